@@ -1,0 +1,28 @@
+#pragma once
+// A design failure: a value for which an equation or a design step has no
+// result (a logarithm of a non-positive number, a division by zero, a
+// negative base under a fractional power, an iteration that does not settle).
+// It travels up to the main routine, which prints it and ends the run.
+
+#include <stdexcept>
+#include <string>
+
+namespace tolvan {
+
+struct DesignFailure : std::runtime_error {
+  std::string function;   // the equation or step that has no result: "SNFW18"
+  std::string quantity;   // the quantity in the program's own terms: "DPSI"
+  long double value = 0;  // its value
+  std::string condition;  // what is wrong with it: "is not positive"
+  std::string design;     // the design step that called it: "FLXDES" (may be empty)
+  std::string inputs;     // the inputs to look at (may be empty)
+
+  DesignFailure(std::string fn, std::string qty, long double v, std::string cond)
+      : std::runtime_error(fn + ": " + qty + " " + cond),
+        function(std::move(fn)),
+        quantity(std::move(qty)),
+        value(v),
+        condition(std::move(cond)) {}
+};
+
+}  // namespace tolvan

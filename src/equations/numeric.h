@@ -1,0 +1,67 @@
+#pragma once
+// The numeric model. Every stored value is a 32-bit real; every expression is
+// evaluated in extended precision (x87 long double) and rounded once, where
+// it is stored. Constants are 32-bit reals widened when used (0.0001f, not
+// 0.0001); integer powers are products, never pow.
+//
+// The helpers below carry the domain checks, so that an equation reads like
+// its definition and no value without a result can slip through as NaN or
+// infinity: each check throws a DesignFailure that names the quantity.
+
+#include <cmath>
+
+#include "equations/design_failure.h"
+#include "input/record.h"
+
+namespace tolvan {
+
+using ext = long double;  // every expression
+
+// The one place where values are rounded to 32 bits.
+inline real store(ext x) { return static_cast<real>(x); }
+
+// Names the function and quantity that a checked operation belongs to.
+struct Where {
+  const char* function;
+  const char* quantity;
+};
+
+[[noreturn]] inline void domain_fail(const Where& w, ext value, const char* condition) {
+  throw DesignFailure(w.function, w.quantity, value, condition);
+}
+
+// A stored result must be a finite 32-bit number.
+inline real store_finite(ext x, const Where& w) {
+  const real r = static_cast<real>(x);
+  if (!std::isfinite(r)) domain_fail(w, x, "has no finite 32-bit value");
+  return r;
+}
+
+// Common logarithm of a positive number.
+inline ext lg(ext x, const Where& w) {
+  if (!(x > 0)) domain_fail(w, x, "is not positive (logarithm)");
+  return std::log10(x);
+}
+
+// Natural logarithm of a positive number.
+inline ext ln(ext x, const Where& w) {
+  if (!(x > 0)) domain_fail(w, x, "is not positive (logarithm)");
+  return std::log(x);
+}
+
+// Quotient with a non-zero divisor; w names the divisor.
+inline ext quot(ext num, ext den, const Where& w) {
+  if (den == 0) domain_fail(w, den, "is zero (division)");
+  return num / den;
+}
+
+// Real power of 32-bit operands, taken in extended precision. A negative base
+// has no real power of a fractional exponent; w names the base.
+inline ext rpow(real base, real exponent, const Where& w) {
+  if (base < 0 && std::trunc(exponent) != exponent)
+    domain_fail(w, base, "is negative under a fractional power");
+  if (base == 0 && exponent < 0) domain_fail(w, base, "is zero under a negative power");
+  return std::pow(static_cast<ext>(base), static_cast<ext>(exponent));
+}
+
+}  // namespace tolvan
