@@ -1,0 +1,187 @@
+#include "records/render.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tolvan::rec {
+namespace {
+
+// The decimal digits of |v| as 0.d1d2d3... x 10^p, d1 not zero: only the
+// first kMaxDigits digits, truncated, which is all that rounding at the 8th
+// significant digit at most can look at.
+constexpr int kMaxDigits = 9;
+
+struct Digits {
+  char d[kMaxDigits + 2];  // '0'..'9'
+  int n = 0;               // digits held (0: the value is zero)
+  int p = 0;               // decimal exponent
+};
+
+// Exact decimal expansion of a finite float through a small big integer:
+// |v| = m * 2^e with m below 2^24, so |v| = m * 5^-e / 10^-e for e < 0 and
+// m * 2^e for e >= 0. At most 2^128 or 2^24 * 5^149: 14 limbs of 10^9.
+Digits exact_digits(real v) {
+  Digits out;
+  if (v == 0) return out;
+  int e2 = 0;
+  const float frac = std::frexp(std::fabs(v), &e2);  // |v| = frac * 2^e2, frac in [0.5, 1)
+  std::uint32_t m = static_cast<std::uint32_t>(std::ldexp(frac, 24));  // exact: 24 bits
+  int e = e2 - 24;
+  while (m != 0 && (m & 1u) == 0 && e < 0) { m >>= 1; ++e; }
+
+  constexpr std::uint32_t kBase = 1000000000u;
+  std::uint32_t limb[16] = {m % kBase, m / kBase};  // little-endian limbs
+  int nl = limb[1] ? 2 : 1;
+  auto mul = [&](std::uint32_t f) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < nl; ++i) {
+      const std::uint64_t x = static_cast<std::uint64_t>(limb[i]) * f + carry;
+      limb[i] = static_cast<std::uint32_t>(x % kBase);
+      carry = x / kBase;
+    }
+    while (carry) { limb[nl++] = static_cast<std::uint32_t>(carry % kBase); carry /= kBase; }
+  };
+  int shift10 = 0;  // the value is the big integer times 10^shift10
+  if (e >= 0) {
+    for (int k = e; k > 0; k -= 16) mul(1u << (k < 16 ? k : 16));
+  } else {
+    for (int k = -e; k > 0; k -= 12) {  // 5^12 = 244140625 fits a limb factor
+      std::uint32_t f = 1;
+      for (int j = 0; j < (k < 12 ? k : 12); ++j) f *= 5;
+      mul(f);
+    }
+    shift10 = e;
+  }
+  // Decimal text of the big integer, most significant first.
+  char buf[16 * 9 + 1];
+  int len = 0;
+  {
+    std::uint32_t top = limb[nl - 1];
+    char t[10];
+    int tl = 0;
+    do { t[tl++] = static_cast<char>('0' + top % 10); top /= 10; } while (top);
+    while (tl) buf[len++] = t[--tl];
+    for (int i = nl - 2; i >= 0; --i) {
+      std::uint32_t x = limb[i];
+      for (int j = 8; j >= 0; --j) { buf[len + j] = static_cast<char>('0' + x % 10); x /= 10; }
+      len += 9;
+    }
+  }
+  out.p = len + shift10;
+  out.n = len < kMaxDigits ? len : kMaxDigits;
+  std::memcpy(out.d, buf, static_cast<std::size_t>(out.n));
+  while (out.n > 0 && out.d[out.n - 1] == '0') --out.n;
+  return out;
+}
+
+// Rounds to `keep` significant digits (keep may be 0 or negative), halves
+// away from zero. Returns false when the value rounds to zero.
+bool round_to(Digits& x, int keep) {
+  if (x.n == 0) return false;
+  if (keep < 0) { x.n = 0; return false; }
+  if (keep >= x.n) return true;
+  const bool up = x.d[keep] >= '5';
+  x.n = keep;
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && x.d[i] == '9') --i;
+    if (i < 0) {  // carry out of the first digit: 0.999.. -> 0.1 x 10^(p+1)
+      x.d[0] = '1';
+      x.n = 1;
+      ++x.p;
+      return true;
+    }
+    ++x.d[i];
+    x.n = i + 1;
+  }
+  while (x.n > 0 && x.d[x.n - 1] == '0') --x.n;
+  return x.n > 0;
+}
+
+char digit_at(const Digits& x, int i) { return (i >= 0 && i < x.n) ? x.d[i] : '0'; }
+
+void justify(std::string& out, const char* s, int len, int w) {
+  if (len > w) { out.append(static_cast<std::size_t>(w), '*'); return; }
+  out.append(static_cast<std::size_t>(w - len), ' ');
+  out.append(s, static_cast<std::size_t>(len));
+}
+
+constexpr int kSignificant = 7;
+
+}  // namespace
+
+void put_F(std::string& out, real v, int w, int d) {
+  if (!std::isfinite(v)) { out.append(static_cast<std::size_t>(w), '*'); return; }
+  Digits x = exact_digits(v);
+  const int keep = x.p + d < kSignificant ? x.p + d : kSignificant;
+  const bool nonzero = round_to(x, keep);
+  char s[128];
+  int len = 0;
+  if (!nonzero) {
+    if (d == 0) s[len++] = '0';
+    s[len++] = '.';
+    for (int i = 0; i < d && len < 120; ++i) s[len++] = '0';
+    justify(out, s, len, w);
+    return;
+  }
+  if (std::signbit(v)) s[len++] = '-';
+  if (x.p > 0) {
+    if (x.p + d + 2 > 120) { out.append(static_cast<std::size_t>(w), '*'); return; }
+    for (int i = 0; i < x.p; ++i) s[len++] = digit_at(x, i);
+  } else if (d == 0) {
+    s[len++] = '0';  // cannot happen: with d = 0 a non-zero value rounds to p >= 1
+  }
+  s[len++] = '.';
+  for (int i = 0; i < d && len < 120; ++i) s[len++] = digit_at(x, x.p + i);
+  justify(out, s, len, w);
+}
+
+void put_E(std::string& out, real v, int w, int d) {
+  if (!std::isfinite(v)) { out.append(static_cast<std::size_t>(w), '*'); return; }
+  Digits x = exact_digits(v);
+  const bool nonzero = round_to(x, d < kSignificant ? d : kSignificant);
+  char s[128];
+  int len = 0;
+  if (nonzero && std::signbit(v)) s[len++] = '-';
+  s[len++] = '.';
+  for (int i = 0; i < d && len < 110; ++i) s[len++] = nonzero ? digit_at(x, i) : '0';
+  const int p = nonzero ? x.p : 0;
+  s[len++] = 'E';
+  s[len++] = p < 0 ? '-' : '+';
+  const int a = p < 0 ? -p : p;
+  if (a >= 100) s[len++] = static_cast<char>('0' + a / 100);
+  s[len++] = static_cast<char>('0' + (a / 10) % 10);
+  s[len++] = static_cast<char>('0' + a % 10);
+  justify(out, s, len, w);
+}
+
+void put_I(std::string& out, integer v, int w) {
+  char s[16];
+  int len = 0;
+  std::int64_t a = v;
+  const bool neg = a < 0;
+  if (neg) a = -a;
+  char t[16];
+  int tl = 0;
+  do { t[tl++] = static_cast<char>('0' + a % 10); a /= 10; } while (a);
+  if (neg) s[len++] = '-';
+  while (tl) s[len++] = t[--tl];
+  justify(out, s, len, w);
+}
+
+void put_A(std::string& out, std::string_view text, int w) {
+  const std::size_t n = text.size(), uw = static_cast<std::size_t>(w);
+  if (uw >= n) {
+    out.append(uw - n, ' ');
+    out.append(text);
+  } else {
+    out.append(text.substr(0, uw));
+  }
+}
+
+std::string F(real v, int w, int d) { std::string s; put_F(s, v, w, d); return s; }
+std::string E(real v, int w, int d) { std::string s; put_E(s, v, w, d); return s; }
+std::string I(integer v, int w) { std::string s; put_I(s, v, w); return s; }
+
+}  // namespace tolvan::rec

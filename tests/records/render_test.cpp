@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+
+#include "records/render.h"
+
+namespace tolvan::rec {
+namespace {
+
+struct FCase { real v; int w, d; const char* out; };
+
+// Each expected text is right-justified in w columns: leading blanks shown.
+TEST(RenderF, ValuesOfTheRenderingTable) {
+  const FCase cases[] = {
+      {0.5f, 10, 2, "       .50"},        {0.0f, 10, 2, "       .00"},
+      {-0.25f, 7, 2, "   -.25"},          {-0.001f, 7, 2, "    .00"},
+      {0.3f, 10, 0, "        0."},        {0.7f, 10, 0, "        1."},
+      {0.125f, 7, 2, "    .13"},          {12345.678f, 10, 2, "  12345.68"},
+      {123456.78f, 10, 2, " 123456.80"},    {12345678.0f, 10, 0, " 12345680."},
+      {99.996f, 7, 2, " 100.00"},          {1000.0f, 5, 1, "*****"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v << " F" << c.w << "." << c.d;
+}
+
+TEST(RenderF, RoundsTheExactBinaryValueOnce) {
+  const FCase cases[] = {
+      {0.0f, 10, 0, "        0."},
+      {-0.0f, 7, 2, "    .00"},
+      {5.0f, 10, 1, "       5.0"},
+      {-12.5f, 10, 0, "      -13."},  // halves away from zero
+      {1.0e10f, 13, 0, " 10000000000."},
+      {0.05f, 6, 1, "    .1"},        // 0.0500000007...
+      {0.045f, 6, 2, "   .05"},       // 0.04500000178...
+      {2.675f, 7, 2, "   2.67"},      // 2.67499995...: the exact value decides
+      {1.5f, 2, 0, "2."},
+      {1.5f, 1, 0, "*"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v;
+}
+
+TEST(RenderF, SevenSignificantDigitsAtMost) {
+  EXPECT_EQ(F(1234567.9f, 12, 2), "  1234568.00");
+  EXPECT_EQ(F(0.12345678f, 12, 9), "  .123456800");
+  EXPECT_EQ(F(4998200.5f, 10, 0), "  4998201.");  // a half, away from zero
+}
+
+struct ECase { real v; int w, d; const char* out; };
+
+TEST(RenderE, ValuesOfTheRenderingTable) {
+  const ECase cases[] = {
+      {123456.0f, 12, 5, "  .12346E+06"},
+      {-123456.0f, 11, 5, "-.12346E+06"},
+      {0.000123456f, 12, 5, "  .12346E-03"},
+      {0.0f, 12, 5, "  .00000E+00"},
+      {0.5f, 12, 5, "  .50000E+00"},
+      {9.999996f, 12, 5, "  .10000E+02"},
+      {5000000.0f, 12, 5, "  .50000E+07"},
+      {-0.0f, 12, 5, "  .00000E+00"},
+      {1.0e-40f, 12, 5, "  .99999E-40"},  // the nearest denormal is 9.99994...E-41
+      {FLT_MAX, 12, 5, "  .34028E+39"},
+      {123456.0f, 9, 5, "*********"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(E(c.v, c.w, c.d), c.out) << c.v;
+}
+
+TEST(RenderI, RightJustifiedOrAsterisks) {
+  EXPECT_EQ(I(100, 2), "**");
+  EXPECT_EQ(I(2, 5), "    2");
+  EXPECT_EQ(I(-7, 3), " -7");
+  EXPECT_EQ(I(-10, 2), "**");
+  EXPECT_EQ(I(-2147483647 - 1, 11), "-2147483648");
+}
+
+TEST(RenderA, WidthAgainstLength) {
+  std::string s;
+  put_A(s, "ABC", 5);
+  EXPECT_EQ(s, "  ABC");
+  s.clear();
+  put_A(s, "ABCDEF", 4);
+  EXPECT_EQ(s, "ABCD");
+  s.clear();
+  put_A(s, std::string_view("\r\0\0\0", 4), 4);
+  EXPECT_EQ(s, std::string("\r\0\0\0", 4));
+}
+
+TEST(RenderF, NonFiniteValuesNeverPrintAsNumbers) {
+  EXPECT_EQ(F(1.0f / 0.0f, 6, 2), "******");
+  EXPECT_EQ(E(-1.0f / 0.0f, 12, 5), "************");
+}
+
+}  // namespace
+}  // namespace tolvan::rec
