@@ -1,0 +1,11 @@
+#pragma once
+#include "input/record.h"
+
+namespace tolvan {
+
+// Present worth of the amount A due in year N at RATE percent per year.
+real PWORTH(real A, real N, real RATE);
+// Life-cycle cost of the strategy: the ten cost fields of the record.
+void LCCOST(DesignRecord& d);
+
+}  // namespace tolvan

@@ -1,0 +1,23 @@
+#pragma once
+#include "input/record.h"
+#include "records/units.h"
+
+namespace tolvan {
+
+// The one value the first flexible overlay hands to the second: the
+// environmental serviceability loss of the first overlay period.
+struct FlexOverlayCarry {
+  real ENLSO1 = 0;
+};
+
+// Effective roadbed soil resilient modulus: sets NS and ERSEFF, writes its
+// trace line.
+void MREFF(DesignRecord& d, rec::Units& io);
+// Flexible initial design.
+void FLXDES(DesignRecord& d, rec::Units& io);
+// First flexible overlay, on a flexible or a rigid initial pavement.
+void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry);
+// Second flexible overlay, on a flexible initial pavement, after FLXOV1.
+void FLXOV2(DesignRecord& d, rec::Units& io, const FlexOverlayCarry& carry);
+
+}  // namespace tolvan

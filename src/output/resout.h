@@ -1,0 +1,10 @@
+#pragma once
+#include "input/record.h"
+#include "records/units.h"
+
+namespace tolvan {
+
+// The results page of the report and the summary file.
+void RESOUT(DesignRecord& d, rec::Units& io);
+
+}  // namespace tolvan
