@@ -167,4 +167,11 @@ struct DesignRecord {
   real TNPV = 0;   // total net present value
 };
 
+// Whether the initial pavement ends before the analysis period, so that an
+// overlay follows: the driver runs the overlay designs on this test and the
+// input reader expects the overlay records on it. "Less than" is strict.
+inline bool overlay_follows(const DesignRecord& d) {
+  return d.CODE(2).is('R') ? d.PPRIP < d.PERIOD : d.PPFIP < d.PERIOD;
+}
+
 }  // namespace tolvan

@@ -9,10 +9,6 @@
 
 namespace tolvan {
 
-bool overlay_follows(const DesignRecord& d) {
-  return d.CODE(2).is('R') ? d.PPRIP < d.PERIOD : d.PPFIP < d.PERIOD;
-}
-
 void DRIVER(DesignRecord& d, rec::Units& io) {
   io.rewind(d.IN);
   io.rewind(d.ISUM);

@@ -9,9 +9,4 @@ namespace tolvan {
 // results.
 void DRIVER(DesignRecord& d, rec::Units& io);
 
-// Whether the initial pavement ends before the analysis period, so that an
-// overlay follows. The input reader asks the same question to decide whether
-// the overlay records follow.
-bool overlay_follows(const DesignRecord& d);
-
 }  // namespace tolvan
