@@ -55,6 +55,12 @@ inline ext quot(ext num, ext den, const Where& w) {
   return num / den;
 }
 
+// Square root of a non-negative number.
+inline ext root(ext x, const Where& w) {
+  if (!(x >= 0)) domain_fail(w, x, "is negative (square root)");
+  return std::sqrt(x);
+}
+
 // Real power of 32-bit operands, taken in extended precision. A negative base
 // has no real power of a fractional exponent; w names the base.
 inline ext rpow(real base, real exponent, const Where& w) {

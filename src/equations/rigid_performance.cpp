@@ -1,0 +1,70 @@
+#include "equations/rigid_performance.h"
+
+namespace tolvan {
+
+namespace {
+
+// The terms of the equation that depend on the thickness D.
+struct SlabTerms {
+  real B, C, N, M;
+};
+
+SlabTerms slab_terms(const char* fn, real PT, real SC, real CD, real J, real EC, real K, real D) {
+  SlabTerms s{};
+  const real d1 = store(ext{D} + 1);
+  s.B = store_finite(
+      ext{1} + quot(ext{1.624E7f}, rpow(d1, 8.46f, {fn, "D + 1"}), {fn, "(D + 1)**8.46"}),
+      {fn, "B"});
+  s.C = store(ext{4.22f} - ext{0.32f} * PT);
+  const ext d75 = rpow(D, 0.75f, {fn, "D"});
+  s.N = store_finite(ext{SC} * CD * (d75 - 1.132f), {fn, "N"});
+  const real ek = store(quot(ext{EC}, K, {fn, "K"}));
+  const ext ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
+  s.M = store_finite(ext{215.63f} * J * (d75 - quot(ext{18.42f}, ek25, {fn, "(EC/K)**0.25"})),
+                     {fn, "M"});
+  return s;
+}
+
+// log10((PI - PT)/3), which needs PI above PT.
+ext serviceability_term(const char* fn, real PI, real PT) {
+  const ext loss = ext{PI} - PT;
+  if (!(loss > 0)) domain_fail({fn, "PI - PT"}, loss, "is not positive");
+  return lg(loss / 3.0f, {fn, "(PI - PT)/3"});
+}
+
+ext log_nm(const char* fn, const SlabTerms& s) {
+  return lg(quot(ext{s.N}, s.M, {fn, "M"}), {fn, "N/M"});
+}
+
+}  // namespace
+
+real WRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real EC, real K,
+            real D) {
+  const char* fn = "WRIGID";
+  const real A = store((ext{ZR} * SO + ext{7.35f} * lg(ext{1} + D, {fn, "1 + D"})) - 0.06f);
+  const real G = store(serviceability_term(fn, PI, PT));
+  const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D);
+  const real X = store_finite((ext{G} / s.B + A) + ext{s.C} * log_nm(fn, s), {fn, "log10(W18)"});
+  return store_finite(rpow(10.0f, X, {fn, "10"}), {fn, "W18"});
+}
+
+real DRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real EC, real K,
+            real W18, real D0, Iterates* iterates) {
+  const char* fn = "DRIGID";
+  real D = D0 > 0 ? D0 : 10.0f;
+  const real A = store((lg(W18, {fn, "W18"}) - ext{ZR} * SO) + 0.06f);
+  const real G = store(-serviceability_term(fn, PI, PT));
+  for (integer pass = 1;; ++pass) {
+    const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D);
+    const real T = store(-(ext{s.C} * log_nm(fn, s)));
+    const real X = store_finite(((ext{G} / s.B + A) + T) / 7.35f, {fn, "log10(D + 1)"});
+    const real Dn = store_finite(rpow(10.0f, X, {fn, "10"}) - 1, {fn, "D"});
+    if (iterates) iterates->add(Dn);
+    const real dif = store(std::fabs(ext{Dn} - D));
+    if (!(dif > 0.01f)) return Dn;
+    if (pass >= kPassCap) domain_fail({fn, "D"}, Dn, "does not settle in 1000 passes");
+    D = Dn;
+  }
+}
+
+}  // namespace tolvan

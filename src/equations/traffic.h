@@ -1,0 +1,17 @@
+#pragma once
+// Traffic and reliability.
+
+#include "equations/numeric.h"
+#include "input/record.h"
+
+namespace tolvan {
+
+// Design-lane 18-kip ESAL of years 0 to T, from GROWTH, ESAL0, DDF, LDF and
+// the growth type CODE(4) ("S" simple, anything else compound).
+real W18CUM(const DesignRecord& d, real T);
+
+// Standard normal deviate ZR of a reliability R in percent (negative above
+// 50). R must be at least 0 and below 100.
+real ZRCALC(real R);
+
+}  // namespace tolvan

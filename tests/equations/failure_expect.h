@@ -1,0 +1,32 @@
+#pragma once
+// Expectation that a call ends in a DesignFailure of the given function and
+// quantity, with a finite value, rather than in NaN or an endless loop.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "equations/design_failure.h"
+
+namespace tolvan::testing {
+
+template <class F>
+::testing::AssertionResult FailsWith(F&& call, const std::string& function,
+                                     const std::string& quantity) {
+  try {
+    const auto result = call();
+    return ::testing::AssertionFailure() << "returned " << result << " instead of failing";
+  } catch (const DesignFailure& f) {
+    if (f.function != function || f.quantity != quantity)
+      return ::testing::AssertionFailure()
+             << "failed in " << f.function << " on " << f.quantity << " (" << f.condition
+             << "), expected " << function << " on " << quantity;
+    if (!std::isfinite(f.value))
+      return ::testing::AssertionFailure() << "failure value is not finite";
+    if (f.condition.empty()) return ::testing::AssertionFailure() << "no condition given";
+    return ::testing::AssertionSuccess();
+  }
+}
+
+}  // namespace tolvan::testing
