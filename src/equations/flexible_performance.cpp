@@ -45,7 +45,7 @@ real SNFW18(real ZR, real SO, real DPSI, real MR, real W18, Iterates* iterates) 
     if (iterates) iterates->add(SNnew);
     const real dif = store(std::fabs(ext{SNnew} - SN));
     if (!(0.01f < dif)) return SNnew;
-    if (pass >= kPassCap) domain_fail({"SNFW18", "SN"}, SNnew, "does not settle in 1000 passes");
+    if (pass >= kPassCap) domain_fail({"SNFW18", "SN"}, SNnew, kNotSettled);
     SN = SNnew;
   }
 }

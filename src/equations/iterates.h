@@ -29,5 +29,7 @@ struct Iterates {
 // Passes after which an iteration that has not settled is a design failure.
 // Ordinary problems settle within two to nine.
 inline constexpr integer kPassCap = 1000;
+inline constexpr const char* kNotSettled = "does not settle in 1000 passes";
+static_assert(kPassCap == 1000, "kNotSettled names the cap");
 
 }  // namespace tolvan

@@ -62,7 +62,7 @@ real DRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real E
     if (iterates) iterates->add(Dn);
     const real dif = store(std::fabs(ext{Dn} - D));
     if (!(dif > 0.01f)) return Dn;
-    if (pass >= kPassCap) domain_fail({fn, "D"}, Dn, "does not settle in 1000 passes");
+    if (pass >= kPassCap) domain_fail({fn, "D"}, Dn, kNotSettled);
     D = Dn;
   }
 }

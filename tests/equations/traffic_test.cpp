@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "equations/equations.h"
 #include "equations/failure_expect.h"
 
@@ -26,6 +28,12 @@ TEST(ZRCALC, DeviatesOfTheTable) {
 TEST(ZRCALC, NoReliabilityGivesTheLeadingCoefficient) {
   // t and w are zero: the deviate is the constant term of the numerator.
   EXPECT_EQ(ZRCALC(0.0f), 2.515517f);
+}
+
+TEST(ZRCALC, JustBelowFullReliabilityIsADeepFiniteDeviate) {
+  const real z = ZRCALC(std::nextafter(100.0f, 0.0f));
+  EXPECT_TRUE(std::isfinite(z));
+  EXPECT_LT(z, -5.0f);
 }
 
 TEST(ZRCALC, FullOrExcessReliabilityIsAFailure) {

@@ -1,0 +1,134 @@
+// The equations chained as the designs chain them. The rigid reference
+// problem: a slab on a six-inch subbase over twelve seasons of 5,000 psi,
+// 5,000,000 ESAL in 20 years, a rigid overlay to year 30.
+
+#include <gtest/gtest.h>
+
+#include "equations/equations.h"
+
+namespace tolvan {
+namespace {
+
+DesignRecord reference() {
+  DesignRecord d;
+  d.PERIOD = 30.0f;
+  d.PPRIP = 20.0f;
+  d.RELIAB = 95.0f;
+  d.SORIP = 0.35f;
+  d.PIRIP = 4.5f;
+  d.PTRIP = 2.5f;
+  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
+  d.ESB = 30000.0f;
+  d.THSB = 6.0f;
+  d.EC = 4000000.0f;
+  d.SC = 650.0f;
+  d.CD = 1.0f;
+  d.AJ = 3.2f;
+  d.ESAL0 = 500000.0f;
+  d.DDF = 50.0f;
+  d.LDF = 100.0f;
+  return d;
+}
+
+// Per-stage reliability: the root of RELIAB/100 for NSTAGE stages.
+real stage_reliability(real RELIAB, integer NSTAGE) {
+  const real r = store(ext{RELIAB} / 100.0f);
+  const real e = store(ext{1} / static_cast<real>(NSTAGE));
+  return store(rpow(r, e, {"test", "RELIAB/100"}) * 100.0f);
+}
+
+// Slab passes from 10 inches until a pass changes the thickness by 0.5 or less.
+real slab(DesignRecord& d, real ZR, int* passes) {
+  d.DIN = 10.0f;
+  *passes = 0;
+  for (;;) {
+    ++*passes;
+    KEFF(d, d.DIN);
+    d.W18IP = W18CUM(d, d.PPRIP);
+    d.ENLSIP = ENVLOS(d, d.PPRIP);
+    const real PTENV = store(ext{d.PTRIP} + d.ENLSIP);
+    d.THPCC = DRIGID(ZR, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.W18IP, d.DIN);
+    const real change = store(ext{d.THPCC} - d.DIN);
+    d.DIN = d.THPCC;
+    if (std::fabs(change) <= 0.5f) return d.THPCC;
+  }
+}
+
+TEST(StageReliability, StagesShareTheReliability) {
+  EXPECT_NEAR(stage_reliability(90.0f, 2), 94.87, 0.005);
+  const real three = stage_reliability(90.0f, 3);
+  EXPECT_NEAR(three, 96.55, 0.005);
+  EXPECT_NEAR(ZRCALC(three), -1.819, 0.0005);
+}
+
+TEST(RigidReference, TwoStageSlab) {
+  DesignRecord d = reference();
+  const real RSTAGE = stage_reliability(d.RELIAB, 2);
+  EXPECT_NEAR(RSTAGE, 97.47, 0.005);
+  d.ZRSTAG = ZRCALC(RSTAGE);
+  EXPECT_NEAR(d.ZRSTAG, -1.955, 0.0005);
+  int passes = 0;
+  const real D = slab(d, d.ZRSTAG, &passes);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(d.NS, 12);
+  EXPECT_NEAR(d.EFFK, 287.9, 0.05);
+  EXPECT_EQ(d.W18IP, 5000000.0f);
+  EXPECT_EQ(d.ENLSIP, 0.0f);
+  EXPECT_NEAR(D, 9.449, 0.0005);
+}
+
+TEST(RigidReference, OneStageSlab) {
+  DesignRecord d = reference();
+  d.PERIOD = 20.0f;
+  const real RSTAGE = stage_reliability(d.RELIAB, 1);
+  EXPECT_EQ(RSTAGE, 95.0f);
+  d.ZRSTAG = ZRCALC(RSTAGE);
+  EXPECT_NEAR(d.ZRSTAG, -1.645, 0.0005);
+  int passes = 0;
+  EXPECT_NEAR(slab(d, d.ZRSTAG, &passes), 9.06, 0.005);
+}
+
+TEST(RigidReference, RigidOverlayOnTheSlab) {
+  DesignRecord d = reference();
+  d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
+  int passes = 0;
+  slab(d, d.ZRSTAG, &passes);
+
+  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  const real W18150 =
+      WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
+  EXPECT_NEAR(W18150, 6280000.0, 5000.0);
+  const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
+  EXPECT_NEAR(RLX1, 20.39, 0.005);
+  const real CXR = CXFAC(RLX1);
+  EXPECT_NEAR(CXR, 0.7695, 0.00005);
+  EXPECT_NEAR(store(ext{CXR} * d.THPCC), 7.271, 0.0005);
+
+  const real W18OV1 = store(ext{W18CUM(d, d.PERIOD)} - d.W18IP);
+  EXPECT_EQ(W18OV1, 2500000.0f);
+  const real PTENV = store(ext{ENVLOS(d, d.PERIOD) - d.ENLSIP} + d.PTRIP);
+  const real DY1 = DRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK,
+                          W18OV1, 8.0f);
+  EXPECT_NEAR(DY1, 8.401, 0.0005);
+  const real W18ZRL = WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, DY1);
+  EXPECT_NEAR(W18ZRL, 3110000.0, 5000.0);
+  const real RLY1 = store((ext{1} - ext{W18OV1} / W18ZRL) * 100.0f);
+  EXPECT_NEAR(RLY1, 19.70, 0.005);
+  EXPECT_NEAR(FRLFAC(RLX1, RLY1), 0.5813, 0.00005);
+}
+
+TEST(RigidReference, ExistingSlabWithoutTheReliabilityTerm) {
+  DesignRecord d = reference();
+  d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
+  int passes = 0;
+  slab(d, d.ZRSTAG, &passes);
+  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  const real W18150 = WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
+  EXPECT_NEAR(W18150, 30400000.0, 50000.0);
+  const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
+  EXPECT_NEAR(RLX1, 83.5, 0.05);
+  EXPECT_NEAR(store(ext{CXFAC(RLX1)} * d.THPCC), 9.062, 0.0005);
+}
+
+}  // namespace
+}  // namespace tolvan
