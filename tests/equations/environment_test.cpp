@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "equations/equations.h"
+#include "equations/failure_expect.h"
 
 namespace tolvan {
 namespace {
@@ -52,6 +53,14 @@ TEST(ENVLOS, RisesTowardsItsCeilingAndStaysBelow) {
     previous = loss;
   }
   EXPECT_NEAR(previous, ceiling, 1e-6);
+}
+
+TEST(ENVLOS, ANegativeAgeBeyondThirtyTwoBitsIsAFailure) {
+  // A negative age is not rejected; it only fails once a loss has no
+  // 32-bit value.
+  const DesignRecord d = roadbed();
+  EXPECT_LT(ENVLOS(d, -1.0f), 0.0f);
+  EXPECT_TRUE(testing::FailsWith([&] { return ENVLOS(d, -1000.0f); }, "ENVLOS", "SW"));
 }
 
 }  // namespace
