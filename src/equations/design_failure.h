@@ -25,4 +25,28 @@ struct DesignFailure : std::runtime_error {
         condition(std::move(cond)) {}
 };
 
+// A failure of a design step itself: the step, the quantity in its own terms,
+// its value, what is wrong and the inputs to look at.
+[[noreturn]] inline void design_fail(const char* design, const char* quantity, long double value,
+                                     const char* condition, const char* inputs) {
+  DesignFailure f(design, quantity, value, condition);
+  f.design = design;
+  f.inputs = inputs;
+  throw f;
+}
+
+// Runs the body of a design step. A failure from an equation inside it is
+// completed with the step's name and, when it names none, the inputs to look
+// at, then carried on.
+template <class Body>
+void within_design(const char* design, const char* inputs, Body&& body) {
+  try {
+    body();
+  } catch (DesignFailure& f) {
+    if (f.design.empty()) f.design = design;
+    if (f.inputs.empty()) f.inputs = inputs;
+    throw;
+  }
+}
+
 }  // namespace tolvan

@@ -1,11 +1,157 @@
-// Placeholder until the flexible overlays are built.
-#include <stdexcept>
+// The flexible overlays, by the remaining-life method: the existing pavement
+// keeps a remaining life, in percent of the traffic it could carry until its
+// serviceability falls to 2.0; a condition factor of that life reduces its
+// structural number; the overlay supplies what the overlay period requires
+// beyond the effective number weighted by a remaining life factor.
 
+#include "equations/equations.h"
 #include "flexible/flexible.h"
+#include "records/statement.h"
 
 namespace tolvan {
+namespace {
 
-void FLXOV1(DesignRecord&, rec::Units&, FlexOverlayCarry&) { throw std::logic_error("FLXOV1 is not built yet"); }
-void FLXOV2(DesignRecord&, rec::Units&, const FlexOverlayCarry&) { throw std::logic_error("FLXOV2 is not built yet"); }
+// The serviceability at which the remaining-life computations take a
+// pavement's life as used up.
+constexpr real kFailed = 2.0f;
+
+// The reliability arguments of a traffic capacity that measures remaining
+// life: none when CODE(5) is "X".
+struct Reliability {
+  real ZR;
+  real SO;
+};
+Reliability capacity_terms(const DesignRecord& d, real SO) {
+  if (d.CODE(5).is('X')) return {0.0f, 0.0f};
+  return {d.ZRSTAG, SO};
+}
+
+void require_positive(real v, const char* design, const char* quantity, const char* inputs) {
+  if (!(v > 0)) design_fail(design, quantity, v, "is not positive", inputs);
+}
+
+// Remaining life in percent of a pavement that has carried `used` of the
+// `capacity` it could carry.
+real remaining_life(real used, real capacity, const char* design, const char* quantity) {
+  if (!(capacity > 0)) design_fail(design, quantity, capacity, "is not positive (division)", "the traffic inputs");
+  return store((ext{1} - ext{used} / capacity) * 100.0f);
+}
+
+// Remaining life in percent at the end of a period of `traffic` of a
+// structure that can carry `capacity`.
+real life_left(real capacity, real traffic, const char* design, const char* quantity) {
+  if (!(capacity > 0)) design_fail(design, quantity, capacity, "is not positive (division)", "the traffic inputs");
+  return store(((ext{capacity} - traffic) * 100.0f) / capacity);
+}
+
+real overlay_thickness(real SN, real AOV, const char* design) {
+  if (AOV == 0) design_fail(design, "AOV", AOV, "is zero (division)", "the overlay layer coefficient AOV of the overlay record");
+  return store(ext{SN} / AOV);
+}
+
+constexpr const char* kOverlayInputs =
+    "the overlay inputs (PPFOV1, PIFOV, SOFOV, AOV), PTDES, the traffic and the swelling and frost heave inputs";
+
+}  // namespace
+
+void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
+  within_design("FLXOV1", kOverlayInputs, [&] {
+    real PPIP = 0;
+    if (!d.CODE(2).is('R')) {
+      // Existing flexible pavement.
+      const Reliability r = capacity_terms(d, d.SOFIP);
+      const real dpsi = store((ext{d.PIFIP} - d.ENLSIP) - kFailed);
+      require_positive(dpsi, "FLXOV1", "(PIFIP - ENLSIP) - 2.0", "PIFIP and the swelling and frost heave inputs");
+      const real W18150 = W18FSN(r.ZR, r.SO, dpsi, d.ERSEFF, d.SNTOP(d.NLAY));
+      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150");
+      const real CXF = CXFAC(d.RLX1);
+      d.SNXEFF = store(ext{CXF} * d.SNTOP(d.NLAY));
+      rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,                 ',  RLX1 =',F5.1,',  CXF =',F6.4/' SNXEFF =',F6.3)">(
+          io, d.ITRC, d.SNTOP(d.NLAY), W18150, d.RLX1, CXF, d.SNXEFF);
+      PPIP = d.PPFIP;
+    } else {
+      // Existing rigid pavement: the slab and the subbase under it.
+      const real PTE = store(ext{kFailed} + d.ENLSIP);
+      const Reliability r = capacity_terms(d, d.SORIP);
+      const real W18150 = WRIGID(r.ZR, r.SO, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
+      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150");
+      const real CXR = CXFAC(d.RLX1);
+      d.DXEFF = store(ext{CXR} * d.THPCC);
+      real ASB = store(rpow(d.ESB, 0.423f, {"FLXOV1", "ESB"}) / 578.0f);
+      if (ASB > 0.44f) ASB = 0.44f;
+      const real SNXERP = store(ext{ASB} * d.THSB);
+      d.SNXEFF = store(ext{0.8f} * d.DXEFF + SNXERP);
+      rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3/         ' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,               ',  SNXEFF =',F7.3)">(
+          io, d.ITRC, W18150, d.RLX1, CXR, d.DXEFF, ASB, SNXERP, d.SNXEFF);
+      PPIP = d.PPRIP;
+    }
+
+    // The overlay.
+    const real PPSUM = store(ext{PPIP} + d.PPFOV1);
+    const real ENLSO1 = store(ext{ENVLOS(d, PPSUM)} - d.ENLSIP);
+    const real TRLSO1 = store((ext{d.PIFOV} - d.PTFOV) - ENLSO1);
+    rec::write<"(' ENLSO1 =',E12.5,',  TRLSO1 =',E12.5)">(io, d.ITRC, ENLSO1, TRLSO1);
+    d.W18OV1 = store(ext{W18CUM(d, PPSUM)} - d.W18IP);
+    rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
+    MREFF(d, io);
+    require_positive(TRLSO1, "FLXOV1", "TRLSO1", "PIFOV, PTDES and the swelling and frost heave inputs");
+    require_positive(d.W18OV1, "FLXOV1", "W18OV1", "PPFOV1 and the traffic inputs");
+    d.SNY1 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO1, d.ERSEFF, d.W18OV1);
+    rec::write<"(' SNY1 =',F6.3)">(io, d.ITRC, d.SNY1);
+    const real DPSIMX = store((ext{d.PIFOV} - kFailed) - ENLSO1);
+    require_positive(DPSIMX, "FLXOV1", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
+    const Reliability r = capacity_terms(d, d.SOFOV);
+    const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY1);
+    d.RLY1 = life_left(W18ZRL, d.W18OV1, "FLXOV1", "W18ZRL");
+    rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY1 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY1);
+    d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
+    rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
+    d.SNOV1 = store(ext{d.SNY1} - ext{d.FRLOV1} * d.SNXEFF);
+    d.THFOV1 = overlay_thickness(d.SNOV1, d.AOV, "FLXOV1");
+    rec::write<"(' SNOV1 =',F6.3,',  THFOV1 =',F6.3)">(io, d.ITRC, d.SNOV1, d.THFOV1);
+    // The minimum thickness applies after the trace shows the computed one;
+    // SNOV1 keeps its computed value.
+    if (d.THMOV > d.THFOV1) d.THFOV1 = d.THMOV;
+    carry.ENLSO1 = ENLSO1;
+  });
+}
+
+void FLXOV2(DesignRecord& d, rec::Units& io, const FlexOverlayCarry& carry) {
+  within_design("FLXOV2", kOverlayInputs, [&] {
+    const real ENLSO1 = carry.ENLSO1;
+    // The pavement with its first overlay, taken as the structure SNY1 on the
+    // initial pavement's standard deviation and traffic.
+    const Reliability r1 = capacity_terms(d, d.SOFIP);
+    const real dpsi = store((ext{d.PIFOV} - kFailed) - ENLSO1);
+    require_positive(dpsi, "FLXOV2", "(PIFOV - 2.0) - ENLSO1", "PIFOV and the swelling and frost heave inputs");
+    const real W18150 = W18FSN(r1.ZR, r1.SO, dpsi, d.ERSEFF, d.SNY1);
+    d.RLX2 = remaining_life(d.W18IP, W18150, "FLXOV2", "W18150");
+    const real CXOV = CXFAC(d.RLX2);
+    const real CXIP = CXFAC(0.0f);  // the initial pavement counts as having no life left
+    d.SNXOEF = store(ext{CXOV} * d.SNOV1 + ext{CXIP} * d.SNTOP(d.NLAY));
+    rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,      ',  RLX2 =',F5.1,',  CXOV =',F6.4/'  SNTOP(NLAY) =',F6.3,         ',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
+        io, d.ITRC, d.SNOV1, d.SNY1, W18150, d.RLX2, CXOV, d.SNTOP(d.NLAY), CXIP, d.SNXOEF);
+    const real ENLSO2 = store((ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP) - ENLSO1);
+    const real TRLSO2 = store((ext{d.PIFOV} - d.PTFOV) - ENLSO2);
+    rec::write<"(' ENLSO2 =',E12.5,',  TRLSO2 =',E12.5)">(io, d.ITRC, ENLSO2, TRLSO2);
+    d.W18OV2 = store((ext{W18CUM(d, d.PERIOD)} - d.W18IP) - d.W18OV1);
+    require_positive(TRLSO2, "FLXOV2", "TRLSO2", "PIFOV, PTDES and the swelling and frost heave inputs");
+    require_positive(d.W18OV2, "FLXOV2", "W18OV2", "PERIOD, PPFOV1 and the traffic inputs");
+    d.SNY2 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO2, d.ERSEFF, d.W18OV2);
+    rec::write<"(' W18OV2 =',E12.5,',  SNY2 =',F6.3)">(io, d.ITRC, d.W18OV2, d.SNY2);
+    const real DPSIMX = store((ext{d.PIFOV} - kFailed) - ENLSO2);
+    require_positive(DPSIMX, "FLXOV2", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
+    const Reliability r = capacity_terms(d, d.SOFOV);
+    const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY2);
+    d.RLY2 = life_left(W18ZRL, d.W18OV2, "FLXOV2", "W18ZRL");
+    rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY2 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY2);
+    d.FRLOV2 = FRLFAC(d.RLX2, d.RLY2);
+    rec::write<"(' FRLOV2 =',F7.3)">(io, d.ITRC, d.FRLOV2);
+    d.SNOV2 = store(ext{d.SNY2} - ext{d.FRLOV2} * d.SNXOEF);
+    d.THFOV2 = overlay_thickness(d.SNOV2, d.AOV, "FLXOV2");
+    rec::write<"(' SNOV2 =',F6.3,',  THFOV2 =',F6.3)">(io, d.ITRC, d.SNOV2, d.THFOV2);
+    if (d.THMOV > d.THFOV2) d.THFOV2 = d.THMOV;
+  });
+}
 
 }  // namespace tolvan
