@@ -1,10 +1,59 @@
-// Placeholder until MREFF is built: a run that reaches it stops with a clear message.
-#include "flexible/flexible.h"
+// MREFF: the effective roadbed soil resilient modulus, the modulus that does
+// over a year the damage that the seasonal moduli do together.
+//
+// The relative damage of a season of modulus M is 1.18E8 * M**(-2.32); the
+// effective modulus converts the average damage back with the exponent 0.431
+// (slightly below 1/2.32, so equal seasons come back a little lower).
 
-#include <stdexcept>
+#include "equations/numeric.h"
+#include "flexible/flexible.h"
+#include "records/statement.h"
 
 namespace tolvan {
 
-void MREFF(DesignRecord&, rec::Units&) { throw std::logic_error("MREFF is not built yet"); }
+namespace {
+
+constexpr const char* kDesign = "MREFF";
+constexpr const char* kInputs = "the seasonal roadbed soil resilient moduli RMOD";
+
+void effective_modulus(DesignRecord& d) {
+  d.NS = 1;
+  d.ERSEFF = d.RMOD(1);
+  if (!(d.RMOD(2) > 0)) return;  // one season: its modulus is used as it stands
+
+  // The season list starts at RMOD(1): a first season without a modulus
+  // leaves no damage to average while the second season asks for one.
+  if (!(d.RMOD(1) > 0)) {
+    DesignFailure f(kDesign, "RMOD(1)", d.RMOD(1), "is not positive while RMOD(2) is");
+    f.design = kDesign;
+    f.inputs = kInputs;
+    throw f;
+  }
+
+  real SUM = 0;
+  for (integer I = 1; I <= 24; ++I) {
+    if (!(d.RMOD(I) > 0)) break;  // the list ends at the first gap
+    d.NS = I;
+    const real uf = store_finite(rpow(d.RMOD(I), -2.32f, {kDesign, "RMOD(I)"}) * 1.18e8f,
+                                 {kDesign, "uf"});
+    SUM = store_finite(ext{SUM} + uf, {kDesign, "SUM"});
+  }
+  const real AVG = store(ext{SUM} / static_cast<real>(d.NS));
+  const real ratio = store_finite(quot(ext{1.18e8f}, AVG, {kDesign, "AVG"}), {kDesign, "1.18E8/AVG"});
+  d.ERSEFF = store_finite(rpow(ratio, 0.431f, {kDesign, "1.18E8/AVG"}), {kDesign, "ERSEFF"});
+}
+
+}  // namespace
+
+void MREFF(DesignRecord& d, rec::Units& io) {
+  try {
+    effective_modulus(d);
+  } catch (DesignFailure& f) {
+    if (f.design.empty()) f.design = kDesign;
+    if (f.inputs.empty()) f.inputs = kInputs;
+    throw;
+  }
+  rec::write<"(' NS =',I3,',  ERSEFF =',E12.5)">(io, d.ITRC, d.NS, d.ERSEFF);
+}
 
 }  // namespace tolvan

@@ -1,10 +1,103 @@
-// Placeholder until RIGDES is built: a run that reaches it stops with a clear message.
-#include "rigid/rigid.h"
+// RIGDES: the slab of the rigid initial pavement. The effective modulus of
+// subgrade reaction depends on the slab thickness and the thickness on the
+// modulus, so the design repeats the sizing, each pass from the thickness of
+// the one before, until the thickness changes by half an inch or less.
 
-#include <stdexcept>
+#include "rigid/rigdes.h"
+
+#include <cmath>
+#include <string>
+
+#include "equations/equations.h"
+#include "records/statement.h"
+#include "rigid/rigid.h"
 
 namespace tolvan {
 
-void RIGDES(DesignRecord&, rec::Units&) { throw std::logic_error("RIGDES is not built yet"); }
+namespace {
+
+constexpr const char* kDesign = "RIGDES";
+
+[[noreturn]] void fail(const std::string& quantity, ext value, const std::string& condition,
+                       const std::string& inputs) {
+  DesignFailure f(kDesign, quantity, value, condition);
+  f.design = kDesign;
+  f.inputs = inputs;
+  throw f;
+}
+
+// The inputs to look at when an equation called by the design has no result.
+const char* inputs_of(const std::string& function) {
+  if (function == "ZRCALC") return "RELIAB";
+  if (function == "KEFF" || function == "COMPK")
+    return "the seasonal roadbed soil resilient moduli RMOD, ESB, THSB, EC and PTDES";
+  if (function == "KLOS") return "ALS";
+  if (function == "W18CUM") return "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPRIP";
+  if (function == "ENVLOS") return "the swelling and frost heave inputs";
+  if (function == "DRIGID") return "SORIP, SC, CD, AJ, EC, the traffic and the subgrade support";
+  return "the rigid design inputs";
+}
+
+void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
+  const integer NSTAGE = d.PPRIP < d.PERIOD ? 2 : 1;
+  const real r = store(ext{d.RELIAB} / 100.0f);
+  if (r < 0) fail("RELIAB", d.RELIAB, "is negative", "RELIAB");
+  const real e = store(ext{1} / NSTAGE);
+  const real RSTAGE = store(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f);
+  d.ZRSTAG = ZRCALC(RSTAGE);
+  rec::write<"(/' NSTAGE =',I2,',  RSTAGE =',F5.2,',  ZRSTAG =',F6.3)">(io, d.ITRC, NSTAGE, RSTAGE,
+                                                                         d.ZRSTAG);
+
+  // KEFF takes the damage exponent PWR = 4.22 - 0.32*PTRIP from the record;
+  // it is the same on every pass.
+  for (integer pass = 1;; ++pass) {
+    KEFF(d, d.DIN);
+    rec::write<"(' NS =',I3,',  EFFK =',E12.5)">(io, d.ITRC, d.NS, d.EFFK);
+    if (d.ALS > 0) {
+      KLOS(d);
+      rec::write<"(' EFFK (CORRECTED FOR LOSS OF SUPPORT) =',E12.5)">(io, d.ITRC, d.EFFK);
+    }
+
+    d.W18IP = W18CUM(d, d.PPRIP);
+    rec::write<"(' W18IP =',E12.5)">(io, d.ITRC, d.W18IP);
+
+    d.ENLSIP = ENVLOS(d, d.PPRIP);
+    const real PTENV = store(ext{d.PTRIP} + d.ENLSIP);
+    rec::write<"(' ENLSIP =',E12.5/' PTENV  =',E12.5)">(io, d.ITRC, d.ENLSIP, PTENV);
+
+    // The slab equation needs serviceability left above PTENV, and traffic.
+    if (!(store(ext{d.PIRIP} - PTENV) > 0))
+      fail("PIRIP - PTENV", ext{d.PIRIP} - PTENV,
+           "is not positive (no serviceability loss is left to traffic)",
+           "PIRIP, PTDES and the swelling and frost heave inputs");
+    if (!(d.W18IP > 0))
+      fail("W18IP", d.W18IP, "is not positive", "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPRIP");
+    d.THPCC = DRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.W18IP,
+                     d.DIN);
+    rec::write<"(' DIN = ',F8.2,',  THPCC =',F8.2)">(io, d.ITRC, d.DIN, d.THPCC);
+
+    const real change = store(ext{d.THPCC} - d.DIN);
+    d.DIN = d.THPCC;
+    if (std::fabs(change) <= 0.5f) return;
+    if (pass >= pass_cap)
+      fail("THPCC", d.THPCC,
+           "does not settle within 0.5 inch in " + std::to_string(pass_cap) + " passes",
+           "the seasonal roadbed soil resilient moduli RMOD, the subbase and the slab inputs");
+  }
+}
+
+}  // namespace
+
+void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap) {
+  try {
+    design(d, io, pass_cap);
+  } catch (DesignFailure& f) {
+    if (f.design.empty()) f.design = kDesign;
+    if (f.inputs.empty()) f.inputs = inputs_of(f.function);
+    throw;
+  }
+}
+
+void RIGDES(DesignRecord& d, rec::Units& io) { RIGDES(d, io, kRigdesPassCap); }
 
 }  // namespace tolvan

@@ -1,0 +1,16 @@
+#pragma once
+// The pass loop of the rigid initial design, with its cap.
+
+#include "input/record.h"
+#include "records/units.h"
+
+namespace tolvan {
+
+// Passes after which a slab thickness that still changes by more than half
+// an inch is a design failure. Ordinary problems settle in two or three.
+inline constexpr integer kRigdesPassCap = 100;
+
+// RIGDES with another cap on its passes.
+void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap);
+
+}  // namespace tolvan
