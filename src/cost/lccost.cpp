@@ -1,11 +1,212 @@
-// Placeholder until the life-cycle cost is built.
-#include <stdexcept>
+// Life-cycle cost: construction, maintenance and salvage value of every stage
+// of the strategy, in dollars per square yard of traveled way, discounted to
+// the opening year, and their total net present value.
+//
+// Every named value is a 32-bit real, stored where it is assigned; the lower
+// case values (drainage, shoulders, mobilization) are parts of one expression
+// and stay in extended precision until its result is stored.
+#include <cstdint>
 
 #include "cost/cost.h"
+#include "equations/numeric.h"
 
 namespace tolvan {
 
-real PWORTH(real, real, real) { throw std::logic_error("PWORTH is not built yet"); }
-void LCCOST(DesignRecord&) { throw std::logic_error("LCCOST is not built yet"); }
+namespace {
+
+constexpr const char* kRateInputs = "DISRAT in record 4";
+constexpr const char* kLaneInputs = "NLANES and LANEW in record 4";
+
+[[noreturn]] void fail(const char* quantity, ext value, const char* condition, const char* inputs) {
+  DesignFailure f("LCCOST", quantity, value, condition);
+  f.inputs = inputs;
+  throw f;
+}
+
+// A stored cost: a finite 32-bit value, or the run ends naming it.
+real cost(ext x, const char* quantity) { return store_finite(x, {"LCCOST", quantity}); }
+
+// INT of a real: truncation toward zero. A year beyond the range of a 32-bit
+// whole number has no INT.
+integer INT(real x, const char* quantity) {
+  if (!(x >= -2147483648.0f && x < 2147483648.0f))
+    fail(quantity, x, "is beyond the range of a whole number (year)", "");
+  return static_cast<integer>(x);
+}
+
+// The conversion factors of the roadway.
+struct Factors {
+  real WTRAV;  // width of the traveled way (ft)
+  real FLFSY;  // $/linear foot of roadway to $/SY of traveled way
+  real SHRAT;  // shoulder area per unit of traveled-way area
+  real FLMSY;  // $/lane mile to $/SY
+};
+
+Factors factors(const DesignRecord& d) {
+  // Both are divisors: a lane count or width of zero would price the road at
+  // infinity, a negative one at a meaningless negative cost.
+  if (d.NLANES <= 0) fail("NLANES", d.NLANES, "is not positive", kLaneInputs);
+  if (!(d.LANEW > 0)) fail("LANEW", d.LANEW, "is not positive", kLaneInputs);
+  Factors f{};
+  f.WTRAV = cost(ext{static_cast<real>(d.NLANES)} * d.LANEW, "WTRAV");
+  f.FLFSY = cost(ext{9} / f.WTRAV, "FLFSY");
+  f.SHRAT = cost(ext{d.SHLDW} / f.WTRAV, "SHRAT");
+  f.FLMSY = cost(ext{3} / (ext{1760} * d.LANEW), "FLMSY");
+  return f;
+}
+
+// Maintenance that starts in year MSTART at one yearly increase and grows by
+// one increase a year up to year MEND, each year's cost discounted over its
+// year; no year when MSTART > MEND.
+real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real DISRAT,
+                 const char* field) {
+  real CMYR = 0;
+  real CM = 0;
+  for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
+    CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
+    CM = cost(ext{PWORTH(CMYR, static_cast<real>(Y), DISRAT)} + CM, field);
+  }
+  return CM;
+}
+
+// The other costs of an initial pavement (OCFIP or OCRIP).
+template <class Costs>
+real initial_construction(real CPAV, const Costs& OC, const Factors& f) {
+  const ext drainage = ext{f.FLFSY} * OC(2);
+  // Shoulders are built like the traveled way unless priced per linear foot.
+  const ext shoulders = OC(1) > 0 ? ext{f.FLFSY} * OC(1) : ext{CPAV} * f.SHRAT;
+  const ext mobilization = ext{f.FLFSY} * OC(3);
+  return cost(((CPAV + drainage) + shoulders) + mobilization, "CCIP");
+}
+
+// Construction and salvage value of an overlay of thickness TH placed in year
+// T, with the overlay costs OC (OCFOV or OCROV): (1) unit cost, (2) salvage
+// value, (3) shoulders, (4) mobilization.
+struct OverlayCost {
+  real construction;
+  real salvage;
+};
+
+template <class Costs>
+OverlayCost overlay(real TH, const Costs& OC, real T, const DesignRecord& d, const Factors& f,
+                    const char* cfield, const char* sfield) {
+  const real c = cost(ext{OC(1)} * TH / 36, cfield);
+  const real s = cost(ext{c} * OC(2) / 100, sfield);
+  const ext shoulders = OC(3) > 0 ? ext{f.FLFSY} * OC(3) : ext{c} * f.SHRAT;
+  const ext mobilization = ext{f.FLFSY} * OC(4);
+  const real placed = cost((c + shoulders) + mobilization, cfield);
+  return {PWORTH(placed, T, d.DISRAT), -PWORTH(s, d.PERIOD, d.DISRAT)};
+}
+
+void price(DesignRecord& d) {
+  const Factors f = factors(d);
+  real TOV1 = 0;
+  real POV1 = 0;
+
+  if (!d.CODE(2).is('R')) {
+    // Flexible initial pavement: its layers as designed.
+    real CPAV = 0;
+    real SPAV = 0;
+    for (int k = 1; k <= d.NLAY && k <= 5; ++k) {
+      const real c = cost(ext{d.UCOST(k)} * d.TH(k) / 36, "CPAV");
+      const real s = cost(ext{c} * d.SALV(k) / 100, "SPAV");
+      CPAV = cost(ext{CPAV} + c, "CPAV");
+      SPAV = cost(ext{SPAV} + s, "SPAV");
+    }
+    d.CCIP = initial_construction(CPAV, d.OCFIP, f);
+    d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
+    d.CMIP = maintenance(INT(d.OCFIP(4), "OCFIP(4)"), INT(d.PPFIP, "PPFIP"), f.FLMSY, d.OCFIP(5),
+                         d.DISRAT, "CMIP");
+    if (!(d.PPFIP < d.PERIOD)) return;
+    TOV1 = d.PPFIP;
+    POV1 = d.PPFOV1;
+  } else {
+    // Rigid initial pavement: slab and subbase.
+    const real c1 = cost(ext{d.UCPCC} * d.THPCC / 36, "CPAV");
+    const real s1 = cost(ext{c1} * d.SVPCC / 100, "SPAV");
+    const real c2 = cost(ext{d.UCSB} * d.THSB / 36, "CPAV");
+    const real s2 = cost(ext{c2} * d.SVSB / 100, "SPAV");
+    const real CPAV = cost(ext{c1} + c2, "CPAV");
+    d.CCIP = initial_construction(CPAV, d.OCRIP, f);
+    const real SPAV = cost(ext{s1} + s2, "SPAV");
+    d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
+    d.CMIP = maintenance(INT(d.OCRIP(4), "OCRIP(4)"), INT(d.PPRIP, "PPRIP"), f.FLMSY, d.OCRIP(5),
+                         d.DISRAT, "CMIP");
+    if (!(d.PPRIP < d.PERIOD)) return;
+    TOV1 = d.PPRIP;
+    POV1 = store(ext{d.PERIOD} - d.PPRIP);  // a first overlay on a rigid pavement runs to the end
+  }
+
+  if (d.CODE(3).is('R')) {
+    // Rigid overlay, placed in year TOV1; it serves to the end of the period.
+    const OverlayCost o = overlay(d.THROV1, d.OCROV, TOV1, d, f, "CCOV1", "CSOV1");
+    d.CCOV1 = o.construction;
+    d.CSOV1 = o.salvage;
+    const integer MSTART = INT(store(ext{TOV1} + d.OCROV(5)), "TOV1 + OCROV(5)");
+    const integer MEND = INT(d.PERIOD, "PERIOD");
+    if (MSTART < MEND) d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCROV(6), d.DISRAT, "CMOV1");
+    return;
+  }
+
+  // First flexible overlay, placed in year TOV1. An overlay's maintenance
+  // needs a start year before the end of its service: MSTART = MEND gives none.
+  const OverlayCost o1 = overlay(d.THFOV1, d.OCFOV, TOV1, d, f, "CCOV1", "CSOV1");
+  d.CCOV1 = o1.construction;
+  d.CSOV1 = o1.salvage;
+  const real TOV2 = store(ext{TOV1} + POV1);
+  {
+    const integer MSTART = INT(store(ext{TOV1} + d.OCFOV(5)), "TOV1 + OCFOV(5)");
+    const integer MEND = INT(TOV2, "TOV2");
+    if (MSTART < MEND) d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV1");
+  }
+  if (!(d.PERIOD > TOV2)) return;
+
+  // Second flexible overlay, placed in year TOV2.
+  const OverlayCost o2 = overlay(d.THFOV2, d.OCFOV, TOV2, d, f, "CCOV2", "CSOV2");
+  d.CCOV2 = o2.construction;
+  d.CSOV2 = o2.salvage;
+  const integer MSTART = INT(store(ext{TOV2} + d.OCFOV(5)), "TOV2 + OCFOV(5)");
+  const integer MEND = INT(d.PERIOD, "PERIOD");
+  if (MSTART < MEND) d.CMOV2 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV2");
+}
+
+}  // namespace
+
+real PWORTH(real A, real N, real RATE) {
+  const real base = store(ext{1} + ext{RATE} / 100);
+  // In this program RATE is always the discount rate.
+  if (!(base > 0)) {
+    DesignFailure f("PWORTH", "1 + RATE/100", base, "is not positive (discount rate of -100 or below)");
+    f.inputs = kRateInputs;
+    throw f;
+  }
+  const ext p = rpow(base, N, {"PWORTH", "1 + RATE/100"});
+  try {
+    return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
+  } catch (DesignFailure& f) {
+    f.inputs = "DISRAT in record 4 and the periods of the problem";
+    throw;
+  }
+}
+
+void LCCOST(DesignRecord& d) {
+  // The initial pavement's fields are set by the pricing below; only the
+  // overlay fields start again from zero.
+  d.CCOV1 = 0;
+  d.CSOV1 = 0;
+  d.CMOV1 = 0;
+  d.CCOV2 = 0;
+  d.CSOV2 = 0;
+  d.CMOV2 = 0;
+  try {
+    if (!d.CODE(1).is('A')) price(d);
+    d.TNPV = cost(((((((((ext{d.CCIP} + d.CMIP) + d.CCOV1) + d.CMOV1) + d.CCOV2) + d.CMOV2) + d.CSIP) +
+                    d.CSOV1) + d.CSOV2),
+                  "TNPV");
+  } catch (DesignFailure& f) {
+    if (f.design.empty()) f.design = "LCCOST";
+    throw;
+  }
+}
 
 }  // namespace tolvan
