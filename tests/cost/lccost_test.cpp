@@ -284,6 +284,15 @@ TEST(Lccost, FirstOverlayReachingThePeriodLeavesNoSecond) {
   LCCOST(d);
   expect_costs(d, {25.5, maintenance(3, 8, 800, 5), -pw(4.5, 20), pw(5.75, 8),
                    maintenance(10, 20, 500, 5), -pw(0.9, 20), 0, 0, 0});
+
+  // 7.6 + 12.4 is 19.9999995 in extended precision and 20 once stored.
+  d = flexible_short(7.6f);
+  flexible_overlay(d, 12.4f, 2.7f, 1.8f);
+  LCCOST(d);
+  EXPECT_EQ(d.CCOV2, 0);
+  EXPECT_EQ(d.CMOV2, 0);
+  EXPECT_EQ(d.CSOV2, 0);
+  EXPECT_NEAR(d.CMOV1, maintenance(9, 20, 500, 5), 2e-5);
 }
 
 TEST(Lccost, OverlayMaintenanceNeedsAStartBeforeTheEnd) {
