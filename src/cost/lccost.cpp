@@ -26,8 +26,9 @@ constexpr const char* kLaneInputs = "NLANES and LANEW in record 4";
 // A stored cost: a finite 32-bit value, or the run ends naming it.
 real cost(ext x, const char* quantity) { return store_finite(x, {"LCCOST", quantity}); }
 
-// INT of a real: truncation toward zero. A year beyond the range of a 32-bit
-// whole number has no INT.
+// INT of a real: truncation toward zero. Its argument is a real, so a sum
+// such as TOV1 + OCFOV(5) is rounded to 32 bits before it is truncated. A
+// year beyond the range of a 32-bit whole number has no INT.
 integer INT(real x, const char* quantity) {
   if (!(x >= -2147483648.0f && x < 2147483648.0f))
     fail(quantity, x, "is beyond the range of a whole number (year)", "");
