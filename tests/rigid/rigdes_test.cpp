@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "equations/design_failure.h"
+#include "equations/equations.h"
 #include "records/units.h"
 #include "rigid/rigdes.h"
 #include "rigid/rigid.h"
@@ -136,6 +136,37 @@ TEST(RigdesReference, TwoStagesAt90PercentReliability) {
   const auto lines = t.lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 28), " NSTAGE = 2,  RSTAGE =94.87,");
+}
+
+TEST(RigdesReference, ChangeOfExactlyHalfAnInchEndsTheDesign) {
+  // A start half an inch below the slab that the one-stage problem gives
+  // from that start: found by the equations the passes chain.
+  DesignRecord d = reference();
+  d.PERIOD = 20.0f;
+  const real ZR = ZRCALC(95.0f);
+  DesignRecord k = d;
+  auto slab_from = [&](real D0) {
+    KEFF(k, D0);
+    return DRIGID(ZR, d.SORIP, d.PIRIP, d.PTRIP, d.SC, d.CD, d.AJ, d.EC, k.EFFK, 5000000.0f, D0);
+  };
+  real start = 10.0f;
+  for (int i = 0; i < 20 && store(ext{slab_from(start)} - start) != 0.5f; ++i)
+    start = store(ext{slab_from(start)} - 0.5f);
+  ASSERT_EQ(store(ext{slab_from(start)} - start), 0.5f);
+  const real lower = std::nextafter(start, 0.0f);
+  ASSERT_GT(store(ext{slab_from(lower)} - lower), 0.5f);
+
+  d.DIN = start;
+  Trace exact;
+  RIGDES(d, exact.io);
+  EXPECT_EQ(exact.with(" DIN =").size(), 1u);
+
+  d = reference();
+  d.PERIOD = 20.0f;
+  d.DIN = lower;
+  Trace above;
+  RIGDES(d, above.io);
+  EXPECT_EQ(above.with(" DIN =").size(), 2u);
 }
 
 TEST(RigdesLossOfSupport, CorrectedOnEveryPass) {
