@@ -119,7 +119,7 @@ template <class... Args>
 constexpr auto kinds_of() {
   constexpr std::size_t K = (ItemOf<Args>::count + ... + 0);
   std::array<Kind, K> a{};
-  std::size_t i = 0;
+  [[maybe_unused]] std::size_t i = 0;
   ((void)[&] { for (std::size_t j = 0; j < ItemOf<Args>::count; ++j) a[i++] = ItemOf<Args>::kind; }(), ...);
   return a;
 }
