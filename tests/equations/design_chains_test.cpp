@@ -5,30 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "equations/equations.h"
+#include "support/reference_problems.h"
 
 namespace tolvan {
 namespace {
 
-DesignRecord reference() {
-  DesignRecord d;
-  d.PERIOD = 30.0f;
-  d.PPRIP = 20.0f;
-  d.RELIAB = 95.0f;
-  d.SORIP = 0.35f;
-  d.PIRIP = 4.5f;
-  d.PTRIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESB = 30000.0f;
-  d.THSB = 6.0f;
-  d.EC = 4000000.0f;
-  d.SC = 650.0f;
-  d.CD = 1.0f;
-  d.AJ = 3.2f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
-  return d;
-}
+DesignRecord reference() { return testing::rigid_reference(); }
 
 // Per-stage reliability: the root of RELIAB/100 for NSTAGE stages.
 real stage_reliability(real RELIAB, integer NSTAGE) {

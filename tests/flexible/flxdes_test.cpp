@@ -9,36 +9,13 @@
 #include "equations/design_failure.h"
 #include "flexible/flexible.h"
 #include "records/units.h"
+#include "support/reference_problems.h"
+#include "support/run_program.h"
 
 namespace tolvan {
 namespace {
 
-// The reference pavement: 20 years of 5,000,000 ESAL at 95 percent on twelve
-// seasons of 5,000 psi, three layers on moduli 30,000 and 15,000 psi, every
-// thickness open.
-DesignRecord reference() {
-  DesignRecord d;
-  d.ITRC = 8;
-  d.PERIOD = 20.0f;
-  d.PPFIP = 20.0f;
-  d.RELIAB = 95.0f;
-  d.SOFIP = 0.45f;
-  d.PIFIP = 4.2f;
-  d.PTFIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
-  d.GROWTH = 0.0f;
-  const real a[] = {0.44f, 0.14f, 0.11f};
-  const real e[] = {400000.0f, 30000.0f, 15000.0f};
-  for (int k = 1; k <= 3; ++k) {
-    d.ACOEF(k) = a[k - 1];
-    d.DCOEF(k) = 1.0f;
-    d.E(k) = e[k - 1];
-  }
-  return d;
-}
+DesignRecord reference() { return testing::flexible_reference(); }
 
 DesignRecord with_thspec(real t1, real t2, real t3) {
   DesignRecord d = reference();
@@ -48,28 +25,9 @@ DesignRecord with_thspec(real t1, real t2, real t3) {
   return d;
 }
 
-struct Trace {
-  rec::Units io;
-  Trace() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  const std::string& text() { return io.out(8).contents(); }
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    const std::string& t = text();
-    std::size_t start = 0;
-    while (start < t.size()) {
-      const std::size_t end = t.find("\r\n", start);
-      out.push_back(t.substr(start, end - start));
-      start = end + 2;
-    }
-    return out;
-  }
-};
 
-std::string crlf(std::initializer_list<std::string> lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using testing::crlf;
+using testing::Trace;
 
 // The trace up to the layer count, common to the three reference variants.
 std::string reference_head(const std::string& count) {

@@ -8,6 +8,7 @@
 #include "flexible/flexible.h"
 #include "records/units.h"
 #include "rigid/rigid.h"
+#include "support/reference_problems.h"
 
 namespace tolvan {
 namespace {
@@ -16,27 +17,11 @@ namespace {
 // psi) opened for 10 years of a 20-year analysis period, with a first overlay
 // of 6 years and so a second one of 4.
 DesignRecord flexible_problem() {
-  DesignRecord d;
-  d.ITRC = 8;
-  d.PERIOD = 20.0f;
+  DesignRecord d = testing::flexible_reference();
   d.PPFIP = 10.0f;
   d.PPFOV1 = 6.0f;
   d.RELIAB = 90.0f;
-  d.SOFIP = 0.45f;
-  d.PIFIP = 4.2f;
-  d.PTFIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
   d.GROWTH = 2.0f;
-  const real a[] = {0.44f, 0.14f, 0.11f};
-  const real e[] = {400000.0f, 30000.0f, 15000.0f};
-  for (int k = 1; k <= 3; ++k) {
-    d.ACOEF(k) = a[k - 1];
-    d.DCOEF(k) = 1.0f;
-    d.E(k) = e[k - 1];
-  }
   d.PIFOV = 4.2f;
   d.PTFOV = 2.5f;
   d.SOFOV = 0.45f;
@@ -45,11 +30,7 @@ DesignRecord flexible_problem() {
   return d;
 }
 
-struct Units8 {
-  rec::Units io;
-  Units8() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  std::string trace() { return io.out(8).contents(); }
-};
+using testing::Trace;
 
 // The labels that begin the trace lines, in order.
 std::vector<std::string> labels(const std::string& t) {
@@ -81,9 +62,9 @@ TEST(FlexibleOverlayChain, ConditionAndRemainingLifeFactors) {
 
 TEST(FLXOV, TwoOverlaysOnAFlexiblePavement) {
   DesignRecord d = flexible_problem();
-  Units8 r;
+  Trace r;
   FLXDES(d, r.io);
-  const std::size_t design = r.trace().size();
+  const std::size_t design = r.text().size();
   FlexOverlayCarry carry;
   FLXOV1(d, r.io, carry);
   FLXOV2(d, r.io, carry);
@@ -91,27 +72,27 @@ TEST(FLXOV, TwoOverlaysOnAFlexiblePavement) {
       " ",       " SNTOP(NLAY)", " SNXEFF", " ENLSO1", " PPFOV1", " NS",    " SNY1", " DPSIMX",
       " FRLOV1", " SNOV1",       " ",       " SNOV1",  "  SNTOP(NLAY)", " ENLSO2", " W18OV2",
       " DPSIMX", " FRLOV2",      " SNOV2"};
-  EXPECT_EQ(labels(r.trace().substr(design)), expected) << r.trace().substr(design);
+  EXPECT_EQ(labels(r.text().substr(design)), expected) << r.text().substr(design);
   EXPECT_GT(d.THFOV1, 0.0f);
   EXPECT_GT(d.THFOV2, 0.0f);
   EXPECT_EQ(d.W18OV1, store(ext{W18CUM(d, 16.0f)} - d.W18IP));
   EXPECT_EQ(d.W18OV2, store((ext{W18CUM(d, 20.0f)} - d.W18IP) - d.W18OV1));
   // The initial pavement counts as having no life left when the second
   // overlay is placed.
-  EXPECT_NE(r.trace().find(",  CXIP = .6601  SNXOEF ="), std::string::npos) << r.trace();
+  EXPECT_NE(r.text().find(",  CXIP = .6601  SNXOEF ="), std::string::npos) << r.text();
 }
 
 TEST(FLXOV, TheTraceShowsTheComputedThicknessBeforeTheMinimum) {
   DesignRecord d = flexible_problem();
   d.THMOV = 20.0f;
-  Units8 r;
+  Trace r;
   FLXDES(d, r.io);
   FlexOverlayCarry carry;
   FLXOV1(d, r.io, carry);
   const real computed = store(ext{d.SNOV1} / d.AOV);
   EXPECT_LT(computed, 20.0f);
   EXPECT_EQ(d.THFOV1, 20.0f);
-  EXPECT_EQ(r.trace().find("THFOV1 =20.000"), std::string::npos);
+  EXPECT_EQ(r.text().find("THFOV1 =20.000"), std::string::npos);
   // SNOV1 keeps its computed value; the second overlay sees it.
   EXPECT_EQ(d.SNOV1, store(ext{d.SNY1} - ext{d.FRLOV1} * d.SNXEFF));
 }
@@ -119,7 +100,7 @@ TEST(FLXOV, TheTraceShowsTheComputedThicknessBeforeTheMinimum) {
 TEST(FLXOV, WithoutReliabilityOnlyTheCapacitiesRise) {
   DesignRecord with = flexible_problem(), without = flexible_problem();
   without.CODE(5) = Text<1>::from("X");
-  Units8 r1, r2;
+  Trace r1, r2;
   FLXDES(with, r1.io);
   FLXDES(without, r2.io);
   FlexOverlayCarry c1, c2;
@@ -137,27 +118,8 @@ TEST(FLXOV, WithoutReliabilityOnlyTheCapacitiesRise) {
 
 // A rigid existing pavement: the slab of the rigid reference problem.
 DesignRecord rigid_problem() {
-  DesignRecord d;
-  d.ITRC = 8;
-  d.CODE(2) = Text<1>::from("R");
-  d.PERIOD = 30.0f;
-  d.PPRIP = 20.0f;
+  DesignRecord d = testing::rigid_reference();
   d.PPFOV1 = 10.0f;
-  d.RELIAB = 95.0f;
-  d.SORIP = 0.35f;
-  d.PIRIP = 4.5f;
-  d.PTRIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESB = 30000.0f;
-  d.THSB = 6.0f;
-  d.EC = 4000000.0f;
-  d.SC = 650.0f;
-  d.CD = 1.0f;
-  d.AJ = 3.2f;
-  d.DIN = 10.0f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
   d.PIFOV = 4.2f;
   d.PTFOV = 2.5f;
   d.SOFOV = 0.45f;
@@ -168,14 +130,14 @@ DesignRecord rigid_problem() {
 
 TEST(FLXOV, OnARigidPavementTheSlabAndSubbaseCount) {
   DesignRecord d = rigid_problem();
-  Units8 r;
+  Trace r;
   RIGDES(d, r.io);
-  const std::size_t design = r.trace().size();
+  const std::size_t design = r.text().size();
   FlexOverlayCarry carry;
   FLXOV1(d, r.io, carry);
   const std::vector<std::string> expected = {" W18150", " DXEFF", " ENLSO1", " PPFOV1", " NS",
                                              " SNY1",   " DPSIMX", " FRLOV1", " SNOV1"};
-  EXPECT_EQ(labels(r.trace().substr(design)), expected) << r.trace().substr(design);
+  EXPECT_EQ(labels(r.text().substr(design)), expected) << r.text().substr(design);
   // ESB = 30,000 psi: ASB = 30000**0.423/578, under the 0.44 cap.
   const real ASB = store(std::pow(ext{30000.0f}, ext{0.423f}) / 578.0f);
   EXPECT_EQ(d.SNXEFF, store(ext{0.8f} * d.DXEFF + store(ext{ASB} * 6.0f)));
@@ -185,15 +147,15 @@ TEST(FLXOV, OnARigidPavementTheSlabAndSubbaseCount) {
 TEST(FLXOV, SubbaseCoefficientIsCappedAndAbsentSubbaseAddsNothing) {
   DesignRecord d = rigid_problem();
   d.ESB = 1000000.0f;  // 0.597 by the formula
-  Units8 r;
+  Trace r;
   RIGDES(d, r.io);
   FlexOverlayCarry carry;
   FLXOV1(d, r.io, carry);
-  EXPECT_NE(r.trace().find(",  ASB =  .440,  SNXERP =  2.640,"), std::string::npos) << r.trace();
+  EXPECT_NE(r.text().find(",  ASB =  .440,  SNXERP =  2.640,"), std::string::npos) << r.text();
 
   DesignRecord n = rigid_problem();
   n.THSB = 0;
-  Units8 r2;
+  Trace r2;
   RIGDES(n, r2.io);
   FLXOV1(n, r2.io, carry);
   EXPECT_EQ(n.SNXEFF, store(ext{0.8f} * n.DXEFF));
@@ -212,7 +174,7 @@ TEST(FLXOV, FailuresNameTheDesignAndTheQuantity) {
   };
   for (const Case& c : cases) {
     DesignRecord d = flexible_problem();
-    Units8 r;
+    Trace r;
     FLXDES(d, r.io);
     c.spoil(d);
     FlexOverlayCarry carry;

@@ -8,6 +8,7 @@
 #include "equations/design_failure.h"
 #include "flexible/flexible.h"
 #include "records/units.h"
+#include "support/reference_problems.h"
 
 namespace tolvan {
 namespace {
@@ -27,11 +28,7 @@ DesignRecord seasons(std::initializer_list<Seasons> list) {
   return d;
 }
 
-struct Trace {
-  rec::Units io;
-  Trace() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  const std::string& text() { return io.out(8).contents(); }
-};
+using testing::Trace;
 
 struct MreffCase {
   const char* what;

@@ -10,69 +10,19 @@
 
 #include "equations/equations.h"
 #include "records/units.h"
+#include "support/reference_problems.h"
+#include "support/run_program.h"
 #include "rigid/rigdes.h"
 #include "rigid/rigid.h"
 
 namespace tolvan {
 namespace {
 
-// The reference slab: 5,000,000 ESAL in 20 of 30 years at 95 percent, on a
-// six-inch subbase of 30,000 psi over twelve seasons of 5,000 psi. DIN holds
-// the reader's start value.
-DesignRecord reference() {
-  DesignRecord d;
-  d.ITRC = 8;
-  d.PERIOD = 30.0f;
-  d.PPRIP = 20.0f;
-  d.RELIAB = 95.0f;
-  d.SORIP = 0.35f;
-  d.PIRIP = 4.5f;
-  d.PTRIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESB = 30000.0f;
-  d.THSB = 6.0f;
-  d.EC = 4000000.0f;
-  d.SC = 650.0f;
-  d.CD = 1.0f;
-  d.AJ = 3.2f;
-  d.ALS = 0.0f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
-  d.GROWTH = 0.0f;
-  d.DIN = 10.0f;
-  return d;
-}
+DesignRecord reference() { return testing::rigid_reference(); }
 
-struct Trace {
-  rec::Units io;
-  Trace() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  const std::string& text() { return io.out(8).contents(); }
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    const std::string& t = text();
-    std::size_t start = 0;
-    while (start < t.size()) {
-      const std::size_t end = t.find("\r\n", start);
-      out.push_back(t.substr(start, end - start));
-      start = end + 2;
-    }
-    return out;
-  }
-  // The lines that begin with the label, in order.
-  std::vector<std::string> with(const std::string& label) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines())
-      if (l.compare(0, label.size(), label) == 0) out.push_back(l);
-    return out;
-  }
-};
 
-std::string crlf(std::initializer_list<std::string> lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using testing::crlf;
+using testing::Trace;
 
 // The number in the last 12 columns of a trace line (an E12.5 field).
 double last_e12(const std::string& line) { return std::strtod(line.substr(line.size() - 12).c_str(), nullptr); }

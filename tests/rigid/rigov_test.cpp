@@ -6,37 +6,18 @@
 #include "equations/design_failure.h"
 #include "records/units.h"
 #include "rigid/rigid.h"
+#include "support/reference_problems.h"
 #include "support/run_program.h"
 
 namespace tolvan {
 namespace {
 
-// The rigid reference problem: a slab on a six-inch subbase over twelve
-// seasons of 5,000 psi, 5,000,000 ESAL in 20 years of a 30-year analysis
-// period, and a rigid overlay with the initial slab's properties.
-DesignRecord rigid_reference(real BCOV) {
-  DesignRecord d;
-  d.ITRC = 8;
-  d.CODE(2) = Text<1>::from("R");
+// The rigid reference slab with a rigid overlay of the initial slab's
+// properties, to the end of the 30-year analysis period.
+DesignRecord rigid_on_rigid(real BCOV) {
+  DesignRecord d = testing::rigid_reference();
   d.CODE(3) = Text<1>::from("R");
   d.CODE(5) = Text<1>::from(" ");
-  d.PERIOD = 30.0f;
-  d.PPRIP = 20.0f;
-  d.RELIAB = 95.0f;
-  d.SORIP = 0.35f;
-  d.PIRIP = 4.5f;
-  d.PTRIP = 2.5f;
-  for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-  d.ESB = 30000.0f;
-  d.THSB = 6.0f;
-  d.EC = 4000000.0f;
-  d.SC = 650.0f;
-  d.CD = 1.0f;
-  d.AJ = 3.2f;
-  d.DIN = 10.0f;
-  d.ESAL0 = 500000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
   d.SOROV = 0.35f;
   d.PIROV = 4.5f;
   d.PTROV = 2.5f;
@@ -49,20 +30,16 @@ DesignRecord rigid_reference(real BCOV) {
   return d;
 }
 
-struct Units8 {
-  rec::Units io;
-  Units8() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  std::string trace() { return io.out(8).contents(); }
-};
+using testing::Trace;
 
 TEST(RIGOV, RigidOnRigidReference) {
   struct Case { real BCOV; real THROV1; const char* line7; };
   for (const Case c : {Case{2.0f, 6.312f, " BCOV = 2.00,  THROV1 = 6.312"},
                        Case{1.0f, 4.174f, " BCOV = 1.00,  THROV1 = 4.174"}}) {
-    DesignRecord d = rigid_reference(c.BCOV);
-    Units8 r;
+    DesignRecord d = rigid_on_rigid(c.BCOV);
+    Trace r;
     RIGDES(d, r.io);
-    const std::size_t design_lines = r.trace().size();
+    const std::size_t design_lines = r.text().size();
     RIGOV(d, r.io);
     EXPECT_NEAR(d.RLX1, 20.39, 0.005);
     EXPECT_NEAR(d.DXEFF, 7.271, 0.0005);
@@ -72,7 +49,7 @@ TEST(RIGOV, RigidOnRigidReference) {
     EXPECT_NEAR(d.FRLOV1, 0.5813, 0.00005);
     EXPECT_NEAR(d.THROV1, c.THROV1, 0.0005);  // a THMRO of 2 raises neither
     // Lines 2 to 7; the numbers of the reference problem where it gives them.
-    const std::string t = r.trace().substr(design_lines);
+    const std::string t = r.text().substr(design_lines);
     EXPECT_NE(t.find(" PTE = 2.0000,  W18150 ="), std::string::npos) << t;
     EXPECT_NE(t.find(" ENLSO1 = .00000E+00,  PTENV = .25000E+01\r\n"), std::string::npos) << t;
     EXPECT_NE(t.find(" W18OV1 = .25000E+07,  SGK ="), std::string::npos) << t;
@@ -85,9 +62,9 @@ TEST(RIGOV, RigidOnRigidReference) {
 }
 
 TEST(RIGOV, WithoutReliabilityTheExistingSlabCoversTheNeed) {
-  DesignRecord d = rigid_reference(1.0f);
+  DesignRecord d = rigid_on_rigid(1.0f);
   d.CODE(5) = Text<1>::from("X");
-  Units8 r;
+  Trace r;
   RIGDES(d, r.io);
   RIGOV(d, r.io);
   EXPECT_NEAR(d.RLX1, 83.5, 0.05);
@@ -95,13 +72,13 @@ TEST(RIGOV, WithoutReliabilityTheExistingSlabCoversTheNeed) {
   EXPECT_GT(d.DXEFF, d.DY1);
   // The base of the thickness formula is negative: no overlay by the
   // equation, so the trace shows 0 and the minimum thickness stands.
-  EXPECT_NE(r.trace().find(" BCOV = 1.00,  THROV1 =  .000\r\n"), std::string::npos) << r.trace();
+  EXPECT_NE(r.text().find(" BCOV = 1.00,  THROV1 =  .000\r\n"), std::string::npos) << r.text();
   EXPECT_EQ(d.THROV1, 2.0f);
 }
 
 // A flexible existing pavement as the subbase of the overlay slab.
 DesignRecord flexible_existing() {
-  DesignRecord d = rigid_reference(2.0f);
+  DesignRecord d = rigid_on_rigid(2.0f);
   d.CODE(2) = Text<1>::from(" ");
   d.NLAY = 2;
   d.TH(1) = 4.0f;
@@ -116,9 +93,9 @@ DesignRecord flexible_existing() {
 
 TEST(RIGOV, FlexibleExistingPavementIsTheSubbase) {
   DesignRecord d = flexible_existing();
-  Units8 r;
+  Trace r;
   RIGOV(d, r.io);
-  const std::string t = r.trace();
+  const std::string t = r.text();
   // Lines 1, 3, 4 and 7 only.
   ASSERT_EQ(t.rfind(" E(1) =   400000.,  TH1EFF = 4.450\r\n", 0), 0u) << t;
   EXPECT_EQ(t.find(" PTE ="), std::string::npos);
@@ -136,25 +113,25 @@ TEST(RIGOV, FlexibleExistingPavementIsTheSubbase) {
 TEST(RIGOV, MinimumThicknessAfterTheTraceLine) {
   DesignRecord d = flexible_existing();
   d.THMRO = 30.0f;
-  Units8 r;
+  Trace r;
   RIGOV(d, r.io);
   EXPECT_EQ(d.THROV1, 30.0f);
-  EXPECT_EQ(r.trace().find("THROV1 =30.000"), std::string::npos);
+  EXPECT_EQ(r.text().find("THROV1 =30.000"), std::string::npos);
 }
 
 TEST(RIGOV, SingleLayerIsItsOwnEffectiveThickness) {
   DesignRecord d = flexible_existing();
   d.NLAY = 1;
   d.E(1) = 0;  // never divided by with one layer
-  Units8 r;
+  Trace r;
   EXPECT_THROW(RIGOV(d, r.io), DesignFailure);  // COMPK needs a positive subbase modulus
-  EXPECT_EQ(r.trace().rfind(" E(1) =        0.,  TH1EFF = 4.000\r\n", 0), 0u) << r.trace();
+  EXPECT_EQ(r.text().rfind(" E(1) =        0.,  TH1EFF = 4.000\r\n", 0), 0u) << r.text();
 }
 
 TEST(RIGOV, NonPositiveBondCoefficientIsAFailure) {
   for (real bcov : {0.0f, -1.0f}) {
-    DesignRecord d = rigid_reference(bcov);
-    Units8 r;
+    DesignRecord d = rigid_on_rigid(bcov);
+    Trace r;
     RIGDES(d, r.io);
     try {
       RIGOV(d, r.io);
@@ -168,8 +145,8 @@ TEST(RIGOV, NonPositiveBondCoefficientIsAFailure) {
 }
 
 TEST(RIGOV, ServiceabilityBudgetUsedUpIsAFailure) {
-  DesignRecord d = rigid_reference(2.0f);
-  Units8 r;
+  DesignRecord d = rigid_on_rigid(2.0f);
+  Trace r;
   RIGDES(d, r.io);
   d.PTROV = 4.5f;  // no loss left between PIROV and PTENV
   try {
