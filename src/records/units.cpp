@@ -1,6 +1,8 @@
 #include "records/units.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -85,6 +87,27 @@ void InUnit::rewind() {
 
 // --------------------------------------------------------------- output
 
+namespace {
+// Cuts a regular file at the end of what was written to it, which ends the
+// text of an older and longer file of the same name. Other files (a device,
+// a pipe) are left as they are. False, with errno set, when the system
+// refuses.
+bool cut_at_end(std::FILE* f) {
+  if (std::fflush(f) != 0) return false;
+  struct stat st {};
+  const int fd = fileno(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && (end == st.st_size || ::ftruncate(fd, end) == 0);
+}
+}  // namespace
+
+void OutUnit::Closer::operator()(std::FILE* f) const {
+  if (!f) return;
+  cut_at_end(f);
+  std::fclose(f);
+}
+
 OutUnit OutUnit::file(std::FILE* f, std::string name) {
   OutUnit u;
   u.f_.reset(f);
@@ -145,7 +168,11 @@ void OutUnit::close() {
   flush();
   if (mode_ == Mode::File && f_) {
     std::FILE* f = f_.release();
-    if (std::fclose(f) != 0) throw system_failure(errno ? errno : EIO, name_, "closing " + name_);
+    errno = 0;
+    const bool cut = cut_at_end(f);
+    const int err = errno;
+    if (std::fclose(f) != 0 || !cut)
+      throw system_failure(!cut && err ? err : errno ? errno : EIO, name_, "closing " + name_);
   }
 }
 
@@ -226,8 +253,31 @@ void Units::open_new(int n, std::string_view raw, const std::string& where) {
   check_unit(n);
   const std::string name(trim_name(raw));
   check_name(name, where);
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw system_failure(errno, name, where);
+  // Written over and cut at its closing (see units.h); emptied now only when
+  // the run reads it, so that the reading sees the file as replaced.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) throw system_failure(errno, name, where);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    for (const auto& u : in_) {
+      struct stat in {};
+      if (u && u->descriptor() >= 0 && ::fstat(u->descriptor(), &in) == 0 &&
+          in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+        if (::ftruncate(fd, 0) != 0) {
+          const int err = errno;
+          ::close(fd);
+          throw system_failure(err, name, where);
+        }
+        break;
+      }
+    }
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    throw system_failure(err, name, where);
+  }
   out_[n] = OutUnit::file(f, name);
 }
 

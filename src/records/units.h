@@ -8,6 +8,12 @@
 // without CR LF is still a record. Output records end with CR LF, and a
 // record without characters is written as one blank. On the console the
 // first character of a record is carriage control instead.
+//
+// A new file replaces an existing one of the same name: the new text is
+// written over the old file, which is cut where the new text ends when the
+// unit is closed. Emptying the old file at the opening instead would make
+// the file system write the file out at its closing and the next run wait
+// for that; only a file that the run also reads is emptied at once.
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +37,8 @@ class InUnit {
   void rewind();
   const std::string& name() const { return name_; }
   int records_read() const { return nrec_; }
+  // The file descriptor of a file unit, -1 for one in memory.
+  int descriptor() const { return f_ ? fileno(f_.get()) : -1; }
 
  private:
   int get();
@@ -72,7 +80,8 @@ class OutUnit {
  private:
   std::FILE* fp() const { return f_ ? f_.get() : console_; }
 
-  struct Closer { void operator()(std::FILE* f) const { if (f) std::fclose(f); } };
+  // Cuts the file where the text written ends, then closes it.
+  struct Closer { void operator()(std::FILE* f) const; };
   std::unique_ptr<std::FILE, Closer> f_;  // a file the unit owns
   std::FILE* console_ = nullptr;          // the console stream, not owned
   Mode mode_ = Mode::Memory;
