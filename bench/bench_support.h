@@ -1,0 +1,40 @@
+#pragma once
+// The example problems of examples/, loaded once, and the record states that
+// the design benchmarks start from: each design is timed on the record as the
+// steps before it leave it in a real run.
+
+#include <string>
+
+#include "input/record.h"
+#include "records/units.h"
+
+namespace tolvan::bench {
+
+// The five problem shapes of examples/.
+enum class Shape { Analysis, Flexible, FlexibleOverlay, Rigid, RigidOverlay };
+
+// The bytes of the input data file that the example's name file names.
+const std::string& input_of(Shape s);
+const char* directory_of(Shape s);
+
+// Memory units for one problem: the input on unit 5, the report, summary
+// and trace on units 6, 7 and 8.
+struct MemoryRun {
+  rec::Units io;
+  explicit MemoryRun(Shape s);
+  // Back to the start of the input, every output unit emptied.
+  void rewind();
+  std::size_t bytes_written();
+};
+
+// A record with the unit numbers set and nothing read.
+DesignRecord fresh_record();
+
+// How far a record has gone through the steps of a problem.
+enum class Upto { Read, Initial, Overlay1, Designs, Costs };
+
+// The record of the example after the steps up to `upto`; `carry_enlso1`
+// receives what the first flexible overlay hands to the second.
+DesignRecord state_after(Shape s, Upto upto, real* carry_enlso1 = nullptr);
+
+}  // namespace tolvan::bench

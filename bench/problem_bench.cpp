@@ -1,0 +1,47 @@
+// A whole problem inside one process: DRIVER from the input data file in
+// memory to the report, summary and trace in memory.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+#include "run/driver.h"
+
+namespace tolvan::bench {
+namespace {
+
+// The units are set up once and emptied before every problem.
+void BM_DRIVER(benchmark::State& st, Shape s) {
+  MemoryRun run(s);
+  for (auto _ : st) {
+    run.rewind();
+    DesignRecord d = fresh_record();
+    DRIVER(d, run.io);
+    benchmark::DoNotOptimize(d);
+  }
+  st.counters["out_bytes"] = static_cast<double>(run.bytes_written());
+}
+BENCHMARK_CAPTURE(BM_DRIVER, analysis, Shape::Analysis);
+BENCHMARK_CAPTURE(BM_DRIVER, flexible, Shape::Flexible);
+BENCHMARK_CAPTURE(BM_DRIVER, flexible_overlay, Shape::FlexibleOverlay);
+BENCHMARK_CAPTURE(BM_DRIVER, rigid, Shape::Rigid);
+BENCHMARK_CAPTURE(BM_DRIVER, rigid_overlay, Shape::RigidOverlay);
+
+// The same with the units made anew for every problem, as a run makes them.
+void BM_DRIVER_new_units(benchmark::State& st, Shape s) {
+  std::size_t bytes = 0;
+  for (auto _ : st) {
+    MemoryRun run(s);
+    DesignRecord d = fresh_record();
+    DRIVER(d, run.io);
+    bytes = run.bytes_written();
+    benchmark::DoNotOptimize(d);
+  }
+  st.counters["out_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_DRIVER_new_units, analysis, Shape::Analysis);
+BENCHMARK_CAPTURE(BM_DRIVER_new_units, flexible, Shape::Flexible);
+BENCHMARK_CAPTURE(BM_DRIVER_new_units, flexible_overlay, Shape::FlexibleOverlay);
+BENCHMARK_CAPTURE(BM_DRIVER_new_units, rigid, Shape::Rigid);
+BENCHMARK_CAPTURE(BM_DRIVER_new_units, rigid_overlay, Shape::RigidOverlay);
+
+}  // namespace
+}  // namespace tolvan::bench

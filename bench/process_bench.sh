@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Whole-process benchmark: builds tolvan1a in Release with a do-nothing
+# program built the same way (bench/noop.cpp), runs both alternately on each
+# example problem in a scratch copy of its directory, and reports the median
+# wall time and the peak resident memory of each, and their ratios.
+#
+#   bench/process_bench.sh            # 1000 runs of each program per example
+#   RUNS=200 bench/process_bench.sh   # fewer
+#   BUILD_DIR=/tmp/b bench/process_bench.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench-process}
+runs=${RUNS:-1000}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAN_BENCH=ON -DTOLVAN_TESTS=OFF >/dev/null
+cmake --build "$build" -j4 --target tolvan1a tolvan_noop tolvan_process_runner >/dev/null
+
+program=$build/tolvan1a
+noop=$build/bench/tolvan_noop
+runner=$build/bench/tolvan_process_runner
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-bench-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" \
+     "$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/tolvan1a.dir/flags.make")"
+echo "runs per program and example: $runs (after 20 warm-up pairs); wall time in microseconds, peak RSS in KiB"
+printf '%-18s %6s %10s %10s %7s %10s %10s %9s\n' example runs tolvan1a noop ratio rss rss-noop rss-diff
+for dir in "$root"/examples/*/; do
+  name=$(basename "$dir")
+  work=$scratch/$name
+  cp -r "$dir" "$work"
+  "$runner" "$name" "$runs" "$work" "$program" "$noop"
+done
