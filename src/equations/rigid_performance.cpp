@@ -9,7 +9,15 @@ struct SlabTerms {
   real B, C, N, M;
 };
 
-SlabTerms slab_terms(const char* fn, real PT, real SC, real CD, real J, real EC, real K, real D) {
+// (EC/K)**0.25, which does not change while the slab thickness does: an
+// iteration keeps it from its first pass.
+struct StiffnessRatio {
+  bool known = false;
+  ext ek25 = 0;
+};
+
+SlabTerms slab_terms(const char* fn, real PT, real SC, real CD, real J, real EC, real K, real D,
+                     StiffnessRatio& ratio) {
   SlabTerms s{};
   const real d1 = store(ext{D} + 1);
   s.B = store_finite(
@@ -18,9 +26,12 @@ SlabTerms slab_terms(const char* fn, real PT, real SC, real CD, real J, real EC,
   s.C = store(ext{4.22f} - ext{0.32f} * PT);
   const ext d75 = rpow(D, 0.75f, {fn, "D"});
   s.N = store_finite(ext{SC} * CD * (d75 - 1.132f), {fn, "N"});
-  const real ek = store(quot(ext{EC}, K, {fn, "K"}));
-  const ext ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
-  s.M = store_finite(ext{215.63f} * J * (d75 - quot(ext{18.42f}, ek25, {fn, "(EC/K)**0.25"})),
+  if (!ratio.known) {
+    const real ek = store(quot(ext{EC}, K, {fn, "K"}));
+    ratio.ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
+    ratio.known = true;
+  }
+  s.M = store_finite(ext{215.63f} * J * (d75 - quot(ext{18.42f}, ratio.ek25, {fn, "(EC/K)**0.25"})),
                      {fn, "M"});
   return s;
 }
@@ -43,7 +54,8 @@ real WRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real E
   const char* fn = "WRIGID";
   const real A = store((ext{ZR} * SO + ext{7.35f} * lg(ext{1} + D, {fn, "1 + D"})) - 0.06f);
   const real G = store(serviceability_term(fn, PI, PT));
-  const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D);
+  StiffnessRatio ratio;
+  const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D, ratio);
   const real X = store_finite((ext{G} / s.B + A) + ext{s.C} * log_nm(fn, s), {fn, "log10(W18)"});
   return store_finite(rpow(10.0f, X, {fn, "10"}), {fn, "W18"});
 }
@@ -54,8 +66,9 @@ real DRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real E
   real D = D0 > 0 ? D0 : 10.0f;
   const real A = store((lg(W18, {fn, "W18"}) - ext{ZR} * SO) + 0.06f);
   const real G = store(-serviceability_term(fn, PI, PT));
+  StiffnessRatio ratio;
   for (integer pass = 1;; ++pass) {
-    const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D);
+    const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D, ratio);
     const real T = store(-(ext{s.C} * log_nm(fn, s)));
     const real X = store_finite(((ext{G} / s.B + A) + T) / 7.35f, {fn, "log10(D + 1)"});
     const real Dn = store_finite(rpow(10.0f, X, {fn, "10"}) - 1, {fn, "D"});

@@ -31,12 +31,17 @@ void effective_modulus(DesignRecord& d) {
   }
 
   real SUM = 0;
+  Arr<real, 24> UF;  // relative damage of each season
   for (integer I = 1; I <= 24; ++I) {
     if (!(d.RMOD(I) > 0)) break;  // the list ends at the first gap
     d.NS = I;
-    const real uf = store_finite(rpow(d.RMOD(I), -2.32f, {kDesign, "RMOD(I)"}) * 1.18e8f,
+    // A season of the same modulus as an earlier one does the same damage.
+    integer J = 1;
+    while (J < I && !(d.RMOD(J) == d.RMOD(I))) ++J;
+    UF(I) = J < I ? UF(J)
+                  : store_finite(rpow(d.RMOD(I), -2.32f, {kDesign, "RMOD(I)"}) * 1.18e8f,
                                  {kDesign, "uf"});
-    SUM = store_finite(ext{SUM} + uf, {kDesign, "SUM"});
+    SUM = store_finite(ext{SUM} + UF(I), {kDesign, "SUM"});
   }
   const real AVG = store(ext{SUM} / static_cast<real>(d.NS));
   const real ratio = store_finite(quot(ext{1.18e8f}, AVG, {kDesign, "AVG"}), {kDesign, "1.18E8/AVG"});
