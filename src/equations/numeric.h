@@ -9,6 +9,7 @@
 // infinity: each check throws a DesignFailure that names the quantity.
 
 #include <cmath>
+#include <string>
 
 #include "equations/design_failure.h"
 #include "input/record.h"
@@ -17,8 +18,17 @@ namespace tolvan {
 
 using ext = long double;  // every expression
 
-// The one place where values are rounded to 32 bits.
-inline real store(ext x) { return static_cast<real>(x); }
+// The one place where values are rounded to 32 bits. A checking build (the
+// fuzz target's) defines TOLVAN_STRICT_STORE: a value that rounds to an
+// infinity or a NaN without a named check then stops the run at once, at the
+// store that would let it through silently.
+inline real store(ext x) {
+  const real r = static_cast<real>(x);
+#ifdef TOLVAN_STRICT_STORE
+  if (!std::isfinite(r)) __builtin_trap();
+#endif
+  return r;
+}
 
 // Names the function and quantity that a checked operation belongs to.
 struct Where {
@@ -67,7 +77,20 @@ inline ext rpow(real base, real exponent, const Where& w) {
   if (base < 0 && std::trunc(exponent) != exponent)
     domain_fail(w, base, "is negative under a fractional power");
   if (base == 0 && exponent < 0) domain_fail(w, base, "is zero under a negative power");
-  return std::pow(static_cast<ext>(base), static_cast<ext>(exponent));
+  const ext p = std::pow(static_cast<ext>(base), static_cast<ext>(exponent));
+  // Even extended precision has a largest number: name the exponent that
+  // goes beyond it, since the power itself has no value to show.
+  if (std::isinf(p))
+    throw DesignFailure(w.function, std::string("exponent of ") + w.quantity, exponent,
+                        "is too large (the power is beyond every finite number)");
+  return p;
+}
+
+// Exponential of an extended value; w names its argument.
+inline ext expo(ext x, const Where& w) {
+  const ext e = std::exp(x);
+  if (std::isinf(e)) domain_fail(w, x, "is too large (the exponential is beyond every finite number)");
+  return e;
 }
 
 }  // namespace tolvan

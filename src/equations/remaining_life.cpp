@@ -6,7 +6,9 @@ namespace tolvan {
 
 real CXFAC(real RL) {
   const ext s = ext{RL} / 100.0f + 0.85f;
-  const real v = store(s * s);
+  // Stored without the check of store(): a square beyond every 32-bit real
+  // is meant to become infinite here.
+  const real v = static_cast<real>(s * s);
   return store(ext{1} - ext{0.7f} / std::exp(ext{v}));
 }
 

@@ -9,7 +9,7 @@ real COMPK(real ESUB, real DSB, real MR) {
   const real c = store(ln(MR, {"COMPK", "MR"}));
   const real lnk = store(ext{0.1253f} * (ext{a} * a) + ext{1.062f} * c + ext{0.1282f} * a * b -
                          ext{0.4114f} * a - ext{0.0581f} * b - ext{0.1317f} * a * c + (-2.807f));
-  return store_finite(std::exp(ext{lnk}), {"COMPK", "k"});
+  return store_finite(expo(lnk, {"COMPK", "ln(k)"}), {"COMPK", "k"});
 }
 
 void KEFF(DesignRecord& d, real D) {

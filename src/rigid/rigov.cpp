@@ -75,8 +75,9 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
       rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
       if (!(d.BCOV > 0)) design_fail("RIGOV", "BCOV", d.BCOV, "is not positive", "the bond coefficient BCOV of the rigid overlay record");
-      const real base = store(rpow(d.DY1, d.BCOV, {"RIGOV", "DY1"}) -
-                              ext{d.FRLOV1} * rpow(d.DXEFF, d.BCOV, {"RIGOV", "DXEFF"}));
+      const real base = store_finite(rpow(d.DY1, d.BCOV, {"RIGOV", "DY1"}) -
+                                         ext{d.FRLOV1} * rpow(d.DXEFF, d.BCOV, {"RIGOV", "DXEFF"}),
+                                     {"RIGOV", "DY1**BCOV - FRLOV1*DXEFF**BCOV"});
       // A base at or below zero: the effective existing slab already covers
       // what the overlay period needs, so the equation asks for no overlay
       // and the minimum thickness below decides.

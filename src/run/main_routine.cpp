@@ -1,5 +1,6 @@
 #include "run/main_routine.h"
 
+#include <cmath>
 #include <exception>
 #include <string_view>
 
@@ -66,6 +67,33 @@ void mark_files(rec::Units& io, const DesignRecord& d, std::string_view lines) {
   }
 }
 
+// The value of a design failure in E form, without leading blanks. A value
+// beyond the range of 32-bit reals (an intermediate result in extended
+// precision, such as a power of ten that no real can hold) keeps its own
+// decimal exponent: its fraction is rendered as a 32-bit real and the
+// exponent is written in as many digits as it needs.
+std::string failure_value(long double value) {
+  std::string v;
+  const real r = static_cast<real>(value);
+  const bool fits = std::isfinite(r) && (value == 0 || r != 0);
+  if (fits || !std::isfinite(value)) {
+    rec::put_E(v, fits ? r : static_cast<real>(value), 12, 5);
+  } else {
+    const long double p = std::floor(std::log10(std::fabs(value))) + 1;
+    rec::put_E(v, static_cast<real>(value / std::pow(10.0L, p)), 12, 5);
+    const std::size_t e = v.find('E');
+    const long exponent = std::stol(v.substr(e + 1)) + static_cast<long>(p);
+    v.erase(e);
+    v += exponent < 0 ? "E-" : "E+";
+    std::string digits = rec::I(static_cast<integer>(exponent < 0 ? -exponent : exponent), 6);
+    digits.erase(0, digits.find_first_not_of(' '));
+    if (digits.size() < 2) v += '0';
+    v += digits;
+  }
+  const std::size_t first = v.find_first_not_of(' ');
+  return first == std::string::npos ? v : v.substr(first);
+}
+
 }  // namespace
 
 std::string design_failure_lines(const DesignFailure& f) {
@@ -78,9 +106,7 @@ std::string design_failure_lines(const DesignFailure& f) {
   s += "\r\n  ";
   s += f.quantity;
   s += " = ";
-  std::string v;
-  rec::put_E(v, static_cast<real>(f.value), 12, 5);
-  s += v.substr(v.find_first_not_of(' ') == std::string::npos ? 0 : v.find_first_not_of(' '));
+  s += failure_value(f.value);
   s += ' ';
   s += f.condition;
   s += "\r\n  ";
