@@ -15,6 +15,7 @@ namespace tolvan::rec {
 
 InUnit InUnit::file(std::FILE* f, std::string name) {
   InUnit u;
+  std::setvbuf(f, nullptr, _IONBF, 0);
   u.f_.reset(f);
   u.name_ = std::move(name);
   return u;
@@ -29,7 +30,7 @@ InUnit InUnit::memory(std::string content, std::string name) {
 
 bool InUnit::refill() {
   if (!f_) return false;
-  buf_.resize(8192);
+  buf_.resize(4096);
   const std::size_t n = std::fread(buf_.data(), 1, buf_.size(), f_.get());
   buf_.resize(n);
   pos_ = 0;
@@ -87,30 +88,18 @@ void InUnit::rewind() {
 
 // --------------------------------------------------------------- output
 
-namespace {
-// Cuts a regular file at the end of what was written to it, which ends the
-// text of an older and longer file of the same name. Other files (a device,
-// a pipe) are left as they are. False, with errno set, when the system
-// refuses.
-bool cut_at_end(std::FILE* f) {
-  if (std::fflush(f) != 0) return false;
-  struct stat st {};
-  const int fd = fileno(f);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  return end >= 0 && (end == st.st_size || ::ftruncate(fd, end) == 0);
-}
-}  // namespace
-
-void OutUnit::Closer::operator()(std::FILE* f) const {
-  if (!f) return;
-  cut_at_end(f);
-  std::fclose(f);
+bool OutFileCloser::cut(std::FILE* f) {
+  if (replaced <= written) return true;
+  if (std::fflush(f) != 0 || ::ftruncate(fileno(f), static_cast<off_t>(written)) != 0) return false;
+  replaced = written;
+  return true;
 }
 
-OutUnit OutUnit::file(std::FILE* f, std::string name) {
+OutUnit OutUnit::file(std::FILE* f, std::string name, long long replaced) {
   OutUnit u;
+  std::setvbuf(f, nullptr, _IONBF, 0);
   u.f_.reset(f);
+  u.f_.get_deleter().replaced = replaced;
   u.mode_ = Mode::File;
   u.name_ = std::move(name);
   return u;
@@ -160,6 +149,7 @@ void OutUnit::flush() {
   errno = 0;
   const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), f);
   const bool ok = n == buf_.size() && std::fflush(f) == 0;
+  if (f_) f_.get_deleter().written += static_cast<long long>(n);
   buf_.clear();
   if (!ok) throw system_failure(errno ? errno : EIO, name_, "writing " + name_);
 }
@@ -167,10 +157,10 @@ void OutUnit::flush() {
 void OutUnit::close() {
   flush();
   if (mode_ == Mode::File && f_) {
-    std::FILE* f = f_.release();
     errno = 0;
-    const bool cut = cut_at_end(f);
+    const bool cut = f_.get_deleter().cut(f_.get());
     const int err = errno;
+    std::FILE* f = f_.release();
     if (std::fclose(f) != 0 || !cut)
       throw system_failure(!cut && err ? err : errno ? errno : EIO, name_, "closing " + name_);
   }
@@ -182,6 +172,10 @@ void OutUnit::rewind() {
   if (mode_ == Mode::File && f_) {
     std::fflush(f_.get());
     std::rewind(f_.get());
+    // The older text now ends where the longer of the two texts ended.
+    Closer& c = f_.get_deleter();
+    if (c.replaced >= 0 && c.written > c.replaced) c.replaced = c.written;
+    c.written = 0;
   }
   written_ = false;
 }
@@ -242,11 +236,13 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
     throw system_failure(err, name, where);
   }
   struct stat st {};
-  if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fileno(f), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     std::fclose(f);
     throw system_failure(EISDIR, name, where);
   }
   in_[n] = InUnit::file(f, name);
+  if (known) in_[n]->identify(st.st_dev, st.st_ino);
 }
 
 void Units::open_new(int n, std::string_view raw, const std::string& where) {
@@ -258,17 +254,17 @@ void Units::open_new(int n, std::string_view raw, const std::string& where) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0666);
   if (fd < 0) throw system_failure(errno, name, where);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  long long replaced = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    replaced = st.st_size;
     for (const auto& u : in_) {
-      struct stat in {};
-      if (u && u->descriptor() >= 0 && ::fstat(u->descriptor(), &in) == 0 &&
-          in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+      if (replaced > 0 && u && u->reads(st.st_dev, st.st_ino)) {
         if (::ftruncate(fd, 0) != 0) {
           const int err = errno;
           ::close(fd);
           throw system_failure(err, name, where);
         }
-        break;
+        replaced = 0;
       }
     }
   }
@@ -278,7 +274,7 @@ void Units::open_new(int n, std::string_view raw, const std::string& where) {
     ::close(fd);
     throw system_failure(err, name, where);
   }
-  out_[n] = OutUnit::file(f, name);
+  out_[n] = OutUnit::file(f, name, replaced);
 }
 
 void Units::attach(int n, InUnit u) {

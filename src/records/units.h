@@ -28,6 +28,8 @@ inline constexpr std::size_t kMaxLine = 131;
 
 class InUnit {
  public:
+  // A file unit reads the file through its own buffer: the stream is made
+  // unbuffered.
   static InUnit file(std::FILE* f, std::string name);
   static InUnit memory(std::string content, std::string name);
 
@@ -37,8 +39,15 @@ class InUnit {
   void rewind();
   const std::string& name() const { return name_; }
   int records_read() const { return nrec_; }
-  // The file descriptor of a file unit, -1 for one in memory.
-  int descriptor() const { return f_ ? fileno(f_.get()) : -1; }
+  // Whether the unit reads the file of this device and inode number.
+  bool reads(unsigned long long dev, unsigned long long ino) const {
+    return identified_ && dev == dev_ && ino == ino_;
+  }
+  void identify(unsigned long long dev, unsigned long long ino) {
+    dev_ = dev;
+    ino_ = ino;
+    identified_ = true;
+  }
 
  private:
   int get();
@@ -53,12 +62,29 @@ class InUnit {
   bool eof_ = false;  // code 26 or the physical end has been met
   std::string line_;
   int nrec_ = 0;
+  unsigned long long dev_ = 0, ino_ = 0;
+  bool identified_ = false;
+};
+
+// Closes an output file, cut first where the text written to it ends when
+// the file it was written over was longer.
+struct OutFileCloser {
+  long long replaced = -1;  // length of the older text; -1: nothing to cut
+  long long written = 0;    // bytes written since the opening or the last rewind
+  bool cut(std::FILE* f);   // false, with errno set, when the system refuses
+  void operator()(std::FILE* f) {
+    cut(f);
+    std::fclose(f);
+  }
 };
 
 class OutUnit {
  public:
   enum class Mode { File, Memory, Console };
-  static OutUnit file(std::FILE* f, std::string name);
+  // A file at its beginning; `replaced` is the length of the regular file
+  // that it is written over, -1 for any other file (never cut). The unit
+  // writes its whole buffer at once: the stream is made unbuffered.
+  static OutUnit file(std::FILE* f, std::string name, long long replaced = -1);
   static OutUnit memory(std::string name);
   static OutUnit console(std::FILE* f);
 
@@ -80,8 +106,7 @@ class OutUnit {
  private:
   std::FILE* fp() const { return f_ ? f_.get() : console_; }
 
-  // Cuts the file where the text written ends, then closes it.
-  struct Closer { void operator()(std::FILE* f) const; };
+  using Closer = OutFileCloser;
   std::unique_ptr<std::FILE, Closer> f_;  // a file the unit owns
   std::FILE* console_ = nullptr;          // the console stream, not owned
   Mode mode_ = Mode::Memory;
