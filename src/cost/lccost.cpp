@@ -6,6 +6,7 @@
 // case values (drainage, shoulders, mobilization) are parts of one expression
 // and stay in extended precision until its result is stored.
 #include <cstdint>
+#include <string>
 
 #include "cost/cost.h"
 #include "equations/numeric.h"
@@ -56,11 +57,25 @@ Factors factors(const DesignRecord& d) {
   return f;
 }
 
+// The most years of maintenance a stage may accrue: far beyond the life of
+// any pavement, and few enough for the yearly sum below to stay quick. The
+// years come from the input (a period of 1E9 years would make as many
+// passes), so more of them end the run.
+constexpr std::int64_t kMaxMaintenanceYears = 10000;
+
 // Maintenance that starts in year MSTART at one yearly increase and grows by
 // one increase a year up to year MEND, each year's cost discounted over its
-// year; no year when MSTART > MEND.
+// year; no year when MSTART > MEND. `inputs` names where MSTART and MEND come
+// from.
 real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real DISRAT,
-                 const char* field) {
+                 const char* field, const char* inputs) {
+  const std::int64_t years = std::int64_t{MEND} - MSTART + 1;
+  if (years > kMaxMaintenanceYears) {
+    DesignFailure f("LCCOST", std::string("years of maintenance in ") + field,
+                    static_cast<long double>(years), "are more than 10000");
+    f.inputs = inputs;
+    throw f;
+  }
   real CMYR = 0;
   real CM = 0;
   for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
@@ -117,7 +132,7 @@ void price(DesignRecord& d) {
     d.CCIP = initial_construction(CPAV, d.OCFIP, f);
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
     d.CMIP = maintenance(INT(d.OCFIP(4), "OCFIP(4)"), INT(d.PPFIP, "PPFIP"), f.FLMSY, d.OCFIP(5),
-                         d.DISRAT, "CMIP");
+                         d.DISRAT, "CMIP", "the year maintenance begins OCFIP(4) and PPFIP");
     if (!(d.PPFIP < d.PERIOD)) return;
     TOV1 = d.PPFIP;
     POV1 = d.PPFOV1;
@@ -132,10 +147,10 @@ void price(DesignRecord& d) {
     const real SPAV = cost(ext{s1} + s2, "SPAV");
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
     d.CMIP = maintenance(INT(d.OCRIP(4), "OCRIP(4)"), INT(d.PPRIP, "PPRIP"), f.FLMSY, d.OCRIP(5),
-                         d.DISRAT, "CMIP");
+                         d.DISRAT, "CMIP", "the year maintenance begins OCRIP(4) and PPRIP");
     if (!(d.PPRIP < d.PERIOD)) return;
     TOV1 = d.PPRIP;
-    POV1 = store(ext{d.PERIOD} - d.PPRIP);  // a first overlay on a rigid pavement runs to the end
+    POV1 = cost(ext{d.PERIOD} - d.PPRIP, "POV1");  // a first overlay on a rigid pavement runs to the end
   }
 
   if (d.CODE(3).is('R')) {
@@ -143,9 +158,11 @@ void price(DesignRecord& d) {
     const OverlayCost o = overlay(d.THROV1, d.OCROV, TOV1, d, f, "CCOV1", "CSOV1");
     d.CCOV1 = o.construction;
     d.CSOV1 = o.salvage;
-    const integer MSTART = INT(store(ext{TOV1} + d.OCROV(5)), "TOV1 + OCROV(5)");
+    const integer MSTART = INT(cost(ext{TOV1} + d.OCROV(5), "TOV1 + OCROV(5)"), "TOV1 + OCROV(5)");
     const integer MEND = INT(d.PERIOD, "PERIOD");
-    if (MSTART < MEND) d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCROV(6), d.DISRAT, "CMOV1");
+    if (MSTART < MEND)
+      d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCROV(6), d.DISRAT, "CMOV1",
+                            "the year maintenance begins OCROV(5), the initial performance period and PERIOD");
     return;
   }
 
@@ -154,11 +171,13 @@ void price(DesignRecord& d) {
   const OverlayCost o1 = overlay(d.THFOV1, d.OCFOV, TOV1, d, f, "CCOV1", "CSOV1");
   d.CCOV1 = o1.construction;
   d.CSOV1 = o1.salvage;
-  const real TOV2 = store(ext{TOV1} + POV1);
+  const real TOV2 = cost(ext{TOV1} + POV1, "TOV2");
   {
-    const integer MSTART = INT(store(ext{TOV1} + d.OCFOV(5)), "TOV1 + OCFOV(5)");
+    const integer MSTART = INT(cost(ext{TOV1} + d.OCFOV(5), "TOV1 + OCFOV(5)"), "TOV1 + OCFOV(5)");
     const integer MEND = INT(TOV2, "TOV2");
-    if (MSTART < MEND) d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV1");
+    if (MSTART < MEND)
+      d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV1",
+                            "the year maintenance begins OCFOV(5), the initial performance period and PPFOV1");
   }
   if (!(d.PERIOD > TOV2)) return;
 
@@ -166,9 +185,11 @@ void price(DesignRecord& d) {
   const OverlayCost o2 = overlay(d.THFOV2, d.OCFOV, TOV2, d, f, "CCOV2", "CSOV2");
   d.CCOV2 = o2.construction;
   d.CSOV2 = o2.salvage;
-  const integer MSTART = INT(store(ext{TOV2} + d.OCFOV(5)), "TOV2 + OCFOV(5)");
+  const integer MSTART = INT(cost(ext{TOV2} + d.OCFOV(5), "TOV2 + OCFOV(5)"), "TOV2 + OCFOV(5)");
   const integer MEND = INT(d.PERIOD, "PERIOD");
-  if (MSTART < MEND) d.CMOV2 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV2");
+  if (MSTART < MEND)
+    d.CMOV2 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV2",
+                          "the year maintenance begins OCFOV(5), PPFIP, PPFOV1 and PERIOD");
 }
 
 }  // namespace
@@ -181,7 +202,9 @@ real PWORTH(real A, real N, real RATE) {
     f.inputs = kRateInputs;
     throw f;
   }
-  const ext p = rpow(base, N, {"PWORTH", "1 + RATE/100"});
+  // The base is positive, so the power always exists; one beyond every
+  // finite number discounts the amount to nothing.
+  const ext p = std::pow(ext{base}, ext{N});
   try {
     return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
   } catch (DesignFailure& f) {
@@ -206,6 +229,7 @@ void LCCOST(DesignRecord& d) {
                   "TNPV");
   } catch (DesignFailure& f) {
     if (f.design.empty()) f.design = "LCCOST";
+    if (f.inputs.empty()) f.inputs = "the costs and the periods of the problem";
     throw;
   }
 }

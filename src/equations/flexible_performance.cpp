@@ -15,7 +15,8 @@ void require_positive_dpsi(const char* function, real DPSI) {
 real W18FSN(real ZR, real SO, real DPSI, real MR, real SN) {
   require_positive_dpsi("W18FSN", DPSI);
   const real u = store(ext{1} + SN);
-  const real A = store((ext{ZR} * SO + lg(u, {"W18FSN", "1 + SN"}) * 9.36f) - 0.2f);
+  const real A = store_finite((ext{ZR} * SO + lg(u, {"W18FSN", "1 + SN"}) * 9.36f) - 0.2f,
+                              {"W18FSN", "ZR*SO"});
   const real q = store(ext{DPSI} / 2.7f);
   const real B = store(lg(q, {"W18FSN", "DPSI/2.7"}));
   const real u2 = store(ext{1} + SN);
@@ -23,7 +24,7 @@ real W18FSN(real ZR, real SO, real DPSI, real MR, real SN) {
       quot(ext{1094.0f}, rpow(u2, 5.19f, {"W18FSN", "1 + SN"}), {"W18FSN", "(1 + SN)**5.19"}) + 0.4f,
       {"W18FSN", "1094/(1 + SN)**5.19"});
   const real G = store(lg(MR, {"W18FSN", "MR"}) * 2.32f - 8.07f);
-  const real X = store(((ext{B} / C) + A) + G);
+  const real X = store_finite(((ext{B} / C) + A) + G, {"W18FSN", "log10(W18)"});
   return store_finite(rpow(10.0f, X, {"W18FSN", "10"}), {"W18FSN", "W18"});
 }
 
@@ -31,7 +32,7 @@ real SNFW18(real ZR, real SO, real DPSI, real MR, real W18, Iterates* iterates) 
   require_positive_dpsi("SNFW18", DPSI);
   real SN = 5.0f;
   // A, B and G do not change from pass to pass.
-  const real A = store((lg(W18, {"SNFW18", "W18"}) - ext{ZR} * SO) + 0.2f);
+  const real A = store_finite((lg(W18, {"SNFW18", "W18"}) - ext{ZR} * SO) + 0.2f, {"SNFW18", "ZR*SO"});
   const real q = store(ext{DPSI} / 2.7f);
   const real B = store(-lg(q, {"SNFW18", "DPSI/2.7"}));
   const real G = store(-(lg(MR, {"SNFW18", "MR"}) * 2.32f) + 8.07f);

@@ -27,7 +27,7 @@ SlabTerms slab_terms(const char* fn, real PT, real SC, real CD, real J, real EC,
   const ext d75 = rpow(D, 0.75f, {fn, "D"});
   s.N = store_finite(ext{SC} * CD * (d75 - 1.132f), {fn, "N"});
   if (!ratio.known) {
-    const real ek = store(quot(ext{EC}, K, {fn, "K"}));
+    const real ek = store_finite(quot(ext{EC}, K, {fn, "K"}), {fn, "EC/K"});
     ratio.ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
     ratio.known = true;
   }
@@ -52,7 +52,8 @@ ext log_nm(const char* fn, const SlabTerms& s) {
 real WRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real EC, real K,
             real D) {
   const char* fn = "WRIGID";
-  const real A = store((ext{ZR} * SO + ext{7.35f} * lg(ext{1} + D, {fn, "1 + D"})) - 0.06f);
+  const real A = store_finite((ext{ZR} * SO + ext{7.35f} * lg(ext{1} + D, {fn, "1 + D"})) - 0.06f,
+                              {fn, "ZR*SO"});
   const real G = store(serviceability_term(fn, PI, PT));
   StiffnessRatio ratio;
   const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D, ratio);
@@ -64,12 +65,12 @@ real DRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real E
             real W18, real D0, Iterates* iterates) {
   const char* fn = "DRIGID";
   real D = D0 > 0 ? D0 : 10.0f;
-  const real A = store((lg(W18, {fn, "W18"}) - ext{ZR} * SO) + 0.06f);
+  const real A = store_finite((lg(W18, {fn, "W18"}) - ext{ZR} * SO) + 0.06f, {fn, "ZR*SO"});
   const real G = store(-serviceability_term(fn, PI, PT));
   StiffnessRatio ratio;
   for (integer pass = 1;; ++pass) {
     const SlabTerms s = slab_terms(fn, PT, SC, CD, J, EC, K, D, ratio);
-    const real T = store(-(ext{s.C} * log_nm(fn, s)));
+    const real T = store_finite(-(ext{s.C} * log_nm(fn, s)), {fn, "(4.22 - 0.32*PT)*log10(N/M)"});
     const real X = store_finite(((ext{G} / s.B + A) + T) / 7.35f, {fn, "log10(D + 1)"});
     const real Dn = store_finite(rpow(10.0f, X, {fn, "10"}) - 1, {fn, "D"});
     if (iterates) iterates->add(Dn);

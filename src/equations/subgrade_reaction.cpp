@@ -23,7 +23,7 @@ void KEFF(DesignRecord& d, real D) {
     ns = I;
     d.NS = I;
     const real k = COMPK(d.ESB, d.THSB, d.RMOD(I));
-    const real ek = store(quot(ext{d.EC}, k, {fn, "K"}));
+    const real ek = store_finite(quot(ext{d.EC}, k, {fn, "K"}), {fn, "EC/K"});
     const ext ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
     const real base = store(ext{U} - quot(ext{18.42f}, ek25, {fn, "(EC/K)**0.25"}));
     if (!(base > 0)) domain_fail({fn, "U - 18.42/(EC/K)**0.25"}, base, "is not positive");

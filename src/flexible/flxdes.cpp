@@ -33,6 +33,15 @@ std::string indexed(const char* name, integer k) {
   return s;
 }
 
+// A value the design stores: a finite 32-bit number, or the run ends naming
+// it and the inputs to look at.
+real checked(ext x, const std::string& quantity, const std::string& inputs) {
+  if (!std::isfinite(static_cast<real>(x))) fail(quantity, x, "has no finite 32-bit value", inputs);
+  return store(x);
+}
+
+constexpr const char* kLayerInputs = "the layer coefficients ACOEF, drainage coefficients DCOEF and specified thicknesses THSPEC";
+
 // The inputs to look at when an equation called by the design has no result.
 const char* inputs_of(const std::string& function) {
   if (function == "ZRCALC") return "RELIAB";
@@ -48,7 +57,7 @@ real stage_reliability(real RELIAB, integer NSTAGE) {
   const real r = store(ext{RELIAB} / 100.0f);
   if (r < 0) fail("RELIAB", RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
-  return store(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f);
+  return checked(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, "RSTAGE", "RELIAB");
 }
 
 // The structural number that the layers above a material of modulus MR must
@@ -85,20 +94,16 @@ real thickness(const DesignRecord& d, ext SN, integer k) {
     fail(indexed("ACOEF", k) + "*" + indexed("DCOEF", k), c, "is zero (division)",
          "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
              std::to_string(k));
-  const ext th = SN / c;
-  const real t = store(th);
-  if (!std::isfinite(t))
-    fail(indexed("TH", k), th, "has no finite 32-bit value",
-         "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
-             std::to_string(k));
-  return t;
+  return checked(SN / c, indexed("TH", k),
+                 "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
+                     std::to_string(k));
 }
 
 void design(DesignRecord& d, rec::Units& io) {
   // Stages: the initial pavement and the overlays that the analysis period
   // needs after it.
   integer NSTAGE = 3;
-  if (!(store(ext{d.PPFIP} + d.PPFOV1) < d.PERIOD)) NSTAGE = 2;
+  if (!(checked(ext{d.PPFIP} + d.PPFOV1, "PPFIP + PPFOV1", "PPFIP and PPFOV1") < d.PERIOD)) NSTAGE = 2;
   if (!(d.PPFIP < d.PERIOD)) NSTAGE = 1;
   const real RSTAGE = stage_reliability(d.RELIAB, NSTAGE);
   d.ZRSTAG = ZRCALC(RSTAGE);
@@ -112,7 +117,8 @@ void design(DesignRecord& d, rec::Units& io) {
 
   // What the roadbed takes by itself is not left to traffic.
   d.ENLSIP = ENVLOS(d, d.PPFIP);
-  const real TRLSIP = store((ext{d.PIFIP} - d.PTFIP) - d.ENLSIP);
+  const real TRLSIP = checked((ext{d.PIFIP} - d.PTFIP) - d.ENLSIP, "TRLSIP",
+                              "PIFIP, PTDES and the swelling and frost heave inputs");
   rec::write<"(' ENLSIP =',E12.5/' TRLSIP =',E12.5)">(io, d.ITRC, d.ENLSIP, TRLSIP);
 
   // Layer 1 always exists; layer k from 2 up exists while every layer from 2
@@ -146,11 +152,12 @@ void design(DesignRecord& d, rec::Units& io) {
     real SNTOT = 0;
     for (integer J = 1; J <= d.NLAY; ++J) {
       d.TH(J) = d.THSPEC(J);
-      SNTOT = store(ext{SNTOT} + ext{d.ACOEF(J)} * d.THSPEC(J) * d.DCOEF(J));
+      SNTOT = checked(ext{SNTOT} + ext{d.ACOEF(J)} * d.THSPEC(J) * d.DCOEF(J), "SNTOT", kLayerInputs);
     }
     if (IZT == 0) {
       IZT = d.NLAY;
-      SNTOT = store(ext{SNTOT} - ext{d.ACOEF(IZT)} * d.THSPEC(IZT) * d.DCOEF(IZT));
+      SNTOT = checked(ext{SNTOT} - ext{d.ACOEF(IZT)} * d.THSPEC(IZT) * d.DCOEF(IZT), "SNTOT",
+                      kLayerInputs);
     }
     const real SNIP = required_sn(d, TRLSIP, d.ERSEFF, "ERSEFF",
                                   "the seasonal roadbed soil resilient moduli RMOD");
@@ -175,7 +182,7 @@ void design(DesignRecord& d, rec::Units& io) {
     THACM = THMIN(d.W18IP);
     if (THACM > d.TH(1)) d.TH(1) = THACM;
   }
-  real SNTOT = store(ext{d.ACOEF(1)} * d.TH(1) * d.DCOEF(1));
+  real SNTOT = checked(ext{d.ACOEF(1)} * d.TH(1) * d.DCOEF(1), "SNTOT", kLayerInputs);
   rec::write<"(/' SNTOP(1) =',F7.3,', TH1 =',F7.3,', THACM =',F4.1,        ', TH(1) =',F7.3,', SNTOT =',F7.3)">(
       io, d.ITRC, d.SNTOP(1), TH1, THACM, d.TH(1), SNTOT);
 
@@ -192,7 +199,7 @@ void design(DesignRecord& d, rec::Units& io) {
       THk = d.TH(K);
       if (d.TH(K) < 0) d.TH(K) = 0;
     }
-    SNTOT = store(ext{SNTOT} + ext{d.ACOEF(K)} * d.TH(K) * d.DCOEF(K));
+    SNTOT = checked(ext{SNTOT} + ext{d.ACOEF(K)} * d.TH(K) * d.DCOEF(K), "SNTOT", kLayerInputs);
     rec::write<"(' SNTOP(',I1,') =',F7.3,', TH',I1,' =',F7.3,','12X,         '  TH(',I1,') =',F7.3,', SNTOT =',F7.3)">(
         io, d.ITRC, K, d.SNTOP(K), K, THk, K, d.TH(K), SNTOT);
   }

@@ -32,21 +32,23 @@ void require_positive(real v, const char* design, const char* quantity, const ch
 
 // Remaining life in percent of a pavement that has carried `used` of the
 // `capacity` it could carry.
-real remaining_life(real used, real capacity, const char* design, const char* quantity) {
+real remaining_life(real used, real capacity, const char* design, const char* quantity,
+                    const char* result) {
   if (!(capacity > 0)) design_fail(design, quantity, capacity, "is not positive (division)", "the traffic inputs");
-  return store((ext{1} - ext{used} / capacity) * 100.0f);
+  return store_finite((ext{1} - ext{used} / capacity) * 100.0f, {design, result});
 }
 
 // Remaining life in percent at the end of a period of `traffic` of a
 // structure that can carry `capacity`.
-real life_left(real capacity, real traffic, const char* design, const char* quantity) {
+real life_left(real capacity, real traffic, const char* design, const char* quantity,
+               const char* result) {
   if (!(capacity > 0)) design_fail(design, quantity, capacity, "is not positive (division)", "the traffic inputs");
-  return store(((ext{capacity} - traffic) * 100.0f) / capacity);
+  return store_finite(((ext{capacity} - traffic) * 100.0f) / capacity, {design, result});
 }
 
-real overlay_thickness(real SN, real AOV, const char* design) {
+real overlay_thickness(real SN, real AOV, const char* design, const char* result) {
   if (AOV == 0) design_fail(design, "AOV", AOV, "is zero (division)", "the overlay layer coefficient AOV of the overlay record");
-  return store(ext{SN} / AOV);
+  return store_finite(ext{SN} / AOV, {design, result});
 }
 
 constexpr const char* kOverlayInputs =
@@ -60,10 +62,10 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
     if (!d.CODE(2).is('R')) {
       // Existing flexible pavement.
       const Reliability r = capacity_terms(d, d.SOFIP);
-      const real dpsi = store((ext{d.PIFIP} - d.ENLSIP) - kFailed);
+      const real dpsi = store_finite((ext{d.PIFIP} - d.ENLSIP) - kFailed, {"FLXOV1", "(PIFIP - ENLSIP) - 2.0"});
       require_positive(dpsi, "FLXOV1", "(PIFIP - ENLSIP) - 2.0", "PIFIP and the swelling and frost heave inputs");
       const real W18150 = W18FSN(r.ZR, r.SO, dpsi, d.ERSEFF, d.SNTOP(d.NLAY));
-      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150");
+      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150", "RLX1");
       const real CXF = CXFAC(d.RLX1);
       d.SNXEFF = store(ext{CXF} * d.SNTOP(d.NLAY));
       rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,                 ',  RLX1 =',F5.1,',  CXF =',F6.4/' SNXEFF =',F6.3)">(
@@ -74,40 +76,40 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
       const real PTE = store(ext{kFailed} + d.ENLSIP);
       const Reliability r = capacity_terms(d, d.SORIP);
       const real W18150 = WRIGID(r.ZR, r.SO, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
-      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150");
+      d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150", "RLX1");
       const real CXR = CXFAC(d.RLX1);
       d.DXEFF = store(ext{CXR} * d.THPCC);
       real ASB = store(rpow(d.ESB, 0.423f, {"FLXOV1", "ESB"}) / 578.0f);
       if (ASB > 0.44f) ASB = 0.44f;
       const real SNXERP = store(ext{ASB} * d.THSB);
-      d.SNXEFF = store(ext{0.8f} * d.DXEFF + SNXERP);
+      d.SNXEFF = store_finite(ext{0.8f} * d.DXEFF + SNXERP, {"FLXOV1", "SNXEFF"});
       rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3/         ' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,               ',  SNXEFF =',F7.3)">(
           io, d.ITRC, W18150, d.RLX1, CXR, d.DXEFF, ASB, SNXERP, d.SNXEFF);
       PPIP = d.PPRIP;
     }
 
     // The overlay.
-    const real PPSUM = store(ext{PPIP} + d.PPFOV1);
-    const real ENLSO1 = store(ext{ENVLOS(d, PPSUM)} - d.ENLSIP);
-    const real TRLSO1 = store((ext{d.PIFOV} - d.PTFOV) - ENLSO1);
+    const real PPSUM = store_finite(ext{PPIP} + d.PPFOV1, {"FLXOV1", "PPSUM"});
+    const real ENLSO1 = store_finite(ext{ENVLOS(d, PPSUM)} - d.ENLSIP, {"FLXOV1", "ENLSO1"});
+    const real TRLSO1 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO1, {"FLXOV1", "TRLSO1"});
     rec::write<"(' ENLSO1 =',E12.5,',  TRLSO1 =',E12.5)">(io, d.ITRC, ENLSO1, TRLSO1);
-    d.W18OV1 = store(ext{W18CUM(d, PPSUM)} - d.W18IP);
+    d.W18OV1 = store_finite(ext{W18CUM(d, PPSUM)} - d.W18IP, {"FLXOV1", "W18OV1"});
     rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
     MREFF(d, io);
     require_positive(TRLSO1, "FLXOV1", "TRLSO1", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV1, "FLXOV1", "W18OV1", "PPFOV1 and the traffic inputs");
     d.SNY1 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO1, d.ERSEFF, d.W18OV1);
     rec::write<"(' SNY1 =',F6.3)">(io, d.ITRC, d.SNY1);
-    const real DPSIMX = store((ext{d.PIFOV} - kFailed) - ENLSO1);
+    const real DPSIMX = store_finite((ext{d.PIFOV} - kFailed) - ENLSO1, {"FLXOV1", "DPSIMX"});
     require_positive(DPSIMX, "FLXOV1", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
     const Reliability r = capacity_terms(d, d.SOFOV);
     const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY1);
-    d.RLY1 = life_left(W18ZRL, d.W18OV1, "FLXOV1", "W18ZRL");
+    d.RLY1 = life_left(W18ZRL, d.W18OV1, "FLXOV1", "W18ZRL", "RLY1");
     rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY1 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY1);
     d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
     rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
-    d.SNOV1 = store(ext{d.SNY1} - ext{d.FRLOV1} * d.SNXEFF);
-    d.THFOV1 = overlay_thickness(d.SNOV1, d.AOV, "FLXOV1");
+    d.SNOV1 = store_finite(ext{d.SNY1} - ext{d.FRLOV1} * d.SNXEFF, {"FLXOV1", "SNOV1"});
+    d.THFOV1 = overlay_thickness(d.SNOV1, d.AOV, "FLXOV1", "THFOV1");
     rec::write<"(' SNOV1 =',F6.3,',  THFOV1 =',F6.3)">(io, d.ITRC, d.SNOV1, d.THFOV1);
     // The minimum thickness applies after the trace shows the computed one;
     // SNOV1 keeps its computed value.
@@ -122,33 +124,33 @@ void FLXOV2(DesignRecord& d, rec::Units& io, const FlexOverlayCarry& carry) {
     // The pavement with its first overlay, taken as the structure SNY1 on the
     // initial pavement's standard deviation and traffic.
     const Reliability r1 = capacity_terms(d, d.SOFIP);
-    const real dpsi = store((ext{d.PIFOV} - kFailed) - ENLSO1);
+    const real dpsi = store_finite((ext{d.PIFOV} - kFailed) - ENLSO1, {"FLXOV2", "(PIFOV - 2.0) - ENLSO1"});
     require_positive(dpsi, "FLXOV2", "(PIFOV - 2.0) - ENLSO1", "PIFOV and the swelling and frost heave inputs");
     const real W18150 = W18FSN(r1.ZR, r1.SO, dpsi, d.ERSEFF, d.SNY1);
-    d.RLX2 = remaining_life(d.W18IP, W18150, "FLXOV2", "W18150");
+    d.RLX2 = remaining_life(d.W18IP, W18150, "FLXOV2", "W18150", "RLX2");
     const real CXOV = CXFAC(d.RLX2);
     const real CXIP = CXFAC(0.0f);  // the initial pavement counts as having no life left
-    d.SNXOEF = store(ext{CXOV} * d.SNOV1 + ext{CXIP} * d.SNTOP(d.NLAY));
+    d.SNXOEF = store_finite(ext{CXOV} * d.SNOV1 + ext{CXIP} * d.SNTOP(d.NLAY), {"FLXOV2", "SNXOEF"});
     rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,      ',  RLX2 =',F5.1,',  CXOV =',F6.4/'  SNTOP(NLAY) =',F6.3,         ',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
         io, d.ITRC, d.SNOV1, d.SNY1, W18150, d.RLX2, CXOV, d.SNTOP(d.NLAY), CXIP, d.SNXOEF);
-    const real ENLSO2 = store((ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP) - ENLSO1);
-    const real TRLSO2 = store((ext{d.PIFOV} - d.PTFOV) - ENLSO2);
+    const real ENLSO2 = store_finite((ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP) - ENLSO1, {"FLXOV2", "ENLSO2"});
+    const real TRLSO2 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO2, {"FLXOV2", "TRLSO2"});
     rec::write<"(' ENLSO2 =',E12.5,',  TRLSO2 =',E12.5)">(io, d.ITRC, ENLSO2, TRLSO2);
-    d.W18OV2 = store((ext{W18CUM(d, d.PERIOD)} - d.W18IP) - d.W18OV1);
+    d.W18OV2 = store_finite((ext{W18CUM(d, d.PERIOD)} - d.W18IP) - d.W18OV1, {"FLXOV2", "W18OV2"});
     require_positive(TRLSO2, "FLXOV2", "TRLSO2", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV2, "FLXOV2", "W18OV2", "PERIOD, PPFOV1 and the traffic inputs");
     d.SNY2 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO2, d.ERSEFF, d.W18OV2);
     rec::write<"(' W18OV2 =',E12.5,',  SNY2 =',F6.3)">(io, d.ITRC, d.W18OV2, d.SNY2);
-    const real DPSIMX = store((ext{d.PIFOV} - kFailed) - ENLSO2);
+    const real DPSIMX = store_finite((ext{d.PIFOV} - kFailed) - ENLSO2, {"FLXOV2", "DPSIMX"});
     require_positive(DPSIMX, "FLXOV2", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
     const Reliability r = capacity_terms(d, d.SOFOV);
     const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY2);
-    d.RLY2 = life_left(W18ZRL, d.W18OV2, "FLXOV2", "W18ZRL");
+    d.RLY2 = life_left(W18ZRL, d.W18OV2, "FLXOV2", "W18ZRL", "RLY2");
     rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY2 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY2);
     d.FRLOV2 = FRLFAC(d.RLX2, d.RLY2);
     rec::write<"(' FRLOV2 =',F7.3)">(io, d.ITRC, d.FRLOV2);
-    d.SNOV2 = store(ext{d.SNY2} - ext{d.FRLOV2} * d.SNXOEF);
-    d.THFOV2 = overlay_thickness(d.SNOV2, d.AOV, "FLXOV2");
+    d.SNOV2 = store_finite(ext{d.SNY2} - ext{d.FRLOV2} * d.SNXOEF, {"FLXOV2", "SNOV2"});
+    d.THFOV2 = overlay_thickness(d.SNOV2, d.AOV, "FLXOV2", "THFOV2");
     rec::write<"(' SNOV2 =',F6.3,',  THFOV2 =',F6.3)">(io, d.ITRC, d.SNOV2, d.THFOV2);
     if (d.THMOV > d.THFOV2) d.THFOV2 = d.THMOV;
   });

@@ -37,7 +37,7 @@ void overlays(const DesignRecord& d, rec::Units& io, real PPIP) {
   if (d.CODE(3).is('R')) {
     // A rigid overlay lasts to the end of the analysis period and is shown
     // as the first overlay; no second one follows it.
-    const real life = store(ext{d.PERIOD} - PPIP);
+    const real life = store_finite(ext{d.PERIOD} - PPIP, {"RESOUT", "PERIOD - PPIP"});
     rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'/             /8X,'  First Overlay Type                                  ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.ROTYPE, d.THROV1, life, d.W18OV1);
     rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.ROTYPE, d.THROV1, life, d.W18OV1);
     rec::write<"('          ')">(io, d.ISUM);
@@ -45,13 +45,13 @@ void overlays(const DesignRecord& d, rec::Units& io, real PPIP) {
   }
   rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'/             /8X,'  First Overlay Type                                  ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.OVTYPE, d.THFOV1, d.PPFOV1, d.W18OV1);
   rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.OVTYPE, d.THFOV1, d.PPFOV1, d.W18OV1);
-  const real end1 = store(ext{PPIP} + d.PPFOV1);  // end of the first overlay's service
+  const real end1 = store_finite(ext{PPIP} + d.PPFOV1, {"RESOUT", "PPIP + PPFOV1"});  // end of the first overlay's service
   // A second overlay is designed only on a flexible pavement. On a rigid one
   // whose flexible overlay ends before the analysis period, the cost carries
   // that overlay to the end, so the results show no second overlay either:
   // no second-overlay lines on the page and the blank record in the summary.
   if (!d.CODE(2).is('R') && d.PERIOD > end1) {
-    const real life = store((ext{d.PERIOD} - d.PPFOV1) - PPIP);
+    const real life = store_finite((ext{d.PERIOD} - d.PPFOV1) - PPIP, {"RESOUT", "PERIOD - PPFOV1 - PPIP"});
     rec::write<"(/                                                          /8X,'  Second Overlay Type                                 ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.OVTYPE, d.THFOV2, life, d.W18OV2);
     rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.OVTYPE, d.THFOV2, life, d.W18OV2);
   } else {

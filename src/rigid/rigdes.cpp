@@ -43,7 +43,7 @@ void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
   const real r = store(ext{d.RELIAB} / 100.0f);
   if (r < 0) fail("RELIAB", d.RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
-  const real RSTAGE = store(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f);
+  const real RSTAGE = store_finite(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, {kDesign, "RSTAGE"});
   d.ZRSTAG = ZRCALC(RSTAGE);
   rec::write<"(/' NSTAGE =',I2,',  RSTAGE =',F5.2,',  ZRSTAG =',F6.3)">(io, d.ITRC, NSTAGE, RSTAGE,
                                                                          d.ZRSTAG);
@@ -62,11 +62,11 @@ void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
     rec::write<"(' W18IP =',E12.5)">(io, d.ITRC, d.W18IP);
 
     d.ENLSIP = ENVLOS(d, d.PPRIP);
-    const real PTENV = store(ext{d.PTRIP} + d.ENLSIP);
+    const real PTENV = store_finite(ext{d.PTRIP} + d.ENLSIP, {kDesign, "PTENV"});
     rec::write<"(' ENLSIP =',E12.5/' PTENV  =',E12.5)">(io, d.ITRC, d.ENLSIP, PTENV);
 
     // The slab equation needs serviceability left above PTENV, and traffic.
-    if (!(store(ext{d.PIRIP} - PTENV) > 0))
+    if (!(store_finite(ext{d.PIRIP} - PTENV, {kDesign, "PIRIP - PTENV"}) > 0))
       fail("PIRIP - PTENV", ext{d.PIRIP} - PTENV,
            "is not positive (no serviceability loss is left to traffic)",
            "PIRIP, PTDES and the swelling and frost heave inputs");

@@ -36,7 +36,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       real TH1EFF = d.TH(1);
       for (int I = 2; I <= d.NLAY; ++I) {
         if (d.E(1) == 0) design_fail("RIGOV", "E(1)", d.E(1), "is zero (division)", "the elastic modulus of layer 1");
-        TH1EFF = store(ext{d.TH(I)} * d.E(I) / d.E(1) + TH1EFF);
+        TH1EFF = store_finite(ext{d.TH(I)} * d.E(I) / d.E(1) + TH1EFF, {"RIGOV", "TH1EFF"});
       }
       rec::write<"(' E(1) =',F10.0,',  TH1EFF =',F6.3)">(io, d.ITRC, d.E(1), TH1EFF);
       SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
@@ -46,17 +46,17 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       const real W18150 = capacity(no_reliability ? WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC)
                                          : WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC),
                                     "W18150");
-      d.RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
+      d.RLX1 = store_finite((ext{1} - ext{d.W18IP} / W18150) * 100.0f, {"RIGOV", "RLX1"});
       const real CXR = CXFAC(d.RLX1);
       d.DXEFF = store(ext{CXR} * d.THPCC);
       rec::write<"(' PTE =',F7.4,',  W18150 =',E11.5,'  RLX1 =',F6.2/          ' CXR =',F7.4,'  DXEFF =',F7.3)">(
           io, d.ITRC, PTE, W18150, d.RLX1, CXR, d.DXEFF);
     }
 
-    const real ENLSO1 = store(ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP);
-    const real PTENV = store(ext{ENLSO1} + d.PTROV);
+    const real ENLSO1 = store_finite(ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP, {"RIGOV", "ENLSO1"});
+    const real PTENV = store_finite(ext{ENLSO1} + d.PTROV, {"RIGOV", "PTENV"});
     rec::write<"(' ENLSO1 =',E11.5,',  PTENV =',E11.5)">(io, d.ITRC, ENLSO1, PTENV);
-    d.W18OV1 = store(ext{W18CUM(d, d.PERIOD)} - d.W18IP);
+    d.W18OV1 = store_finite(ext{W18CUM(d, d.PERIOD)} - d.W18IP, {"RIGOV", "W18OV1"});
     if (!(d.PIROV > PTENV))
       design_fail("RIGOV", "PIROV - PTENV", ext{d.PIROV} - PTENV, "is not positive",
                   "PIROV, PTDES and the swelling and frost heave inputs");
@@ -70,7 +70,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       const real W18ZRL = capacity(no_reliability ? WRIGID(0.0f, 0.0f, d.PIROV, PTE, d.SCOV, d.CDOV, d.AJOV, d.ECOV, d.EFFK, d.DY1)
                                          : WRIGID(d.ZRSTAG, d.SOROV, d.PIROV, PTE, d.SCOV, d.CDOV, d.AJOV, d.ECOV, d.EFFK, d.DY1),
                                     "W18ZRL");
-      d.RLY1 = store(((ext{W18ZRL} - d.W18OV1) * 100.0f) / W18ZRL);
+      d.RLY1 = store_finite(((ext{W18ZRL} - d.W18OV1) * 100.0f) / W18ZRL, {"RIGOV", "RLY1"});
       rec::write<"(' W18ZRL =',E11.5,',  RLY1 =',F6.1)">(io, d.ITRC, W18ZRL, d.RLY1);
       d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
       rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
