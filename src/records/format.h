@@ -51,8 +51,19 @@ struct FormatView {
   std::string_view lit(const Desc& x) const { return {text + x.off, x.len}; }
 };
 
-template <std::size_t N>
-constexpr FormatView view(const Parsed<N>& p) {
+// The same, held in exactly the room it needs: ND descriptors and NT
+// characters of literal text (each at least 1).
+template <std::size_t ND, std::size_t NT>
+struct Compact {
+  Desc desc[ND]{};
+  char text[NT]{};
+  int nd = 0;
+  int ntext = 0;
+  int ndata = 0;
+};
+
+template <class P>
+constexpr FormatView view(const P& p) {
   return {p.desc, p.nd, p.text, p.ndata};
 }
 
@@ -166,10 +177,27 @@ constexpr Parsed<N> parse(std::string_view s) {
   return p;
 }
 
-// The parsed format of a literal, held once in read-only storage.
+template <std::size_t ND, std::size_t NT, std::size_t N>
+constexpr Compact<ND, NT> compact(const Parsed<N>& p) {
+  Compact<ND, NT> c;
+  for (int i = 0; i < p.nd; ++i) c.desc[i] = p.desc[i];
+  for (int i = 0; i < p.ntext; ++i) c.text[i] = p.text[i];
+  c.nd = p.nd;
+  c.ntext = p.ntext;
+  c.ndata = p.ndata;
+  return c;
+}
+
+constexpr std::size_t at_least_one(int n) { return n > 0 ? static_cast<std::size_t>(n) : 1; }
+
+// The parsed format of a literal, held once in read-only storage in its
+// compact form, so that the formats a run uses lie close together. The full
+// parse serves only the compilation.
 template <FixedString S>
 struct ParsedOf {
-  static constexpr Parsed<S.size() + 1> value = parse<S.size() + 1>(S.sv());
+  static constexpr Parsed<S.size() + 1> parsed = parse<S.size() + 1>(S.sv());
+  static constexpr Compact<at_least_one(parsed.nd), at_least_one(parsed.ntext)> value =
+      compact<at_least_one(parsed.nd), at_least_one(parsed.ntext)>(parsed);
   static constexpr FormatView fmt() { return view(value); }
 };
 
@@ -189,8 +217,8 @@ inline constexpr bool fits(Op op, Kind k) {
 // Walks the format over the items as a statement does, reversion included,
 // and says whether every item meets a descriptor of its kind. A read format
 // may hold no literal and no E.
-template <std::size_t N, std::size_t K>
-constexpr bool check(const Parsed<N>& p, const std::array<Kind, K>& items, bool reading) {
+template <class P, std::size_t K>
+constexpr bool check(const P& p, const std::array<Kind, K>& items, bool reading) {
   if (reading) {
     for (int j = 0; j < p.nd; ++j)
       if (p.desc[j].op == Op::Lit || p.desc[j].op == Op::E) return false;
