@@ -18,17 +18,26 @@ void KEFF(DesignRecord& d, real D) {
   const real U = store(rpow(D, 0.75f, {fn, "D"}));
   real SUM = 0;
   integer ns = 0;
+  Arr<real, 24> DAMAGE;  // relative damage of each season
   for (integer I = 1; I <= 24; ++I) {
     if (!(d.RMOD(I) > 0)) break;
     ns = I;
     d.NS = I;
+    // A season of the same modulus as an earlier one does the same damage.
+    integer J = 1;
+    while (J < I && !(d.RMOD(J) == d.RMOD(I))) ++J;
+    if (J < I) {
+      DAMAGE(I) = DAMAGE(J);
+      SUM = store_finite(ext{SUM} + DAMAGE(I), {fn, "SUM"});
+      continue;
+    }
     const real k = COMPK(d.ESB, d.THSB, d.RMOD(I));
     const real ek = store_finite(quot(ext{d.EC}, k, {fn, "K"}), {fn, "EC/K"});
     const ext ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
     const real base = store(ext{U} - quot(ext{18.42f}, ek25, {fn, "(EC/K)**0.25"}));
     if (!(base > 0)) domain_fail({fn, "U - 18.42/(EC/K)**0.25"}, base, "is not positive");
-    const real u = store_finite(rpow(base, PWR, {fn, "U - 18.42/(EC/K)**0.25"}), {fn, "relative damage"});
-    SUM = store_finite(ext{SUM} + u, {fn, "SUM"});
+    DAMAGE(I) = store_finite(rpow(base, PWR, {fn, "U - 18.42/(EC/K)**0.25"}), {fn, "relative damage"});
+    SUM = store_finite(ext{SUM} + DAMAGE(I), {fn, "SUM"});
   }
   if (ns == 0) domain_fail({fn, "RMOD(1)"}, d.RMOD(1), "is not positive (no season counted)");
   const real AVG = store(ext{SUM} / static_cast<real>(ns));
