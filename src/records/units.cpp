@@ -88,6 +88,13 @@ void InUnit::rewind() {
 
 // --------------------------------------------------------------- output
 
+namespace {
+// A file unit writes its text out when it holds this much.
+constexpr std::size_t kFlushAt = 1u << 16;
+// Room for the longest record beyond that, with its CR LF.
+constexpr std::size_t kMaxRecord = 1024;
+}  // namespace
+
 bool OutFileCloser::cut(std::FILE* f) {
   if (replaced <= written) return true;
   if (std::fflush(f) != 0 || ::ftruncate(fileno(f), static_cast<off_t>(written)) != 0) return false;
@@ -102,6 +109,9 @@ OutUnit OutUnit::file(std::FILE* f, std::string name, long long replaced) {
   u.f_.get_deleter().replaced = replaced;
   u.mode_ = Mode::File;
   u.name_ = std::move(name);
+  // Room for everything written between two flushes, so that the text is
+  // never moved while it grows.
+  u.buf_.reserve(kFlushAt + kMaxRecord);
   return u;
 }
 
@@ -114,6 +124,8 @@ OutUnit OutUnit::memory(std::string name) {
 
 OutUnit OutUnit::console(std::FILE* f) {
   OutUnit u;
+  // Every record goes out whole at once: the stream needs no buffer of its own.
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
   u.console_ = f;
   u.mode_ = Mode::Console;
   u.name_ = "CON";
@@ -134,7 +146,7 @@ void OutUnit::record(std::string_view rec) {
   }
   buf_.append(rec);
   buf_ += "\r\n";
-  if (mode_ == Mode::File && buf_.size() >= (1u << 16)) flush();
+  if (mode_ == Mode::File && buf_.size() >= kFlushAt) flush();
 }
 
 void OutUnit::raw(std::string_view text) {
