@@ -1,5 +1,7 @@
 #include "records/render.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,18 +20,20 @@ struct Digits {
   int p = 0;               // decimal exponent
 };
 
-// Exact decimal expansion of a finite float through a small big integer:
-// |v| = m * 2^e with m below 2^24, so |v| = m * 5^-e / 10^-e for e < 0 and
-// m * 2^e for e >= 0. At most 2^128 or 2^24 * 5^149: 14 limbs of 10^9.
-Digits exact_digits(real v) {
+// The digits of the decimal text buf[0..len) of an integer times 10^shift10.
+Digits from_text(const char* buf, int len, int shift10) {
   Digits out;
-  if (v == 0) return out;
-  int e2 = 0;
-  const float frac = std::frexp(std::fabs(v), &e2);  // |v| = frac * 2^e2, frac in [0.5, 1)
-  std::uint32_t m = static_cast<std::uint32_t>(std::ldexp(frac, 24));  // exact: 24 bits
-  int e = e2 - 24;
-  while (m != 0 && (m & 1u) == 0 && e < 0) { m >>= 1; ++e; }
+  out.p = len + shift10;
+  out.n = len < kMaxDigits ? len : kMaxDigits;
+  std::memcpy(out.d, buf, static_cast<std::size_t>(out.n));
+  while (out.n > 0 && out.d[out.n - 1] == '0') --out.n;
+  return out;
+}
 
+// Exact decimal expansion of m * 2^e (m below 2^24) through a small big
+// integer: m * 5^-e / 10^-e for e < 0 and m * 2^e for e >= 0. At most 2^128
+// or 2^24 * 5^149: 14 limbs of 10^9.
+Digits big_digits(std::uint32_t m, int e) {
   constexpr std::uint32_t kBase = 1000000000u;
   std::uint32_t limb[16] = {m % kBase, m / kBase};  // little-endian limbs
   int nl = limb[1] ? 2 : 1;
@@ -68,11 +72,58 @@ Digits exact_digits(real v) {
       len += 9;
     }
   }
-  out.p = len + shift10;
-  out.n = len < kMaxDigits ? len : kMaxDigits;
-  std::memcpy(out.d, buf, static_cast<std::size_t>(out.n));
-  while (out.n > 0 && out.d[out.n - 1] == '0') --out.n;
-  return out;
+  return from_text(buf, len, shift10);
+}
+
+using u128 = unsigned __int128;
+
+constexpr int kMaxPow5 = 44;  // 2^24 * 5^44 is below 2^127
+constexpr std::array<u128, kMaxPow5 + 1> kPow5 = [] {
+  std::array<u128, kMaxPow5 + 1> t{};
+  t[0] = 1;
+  for (int i = 1; i <= kMaxPow5; ++i) t[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(i - 1)] * 5;
+  return t;
+}();
+
+// Decimal text of x, most significant first; returns its length.
+int decimal(std::uint64_t x, char* buf) {
+  char t[20];
+  int tl = 0;
+  do { t[tl++] = static_cast<char>('0' + x % 10); x /= 10; } while (x);
+  for (int i = 0; i < tl; ++i) buf[i] = t[tl - 1 - i];
+  return tl;
+}
+
+// Exact decimal expansion of a finite float: |v| = m * 2^e with m below
+// 2^24. Every value whose expansion fits 127 bits (m * 2^e up to e = 103,
+// m * 5^-e / 10^-e down to e = -44) takes a 128-bit integer; the others,
+// all below 2^-21, take the big integer.
+Digits exact_digits(real v) {
+  if (v == 0) return Digits{};
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v) & 0x7fffffffu;
+  const int biased = static_cast<int>(bits >> 23);
+  std::uint32_t m = bits & 0x7fffffu;
+  int e = -149;  // subnormal
+  if (biased != 0) {
+    m |= 0x800000u;
+    e = biased - 150;
+  }
+  while (m != 0 && (m & 1u) == 0 && e < 0) { m >>= 1; ++e; }
+  if (e > 103 || e < -kMaxPow5) return big_digits(m, e);
+
+  const u128 n = e >= 0 ? static_cast<u128>(m) << e : static_cast<u128>(m) * kPow5[static_cast<std::size_t>(-e)];
+  constexpr std::uint64_t k1e19 = 10000000000000000000ull;
+  char buf[40];
+  int len = 0;
+  if (n < k1e19) {
+    len = decimal(static_cast<std::uint64_t>(n), buf);
+  } else {
+    len = decimal(static_cast<std::uint64_t>(n / k1e19), buf);  // below 2^127 / 1E19 < 2^64
+    std::uint64_t lo = static_cast<std::uint64_t>(n % k1e19);
+    for (int j = 18; j >= 0; --j) { buf[len + j] = static_cast<char>('0' + lo % 10); lo /= 10; }
+    len += 19;
+  }
+  return from_text(buf, len, e < 0 ? e : 0);
 }
 
 // Rounds to `keep` significant digits (keep may be 0 or negative), halves

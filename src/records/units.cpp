@@ -53,23 +53,43 @@ bool InUnit::next(std::string_view& record) {
   if (eof_) return false;
   line_.clear();
   bool any = false;  // a record has begun
+  // Adds ordinary characters to the record, which holds at most kMaxLine.
+  auto add = [&](const char* chars, std::size_t n) {
+    if (line_.size() + n > kMaxLine)
+      throw RunFailure(kDataFormat, kCodeLineTooLong, name_,
+                       "reading record " + std::to_string(nrec_ + 1) + ", a line longer than " +
+                           std::to_string(kMaxLine) + " characters");
+    line_.append(chars, n);
+  };
   while (true) {
-    const int c = get();
-    if (c < 0 || c == 26) {
+    if (pos_ >= buf_.size() && !refill()) {
+      eof_ = true;
+      if (!any) return false;
+      break;
+    }
+    // Everything up to the next CR or code 26 is ordinary.
+    const char* from = buf_.data() + pos_;
+    const char* end = buf_.data() + buf_.size();
+    const char* p = from;
+    while (p < end && *p != '\r' && *p != 26) ++p;
+    if (p > from) {
+      any = true;
+      add(from, static_cast<std::size_t>(p - from));
+      pos_ += static_cast<std::size_t>(p - from);
+      continue;
+    }
+    ++pos_;
+    if (*p == 26) {
       eof_ = true;
       if (!any) return false;
       break;
     }
     any = true;
-    if (c == '\r' && peek() == '\n') {
+    if (peek() == '\n') {
       get();
       break;
     }
-    if (line_.size() == kMaxLine)
-      throw RunFailure(kDataFormat, kCodeLineTooLong, name_,
-                       "reading record " + std::to_string(nrec_ + 1) + ", a line longer than " +
-                           std::to_string(kMaxLine) + " characters");
-    line_.push_back(static_cast<char>(c));
+    add("\r", 1);  // a lone CR
   }
   ++nrec_;
   record = line_;

@@ -1,5 +1,6 @@
-// Output files on disk: a new file replaces an older one of the same name,
-// however long the older one was and however the run ends.
+// Run files on disk: a new file replaces an older one of the same name,
+// however long the older one was and however the run ends; an input file is
+// read in chunks into the same records as its bytes in memory.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "records/units.h"
 #include "support/run_program.h"
@@ -16,7 +18,7 @@ namespace tolvan::rec {
 namespace {
 namespace fs = std::filesystem;
 
-class OutputFile : public ::testing::Test {
+class RunFile : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string templ = (fs::temp_directory_path() / "tolvan-units-XXXXXX").string();
@@ -44,7 +46,7 @@ class OutputFile : public ::testing::Test {
   fs::path dir_, old_;
 };
 
-TEST_F(OutputFile, ReplacesALongerFile) {
+TEST_F(RunFile, ReplacesALongerFile) {
   put("OUT.DAT", old_text_);
   Units io;
   io.open_new(6, "OUT.DAT", "creating");
@@ -54,7 +56,7 @@ TEST_F(OutputFile, ReplacesALongerFile) {
   EXPECT_EQ(get("OUT.DAT"), "AB\r\n \r\n");
 }
 
-TEST_F(OutputFile, NothingWrittenLeavesItEmpty) {
+TEST_F(RunFile, NothingWrittenLeavesItEmpty) {
   put("OUT.DAT", old_text_);
   Units io;
   io.open_new(6, "OUT.DAT", "creating");
@@ -65,7 +67,7 @@ TEST_F(OutputFile, NothingWrittenLeavesItEmpty) {
   EXPECT_EQ(fs::file_size("NEW.DAT"), 0u);
 }
 
-TEST_F(OutputFile, RewoundFileKeepsOnlyTheLaterText) {
+TEST_F(RunFile, RewoundFileKeepsOnlyTheLaterText) {
   Units io;
   io.open_new(8, "OUT.DAT", "creating");
   io.out(8).record("A RECORD THAT THE REWIND DROPS");
@@ -78,7 +80,7 @@ TEST_F(OutputFile, RewoundFileKeepsOnlyTheLaterText) {
 
 // A run that ends without closing its units keeps what reached the file,
 // and nothing of the older file.
-TEST_F(OutputFile, UnitsDroppedWithoutClosingStillCut) {
+TEST_F(RunFile, UnitsDroppedWithoutClosingStillCut) {
   put("OUT.DAT", old_text_);
   {
     Units io;
@@ -92,7 +94,7 @@ TEST_F(OutputFile, UnitsDroppedWithoutClosingStillCut) {
 
 // A file that the run reads and then creates anew is empty from the moment
 // it is created, as the reader sees it.
-TEST_F(OutputFile, FileAlsoReadIsEmptiedAtItsCreation) {
+TEST_F(RunFile, FileAlsoReadIsEmptiedAtItsCreation) {
   put("SAME.DAT", "RECORD 1\r\nRECORD 2\r\n");
   Units io;
   io.open_existing(5, "SAME.DAT", "opening");
@@ -103,11 +105,46 @@ TEST_F(OutputFile, FileAlsoReadIsEmptiedAtItsCreation) {
   EXPECT_EQ(get("SAME.DAT"), "");
 }
 
-TEST_F(OutputFile, DeviceIsWrittenWithoutCutting) {
+TEST_F(RunFile, DeviceIsWrittenWithoutCutting) {
   Units io;
   io.open_new(6, "/dev/null", "creating");
   io.out(6).record("TO NOWHERE");
   EXPECT_NO_THROW(io.out(6).close());
+}
+
+// Records read from a file, in chunks, are those read from the same bytes in
+// memory, also where a CR LF or a lone CR falls at the end of a chunk.
+TEST_F(RunFile, FileRecordsMatchTheSameBytesInMemory) {
+  std::vector<std::string> contents;
+  // 30 records of 131 characters, then one of 105: its CR is byte 4096.
+  std::string at_edge;
+  for (int i = 0; i < 30; ++i) at_edge += std::string(131, static_cast<char>('A' + i % 26)) + "\r\n";
+  at_edge += std::string(105, 'Z') + "\r\n" + "NEXT\r\n";
+  contents.push_back(at_edge);
+  std::string lone = at_edge.substr(0, 3990) + std::string(105, 'Y') + "\rX\r\nEND";
+  contents.push_back(lone);
+  std::string mixed;
+  for (int i = 0; mixed.size() < 13000; ++i)
+    mixed += std::string(static_cast<std::size_t>(i * 37 % 120), static_cast<char>('0' + i % 10)) +
+             (i % 7 == 0 ? "\rA\nB" : "") + "\r\n";
+  contents.push_back(mixed);
+  contents.push_back(mixed.substr(0, 5000) + "\x1a" + mixed.substr(5000));
+  for (const std::string& bytes : contents) {
+    put("IN.DAT", bytes);
+    Units io;
+    io.open_existing(5, "IN.DAT", "opening");
+    io.attach(6, InUnit::memory(bytes, "MEM.DAT"));
+    std::string_view a, b;
+    int n = 0;
+    while (true) {
+      const bool more = io.in(5).next(a);
+      ASSERT_EQ(more, io.in(6).next(b)) << "record " << n + 1;
+      if (!more) break;
+      ASSERT_EQ(a, b) << "record " << n + 1;
+      ++n;
+    }
+    EXPECT_GT(n, 2);
+  }
 }
 
 // The whole program over older and longer output files of a problem writes
