@@ -111,8 +111,6 @@ void InUnit::rewind() {
 namespace {
 // A file unit writes its text out when it holds this much.
 constexpr std::size_t kFlushAt = 1u << 16;
-// Room for the longest record beyond that, with its CR LF.
-constexpr std::size_t kMaxRecord = 1024;
 }  // namespace
 
 bool OutFileCloser::cut(std::FILE* f) {
@@ -129,9 +127,6 @@ OutUnit OutUnit::file(std::FILE* f, std::string name, long long replaced) {
   u.f_.get_deleter().replaced = replaced;
   u.mode_ = Mode::File;
   u.name_ = std::move(name);
-  // Room for everything written between two flushes, so that the text is
-  // never moved while it grows.
-  u.buf_.reserve(kFlushAt + kMaxRecord);
   return u;
 }
 
