@@ -25,6 +25,11 @@ trap 'rm -rf "$scratch"' EXIT
 
 echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" \
      "$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/tolvan1a.dir/flags.make")"
+for t in tolvan1a bench/tolvan_noop; do
+  link=$(find "$build" -path "*/$(basename "$t").dir/link.txt" | head -1)
+  echo "$t linked with: $(grep -o -- ' -static[^ ]*' "$link" | sort -u | tr -d '\n' || true)"
+done
+echo "scratch directory: $scratch ($(df -PT "$scratch" | awk 'NR == 2 { print $2 }'))"
 echo "runs per program and example: $runs (after 20 warm-up pairs); wall time in microseconds, peak RSS in KiB"
 printf '%-18s %6s %10s %10s %7s %10s %10s %9s\n' example runs tolvan1a noop ratio rss rss-noop rss-diff
 for dir in "$root"/examples/*/; do
