@@ -402,6 +402,15 @@ const Broken kBroken[] = {
      {"? Error: Design error in SNFW18, called by FLXDES",
       "re:  SN = \\.[1-9][0-9]{4}E\\+[0-9]{3} has no finite 32-bit value",
       "  Check SOFIP, RELIAB, the traffic and the layer moduli"}},
+    // A standard deviation of 30000 on a slab: the first thickness of the
+    // iteration is 10 to a power near 6700, beyond every number, so the
+    // failure names that exponent.
+    {"slab_power_of_ten_beyond_every_number", "rigid_no_overlay", "RG41.DAT", field(10, 36, "30000"),
+     report_until(0, [](std::string r) { return with_value(r, "Overall Standard Deviation", "30000.000"); }),
+     trace_lines(7), 2,
+     {"? Error: Design error in DRIGID, called by RIGDES",
+      "re:  exponent of 10 = \\.67[0-9]{3}E\\+04 is too large \\(the power is beyond every finite number\\)",
+      "  Check SORIP, SC, CD, AJ, EC, the traffic and the subgrade support"}},
     // A bond coefficient of 50: DY1**BCOV is about 10**48.
     {"bond_power_beyond_32_bits", "rigid_rigid_overlay", "RR61.DAT", field(16, 51, "  50."),
      report_until(0, [](std::string r) { return with_value(r, "Bond Coefficient", "50.00"); }),
