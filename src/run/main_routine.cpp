@@ -149,6 +149,10 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     lines = "\r\n? Error: Program error: " + std::string(e.what()) +
             "\r\n  The run cannot go on; please report this problem with its input file\r\n";
     status = 3;
+  } catch (...) {
+    lines = "\r\n? Error: Program error of an unknown kind"
+            "\r\n  The run cannot go on; please report this problem with its input file\r\n";
+    status = 3;
   }
   if (status != 0) {
     mark_files(io, d, lines);
