@@ -113,18 +113,10 @@ namespace {
 constexpr std::size_t kFlushAt = 1u << 16;
 }  // namespace
 
-bool OutFileCloser::cut(std::FILE* f) {
-  if (replaced <= written) return true;
-  if (std::fflush(f) != 0 || ::ftruncate(fileno(f), static_cast<off_t>(written)) != 0) return false;
-  replaced = written;
-  return true;
-}
-
-OutUnit OutUnit::file(std::FILE* f, std::string name, long long replaced) {
+OutUnit OutUnit::file(std::FILE* f, std::string name) {
   OutUnit u;
   std::setvbuf(f, nullptr, _IONBF, 0);
   u.f_.reset(f);
-  u.f_.get_deleter().replaced = replaced;
   u.mode_ = Mode::File;
   u.name_ = std::move(name);
   return u;
@@ -176,7 +168,6 @@ void OutUnit::flush() {
   errno = 0;
   const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), f);
   const bool ok = n == buf_.size() && std::fflush(f) == 0;
-  if (f_) f_.get_deleter().written += static_cast<long long>(n);
   buf_.clear();
   if (!ok) throw system_failure(errno ? errno : EIO, name_, "writing " + name_);
 }
@@ -184,12 +175,9 @@ void OutUnit::flush() {
 void OutUnit::close() {
   flush();
   if (mode_ == Mode::File && f_) {
-    errno = 0;
-    const bool cut = f_.get_deleter().cut(f_.get());
-    const int err = errno;
     std::FILE* f = f_.release();
-    if (std::fclose(f) != 0 || !cut)
-      throw system_failure(!cut && err ? err : errno ? errno : EIO, name_, "closing " + name_);
+    errno = 0;
+    if (std::fclose(f) != 0) throw system_failure(errno ? errno : EIO, name_, "closing " + name_);
   }
 }
 
@@ -197,12 +185,12 @@ void OutUnit::rewind() {
   if (!written_) return;  // just opened: nothing to do
   buf_.clear();
   if (mode_ == Mode::File && f_) {
+    // What the file held is dropped: it is empty again, as when created.
     std::fflush(f_.get());
+    struct stat st {};
+    if (::fstat(fileno(f_.get()), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fileno(f_.get()), 0) != 0)
+      throw system_failure(errno, name_, "rewinding " + name_);
     std::rewind(f_.get());
-    // The older text now ends where the longer of the two texts ended.
-    Closer& c = f_.get_deleter();
-    if (c.replaced >= 0 && c.written > c.replaced) c.replaced = c.written;
-    c.written = 0;
   }
   written_ = false;
 }
@@ -276,32 +264,29 @@ void Units::open_new(int n, std::string_view raw, const std::string& where) {
   check_unit(n);
   const std::string name(trim_name(raw));
   check_name(name, where);
-  // Written over and cut at its closing (see units.h); emptied now only when
-  // the run reads it, so that the reading sees the file as replaced.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) throw system_failure(errno, name, where);
+  // Replacing a file that the run reads would lose the problem it reads.
   struct stat st {};
-  long long replaced = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    replaced = st.st_size;
-    for (const auto& u : in_) {
-      if (replaced > 0 && u && u->reads(st.st_dev, st.st_ino)) {
-        if (::ftruncate(fd, 0) != 0) {
-          const int err = errno;
-          ::close(fd);
-          throw system_failure(err, name, where);
-        }
-        replaced = 0;
-      }
-    }
-  }
+  if (::stat(name.c_str(), &st) == 0)
+    for (const auto& u : in_)
+      if (u && u->reads(st.st_dev, st.st_ino))
+        throw RunFailure(kFileInUse, kCodeSystemBase + EBUSY, name,
+                         where + ": that file is read by this run (" + u->name() + ")");
+  // Created empty, replacing the file of that name. A regular file is removed
+  // and made anew rather than emptied in place: emptying it would make the
+  // file system write it out at its closing, and the next run wait for that.
+  // Should the removal be refused, the opening below empties the file or
+  // reports the refusal.
+  struct stat lst {};
+  if (::lstat(name.c_str(), &lst) == 0 && S_ISREG(lst.st_mode)) ::unlink(name.c_str());
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw system_failure(errno, name, where);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     const int err = errno;
     ::close(fd);
     throw system_failure(err, name, where);
   }
-  out_[n] = OutUnit::file(f, name, replaced);
+  out_[n] = OutUnit::file(f, name);
 }
 
 void Units::attach(int n, InUnit u) {

@@ -9,11 +9,9 @@
 // record without characters is written as one blank. On the console the
 // first character of a record is carriage control instead.
 //
-// A new file replaces an existing one of the same name: the new text is
-// written over the old file, which is cut where the new text ends when the
-// unit is closed. Emptying the old file at the opening instead would make
-// the file system write the file out at its closing and the next run wait
-// for that; only a file that the run also reads is emptied at once.
+// A new file is created empty and replaces an existing one of the same name.
+// A file that the run reads is never replaced: the run stops instead of
+// losing the problem it reads.
 
 #include <cstdio>
 #include <memory>
@@ -66,25 +64,12 @@ class InUnit {
   bool identified_ = false;
 };
 
-// Closes an output file, cut first where the text written to it ends when
-// the file it was written over was longer.
-struct OutFileCloser {
-  long long replaced = -1;  // length of the older text; -1: nothing to cut
-  long long written = 0;    // bytes written since the opening or the last rewind
-  bool cut(std::FILE* f);   // false, with errno set, when the system refuses
-  void operator()(std::FILE* f) {
-    cut(f);
-    std::fclose(f);
-  }
-};
-
 class OutUnit {
  public:
   enum class Mode { File, Memory, Console };
-  // A file at its beginning; `replaced` is the length of the regular file
-  // that it is written over, -1 for any other file (never cut). The unit
-  // writes its whole buffer at once: the stream is made unbuffered.
-  static OutUnit file(std::FILE* f, std::string name, long long replaced = -1);
+  // A file at its beginning. The unit writes its whole buffer at once: the
+  // stream is made unbuffered.
+  static OutUnit file(std::FILE* f, std::string name);
   static OutUnit memory(std::string name);
   static OutUnit console(std::FILE* f);
 
@@ -106,7 +91,7 @@ class OutUnit {
  private:
   std::FILE* fp() const { return f_ ? f_.get() : console_; }
 
-  using Closer = OutFileCloser;
+  struct Closer { void operator()(std::FILE* f) const { if (f) std::fclose(f); } };
   std::unique_ptr<std::FILE, Closer> f_;  // a file the unit owns
   std::FILE* console_ = nullptr;          // the console stream, not owned
   Mode mode_ = Mode::Memory;

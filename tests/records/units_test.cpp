@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "records/failure.h"
 #include "records/units.h"
 #include "support/run_program.h"
 
@@ -80,7 +81,7 @@ TEST_F(RunFile, RewoundFileKeepsOnlyTheLaterText) {
 
 // A run that ends without closing its units keeps what reached the file,
 // and nothing of the older file.
-TEST_F(RunFile, UnitsDroppedWithoutClosingStillCut) {
+TEST_F(RunFile, UnitsDroppedWithoutClosingKeepWhatReachedTheFile) {
   put("OUT.DAT", old_text_);
   {
     Units io;
@@ -92,20 +93,40 @@ TEST_F(RunFile, UnitsDroppedWithoutClosingStillCut) {
   EXPECT_EQ(get("OUT.DAT"), "WRITTEN\r\n");
 }
 
-// A file that the run reads and then creates anew is empty from the moment
-// it is created, as the reader sees it.
-TEST_F(RunFile, FileAlsoReadIsEmptiedAtItsCreation) {
+// A file that the run reads is never replaced by one it creates: the run
+// stops, and the file keeps the problem.
+TEST_F(RunFile, FileTheRunReadsIsNeverReplaced) {
   put("SAME.DAT", "RECORD 1\r\nRECORD 2\r\n");
   Units io;
   io.open_existing(5, "SAME.DAT", "opening");
-  io.open_new(6, "SAME.DAT", "creating");
+  try {
+    io.open_new(6, "SAME.DAT", "creating unit 6");
+    FAIL() << "the input file was replaced";
+  } catch (const RunFailure& f) {
+    EXPECT_EQ(f.kind, kFileInUse);
+    EXPECT_EQ(f.file, "SAME.DAT");
+  }
   std::string_view rec;
-  EXPECT_FALSE(io.in(5).next(rec));
+  ASSERT_TRUE(io.in(5).next(rec));
+  EXPECT_EQ(rec, "RECORD 1");
   io.close_all();
-  EXPECT_EQ(get("SAME.DAT"), "");
+  EXPECT_EQ(get("SAME.DAT"), "RECORD 1\r\nRECORD 2\r\n");
 }
 
-TEST_F(RunFile, DeviceIsWrittenWithoutCutting) {
+// The old file is replaced, not written through: another name of the old
+// file keeps the old text.
+TEST_F(RunFile, ReplacedFileIsANewFile) {
+  put("OUT.DAT", old_text_);
+  fs::create_hard_link("OUT.DAT", "OLD.DAT");
+  Units io;
+  io.open_new(6, "OUT.DAT", "creating");
+  io.out(6).record("NEW");
+  io.close_all();
+  EXPECT_EQ(get("OUT.DAT"), "NEW\r\n");
+  EXPECT_EQ(get("OLD.DAT"), old_text_);
+}
+
+TEST_F(RunFile, DeviceIsWritten) {
   Units io;
   io.open_new(6, "/dev/null", "creating");
   io.out(6).record("TO NOWHERE");

@@ -91,3 +91,23 @@ TEST(RunControl, OnlyColumnsOneToFortyFormTheName) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// An input data file named like one of the run's new files is never
+// replaced by it: the run stops before the problem is lost.
+TEST(RunControl, InputNamedLikeAnOutputFileIsKept) {
+  const std::string problem = read_fixture("input/analysis.dat");
+  const auto r = run_program({{"TOLVAN1N.DAT", "TOLVAN1S.DAT\r\n"}, {"TOLVAN1S.DAT", problem}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("? Error: File in use error in file TOLVAN1S.DAT\r\n"
+                           "  Error Code 1046, Status 000C\r\n"),
+            std::string::npos)
+      << r.console;
+  ASSERT_TRUE(r.file("TOLVAN1S.DAT"));
+  EXPECT_EQ(*r.file("TOLVAN1S.DAT"), problem);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
