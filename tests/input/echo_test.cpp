@@ -169,7 +169,9 @@ TEST(EchoColumns, InitialYearlyEsalByItsColumns) {
     ASSERT_FALSE(r.failure) << r.failure->what();
     const std::string echo = kIndent + "    Initial Yearly 18-kip ESAL (both directions)      " + c.echo + "\r\n";
     EXPECT_NE(r.report.find(echo), std::string::npos) << echo;
-    if (c.line_ends) EXPECT_EQ(r.d.DDF, 0.0f);
+    if (c.line_ends) {
+      EXPECT_EQ(r.d.DDF, 0.0f);
+    }
   }
 }
 
