@@ -81,7 +81,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       // A base at or below zero: the effective existing slab already covers
       // what the overlay period needs, so the equation asks for no overlay
       // and the minimum thickness below decides.
-      d.THROV1 = base > 0 ? store_finite(rpow(base, store(ext{1} / d.BCOV), {"RIGOV", "THROV1 base"}), {"RIGOV", "THROV1"})
+      d.THROV1 = base > 0 ? store_finite(rpow(base, store_finite(ext{1} / d.BCOV, {"RIGOV", "1/BCOV"}), {"RIGOV", "THROV1 base"}), {"RIGOV", "THROV1"})
                           : 0.0f;
     }
     rec::write<"(' BCOV =',F5.2,',  THROV1 =',F6.3)">(io, d.ITRC, d.BCOV, d.THROV1);

@@ -411,6 +411,14 @@ const Broken kBroken[] = {
      {"? Error: Design error in DRIGID, called by RIGDES",
       "re:  exponent of 10 = \\.67[0-9]{3}E\\+04 is too large \\(the power is beyond every finite number\\)",
       "  Check SORIP, SC, CD, AJ, EC, the traffic and the subgrade support"}},
+    // A bond coefficient of 1E-45, the smallest 32-bit real: its inverse is
+    // beyond 32 bits, and an overlay of zero thickness would follow from it.
+    {"bond_coefficient_near_zero", "rigid_rigid_overlay", "RR61.DAT", field(16, 51, "1E-45"),
+     report_until(0, [](std::string r) { return with_value(r, "Bond Coefficient", ".00"); }),
+     trace_lines(18), 2,
+     {"? Error: Design error in RIGOV", "  1/BCOV = .71362E+45 has no finite 32-bit value",
+      "  Check the rigid overlay inputs (PIROV, SOROV, ECOV, SCOV, AJOV, BCOV, CDOV), PTDES, the "
+      "traffic and the swelling and frost heave inputs"}},
     // A bond coefficient of 50: DY1**BCOV is about 10**48.
     {"bond_power_beyond_32_bits", "rigid_rigid_overlay", "RR61.DAT", field(16, 51, "  50."),
      report_until(0, [](std::string r) { return with_value(r, "Bond Coefficient", "50.00"); }),
