@@ -107,11 +107,14 @@ void check_results(const DesignRecord& d) {
     finding("completed flexible run leaves NLAY = " + std::to_string(d.NLAY));
 }
 
-// A design failure must name a finite value, and its message must show it
-// as a number, not as asterisks.
+// A design failure must name a finite value, its design step and the inputs
+// to look at, and its message must show the value as a number, not as
+// asterisks.
 void check_design_failure(const DesignFailure& f, const std::string& input_lower) {
   if (!std::isfinite(f.value))
     finding("design failure with a value that is not finite", std::string(f.what()) + " in " + f.design);
+  if (f.design.empty() || f.inputs.empty())
+    finding("design failure without its design step or the inputs to look at", f.what());
   const std::string lines = design_failure_lines(f);
   check_text("design failure message", lines, input_lower, false);
   const std::string marker = f.quantity + " = ";
