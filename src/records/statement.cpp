@@ -99,7 +99,7 @@ FieldStatus read_integer(std::string_view field, integer& out) {
 
 // ---------------------------------------------------------------- writing
 
-Writer::Writer(OutUnit& unit, FormatView f) : unit_(unit), f_(f), rec_(unit.scratch()) {
+Writer::Writer(OutUnit& unit, FormatView f) : unit_(unit), scan_(f), rec_(unit.scratch()) {
   rec_.clear();
 }
 
@@ -108,26 +108,11 @@ void Writer::end_record() {
   rec_.clear();
 }
 
-const Desc& Writer::next_data() {
-  while (true) {
-    if (pos_ == f_.nd) {
-      if (f_.ndata == 0) throw std::logic_error("an item for a format without data descriptors");
-      end_record();
-      pos_ = 0;
-      used_ = 0;
-      continue;
-    }
-    const Desc& x = f_.desc[pos_];
-    if (is_data(x.op)) {
-      if (++used_ == x.rep) { ++pos_; used_ = 0; }
-      return x;
-    }
-    switch (x.op) {
-      case Op::Lit: rec_.append(f_.lit(x)); break;
-      case Op::X: rec_.append(x.w, ' '); break;
-      default: end_record(); break;  // slash
-    }
-    ++pos_;
+void Writer::nondata(const Desc& x) {
+  switch (x.op) {
+    case Op::Lit: rec_.append(scan_.format().lit(x)); break;
+    case Op::X: rec_.append(x.w, ' '); break;
+    default: end_record(); break;  // slash
   }
 }
 
@@ -154,20 +139,13 @@ Writer& Writer::put(std::string_view text) {
 }
 
 void Writer::end() {
-  while (pos_ < f_.nd) {
-    const Desc& x = f_.desc[pos_];
-    if (is_data(x.op)) break;
-    if (x.op == Op::Lit) rec_.append(f_.lit(x));
-    else if (x.op == Op::X) rec_.append(x.w, ' ');
-    else end_record();
-    ++pos_;
-  }
+  scan_.finish(*this);
   end_record();
 }
 
 // ---------------------------------------------------------------- reading
 
-Reader::Reader(InUnit& unit, FormatView f) : unit_(unit), f_(f) { next_record(); }
+Reader::Reader(InUnit& unit, FormatView f) : unit_(unit), scan_(f) { next_record(); }
 
 void Reader::next_record() {
   if (!unit_.next(rec_))
@@ -177,25 +155,10 @@ void Reader::next_record() {
   col_ = 0;
 }
 
-const Desc& Reader::next_data() {
-  while (true) {
-    if (pos_ == f_.nd) {
-      if (f_.ndata == 0) throw std::logic_error("an item for a format without data descriptors");
-      next_record();
-      pos_ = 0;
-      used_ = 0;
-      continue;
-    }
-    const Desc& x = f_.desc[pos_];
-    if (is_data(x.op)) {
-      if (++used_ == x.rep) { ++pos_; used_ = 0; }
-      return x;
-    }
-    if (x.op == Op::X) col_ += x.w;
-    else if (x.op == Op::Slash) next_record();
-    else throw std::logic_error("a literal in a read format");
-    ++pos_;
-  }
+void Reader::nondata(const Desc& x) {
+  if (x.op == Op::X) col_ += x.w;
+  else if (x.op == Op::Slash) next_record();
+  else throw std::logic_error("a literal in a read format");
 }
 
 std::string_view Reader::field(int w, bool numeric, int& first_col) {
@@ -254,14 +217,6 @@ Reader& Reader::get(char* text, std::size_t n) {
   return *this;
 }
 
-void Reader::end() {
-  while (pos_ < f_.nd) {
-    const Desc& x = f_.desc[pos_];
-    if (is_data(x.op)) break;
-    if (x.op == Op::X) col_ += x.w;
-    else if (x.op == Op::Slash) next_record();
-    ++pos_;
-  }
-}
+void Reader::end() { scan_.finish(*this); }
 
 }  // namespace tolvan::rec

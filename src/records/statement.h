@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,6 +39,50 @@ enum class FieldStatus { Ok, NotANumber, OutOfRange };
 FieldStatus read_real(std::string_view field, int d, real& out);
 // Reads an I field: an optional sign and digits, within 32 bits.
 FieldStatus read_integer(std::string_view field, integer& out);
+
+// Where a statement stands in its format. The statement (a Writer or a
+// Reader) carries out the descriptors: `nondata(x)` for literals, X and /,
+// `reversion()` when the closing parenthesis is reached with items left.
+class Scan {
+ public:
+  explicit Scan(FormatView f) : f_(f) {}
+
+  // The next data descriptor, carrying out every other descriptor on the way;
+  // at the closing parenthesis the format is used again from its start.
+  template <class Statement>
+  const Desc& next_data(Statement& s) {
+    while (true) {
+      if (pos_ == f_.nd) {
+        if (f_.ndata == 0) throw std::logic_error("an item for a format without data descriptors");
+        s.reversion();
+        pos_ = 0;
+        used_ = 0;
+        continue;
+      }
+      const Desc& x = f_.desc[pos_];
+      if (is_data(x.op)) {
+        if (++used_ == x.rep) { ++pos_; used_ = 0; }
+        return x;
+      }
+      s.nondata(x);
+      ++pos_;
+    }
+  }
+
+  // The items are exhausted: the descriptors up to the next data descriptor
+  // or the closing parenthesis are still carried out.
+  template <class Statement>
+  void finish(Statement& s) {
+    while (pos_ < f_.nd && !is_data(f_.desc[pos_].op)) s.nondata(f_.desc[pos_++]);
+  }
+
+  const FormatView& format() const { return f_; }
+
+ private:
+  FormatView f_;
+  int pos_ = 0;
+  int used_ = 0;  // items given to the repeated data descriptor at pos_
+};
 
 class Writer {
  public:
@@ -60,14 +105,15 @@ class Writer {
   void end();
 
  private:
-  const Desc& next_data();
+  friend class Scan;
+  const Desc& next_data() { return scan_.next_data(*this); }
+  void nondata(const Desc& x);
+  void reversion() { end_record(); }
   void end_record();
 
   OutUnit& unit_;
-  FormatView f_;
+  Scan scan_;
   std::string& rec_;
-  int pos_ = 0;
-  int used_ = 0;
 };
 
 class Reader {
@@ -90,17 +136,18 @@ class Reader {
   void end();
 
  private:
-  const Desc& next_data();
+  friend class Scan;
+  const Desc& next_data() { return scan_.next_data(*this); }
+  void nondata(const Desc& x);
+  void reversion() { next_record(); }
   void next_record();
   std::string_view field(int w, bool numeric, int& width_used);
   [[noreturn]] void bad_field(int code, int first_col, int width);
 
   InUnit& unit_;
-  FormatView f_;
+  Scan scan_;
   std::string_view rec_;
   std::size_t col_ = 0;
-  int pos_ = 0;
-  int used_ = 0;
 };
 
 // ------------------------------------------------ compile-time item lists
