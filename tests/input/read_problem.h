@@ -37,27 +37,8 @@ inline ReadResult read_problem(const std::string& input, const std::string& name
   return r;
 }
 
-// The records of a text whose lines end with CR LF, and back.
-inline std::vector<std::string> split_records(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    const std::size_t e = text.find("\r\n", b);
-    if (e == std::string::npos) {
-      out.push_back(text.substr(b));
-      break;
-    }
-    out.push_back(text.substr(b, e - b));
-    b = e + 2;
-  }
-  return out;
-}
-
-inline std::string join_records(const std::vector<std::string>& recs, std::size_t count = std::string::npos) {
-  std::string s;
-  for (std::size_t i = 0; i < recs.size() && i < count; ++i) s += recs[i] + "\r\n";
-  return s;
-}
+using testing::join_records;
+using testing::split_records;
 
 inline std::vector<std::string> fixture_records(const std::string& name) {
   return split_records(read_fixture("input/" + name + ".dat"));

@@ -28,26 +28,6 @@ using Lines = std::vector<std::string>;
 
 // ------------------------------------------------------------ helpers
 
-Lines records_of(const std::string& text) {
-  Lines out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    const std::size_t e = text.find("\r\n", b);
-    if (e == std::string::npos) {
-      out.push_back(text.substr(b));
-      break;
-    }
-    out.push_back(text.substr(b, e - b));
-    b = e + 2;
-  }
-  return out;
-}
-
-std::string joined(const Lines& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
 
 Lines first(const Lines& lines, std::size_t n) {
   return Lines(lines.begin(), lines.begin() + static_cast<long>(std::min(n, lines.size())));
@@ -85,12 +65,12 @@ std::string with_value(const std::string& report, const std::string& label, std:
 // The input with `text` written over record `record` from column `column`
 // (both from 1); a short record is padded with blanks.
 std::string with_field(const std::string& input, int record, int column, const std::string& text) {
-  Lines recs = records_of(input);
+  Lines recs = split_records(input);
   std::string& r = recs.at(static_cast<std::size_t>(record - 1));
   const std::size_t c = static_cast<std::size_t>(column - 1);
   if (r.size() < c + text.size()) r.resize(c + text.size(), ' ');
   r.replace(c, text.size(), text);
-  return joined(recs);
+  return join_records(recs);
 }
 
 // Where page n of a report begins: page 1 at the start, every later one at
@@ -178,7 +158,7 @@ auto input_edited(std::function<std::string(std::string)> edit) {
 
 // The first n records of the input.
 auto truncated(std::size_t n) {
-  return input_edited([n](std::string in) { return joined(first(records_of(in), n)); });
+  return input_edited([n](std::string in) { return join_records(first(split_records(in), n)); });
 }
 
 auto field(int record, int column, std::string text) {
@@ -452,7 +432,7 @@ TEST_P(BrokenInput, EndsWithItsMessageAndKeepsWhatWasWritten) {
 
   EXPECT_EQ(r.status, c.status);
   const Lines start = {"", "Analysis Program Running ..."};
-  EXPECT_TRUE(lines_match(start + Lines{""} + c.message, records_of(r.console))) << r.console;
+  EXPECT_TRUE(lines_match(start + Lines{""} + c.message, split_records(r.console))) << r.console;
 
   const std::optional<std::string> report = c.report(p);
   if (!report) {
@@ -467,11 +447,11 @@ TEST_P(BrokenInput, EndsWithItsMessageAndKeepsWhatWasWritten) {
   ASSERT_TRUE(written.has_value());
   ASSERT_GE(written->size(), report->size());
   EXPECT_TRUE(same_bytes(*report, written->substr(0, report->size())));
-  EXPECT_TRUE(lines_match(tail, records_of(written->substr(report->size()))));
+  EXPECT_TRUE(lines_match(tail, split_records(written->substr(report->size()))));
 
   const auto trace = r.file("TOLVAN1X.DAT");
   ASSERT_TRUE(trace.has_value());
-  EXPECT_TRUE(lines_match(c.trace(records_of(p.trace)) + tail, records_of(*trace)));
+  EXPECT_TRUE(lines_match(c.trace(split_records(p.trace)) + tail, split_records(*trace)));
 
   EXPECT_EQ(r.file("TOLVAN1S.DAT"), std::string());
 }

@@ -7,6 +7,7 @@
 
 #include "input/record.h"
 #include "records/units.h"
+#include "support/run_program.h"
 
 namespace tolvan::testing {
 
@@ -72,17 +73,7 @@ struct Trace {
   Trace() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
   const std::string& text() { return io.out(8).contents(); }
   // The records, without their CR LF.
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    const std::string& t = text();
-    std::size_t start = 0;
-    while (start < t.size()) {
-      const std::size_t end = t.find("\r\n", start);
-      out.push_back(t.substr(start, end - start));
-      start = end + 2;
-    }
-    return out;
-  }
+  std::vector<std::string> lines() { return split_records(text()); }
   // The records that begin with the label, in order.
   std::vector<std::string> with(const std::string& label) {
     std::vector<std::string> out;

@@ -120,4 +120,25 @@ std::string crlf(std::initializer_list<std::string> lines) {
   return s;
 }
 
+std::vector<std::string> split_records(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t b = 0;
+  while (b < text.size()) {
+    const std::size_t e = text.find("\r\n", b);
+    if (e == std::string::npos) {
+      out.push_back(text.substr(b));
+      break;
+    }
+    out.push_back(text.substr(b, e - b));
+    b = e + 2;
+  }
+  return out;
+}
+
+std::string join_records(const std::vector<std::string>& recs, std::size_t count) {
+  std::string s;
+  for (std::size_t i = 0; i < recs.size() && i < count; ++i) s += recs[i] + "\r\n";
+  return s;
+}
+
 }  // namespace tolvan::testing

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvan::testing {
 
@@ -33,5 +34,10 @@ std::string read_fixture(const std::string& relative);
 
 // Lines ended by CR LF: joins the given lines, each followed by "\r\n".
 std::string crlf(std::initializer_list<std::string> lines);
+
+// The records of a text whose lines end with CR LF (a last line without CR
+// LF included), and back: the first `count` records, each followed by CR LF.
+std::vector<std::string> split_records(const std::string& text);
+std::string join_records(const std::vector<std::string>& recs, std::size_t count = std::string::npos);
 
 }  // namespace tolvan::testing
