@@ -18,11 +18,6 @@ namespace {
 constexpr const char* kRateInputs = "DISRAT in record 4";
 constexpr const char* kLaneInputs = "NLANES and LANEW in record 4";
 
-[[noreturn]] void fail(const char* quantity, ext value, const char* condition, const char* inputs) {
-  DesignFailure f("LCCOST", quantity, value, condition);
-  f.inputs = inputs;
-  throw f;
-}
 
 // A stored cost: a finite 32-bit value, or the run ends naming it.
 real cost(ext x, const char* quantity) { return store_finite(x, {"LCCOST", quantity}); }
@@ -32,7 +27,7 @@ real cost(ext x, const char* quantity) { return store_finite(x, {"LCCOST", quant
 // year beyond the range of a 32-bit whole number has no INT.
 integer INT(real x, const char* quantity) {
   if (!(x >= -2147483648.0f && x < 2147483648.0f))
-    fail(quantity, x, "is beyond the range of a whole number (year)", "");
+    design_fail("LCCOST", quantity, x, "is beyond the range of a whole number (year)", "");
   return static_cast<integer>(x);
 }
 
@@ -47,8 +42,8 @@ struct Factors {
 Factors factors(const DesignRecord& d) {
   // Both are divisors: a lane count or width of zero would price the road at
   // infinity, a negative one at a meaningless negative cost.
-  if (d.NLANES <= 0) fail("NLANES", d.NLANES, "is not positive", kLaneInputs);
-  if (!(d.LANEW > 0)) fail("LANEW", d.LANEW, "is not positive", kLaneInputs);
+  if (d.NLANES <= 0) design_fail("LCCOST", "NLANES", d.NLANES, "is not positive", kLaneInputs);
+  if (!(d.LANEW > 0)) design_fail("LCCOST", "LANEW", d.LANEW, "is not positive", kLaneInputs);
   Factors f{};
   f.WTRAV = cost(ext{static_cast<real>(d.NLANES)} * d.LANEW, "WTRAV");
   f.FLFSY = cost(ext{9} / f.WTRAV, "FLFSY");
@@ -71,10 +66,8 @@ real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real D
                  const char* field, const char* inputs) {
   const std::int64_t years = std::int64_t{MEND} - MSTART + 1;
   if (years > kMaxMaintenanceYears) {
-    DesignFailure f("LCCOST", std::string("years of maintenance in ") + field,
-                    static_cast<long double>(years), "are more than 10000");
-    f.inputs = inputs;
-    throw f;
+    design_fail("LCCOST", std::string("years of maintenance in ") + field,
+                static_cast<long double>(years), "are more than 10000", inputs);
   }
   real CMYR = 0;
   real CM = 0;

@@ -27,8 +27,9 @@ struct DesignFailure : std::runtime_error {
 
 // A failure of a design step itself: the step, the quantity in its own terms,
 // its value, what is wrong and the inputs to look at.
-[[noreturn]] inline void design_fail(const char* design, const char* quantity, long double value,
-                                     const char* condition, const char* inputs) {
+[[noreturn]] inline void design_fail(const std::string& design, const std::string& quantity,
+                                     long double value, const std::string& condition,
+                                     const std::string& inputs) {
   DesignFailure f(design, quantity, value, condition);
   f.design = design;
   f.inputs = inputs;

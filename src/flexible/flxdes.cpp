@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kDesign = "FLXDES";
 
-[[noreturn]] void fail(const std::string& quantity, ext value, const char* condition,
-                       const std::string& inputs) {
-  DesignFailure f(kDesign, quantity, value, condition);
-  f.design = kDesign;
-  f.inputs = inputs;
-  throw f;
-}
 
 std::string indexed(const char* name, integer k) {
   std::string s(name);
@@ -36,7 +29,7 @@ std::string indexed(const char* name, integer k) {
 // A value the design stores: a finite 32-bit number, or the run ends naming
 // it and the inputs to look at.
 real checked(ext x, const std::string& quantity, const std::string& inputs) {
-  if (!std::isfinite(static_cast<real>(x))) fail(quantity, x, "has no finite 32-bit value", inputs);
+  if (!std::isfinite(static_cast<real>(x))) design_fail(kDesign, quantity, x, "has no finite 32-bit value", inputs);
   return store(x);
 }
 
@@ -55,7 +48,7 @@ const char* inputs_of(const std::string& function) {
 // whose product is RELIAB.
 real stage_reliability(real RELIAB, integer NSTAGE) {
   const real r = store(ext{RELIAB} / 100.0f);
-  if (r < 0) fail("RELIAB", RELIAB, "is negative", "RELIAB");
+  if (r < 0) design_fail(kDesign, "RELIAB", RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
   return checked(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, "RSTAGE", "RELIAB");
 }
@@ -65,11 +58,11 @@ real stage_reliability(real RELIAB, integer NSTAGE) {
 real required_sn(const DesignRecord& d, real TRLSIP, real MR, const std::string& mr_name,
                  const std::string& mr_inputs) {
   if (!(TRLSIP > 0))
-    fail("TRLSIP", TRLSIP, "is not positive (no serviceability loss is left to traffic)",
+    design_fail(kDesign, "TRLSIP", TRLSIP, "is not positive (no serviceability loss is left to traffic)",
          "PIFIP, PTDES and the swelling and frost heave inputs");
-  if (!(MR > 0)) fail(mr_name, MR, "is not positive (supporting modulus)", mr_inputs);
+  if (!(MR > 0)) design_fail(kDesign, mr_name, MR, "is not positive (supporting modulus)", mr_inputs);
   if (!(d.W18IP > 0))
-    fail("W18IP", d.W18IP, "is not positive", "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPFIP");
+    design_fail(kDesign, "W18IP", d.W18IP, "is not positive", "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPFIP");
   return SNFW18(d.ZRSTAG, d.SOFIP, TRLSIP, MR, d.W18IP);
 }
 
@@ -91,7 +84,7 @@ real supporting_modulus(const DesignRecord& d, integer K, std::string& name, std
 real thickness(const DesignRecord& d, ext SN, integer k) {
   const ext c = ext{d.ACOEF(k)} * d.DCOEF(k);
   if (c == 0)
-    fail(indexed("ACOEF", k) + "*" + indexed("DCOEF", k), c, "is zero (division)",
+    design_fail(kDesign, indexed("ACOEF", k) + "*" + indexed("DCOEF", k), c, "is zero (division)",
          "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
              std::to_string(k));
   return checked(SN / c, indexed("TH", k),

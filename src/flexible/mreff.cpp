@@ -24,10 +24,7 @@ void effective_modulus(DesignRecord& d) {
   // The season list starts at RMOD(1): a first season without a modulus
   // leaves no damage to average while the second season asks for one.
   if (!(d.RMOD(1) > 0)) {
-    DesignFailure f(kDesign, "RMOD(1)", d.RMOD(1), "is not positive while RMOD(2) is");
-    f.design = kDesign;
-    f.inputs = kInputs;
-    throw f;
+    design_fail(kDesign, "RMOD(1)", d.RMOD(1), "is not positive while RMOD(2) is", kInputs);
   }
 
   real SUM = 0;

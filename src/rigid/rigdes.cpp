@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* kDesign = "RIGDES";
 
-[[noreturn]] void fail(const std::string& quantity, ext value, const std::string& condition,
-                       const std::string& inputs) {
-  DesignFailure f(kDesign, quantity, value, condition);
-  f.design = kDesign;
-  f.inputs = inputs;
-  throw f;
-}
 
 // The inputs to look at when an equation called by the design has no result.
 const char* inputs_of(const std::string& function) {
@@ -41,7 +34,7 @@ const char* inputs_of(const std::string& function) {
 void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
   const integer NSTAGE = d.PPRIP < d.PERIOD ? 2 : 1;
   const real r = store(ext{d.RELIAB} / 100.0f);
-  if (r < 0) fail("RELIAB", d.RELIAB, "is negative", "RELIAB");
+  if (r < 0) design_fail(kDesign, "RELIAB", d.RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
   const real RSTAGE = store_finite(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, {kDesign, "RSTAGE"});
   d.ZRSTAG = ZRCALC(RSTAGE);
@@ -67,11 +60,11 @@ void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
 
     // The slab equation needs serviceability left above PTENV, and traffic.
     if (!(store_finite(ext{d.PIRIP} - PTENV, {kDesign, "PIRIP - PTENV"}) > 0))
-      fail("PIRIP - PTENV", ext{d.PIRIP} - PTENV,
+      design_fail(kDesign, "PIRIP - PTENV", ext{d.PIRIP} - PTENV,
            "is not positive (no serviceability loss is left to traffic)",
            "PIRIP, PTDES and the swelling and frost heave inputs");
     if (!(d.W18IP > 0))
-      fail("W18IP", d.W18IP, "is not positive", "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPRIP");
+      design_fail(kDesign, "W18IP", d.W18IP, "is not positive", "the traffic inputs ESAL0, DDF, LDF, GROWTH and PPRIP");
     d.THPCC = DRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.W18IP,
                      d.DIN);
     rec::write<"(' DIN = ',F8.2,',  THPCC =',F8.2)">(io, d.ITRC, d.DIN, d.THPCC);
@@ -80,7 +73,7 @@ void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
     d.DIN = d.THPCC;
     if (std::fabs(change) <= 0.5f) return;
     if (pass >= pass_cap)
-      fail("THPCC", d.THPCC,
+      design_fail(kDesign, "THPCC", d.THPCC,
            "does not settle within 0.5 inch in " + std::to_string(pass_cap) + " passes",
            "the seasonal roadbed soil resilient moduli RMOD, the subbase and the slab inputs");
   }
