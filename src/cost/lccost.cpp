@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kRateInputs = "DISRAT in record 4";
 constexpr const char* kLaneInputs = "NLANES and LANEW in record 4";
 
-
 // A stored cost: a finite 32-bit value, or the run ends naming it.
 real cost(ext x, const char* quantity) { return store_finite(x, {"LCCOST", quantity}); }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kDesign = "FLXDES";
 
-
 std::string indexed(const char* name, integer k) {
   std::string s(name);
   s += '(';

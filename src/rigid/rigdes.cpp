@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kDesign = "RIGDES";
 
-
 // The inputs to look at when an equation called by the design has no result.
 const char* inputs_of(const std::string& function) {
   if (function == "ZRCALC") return "RELIAB";
