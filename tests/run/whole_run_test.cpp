@@ -57,7 +57,7 @@ const WholeRun kWholeRuns[] = {
     {"overlays_without_reliability", "FX71.DAT",
      "overlay code X on two flexible overlays: remaining-life traffic without the "
      "reliability term; the first overlay raised to its minimum thickness"},
-    {"specified_bottom_layer", "FX81.DAT",
+    {"fixed_bottom_layer", "FX81.DAT",
      "flexible designed layer by layer with a specified bottom layer and one overlay: the "
      "overlay starts from the structural number the layers as built provide"},
 };
