@@ -15,7 +15,12 @@
 
 #include <functional>
 #include <optional>
+// GCC 12 warns of a maybe-uninitialized member inside the library's own
+// std::regex code at -O2; the warning is the compiler's, not this test's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
