@@ -13,6 +13,14 @@ namespace tolvan::bench {
 // The five problem shapes of examples/.
 enum class Shape { Analysis, Flexible, FlexibleOverlay, Rigid, RigidOverlay };
 
+// Registers a benchmark taking a Shape once for each of the five shapes.
+#define TOLVAN_BENCH_SHAPES(fn)                                  \
+  BENCHMARK_CAPTURE(fn, analysis, ::tolvan::bench::Shape::Analysis);           \
+  BENCHMARK_CAPTURE(fn, flexible, ::tolvan::bench::Shape::Flexible);           \
+  BENCHMARK_CAPTURE(fn, flexible_overlay, ::tolvan::bench::Shape::FlexibleOverlay); \
+  BENCHMARK_CAPTURE(fn, rigid, ::tolvan::bench::Shape::Rigid);                 \
+  BENCHMARK_CAPTURE(fn, rigid_overlay, ::tolvan::bench::Shape::RigidOverlay)
+
 // The bytes of the input data file that the example's name file names.
 const std::string& input_of(Shape s);
 const char* directory_of(Shape s);

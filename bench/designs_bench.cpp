@@ -74,32 +74,20 @@ void BM_LCCOST(benchmark::State& st, Shape s) {
     benchmark::DoNotOptimize(d);
   }
 }
-BENCHMARK_CAPTURE(BM_LCCOST, analysis, Shape::Analysis);
-BENCHMARK_CAPTURE(BM_LCCOST, flexible, Shape::Flexible);
-BENCHMARK_CAPTURE(BM_LCCOST, flexible_overlay, Shape::FlexibleOverlay);
-BENCHMARK_CAPTURE(BM_LCCOST, rigid, Shape::Rigid);
-BENCHMARK_CAPTURE(BM_LCCOST, rigid_overlay, Shape::RigidOverlay);
+TOLVAN_BENCH_SHAPES(BM_LCCOST);
 
 void BM_RESOUT(benchmark::State& st, Shape s) {
   DesignRecord start = state_after(s, Upto::Costs);
   run_step(st, s, start, RESOUT);
 }
-BENCHMARK_CAPTURE(BM_RESOUT, analysis, Shape::Analysis);
-BENCHMARK_CAPTURE(BM_RESOUT, flexible, Shape::Flexible);
-BENCHMARK_CAPTURE(BM_RESOUT, flexible_overlay, Shape::FlexibleOverlay);
-BENCHMARK_CAPTURE(BM_RESOUT, rigid, Shape::Rigid);
-BENCHMARK_CAPTURE(BM_RESOUT, rigid_overlay, Shape::RigidOverlay);
+TOLVAN_BENCH_SHAPES(BM_RESOUT);
 
 // Reading and echoing the whole input data file.
 void BM_READIN(benchmark::State& st, Shape s) {
   run_step(st, s, fresh_record(), READIN);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * input_of(s).size()));
 }
-BENCHMARK_CAPTURE(BM_READIN, analysis, Shape::Analysis);
-BENCHMARK_CAPTURE(BM_READIN, flexible, Shape::Flexible);
-BENCHMARK_CAPTURE(BM_READIN, flexible_overlay, Shape::FlexibleOverlay);
-BENCHMARK_CAPTURE(BM_READIN, rigid, Shape::Rigid);
-BENCHMARK_CAPTURE(BM_READIN, rigid_overlay, Shape::RigidOverlay);
+TOLVAN_BENCH_SHAPES(BM_READIN);
 
 }  // namespace
 }  // namespace tolvan::bench

@@ -19,11 +19,7 @@ void BM_DRIVER(benchmark::State& st, Shape s) {
   }
   st.counters["out_bytes"] = static_cast<double>(run.bytes_written());
 }
-BENCHMARK_CAPTURE(BM_DRIVER, analysis, Shape::Analysis);
-BENCHMARK_CAPTURE(BM_DRIVER, flexible, Shape::Flexible);
-BENCHMARK_CAPTURE(BM_DRIVER, flexible_overlay, Shape::FlexibleOverlay);
-BENCHMARK_CAPTURE(BM_DRIVER, rigid, Shape::Rigid);
-BENCHMARK_CAPTURE(BM_DRIVER, rigid_overlay, Shape::RigidOverlay);
+TOLVAN_BENCH_SHAPES(BM_DRIVER);
 
 // The same with the units made anew for every problem, as a run makes them.
 void BM_DRIVER_new_units(benchmark::State& st, Shape s) {
@@ -37,11 +33,7 @@ void BM_DRIVER_new_units(benchmark::State& st, Shape s) {
   }
   st.counters["out_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK_CAPTURE(BM_DRIVER_new_units, analysis, Shape::Analysis);
-BENCHMARK_CAPTURE(BM_DRIVER_new_units, flexible, Shape::Flexible);
-BENCHMARK_CAPTURE(BM_DRIVER_new_units, flexible_overlay, Shape::FlexibleOverlay);
-BENCHMARK_CAPTURE(BM_DRIVER_new_units, rigid, Shape::Rigid);
-BENCHMARK_CAPTURE(BM_DRIVER_new_units, rigid_overlay, Shape::RigidOverlay);
+TOLVAN_BENCH_SHAPES(BM_DRIVER_new_units);
 
 }  // namespace
 }  // namespace tolvan::bench
