@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "input/record.h"
+#include "record/record.h"
 #include "records/units.h"
 
 namespace tolvan::bench {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "equations/design_failure.h"
-#include "input/record.h"
+#include "record/record.h"
 #include "records/failure.h"
 #include "records/units.h"
 #include "run/driver.h"

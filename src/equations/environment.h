@@ -2,7 +2,7 @@
 // Environmental serviceability loss: roadbed swelling and frost heave.
 
 #include "equations/numeric.h"
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
 

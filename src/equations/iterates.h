@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
 

@@ -12,11 +12,9 @@
 #include <string>
 
 #include "equations/design_failure.h"
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
-
-using ext = long double;  // every expression
 
 // The one place where values are rounded to 32 bits. A checking build (the
 // fuzz target's) defines TOLVAN_STRICT_STORE: a value that rounds to an

@@ -4,7 +4,7 @@
 // its correction for loss of support.
 
 #include "equations/numeric.h"
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
 

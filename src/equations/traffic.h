@@ -2,7 +2,7 @@
 // Traffic and reliability.
 
 #include "equations/numeric.h"
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The echo statements of the input pages, one per section of the input data
 // file. READIN calls each right after reading its section.
-#include "input/record.h"
+#include "record/record.h"
 #include "records/units.h"
 
 namespace tolvan::echo {

@@ -17,7 +17,7 @@
 
 #include "input/echo.h"
 #include "records/statement.h"
-#include "run/pagehd.h"
+#include "output/pagehd.h"
 
 namespace tolvan {
 

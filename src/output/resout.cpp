@@ -7,7 +7,7 @@
 
 #include "equations/numeric.h"
 #include "records/statement.h"
-#include "run/pagehd.h"
+#include "output/pagehd.h"
 
 namespace tolvan {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan::rec {
 

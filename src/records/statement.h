@@ -24,7 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "input/record.h"
+#include "record/record.h"
 #include "records/format.h"
 #include "records/units.h"
 

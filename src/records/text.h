@@ -49,7 +49,4 @@ struct Arr {
   bool operator==(const Arr&) const = default;
 };
 
-template <class T> struct is_arr : std::false_type {};
-template <class T, std::size_t N> struct is_arr<Arr<T, N>> : std::true_type {};
-
 }  // namespace tolvan

@@ -1,7 +1,7 @@
 #pragma once
 // The pass loop of the rigid initial design, with its cap.
 
-#include "input/record.h"
+#include "record/record.h"
 #include "records/units.h"
 
 namespace tolvan {

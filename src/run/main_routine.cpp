@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "input/record.h"
+#include "record/record.h"
 #include "records/failure.h"
 #include "records/render.h"
 #include "records/statement.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "input/record.h"
+#include "record/record.h"
 
 namespace tolvan {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/record.h"
+#include "record/record.h"
 #include "records/units.h"
 #include "support/run_program.h"
 

@@ -7,14 +7,10 @@
 // Every real is a 32-bit float and every count a 32-bit int. Arrays are
 // indexed from 1: d.RMOD(1) .. d.RMOD(24).
 
-#include <cstdint>
-
+#include "record/types.h"
 #include "records/text.h"
 
 namespace tolvan {
-
-using real = float;
-using integer = std::int32_t;
 
 struct DesignRecord {
   // Run control: unit numbers of the run files and the report page counter.

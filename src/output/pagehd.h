@@ -1,5 +1,5 @@
 #pragma once
-#include "input/record.h"
+#include "record/record.h"
 #include "records/units.h"
 
 namespace tolvan {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "records/units.h"
-#include "run/pagehd.h"
+#include "output/pagehd.h"
 #include "support/run_program.h"
 
 namespace tolvan {

@@ -1,4 +1,4 @@
-#include "run/pagehd.h"
+#include "output/pagehd.h"
 
 #include "records/statement.h"
 
