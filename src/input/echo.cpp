@@ -10,6 +10,10 @@ namespace tolvan::echo {
 
 // ------------------------------------------------------------------ page 1
 
+Text<8> growth_type(const DesignRecord& d) {
+  return Text<8>::from(d.CODE(4).is('S') ? "  SIMPLE" : "COMPOUND");
+}
+
 void general(const DesignRecord& d, rec::Units& io) {
   rec::write<"(//8X,'GENERAL DESIGN INPUT REQUIREMENTS'/                  /8X,'  Analysis Period (years)                             ',F10.1/                                                                 /8X,'  Discount Rate (percent per year)                    ',F10.2/                                                                 /8X,'  Number of Traffic Lanes (one direction)             ',5X,I5/                                                                 /8X,'  Lane Width (feet)                                   ',F10.1/                                                                 /8X,'  Combined Width of Shoulders (feet, one direction)   ',F10.0)">(
       io, d.IOUT, d.PERIOD, d.DISRAT, d.NLANES, d.LANEW, d.SHLDW);

@@ -6,6 +6,10 @@
 
 namespace tolvan::echo {
 
+// The type of growth as the echo shows it: "  SIMPLE" for CODE(4) "S",
+// "COMPOUND" otherwise.
+Text<8> growth_type(const DesignRecord& d);
+
 // Page 1.
 void general(const DesignRecord& d, rec::Units& io);  // record 4
 void moduli(const DesignRecord& d, rec::Units& io);   // records 5 and 6

@@ -23,98 +23,110 @@ namespace tolvan {
 
 namespace {
 
-void begin_page(DesignRecord& d, rec::Units& io) {
+void begin_page(DesignRecord& d, rec::Units& io, bool echo) {
   d.IPAGE = d.IPAGE + 1;
-  PAGEHD(d, io);
+  if (echo) PAGEHD(d, io);
 }
 
-}  // namespace
-
-void READIN(DesignRecord& d, rec::Units& io) {
-  real PTDES = 0;  // design terminal serviceability of every design
-  integer IGROW = 1;
-  Arr<Text<8>, 2> GROTXT;  // type of growth as the echo shows it
-  GROTXT(1) = Text<8>::from("COMPOUND");
-  GROTXT(2) = Text<8>::from("  SIMPLE");
-
+// The reading, with the echo of each section right after it when `echo`.
+void read_problem(DesignRecord& d, rec::Units& io, bool echo) {
   // Identification; page 1 begins.
   rec::read<"(A6)">(io, d.IN, d.PROBNO);
   rec::read<"(A60)">(io, d.IN, d.TITLE);
-  d.IPAGE = 1;
-  PAGEHD(d, io);
+  d.IPAGE = 0;
+  begin_page(d, io, echo);
 
   rec::read<"(2F5.0,I5,2F5.0)">(io, d.IN, d.PERIOD, d.DISRAT, d.NLANES, d.LANEW, d.SHLDW);
-  echo::general(d, io);
+  if (echo) echo::general(d, io);
 
   rec::read<"(12F5.0)">(io, d.IN, d.RMOD);
-  echo::moduli(d, io);
+  if (echo) echo::moduli(d, io);
 
   rec::read<"(2A1)">(io, d.IN, d.CODE(1));
   if (d.CODE(1).is('A')) return;  // analysis only: no design inputs follow
 
-  rec::read<"(8F5.0)">(io, d.IN, d.RELIAB, PTDES, d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI);
-  echo::design_inputs(d, io, PTDES);
+  rec::read<"(8F5.0)">(io, d.IN, d.RELIAB, d.PTDES, d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI);
+  if (echo) echo::design_inputs(d, io, d.PTDES);
 
   // The initial pavement; page 2 begins.
-  begin_page(d, io);
+  begin_page(d, io, echo);
   rec::read<"(2A1)">(io, d.IN, d.CODE(2));
   if (d.CODE(2).is('R')) {
     rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPRIP, d.PIRIP, d.GROWTH, d.CODE(4), d.ESAL0,
                                           d.DDF, d.LDF, d.SORIP);
-    IGROW = d.CODE(4).is('S') ? 2 : 1;
-    d.PTRIP = PTDES;
-    echo::rigid_inputs(d, io, GROTXT(IGROW));
+    d.PTRIP = d.PTDES;
+    if (echo) echo::rigid_inputs(d, io, echo::growth_type(d));
 
     rec::read<"(A10,F5.0,2F10.0,F5.0)">(io, d.IN, d.SBTYPE, d.THSB, d.ESB, d.UCSB, d.SVSB);
-    echo::rigid_subbase(d, io);
+    if (echo) echo::rigid_subbase(d, io);
 
     rec::read<"(A10,F10.0,F5.0,F10.0,F5.0)">(io, d.IN, d.PCTYPE, d.EC, d.SC, d.UCPCC, d.SVPCC);
     d.DIN = 10.0f;  // the rigid design's first slab thickness
-    echo::rigid_slab(d, io);
+    if (echo) echo::rigid_slab(d, io);
 
     rec::read<"(3F5.0)">(io, d.IN, d.AJ, d.CD, d.ALS);
-    echo::rigid_structure(d, io);
+    if (echo) echo::rigid_structure(d, io);
 
     rec::read<"(5F10.0)">(io, d.IN, d.OCRIP);
-    echo::rigid_costs(d, io);
+    if (echo) echo::rigid_costs(d, io);
   } else {
     rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPFIP, d.PIFIP, d.GROWTH, d.CODE(4), d.ESAL0,
                                           d.DDF, d.LDF, d.SOFIP);
-    IGROW = d.CODE(4).is('S') ? 2 : 1;
-    d.PTFIP = PTDES;
-    echo::flexible_inputs(d, io, GROTXT(IGROW));
+    d.PTFIP = d.PTDES;
+    if (echo) echo::flexible_inputs(d, io, echo::growth_type(d));
 
     // All five layer records are present, also for fewer layers.
     for (integer k = 1; k <= 5; ++k) {
       rec::read<"(A11,4X,2F5.0,F10.0,3F5.0)">(io, d.IN, d.LAYDES(k), d.THSPEC(k), d.ACOEF(k), d.E(k),
                                               d.DCOEF(k), d.UCOST(k), d.SALV(k));
-      echo::flexible_layer(d, io, k);
+      if (echo) echo::flexible_layer(d, io, k);
     }
 
     rec::read<"(5F10.0)">(io, d.IN, d.OCFIP);
-    echo::flexible_costs(d, io);
+    if (echo) echo::flexible_costs(d, io);
   }
 
   // The overlay section, on the same period test as the driver's.
   if (!overlay_follows(d)) return;
-  begin_page(d, io);
+  begin_page(d, io, echo);
   rec::read<"(2A1)">(io, d.IN, d.CODE(3), d.CODE(5));
   if (d.CODE(3).is('R')) {
     // The rigid overlay serves to the end of the analysis period: columns
     // 1-5 hold no period and are skipped.
     rec::read<"(5X,2F5.0,A10,F5.0,F10.0,5F5.0)">(io, d.IN, d.PIROV, d.SOROV, d.ROTYPE, d.THMRO, d.ECOV,
                                                  d.SCOV, d.AJOV, d.BCOV, d.CDOV, d.ALSOV);
-    d.PTROV = PTDES;
-    echo::rigid_overlay(d, io);
+    d.PTROV = d.PTDES;
+    if (echo) echo::rigid_overlay(d, io);
     rec::read<"(6F10.0)">(io, d.IN, d.OCROV);
-    echo::rigid_overlay_costs(d, io);
+    if (echo) echo::rigid_overlay_costs(d, io);
   } else {
     rec::read<"(3F5.0,A10,2F5.0)">(io, d.IN, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
-    d.PTFOV = PTDES;
-    echo::flexible_overlay(d, io);
+    d.PTFOV = d.PTDES;
+    if (echo) echo::flexible_overlay(d, io);
     rec::read<"(6F10.0)">(io, d.IN, d.OCFOV);
-    echo::flexible_overlay_costs(d, io);
+    if (echo) echo::flexible_overlay_costs(d, io);
   }
+}
+
+}  // namespace
+
+void READIN(DesignRecord& d, rec::Units& io) { read_problem(d, io, true); }
+
+void read_inputs(DesignRecord& d, rec::Units& io) { read_problem(d, io, false); }
+
+void derive_inputs(DesignRecord& d) {
+  d.PTFIP = d.PTRIP = d.PTFOV = d.PTROV = 0;
+  d.DIN = 0;
+  if (d.CODE(1).is('A')) return;
+  if (d.CODE(2).is('R')) {
+    d.PTRIP = d.PTDES;
+    d.DIN = 10.0f;
+  } else {
+    d.PTFIP = d.PTDES;
+  }
+  if (!overlay_follows(d)) return;
+  if (d.CODE(3).is('R')) d.PTROV = d.PTDES;
+  else d.PTFOV = d.PTDES;
 }
 
 }  // namespace tolvan

@@ -41,6 +41,7 @@ struct DesignRecord {
   real SOFOV = 0;   //   flexible overlay
   real SORIP = 0;   //   rigid initial
   real SOROV = 0;   //   rigid overlay
+  real PTDES = 0;   // design terminal serviceability, as read (record 8)
   real RELIAB = 0;  // desired level of reliability (percent)
   real ZRSTAG = 0;  // standard normal deviate of the per-stage reliability
 
