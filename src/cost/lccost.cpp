@@ -106,12 +106,12 @@ OverlayCost overlay(real TH, const Costs& OC, real T, const DesignRecord& d, con
   return {PWORTH(placed, T, d.DISRAT), -PWORTH(s, d.PERIOD, d.DISRAT)};
 }
 
-void price(DesignRecord& d) {
+void price(DesignRecord& d, const Strategy& s) {
   const Factors f = factors(d);
   real TOV1 = 0;
   real POV1 = 0;
 
-  if (!d.CODE(2).is('R')) {
+  if (!s.rigid) {
     // Flexible initial pavement: its layers as designed.
     real CPAV = 0;
     real SPAV = 0;
@@ -125,7 +125,7 @@ void price(DesignRecord& d) {
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
     d.CMIP = maintenance(INT(d.OCFIP(4), "OCFIP(4)"), INT(d.PPFIP, "PPFIP"), f.FLMSY, d.OCFIP(5),
                          d.DISRAT, "CMIP", "the year maintenance begins OCFIP(4) and PPFIP");
-    if (!(d.PPFIP < d.PERIOD)) return;
+    if (!s.overlay) return;
     TOV1 = d.PPFIP;
     POV1 = d.PPFOV1;
   } else {
@@ -140,12 +140,12 @@ void price(DesignRecord& d) {
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
     d.CMIP = maintenance(INT(d.OCRIP(4), "OCRIP(4)"), INT(d.PPRIP, "PPRIP"), f.FLMSY, d.OCRIP(5),
                          d.DISRAT, "CMIP", "the year maintenance begins OCRIP(4) and PPRIP");
-    if (!(d.PPRIP < d.PERIOD)) return;
+    if (!s.overlay) return;
     TOV1 = d.PPRIP;
     POV1 = cost(ext{d.PERIOD} - d.PPRIP, "POV1");  // a first overlay on a rigid pavement runs to the end
   }
 
-  if (d.CODE(3).is('R')) {
+  if (s.rigid_overlay) {
     // Rigid overlay, placed in year TOV1; it serves to the end of the period.
     const OverlayCost o = overlay(d.THROV1, d.OCROV, TOV1, d, f, "CCOV1", "CSOV1");
     d.CCOV1 = o.construction;
@@ -171,7 +171,7 @@ void price(DesignRecord& d) {
       d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV1",
                             "the year maintenance begins OCFOV(5), the initial performance period and PPFOV1");
   }
-  if (!(d.PERIOD > TOV2)) return;
+  if (!s.second_overlay) return;
 
   // Second flexible overlay, placed in year TOV2.
   const OverlayCost o2 = overlay(d.THFOV2, d.OCFOV, TOV2, d, f, "CCOV2", "CSOV2");
@@ -205,7 +205,7 @@ real PWORTH(real A, real N, real RATE) {
   }
 }
 
-void LCCOST(DesignRecord& d) {
+void LCCOST(DesignRecord& d, const Strategy& s) {
   // The initial pavement's fields are set by the pricing below; only the
   // overlay fields start again from zero.
   d.CCOV1 = 0;
@@ -215,7 +215,7 @@ void LCCOST(DesignRecord& d) {
   d.CSOV2 = 0;
   d.CMOV2 = 0;
   try {
-    if (!d.CODE(1).is('A')) price(d);
+    if (!s.analysis_only) price(d, s);
     d.TNPV = cost(((((((((ext{d.CCIP} + d.CMIP) + d.CCOV1) + d.CMOV1) + d.CCOV2) + d.CMOV2) + d.CSIP) +
                     d.CSOV1) + d.CSOV2),
                   "TNPV");
@@ -225,5 +225,7 @@ void LCCOST(DesignRecord& d) {
     throw;
   }
 }
+
+void LCCOST(DesignRecord& d) { LCCOST(d, decide(d)); }
 
 }  // namespace tolvan

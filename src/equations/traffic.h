@@ -14,4 +14,8 @@ real W18CUM(const DesignRecord& d, real T);
 // 50). R must be at least 0 and below 100.
 real ZRCALC(real R);
 
+// The per-stage reliability (percent) of NSTAGE stages of construction,
+// whose product is RELIAB; `design` names the design step for a failure.
+real stage_reliability(real RELIAB, integer NSTAGE, const char* design);
+
 }  // namespace tolvan

@@ -1,5 +1,6 @@
 #pragma once
 #include "record/record.h"
+#include "record/strategy.h"
 #include "records/units.h"
 
 namespace tolvan {
@@ -13,7 +14,9 @@ struct FlexOverlayCarry {
 // Effective roadbed soil resilient modulus: sets NS and ERSEFF, writes its
 // trace line.
 void MREFF(DesignRecord& d, rec::Units& io);
-// Flexible initial design.
+// Flexible initial design, with the stages the strategy counts.
+void FLXDES(DesignRecord& d, const Strategy& s, rec::Units& io);
+// The same with the strategy decided from the record.
 void FLXDES(DesignRecord& d, rec::Units& io);
 // First flexible overlay, on a flexible or a rigid initial pavement.
 void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry);

@@ -43,15 +43,6 @@ const char* inputs_of(const std::string& function) {
   return "the flexible design inputs";
 }
 
-// The per-stage reliability (percent) of NSTAGE stages of construction,
-// whose product is RELIAB.
-real stage_reliability(real RELIAB, integer NSTAGE) {
-  const real r = store(ext{RELIAB} / 100.0f);
-  if (r < 0) design_fail(kDesign, "RELIAB", RELIAB, "is negative", "RELIAB");
-  const real e = store(ext{1} / NSTAGE);
-  return checked(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, "RSTAGE", "RELIAB");
-}
-
 // The structural number that the layers above a material of modulus MR must
 // provide to carry W18IP with the serviceability loss TRLSIP.
 real required_sn(const DesignRecord& d, real TRLSIP, real MR, const std::string& mr_name,
@@ -91,13 +82,12 @@ real thickness(const DesignRecord& d, ext SN, integer k) {
                      std::to_string(k));
 }
 
-void design(DesignRecord& d, rec::Units& io) {
+void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
   // Stages: the initial pavement and the overlays that the analysis period
   // needs after it.
-  integer NSTAGE = 3;
-  if (!(checked(ext{d.PPFIP} + d.PPFOV1, "PPFIP + PPFOV1", "PPFIP and PPFOV1") < d.PERIOD)) NSTAGE = 2;
-  if (!(d.PPFIP < d.PERIOD)) NSTAGE = 1;
-  const real RSTAGE = stage_reliability(d.RELIAB, NSTAGE);
+  checked(s.first_overlay_end, "PPFIP + PPFOV1", "PPFIP and PPFOV1");
+  const integer NSTAGE = s.flexible_stages;
+  const real RSTAGE = stage_reliability(d.RELIAB, NSTAGE, kDesign);
   d.ZRSTAG = ZRCALC(RSTAGE);
   rec::write<"(/' NSTAGE =',I2,',  RSTAGE =',F5.2,',  ZRSTAG =',F6.3)">(io, d.ITRC, NSTAGE, RSTAGE,
                                                                          d.ZRSTAG);
@@ -205,14 +195,16 @@ void design(DesignRecord& d, rec::Units& io) {
 
 }  // namespace
 
-void FLXDES(DesignRecord& d, rec::Units& io) {
+void FLXDES(DesignRecord& d, const Strategy& s, rec::Units& io) {
   try {
-    design(d, io);
+    design(d, s, io);
   } catch (DesignFailure& f) {
     if (f.design.empty()) f.design = kDesign;
     if (f.inputs.empty()) f.inputs = inputs_of(f.function);
     throw;
   }
 }
+
+void FLXDES(DesignRecord& d, rec::Units& io) { FLXDES(d, decide(d), io); }
 
 }  // namespace tolvan

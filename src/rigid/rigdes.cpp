@@ -30,12 +30,9 @@ const char* inputs_of(const std::string& function) {
   return "the rigid design inputs";
 }
 
-void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
-  const integer NSTAGE = d.PPRIP < d.PERIOD ? 2 : 1;
-  const real r = store(ext{d.RELIAB} / 100.0f);
-  if (r < 0) design_fail(kDesign, "RELIAB", d.RELIAB, "is negative", "RELIAB");
-  const real e = store(ext{1} / NSTAGE);
-  const real RSTAGE = store_finite(rpow(r, e, {kDesign, "RELIAB/100"}) * 100.0f, {kDesign, "RSTAGE"});
+void design(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap) {
+  const integer NSTAGE = s.overlay ? 2 : 1;
+  const real RSTAGE = stage_reliability(d.RELIAB, NSTAGE, kDesign);
   d.ZRSTAG = ZRCALC(RSTAGE);
   rec::write<"(/' NSTAGE =',I2,',  RSTAGE =',F5.2,',  ZRSTAG =',F6.3)">(io, d.ITRC, NSTAGE, RSTAGE,
                                                                          d.ZRSTAG);
@@ -80,9 +77,9 @@ void design(DesignRecord& d, rec::Units& io, integer pass_cap) {
 
 }  // namespace
 
-void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap) {
+void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap) {
   try {
-    design(d, io, pass_cap);
+    design(d, s, io, pass_cap);
   } catch (DesignFailure& f) {
     if (f.design.empty()) f.design = kDesign;
     if (f.inputs.empty()) f.inputs = inputs_of(f.function);
@@ -90,6 +87,10 @@ void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap) {
   }
 }
 
-void RIGDES(DesignRecord& d, rec::Units& io) { RIGDES(d, io, kRigdesPassCap); }
+void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io) { RIGDES(d, s, io, kRigdesPassCap); }
+
+void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap) { RIGDES(d, decide(d), io, pass_cap); }
+
+void RIGDES(DesignRecord& d, rec::Units& io) { RIGDES(d, decide(d), io, kRigdesPassCap); }
 
 }  // namespace tolvan

@@ -2,6 +2,7 @@
 // The pass loop of the rigid initial design, with its cap.
 
 #include "record/record.h"
+#include "record/strategy.h"
 #include "records/units.h"
 
 namespace tolvan {
@@ -11,6 +12,7 @@ namespace tolvan {
 inline constexpr integer kRigdesPassCap = 100;
 
 // RIGDES with another cap on its passes.
+void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap);
 void RIGDES(DesignRecord& d, rec::Units& io, integer pass_cap);
 
 }  // namespace tolvan

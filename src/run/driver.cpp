@@ -14,22 +14,25 @@ void DRIVER(DesignRecord& d, rec::Units& io) {
   io.rewind(d.ISUM);
   io.rewind(d.ITRC);
   READIN(d, io);
-  if (!d.CODE(1).is('A')) {
-    const bool rigid = d.CODE(2).is('R');
-    if (rigid) RIGDES(d, io);
-    else FLXDES(d, io);
-    if (overlay_follows(d)) {
-      if (d.CODE(3).is('R')) {
+  run_designs(d, decide(d), io);
+}
+
+void run_designs(DesignRecord& d, const Strategy& s, rec::Units& io) {
+  if (!s.analysis_only) {
+    if (s.rigid) RIGDES(d, s, io);
+    else FLXDES(d, s, io);
+    if (s.overlay) {
+      if (s.rigid_overlay) {
         RIGOV(d, io);
       } else {
         FlexOverlayCarry carry;
         FLXOV1(d, io, carry);
-        if (!rigid && store(ext{d.PPFIP} + d.PPFOV1) < d.PERIOD) FLXOV2(d, io, carry);
+        if (s.second_overlay) FLXOV2(d, io, carry);
       }
     }
   }
-  LCCOST(d);
-  RESOUT(d, io);
+  LCCOST(d, s);
+  RESOUT(d, s, io);
 }
 
 }  // namespace tolvan

@@ -1,5 +1,6 @@
 #pragma once
 #include "record/record.h"
+#include "record/strategy.h"
 #include "records/units.h"
 
 namespace tolvan {
@@ -8,5 +9,9 @@ namespace tolvan {
 // design, the overlays the analysis period needs, the life-cycle cost and the
 // results.
 void DRIVER(DesignRecord& d, rec::Units& io);
+
+// The steps after the reading: the designs of the strategy, the life-cycle
+// cost and the results.
+void run_designs(DesignRecord& d, const Strategy& s, rec::Units& io);
 
 }  // namespace tolvan
