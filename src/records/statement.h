@@ -175,7 +175,9 @@ template <FixedString S, class... Args>
 void write(Units& io, int unit, const Args&... items) {
   static_assert((ItemOf<Args>::ok && ...), "an item must be a real, an integer, a text or an array of them");
   static_assert(check(ParsedOf<S>::value, kinds_of<Args...>(), false), "the items do not fit the format");
-  Writer w(io.out(unit), ParsedOf<S>::fmt());
+  OutUnit& u = io.out(unit);
+  if (u.discards()) return;
+  Writer w(u, ParsedOf<S>::fmt());
   (w.put(items), ...);
   w.end();
 }

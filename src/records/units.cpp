@@ -139,7 +139,15 @@ OutUnit OutUnit::console(std::FILE* f) {
   return u;
 }
 
+OutUnit OutUnit::discard(std::string name) {
+  OutUnit u;
+  u.mode_ = Mode::Discard;
+  u.name_ = std::move(name);
+  return u;
+}
+
 void OutUnit::record(std::string_view rec) {
+  if (mode_ == Mode::Discard) return;
   if (rec.empty()) rec = " ";
   written_ = true;
   if (mode_ == Mode::Console) {
@@ -157,6 +165,7 @@ void OutUnit::record(std::string_view rec) {
 }
 
 void OutUnit::raw(std::string_view text) {
+  if (mode_ == Mode::Discard) return;
   written_ = true;
   buf_.append(text);
   if (mode_ == Mode::Console) flush();

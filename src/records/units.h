@@ -66,12 +66,16 @@ class InUnit {
 
 class OutUnit {
  public:
-  enum class Mode { File, Memory, Console };
+  enum class Mode { File, Memory, Console, Discard };
   // A file at its beginning. The unit writes its whole buffer at once: the
   // stream is made unbuffered.
   static OutUnit file(std::FILE* f, std::string name);
   static OutUnit memory(std::string name);
   static OutUnit console(std::FILE* f);
+  // A unit that takes records and keeps nothing: statements on it are not
+  // even formatted.
+  static OutUnit discard(std::string name);
+  bool discards() const { return mode_ == Mode::Discard; }
 
   // Writes one record. On the console its first character is carriage
   // control: "0" skips a line, "1" begins a new page, anything else (a blank)

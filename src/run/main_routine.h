@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "equations/design_failure.h"
+#include "run/outcome.h"
 
 namespace tolvan {
 
@@ -15,8 +15,5 @@ int TOLVAN1A(int argc, char** argv);
 // The same, with the text of the command line after the program name and
 // the console streams given.
 int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in);
-
-// The four console lines of a design failure, each ended by CR LF.
-std::string design_failure_lines(const DesignFailure& f);
 
 }  // namespace tolvan

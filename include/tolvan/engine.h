@@ -1,0 +1,294 @@
+#pragma once
+// The TOLVAN engine: the one way in for every program built on it.
+//
+//   auto p = tolvan::engine::Problem::read(text_of_the_input_file, "FLEX.DAT");
+//   p.set("RELIAB", 99);
+//   tolvan::engine::Result r = tolvan::engine::solve(p);
+//   if (r.status == tolvan::engine::Status::Ok) use(r.layers[0].thickness);
+//
+// A problem is the text of its input data file, read exactly as TOLVAN1A
+// reads it. Changing an input by name writes the value into its columns and
+// reads the problem again, so a changed problem solves to exactly what
+// TOLVAN1A gives on the file edited in those columns. Solving touches no
+// file and keeps nothing between calls: any number of threads may solve
+// different problems at once. Failures are values in the result.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvan::engine {
+
+// The version of the project, "MAJOR.MINOR.PATCH".
+std::string_view version();
+
+// ------------------------------------------------------------ named inputs
+
+enum class Kind { Real, Integer, Code, Text };
+
+// The problems an input belongs to (a mask of these bits).
+enum Applies : unsigned {
+  kAnalysis = 1u << 0,               // CODE(1) "A": analysis only
+  kFlexible = 1u << 1,               // a flexible initial pavement
+  kRigid = 1u << 2,                  // a rigid initial pavement
+  kFlexibleOverlay = 1u << 3,        // a flexible overlay follows
+  kRigidOverlay = 1u << 4,           // a rigid overlay follows
+  kEvery = kAnalysis | kFlexible | kRigid,
+  kDesign = kFlexible | kRigid,
+  kOverlay = kFlexibleOverlay | kRigidOverlay,
+};
+
+// Where an input stands in the input data file. The record number of the
+// design and overlay sections depends on the problem (see
+// Problem::record_of); `section` names the record as the README's table does.
+enum class Section {
+  Identification,   // records 1-3
+  General,          // record 4
+  Moduli,           // records 5 and 6
+  AnalysisCode,     // record 7
+  DesignInputs,     // record 8
+  PavementCode,     // record 9
+  Traffic,          // record 10
+  FlexibleLayer,    // records 11-15, one per layer
+  FlexibleCosts,    // record 16
+  RigidSubbase,     // record 11
+  RigidSlab,        // record 12
+  RigidStructure,   // record 13
+  RigidCosts,       // record 14
+  OverlayCode,      // record 17 (flexible) or 15 (rigid)
+  Overlay,          // the overlay record, after the overlay code
+  OverlayCosts,     // the overlay cost record, last
+};
+
+struct NamedInput {
+  std::string_view name;     // "RELIAB", "RMOD(3)", "ACOEF(2)", "CODE(2)", "LAYDES(1)"
+  Kind kind;
+  Section section;
+  int index;                 // the record within its section: layer k, season row; else 1
+  int first_column;          // columns first_column .. first_column + width - 1
+  int width;
+  int decimals;              // the d of an Fw.d field (the value of digits without a point is divided by 10^d)
+  std::string_view unit;     // "percent", "psi", "in.", "years", "" for none
+  std::string_view meaning;  // one line
+  unsigned applies;          // a mask of Applies
+  double typical_low;        // a typical engineering range (both 0 for codes and texts)
+  double typical_high;
+};
+
+// Every input field of every shape, in the order of the records.
+std::span<const NamedInput> named_inputs();
+// The input of this name (upper or lower case), or nullptr.
+const NamedInput* find_input(std::string_view name);
+
+// The text, at most `input.width` characters and right-justified in them,
+// that writes `value` into the input's columns with as many digits as fit;
+// nullopt when no text of that width holds it (or it is not a whole number
+// for an integer field).
+std::optional<std::string> field_text(const NamedInput& input, double value);
+
+// An input that cannot be read or set: unknown name, not part of this
+// problem, a value that does not fit its columns.
+struct InputError : std::runtime_error {
+  std::string name;
+  InputError(std::string input, const std::string& what) : std::runtime_error(what), name(std::move(input)) {}
+};
+
+// ------------------------------------------------------------- failures
+
+// A file or record that cannot be read, as TOLVAN1A reports it.
+struct ReadFailure {
+  int kind = 0;           // the kind's number: 3 operation, 14 data format, ...
+  std::string kind_name;  // "Data format"
+  int code = 0;           // the error code: 1236
+  std::string file;       // the file name
+  int record = 0;         // the record being read (0 when none)
+  int first_column = 0;   // the field's columns (0 when none)
+  int last_column = 0;
+  std::string where;      // "reading record 10, columns 18-25"
+  std::string message;    // the lines TOLVAN1A prints, joined by "\n", without the empty first line
+};
+
+// A design step without a result for the inputs.
+struct DesignFailure {
+  std::string step;       // the equation or step that has no result: "ZRCALC"
+  std::string caller;     // the design step that called it: "FLXDES" (empty when the step is a design)
+  std::string quantity;   // "R"
+  long double value = 0;  // its value
+  std::string condition;  // "is not below 100"
+  std::string inputs;     // the inputs to look at
+  std::string message;    // the lines TOLVAN1A prints, joined by "\n", without the empty first line
+};
+
+// ------------------------------------------------------------- problems
+
+enum class Pavement { Analysis, Flexible, Rigid };
+enum class OverlayKind { None, Flexible, Rigid };
+
+// Which designs a problem has: the initial pavement, the overlay that
+// follows it (when its performance period is shorter than the analysis
+// period) and whether a second flexible overlay follows the first.
+struct Shape {
+  Pavement pavement = Pavement::Analysis;
+  OverlayKind overlay = OverlayKind::None;
+  bool second_overlay = false;
+  // "analysis", "flexible", "flexible+flexible-overlay",
+  // "flexible+flexible-overlays" (two), "flexible+rigid-overlay", "rigid",
+  // "rigid+flexible-overlay", "rigid+rigid-overlay".
+  std::string name() const;
+  // The mask of Applies bits of this shape.
+  unsigned applies() const;
+};
+
+class Problem {
+ public:
+  // Reads the text of an input data file exactly as TOLVAN1A reads it; a
+  // text that cannot be read gives a problem whose read_failure() says why.
+  static Problem read(std::string text, std::string file_name = "PROBLEM.DAT");
+
+  Problem(const Problem&);
+  Problem& operator=(const Problem&);
+  Problem(Problem&&) noexcept;
+  Problem& operator=(Problem&&) noexcept;
+  ~Problem();
+
+  bool ok() const;                                    // the text reads as a problem
+  const std::optional<ReadFailure>& read_failure() const;
+  const std::string& text() const;                    // the input data file as it stands now
+  const std::string& file_name() const;
+  Shape shape() const;                                // as far as the reading got
+  std::string problem_number() const;                 // columns 1-6 of record 1
+  std::array<std::string, 2> title() const;
+
+  // The records of the text as TOLVAN1A splits them (CR LF ends a record,
+  // code 26 ends the file); records after the last one it needs included.
+  std::vector<std::string> records() const;
+  // How many records the problem needs (7 to 19), as far as its codes and
+  // periods can be read.
+  int records_needed() const;
+  // The record number of the input in this problem, or 0 when it is not
+  // part of this problem's shape.
+  int record_of(const NamedInput& input) const;
+
+  // The value of a real or integer input as stored (a 32-bit real), or the
+  // text of a code or text input. Throws InputError for an unknown name or an
+  // input that is not part of this problem.
+  double value(std::string_view name) const;
+  std::string text_of(std::string_view name) const;
+
+  // Writes the value into the input's columns and reads the problem again.
+  // Throws InputError (naming the input) when the name is unknown, the input
+  // is not part of this problem, or the value does not fit its columns; the
+  // problem is then unchanged. A change of a code or a period may change the
+  // problem's shape and the records it needs.
+  void set(std::string_view name, double value);
+  void set_text(std::string_view name, std::string_view text);
+  // Several changes, then one reading.
+  struct Change {
+    std::string name;
+    std::optional<double> value;  // for a real or integer
+    std::string text;             // for a code or text
+  };
+  void set_all(std::span<const Change> changes);
+
+ private:
+  struct Impl;
+  explicit Problem(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  friend struct Solver;
+};
+
+// -------------------------------------------------------------- results
+
+enum class Status { Ok, ReadFailure, DesignFailure };
+
+struct Layer {
+  std::string description;    // LAYDES(k)
+  float thickness = 0;        // TH(k), in. as built
+  float specified = 0;        // THSPEC(k): zero or negative means designed
+  float coefficient = 0;      // ACOEF(k)
+  float drainage = 0;         // DCOEF(k)
+  float modulus = 0;          // E(k), psi
+  float sn_required = 0;      // SNTOP(k): the structural number required of layers 1 to k
+  float structural_number = 0;  // ACOEF(k) * DCOEF(k) * TH(k) of this layer
+};
+
+struct Overlay {
+  OverlayKind kind = OverlayKind::None;
+  std::string type;             // OVTYPE or ROTYPE
+  float thickness = 0;          // in.
+  float year_placed = 0;        // years after opening
+  float life = 0;               // performance life as the report shows it (years)
+  float allowable_esal = 0;     // W18OV1 or W18OV2
+  float structural_number = 0;  // SNOV1 or SNOV2 of a flexible overlay
+};
+
+// The ten life-cycle costs in $/SY, present worth, in the summary's order.
+struct Costs {
+  float initial_construction = 0;  // CCIP
+  float maintenance = 0;           // CMIP
+  float salvage = 0;               // CSIP (negative)
+  float overlay1_construction = 0; // CCOV1
+  float overlay1_maintenance = 0;  // CMOV1
+  float overlay1_salvage = 0;      // CSOV1
+  float overlay2_construction = 0; // CCOV2
+  float overlay2_maintenance = 0;  // CMOV2
+  float overlay2_salvage = 0;      // CSOV2
+  float total = 0;                 // TNPV
+  std::array<float, 10> as_array() const;
+  static const std::array<std::string_view, 10>& names();   // "CCIP", "CMIP", ...
+  static const std::array<std::string_view, 10>& labels();  // "initial construction", ...
+};
+
+// What TOLVAN1A writes for the problem: the three files and the console.
+struct Texts {
+  std::string report;    // TOLVAN1P.DAT
+  std::string summary;   // TOLVAN1S.DAT
+  std::string trace;     // TOLVAN1X.DAT
+  std::string console;   // standard output
+  int exit_status = 0;   // 0, 1 a read failure, 2 a design failure
+};
+
+struct Result {
+  Status status = Status::Ok;
+  std::string message;  // the failure lines (empty when Ok)
+  std::optional<ReadFailure> read_failure;
+  std::optional<DesignFailure> design_failure;
+
+  Shape shape;
+  std::string problem_number;
+  float analysis_period = 0;   // PERIOD, years
+  float initial_life = 0;      // performance period of the initial pavement, years
+  float allowable_esal = 0;    // W18IP
+  float roadbed_modulus = 0;   // ERSEFF, psi (flexible designs)
+  float effective_k = 0;       // EFFK, pci (rigid designs)
+
+  std::vector<Layer> layers;   // flexible initial pavement, surface first
+  // Rigid initial pavement.
+  std::string slab_type;       // PCTYPE
+  float slab_thickness = 0;    // THPCC, in.
+  std::string subbase_type;    // SBTYPE
+  float subbase_thickness = 0; // THSB, in.
+
+  std::vector<Overlay> overlays;  // in the order they are placed
+  Costs costs;
+
+  // Results that TOLVAN1A prints as asterisks because they do not fit their
+  // columns, each as "NAME (report F10.2)"; the values above are whole.
+  std::vector<std::string> overflowing;
+
+  std::optional<Texts> texts;  // only when asked for
+};
+
+struct SolveOptions {
+  bool texts = false;  // also the report, summary, trace and console of TOLVAN1A
+};
+
+// Solves the problem: its designs, costs and, when asked for, the texts.
+Result solve(const Problem& problem, const SolveOptions& options = {});
+
+}  // namespace tolvan::engine

@@ -1,0 +1,32 @@
+#pragma once
+// How a run ends: normally, or with the lines of its first failure. The main
+// routine and the engine's in-memory runs end the same way: the lines go to
+// the console, and to the report and the trace when they are open.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "equations/design_failure.h"
+#include "record/record.h"
+#include "records/failure.h"
+#include "records/units.h"
+
+namespace tolvan {
+
+struct Outcome {
+  int status = 0;     // 0 normal, 1 a file or read failure, 2 a design failure, 3 a program fault
+  std::string lines;  // the failure lines, each ended by CR LF (empty when normal)
+};
+
+// The outcome of the exception being handled. Never throws.
+Outcome failure_outcome(std::exception_ptr e) noexcept;
+
+// The four console lines of a design failure, each ended by CR LF.
+std::string design_failure_lines(const DesignFailure& f);
+
+// Appends the failure lines to the report and the trace, so that a reader of
+// either file sees that the run stopped and why.
+void mark_files(rec::Units& io, const DesignRecord& d, std::string_view lines) noexcept;
+
+}  // namespace tolvan
