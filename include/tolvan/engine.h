@@ -144,6 +144,12 @@ struct Shape {
   unsigned applies() const;
 };
 
+// The record number of the input in a problem of this shape, or 0 when it
+// is not part of such a problem.
+int record_of(const NamedInput& input, const Shape& shape);
+// How many records a problem of this shape needs: 7, 14, 16, 17 or 19.
+int records_needed(const Shape& shape);
+
 class Problem {
  public:
   // Reads the text of an input data file exactly as TOLVAN1A reads it; a
@@ -195,8 +201,9 @@ class Problem {
   };
   void set_all(std::span<const Change> changes);
 
+  struct Impl;  // the engine's own
+
  private:
-  struct Impl;
   explicit Problem(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
   friend struct Solver;

@@ -1,0 +1,404 @@
+// A problem: the text of its input data file and the record it reads into.
+// Changing an input writes its columns and reads the whole text again, so
+// the record is always exactly what TOLVAN1A reads from that text.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/fields.h"
+#include "engine/problem_impl.h"
+#include "input/readin.h"
+#include "record/strategy.h"
+#include "records/statement.h"
+
+namespace tolvan::engine {
+
+namespace {
+
+// The failure lines as one text: no empty first line, lines joined by "\n".
+std::string plain_lines(std::string_view lines) {
+  std::string s;
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find("\r\n", at);
+    if (end == std::string_view::npos) end = lines.size();
+    const std::string_view line = lines.substr(at, end - at);
+    if (!(s.empty() && line.empty())) {
+      if (!s.empty()) s += '\n';
+      s += line;
+    }
+    at = end + 2;
+  }
+  return s;
+}
+
+int number_after(const std::string& text, const char* key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return 0;
+  return std::atoi(text.c_str() + at + std::strlen(key));
+}
+
+}  // namespace
+
+ReadFailure read_failure_of(const rec::RunFailure& f) {
+  ReadFailure r;
+  r.kind = f.kind;
+  r.kind_name = rec::kind_name(f.kind);
+  r.code = f.code;
+  r.file = f.file;
+  r.where = f.where;
+  r.record = number_after(f.where, "record ");
+  r.first_column = number_after(f.where, "columns ");
+  if (r.first_column > 0) {
+    const std::size_t dash = f.where.find('-', f.where.find("columns "));
+    if (dash != std::string::npos) r.last_column = std::atoi(f.where.c_str() + dash + 1);
+  }
+  r.message = plain_lines(rec::failure_lines(f));
+  return r;
+}
+
+std::string plain_failure_lines(std::string_view lines) { return plain_lines(lines); }
+
+void Problem::Impl::reread() {
+  d = DesignRecord{};
+  d.IN = 5;
+  d.IOUT = 6;
+  d.ISUM = 7;
+  d.ITRC = 8;
+  failure.reset();
+  rec::Units io;
+  io.attach(5, rec::InUnit::memory(text, name));
+  try {
+    read_inputs(d, io);
+  } catch (const rec::RunFailure& f) {
+    failure = read_failure_of(f);
+  }
+}
+
+// ------------------------------------------------------------------ shape
+
+std::string Shape::name() const {
+  std::string s;
+  switch (pavement) {
+    case Pavement::Analysis: return "analysis";
+    case Pavement::Flexible: s = "flexible"; break;
+    case Pavement::Rigid: s = "rigid"; break;
+  }
+  if (overlay == OverlayKind::Flexible) s += second_overlay ? "+flexible-overlays" : "+flexible-overlay";
+  if (overlay == OverlayKind::Rigid) s += "+rigid-overlay";
+  return s;
+}
+
+unsigned Shape::applies() const {
+  unsigned m = pavement == Pavement::Analysis ? kAnalysis : pavement == Pavement::Rigid ? kRigid : kFlexible;
+  if (overlay == OverlayKind::Flexible) m |= kFlexibleOverlay;
+  if (overlay == OverlayKind::Rigid) m |= kRigidOverlay;
+  return m;
+}
+
+Shape shape_of(const DesignRecord& d) {
+  Shape s;
+  const Strategy st = decide(d);
+  if (st.analysis_only) return s;
+  s.pavement = st.rigid ? Pavement::Rigid : Pavement::Flexible;
+  if (st.overlay) s.overlay = st.rigid_overlay ? OverlayKind::Rigid : OverlayKind::Flexible;
+  s.second_overlay = st.overlay && !st.rigid_overlay && st.second_overlay;
+  return s;
+}
+
+// ------------------------------------------------------------- problems
+
+Problem::Problem(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Problem::Problem(const Problem& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
+Problem& Problem::operator=(const Problem& o) {
+  if (this != &o) impl_ = std::make_unique<Impl>(*o.impl_);
+  return *this;
+}
+Problem::Problem(Problem&&) noexcept = default;
+Problem& Problem::operator=(Problem&&) noexcept = default;
+Problem::~Problem() = default;
+
+Problem Problem::read(std::string text, std::string file_name) {
+  auto impl = std::make_unique<Impl>();
+  impl->text = std::move(text);
+  impl->name = std::move(file_name);
+  impl->reread();
+  return Problem(std::move(impl));
+}
+
+bool Problem::ok() const { return !impl_->failure.has_value(); }
+const std::optional<ReadFailure>& Problem::read_failure() const { return impl_->failure; }
+const std::string& Problem::text() const { return impl_->text; }
+const std::string& Problem::file_name() const { return impl_->name; }
+Shape Problem::shape() const { return shape_of(impl_->d); }
+
+std::string Problem::problem_number() const { return std::string(impl_->d.PROBNO.view()); }
+
+std::array<std::string, 2> Problem::title() const {
+  return {std::string(impl_->d.TITLE(1).view()), std::string(impl_->d.TITLE(2).view())};
+}
+
+std::vector<std::string> split_records(std::string_view text) {
+  std::vector<std::string> recs;
+  std::string line;
+  bool any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 26) break;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      recs.push_back(std::move(line));
+      line.clear();
+      any = false;
+      ++i;
+      continue;
+    }
+    line += c;
+    any = true;
+  }
+  if (any) recs.push_back(std::move(line));
+  return recs;
+}
+
+std::vector<std::string> Problem::records() const { return split_records(impl_->text); }
+
+int records_needed(const Shape& s) {
+  switch (s.pavement) {
+    case Pavement::Analysis: return 7;
+    case Pavement::Flexible: return s.overlay == OverlayKind::None ? 16 : 19;
+    case Pavement::Rigid: return s.overlay == OverlayKind::None ? 14 : 17;
+  }
+  return 7;
+}
+
+int Problem::records_needed() const { return engine::records_needed(shape()); }
+
+int record_of(const NamedInput& n, const Shape& shape) {
+  const unsigned m = shape.applies();
+  if ((n.applies & kEvery & m) == 0) return 0;
+  if ((n.applies & kOverlay) != 0 && (n.applies & kOverlay & m) == 0) return 0;
+  const int overlay_code = shape.pavement == Pavement::Rigid ? 15 : 17;
+  switch (n.section) {
+    case Section::Identification: return n.index;
+    case Section::General: return 4;
+    case Section::Moduli: return 4 + n.index;
+    case Section::AnalysisCode: return 7;
+    case Section::DesignInputs: return 8;
+    case Section::PavementCode: return 9;
+    case Section::Traffic: return 10;
+    case Section::FlexibleLayer: return 10 + n.index;
+    case Section::FlexibleCosts: return 16;
+    case Section::RigidSubbase: return 11;
+    case Section::RigidSlab: return 12;
+    case Section::RigidStructure: return 13;
+    case Section::RigidCosts: return 14;
+    case Section::OverlayCode: return overlay_code;
+    case Section::Overlay: return overlay_code + 1;
+    case Section::OverlayCosts: return overlay_code + 2;
+  }
+  return 0;
+}
+
+int Problem::record_of(const NamedInput& input) const { return engine::record_of(input, shape()); }
+
+// ------------------------------------------------------------ named inputs
+
+namespace {
+
+const NamedInput& known(std::string_view name) {
+  const NamedInput* n = find_input(name);
+  if (!n) throw InputError(std::string(name), "there is no input named " + std::string(name));
+  return *n;
+}
+
+int part_of(const Problem& p, const NamedInput& n) {
+  const int r = p.record_of(n);
+  if (r == 0)
+    throw InputError(std::string(n.name), std::string(n.name) + " is not part of this problem (" +
+                                              p.shape().name() + ")");
+  return r;
+}
+
+bool numeric(Kind k) { return k == Kind::Real || k == Kind::Integer; }
+
+}  // namespace
+
+double Problem::value(std::string_view name) const {
+  const NamedInput& n = known(name);
+  part_of(*this, n);
+  if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text, not a number");
+  FieldRef f = field_of(impl_->d, n);
+  return f.r ? static_cast<double>(*f.r) : static_cast<double>(*f.i);
+}
+
+std::string Problem::text_of(std::string_view name) const {
+  const NamedInput& n = known(name);
+  part_of(*this, n);
+  if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number, not a text");
+  FieldRef f = field_of(impl_->d, n);
+  std::string t(f.text, f.size);
+  return t;
+}
+
+std::optional<std::string> field_text(const NamedInput& input, double value) {
+  const std::size_t w = static_cast<std::size_t>(input.width);
+  // Right-justified in the field, and only a text that reads as a number.
+  auto justify = [&](std::string s) -> std::optional<std::string> {
+    if (s.size() > w) return std::nullopt;
+    s.insert(0, w - s.size(), ' ');
+    if (input.kind == Kind::Integer) {
+      integer i = 0;
+      if (rec::read_integer(s, i) != rec::FieldStatus::Ok) return std::nullopt;
+    } else {
+      real r = 0;
+      if (rec::read_real(s, input.decimals, r) != rec::FieldStatus::Ok) return std::nullopt;
+    }
+    return s;
+  };
+  if (!std::isfinite(value)) return std::nullopt;
+  if (input.kind == Kind::Integer) {
+    if (value != std::trunc(value) || value < -2147483648.0 || value > 2147483647.0) return std::nullopt;
+    return justify(std::to_string(static_cast<long long>(value)));
+  }
+  if (input.kind != Kind::Real) return std::nullopt;
+  if (value == 0) return justify("0");
+  char buf[64];
+  // Whole numbers without a point; fractions with as many decimals as fit,
+  // trailing zeros and the zero before the point dropped.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", value);
+    if (std::strlen(buf) <= w) return justify(buf);
+  }
+  for (int p = static_cast<int>(w); p >= 0; --p) {
+    std::snprintf(buf, sizeof buf, "%.*f", p, value);
+    std::string s(buf);
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+    }
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s == "." || s == "-." || s == "-0" || s == "-") continue;
+    if (s.size() <= w && s != "." ) {
+      if (s.back() == '.' && s.size() > 1) s.pop_back();  // a whole number reads without its point
+      return justify(s);
+    }
+  }
+  // Too large or too small for plain digits: a power of ten.
+  for (int p = static_cast<int>(w); p >= 0; --p) {
+    std::snprintf(buf, sizeof buf, "%.*E", p, value);
+    std::string s(buf);
+    const std::size_t e = s.find('E');
+    std::string mant = s.substr(0, e);
+    int exp = std::atoi(s.c_str() + e + 1);
+    if (mant.find('.') != std::string::npos) {
+      while (mant.back() == '0') mant.pop_back();
+      if (mant.back() == '.') mant.pop_back();
+    }
+    const std::string t = mant + "E" + std::to_string(exp);
+    if (t.size() <= w) return justify(t);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The fields of record `rec` in a problem of this shape.
+std::vector<const NamedInput*> layout(int rec, const Shape& shape) {
+  std::vector<const NamedInput*> v;
+  for (const NamedInput& n : named_inputs())
+    if (record_of(n, shape) == rec) v.push_back(&n);
+  return v;
+}
+
+}  // namespace
+
+void Problem::Impl::write_columns(const NamedInput& n, int rec, const std::string& field) {
+  std::vector<std::string> recs = split_records(text);
+  while (static_cast<int>(recs.size()) < rec) recs.emplace_back();
+  std::string& r = recs[static_cast<std::size_t>(rec - 1)];
+  const std::size_t first = static_cast<std::size_t>(n.first_column - 1);
+  const std::size_t end = first + static_cast<std::size_t>(n.width);
+  const Shape shape = shape_of(d);
+  const auto fields = layout(rec, shape);
+  // A comma ends a numeric field early and moves every later field: such a
+  // record has no fixed columns to write into.
+  for (const NamedInput* f : fields) {
+    if (!numeric(f->kind)) continue;
+    const std::size_t a = static_cast<std::size_t>(f->first_column - 1);
+    if (a < r.size() && r.substr(a, static_cast<std::size_t>(f->width)).find(',') != std::string::npos)
+      throw InputError(std::string(n.name), "record " + std::to_string(rec) +
+                                                " holds a comma inside a number: write it in fixed columns before " +
+                                                std::string(n.name) + " can be set");
+  }
+  if (r.size() < end) {
+    // The line grows: a number that the old end of the line cut short reads
+    // the same right-justified in its whole field, where the blanks that now
+    // follow it cannot count as zeros.
+    for (const NamedInput* f : fields) {
+      if (!numeric(f->kind)) continue;
+      const std::size_t a = static_cast<std::size_t>(f->first_column - 1);
+      const std::size_t b = a + static_cast<std::size_t>(f->width);
+      if (a < r.size() && r.size() < b && b <= first) {
+        const std::string part = r.substr(a);
+        r.resize(a);
+        r += std::string(static_cast<std::size_t>(f->width) - part.size(), ' ') + part;
+      }
+    }
+    if (r.size() < end) r.resize(end, ' ');
+  }
+  r.replace(first, static_cast<std::size_t>(n.width), field);
+  std::string t;
+  for (const std::string& x : recs) {
+    t += x;
+    t += "\r\n";
+  }
+  text = std::move(t);
+}
+
+void Problem::set(std::string_view name, double value) {
+  const NamedInput& n = known(name);
+  const int rec = part_of(*this, n);
+  if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text: give it a text");
+  const auto t = field_text(n, value);
+  if (!t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", value);
+    throw InputError(std::string(n.name), std::string(n.name) + " = " + buf + " does not fit columns " +
+                                              std::to_string(n.first_column) + "-" +
+                                              std::to_string(n.first_column + n.width - 1) + " of record " +
+                                              std::to_string(rec) +
+                                              (n.kind == Kind::Integer ? " as a whole number" : ""));
+  }
+  Impl next = *impl_;
+  next.write_columns(n, rec, *t);
+  next.reread();
+  *impl_ = std::move(next);
+}
+
+void Problem::set_text(std::string_view name, std::string_view value) {
+  const NamedInput& n = known(name);
+  const int rec = part_of(*this, n);
+  if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number: give it a value");
+  if (value.size() > static_cast<std::size_t>(n.width))
+    throw InputError(std::string(n.name), std::string(n.name) + " takes at most " + std::to_string(n.width) +
+                                              " characters (columns " + std::to_string(n.first_column) + "-" +
+                                              std::to_string(n.first_column + n.width - 1) + ")");
+  for (unsigned char c : value)
+    if (c < ' ' || c == 127)
+      throw InputError(std::string(n.name), std::string(n.name) + " cannot hold a control character");
+  std::string field(value);
+  field.resize(static_cast<std::size_t>(n.width), ' ');
+  Impl next = *impl_;
+  next.write_columns(n, rec, field);
+  next.reread();
+  *impl_ = std::move(next);
+}
+
+void Problem::set_all(std::span<const Change> changes) {
+  Problem next = *this;
+  for (const Change& c : changes) {
+    if (c.value) next.set(c.name, *c.value);
+    else next.set_text(c.name, c.text);
+  }
+  *this = std::move(next);
+}
+
+}  // namespace tolvan::engine

@@ -1,0 +1,38 @@
+#pragma once
+// What a problem holds: the text of its input data file, the record read
+// from it and the failure that stopped the reading, if any.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/record.h"
+#include "records/failure.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::engine {
+
+struct Problem::Impl {
+  std::string text;
+  std::string name;
+  DesignRecord d;
+  std::optional<ReadFailure> failure;
+
+  // Reads the text into a new record, as TOLVAN1A reads it.
+  void reread();
+  // Writes `field` into the columns of input n in record `rec`.
+  void write_columns(const NamedInput& n, int rec, const std::string& field);
+};
+
+// The engine's own view of a problem, for solving it.
+struct Solver {
+  static const Problem::Impl& of(const Problem& p) { return *p.impl_; }
+};
+
+ReadFailure read_failure_of(const rec::RunFailure& f);
+// Failure lines (CR LF after each, an empty first line) as one plain text.
+std::string plain_failure_lines(std::string_view lines);
+Shape shape_of(const DesignRecord& d);
+std::vector<std::string> split_records(std::string_view text);
+
+}  // namespace tolvan::engine
