@@ -1,0 +1,24 @@
+#pragma once
+// The subcommands of the companion command `tolvan`, one file each. Each
+// adds itself to the application; its callback returns the exit status:
+// 0 all well, 1 a usage or file error, 2 some problem had a read or design
+// failure (check: 3 warnings only).
+#include <CLI/CLI.hpp>
+
+namespace tolvan::app {
+
+// Where a subcommand leaves its exit status.
+struct Status {
+  int code = 0;
+};
+
+void add_run(CLI::App& app, Status& status);
+void add_check(CLI::App& app, Status& status);
+void add_convert(CLI::App& app, Status& status);
+void add_new(CLI::App& app, Status& status);
+void add_sweep(CLI::App& app, Status& status);
+void add_optimise(CLI::App& app, Status& status);
+void add_report(CLI::App& app, Status& status);
+void add_draw(CLI::App& app, Status& status);
+
+}  // namespace tolvan::app

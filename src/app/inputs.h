@@ -1,0 +1,36 @@
+#pragma once
+// The inputs of the companion command: input data files in the fixed-column
+// format and readable .toml problems, one path or a folder of them.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// The problem files an argument stands for: the file itself, or the *.DAT,
+// *.dat and *.toml files of a folder, sorted by name. Throws
+// std::runtime_error for a path that does not exist.
+std::vector<std::filesystem::path> expand_inputs(const std::vector<std::string>& args);
+
+struct Loaded {
+  engine::Problem problem;
+  std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
+};
+
+// Reads a problem file: a .toml problem, or an input data file in the
+// fixed-column format (whose lines, when they all end in LF alone, are read
+// as if each LF were CR LF). Throws std::runtime_error when the file cannot
+// be read, naming it; a TOML problem that does not hold a problem throws
+// naming the file, the line and the key.
+Loaded load_problem(const std::filesystem::path& path);
+
+// The text with every LF that has no CR before it made CR LF, when the text
+// holds LF and no CR LF at all; otherwise nullopt.
+std::optional<std::string> lf_as_crlf(const std::string& text);
+
+// The bytes of a file. Throws std::runtime_error naming it.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace tolvan::app

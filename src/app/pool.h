@@ -1,0 +1,35 @@
+#pragma once
+// Many problems on many threads: each task is solved by whichever worker is
+// free, its result handed back in task order to one consumer (the writer of
+// the tables and files), and a progress line kept on standard error when it
+// is a terminal. Ctrl-C stops the work after the tasks under way; the tasks
+// done so far are still handed back in order.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace tolvan::app {
+
+struct PoolOptions {
+  unsigned threads = 0;   // 0: all cores
+  std::string what = "problems";  // the progress line's noun
+  bool progress = true;   // a progress line when standard error is a terminal
+};
+
+struct PoolSummary {
+  std::size_t done = 0;      // tasks handed back
+  std::size_t failed = 0;    // of which `work` said failed
+  bool interrupted = false;  // Ctrl-C stopped the work
+  double seconds = 0;
+};
+
+// Runs work(i) for i in [0, count) on the workers; work returns whether the
+// task failed (for the progress line). consume(i) runs on the calling thread
+// for i = 0, 1, 2, ... in order, as soon as task i and all before it are done.
+PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
+                     const std::function<void(std::size_t)>& consume);
+
+// The number of threads meant by 0 and by an explicit count.
+unsigned thread_count(unsigned requested);
+
+}  // namespace tolvan::app

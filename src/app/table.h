@@ -1,0 +1,41 @@
+#pragma once
+// The results table of `tolvan run`, `sweep` and `optimise`: one row a
+// problem, CSV with one header line naming each column and its unit, or JSON
+// with one object a problem. Values are written in full (the shortest text
+// that reads back to the same 32-bit value), never as asterisks.
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// One problem's row: where it came from, its result and a note (how it was
+// read, e.g. "LF line ends read as CR LF").
+struct Row {
+  std::string input;
+  engine::Result result;
+  std::string note;
+};
+
+// The text of a status: "ok", "read failure", "design failure".
+std::string status_text(engine::Status s);
+// A 32-bit value written in full, in the fewest digits that read back to it.
+std::string number(float v);
+// A field quoted for CSV where it needs quoting.
+std::string csv_field(const std::string& s);
+
+// The header names of the result columns, each with its unit.
+std::vector<std::string> result_header();
+// The cells of a row, in the header's order; the message column joins the
+// failure message, the note and the fields TOLVAN1A prints as asterisks.
+std::vector<std::string> result_cells(const Row& row);
+// One CSV line of cells, ended by "\n".
+std::string csv_line(const std::vector<std::string>& cells);
+
+// One problem as a JSON object with nested layers and overlays.
+nlohmann::json result_json(const Row& row);
+
+}  // namespace tolvan::app

@@ -1,0 +1,21 @@
+#pragma once
+// The readable problem format: a .toml file with one table per part of the
+// problem, keys named after the inputs, codes as words where that reads
+// better. Converting a fixed-column file to TOML and back gives a file that
+// TOLVAN1A runs to the same output files.
+#include <filesystem>
+#include <string>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// The problem a .toml file describes, as an input data file in the
+// fixed-column format. Throws std::runtime_error naming the file, the line
+// and the key of what is wrong.
+engine::Problem problem_from_toml(const std::filesystem::path& path);
+
+// The TOML text of a problem, each key with its unit and meaning in a comment.
+std::string toml_of(const engine::Problem& problem);
+
+}  // namespace tolvan::app
