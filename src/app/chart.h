@@ -1,0 +1,83 @@
+#pragma once
+// Charts as small, self-contained SVG documents: axes with names, units and
+// ticks, lines, bars, heat maps with contour lines, histograms. Every chart
+// of the companion command is drawn here; the page and the files embed the
+// SVG text as it is.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvan::app::chart {
+
+struct Axis {
+  std::string label;             // with its unit: "reliability RELIAB (percent)"
+  std::optional<double> min;     // from the data when not given
+  std::optional<double> max;
+  bool whole_ticks = false;      // ticks at whole numbers only (years, counts)
+};
+
+struct Series {
+  std::string name;              // legend text
+  std::vector<double> x, y;      // NaN in y: no value there (the line breaks)
+  bool markers = true;           // a dot at each point
+  bool dashed = false;
+  bool steps = false;            // drawn as steps (a value holds until the next x)
+};
+
+struct LineChart {
+  std::string title;
+  Axis x, y;
+  std::vector<Series> series;
+  std::vector<double> failed_x;  // x values where a variant failed: marked on the axis
+  struct Mark {
+    double x;
+    std::string label;
+  };
+  std::vector<Mark> vertical;    // vertical reference lines (the analysis period)
+  std::vector<double> horizontal;  // horizontal reference lines (terminal serviceability)
+  std::optional<Mark> highlight;   // one point marked (the winner), at x on the first series
+};
+
+struct BarChart {
+  std::string title;
+  Axis x, y;                      // x: categories or years, y: values
+  std::vector<std::string> categories;  // one per bar position (x labels)
+  struct Stack {
+    std::string name;             // legend text
+    std::vector<double> values;   // one per category; negatives go below zero
+  };
+  std::vector<Stack> stacks;      // stacked in this order
+  std::optional<Series> line;     // a line over the bars (the running present worth), same x positions
+};
+
+struct HeatMap {
+  std::string title;
+  Axis x, y, value;               // value: the colour scale's name and unit
+  std::vector<double> xs, ys;     // cell centres
+  std::vector<double> values;     // row-major: values[iy * xs.size() + ix]; NaN a failed cell
+  std::vector<std::string> cell_text;  // printed in each cell (same order), may be empty
+  int contours = 6;               // contour lines over the values
+  std::optional<std::pair<std::size_t, std::size_t>> marked;  // (ix, iy) of a cell to outline
+};
+
+struct Histogram {
+  std::string title;
+  Axis x;
+  std::vector<double> values;     // NaN values are left out
+  int bins = 30;
+  std::vector<std::pair<double, std::string>> marks;  // vertical lines (5th, 50th, 95th percentile)
+};
+
+// Each returns a whole <svg> element of the given size in pixels.
+std::string line_chart(const LineChart& c, int width = 720, int height = 400);
+std::string bar_chart(const BarChart& c, int width = 720, int height = 400);
+std::string heat_map(const HeatMap& c, int width = 720, int height = 520);
+std::string histogram(const Histogram& c, int width = 720, int height = 360);
+// Several charts side by side or stacked in one SVG document.
+std::string stack_vertically(const std::vector<std::string>& svgs);
+
+// Text made safe inside XML.
+std::string escape(std::string_view text);
+
+}  // namespace tolvan::app::chart
