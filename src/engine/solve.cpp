@@ -1,5 +1,6 @@
 // Solving a problem: the designs of its strategy, the life-cycle cost and the
 // results gathered from the record; the texts of TOLVAN1A only when asked.
+#include <cmath>
 #include <string>
 
 #include "engine/problem_impl.h"
@@ -64,6 +65,14 @@ Outcome guarded(Result& r, Steps&& steps) {
 
 // Whether v prints as asterisks in Fw.d.
 bool overflows(real v, int w, int d) {
+  // Below 10^(w-d-2) - 1 in size the integer digits, a sign, the point and
+  // d decimals fit w columns whatever the rounding.
+  const int whole = w - d - 2;
+  if (whole >= 1 && whole <= 9) {
+    long double bound = 1;
+    for (int i = 0; i < whole; ++i) bound *= 10;
+    if (std::fabs(static_cast<long double>(v)) < bound - 1) return false;
+  }
   std::string s;
   rec::put_F(s, v, w, d);
   return s.find('*') != std::string::npos;
