@@ -67,6 +67,13 @@ for dir in "$source"/examples/*/; do
 done
 ((count > 0)) || fail "no example problem found in $source/examples"
 
+# Nothing else: the installed examples are the source's problem files, without
+# output files and without the repository's dot files.
+expected=$(cd "$source/examples" && find . -type f ! -name '.*' ! -name 'TOLVAN1[PSX].DAT' | sort)
+actual=$(cd "$examples" && find . -type f | sort)
+[[ $expected == "$actual" ]] ||
+  fail "the installed examples differ from the source's problem files: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
+
 if ((failures > 0)); then
   echo "$failures failure(s) in the installed tree $prefix" >&2
   exit 1
