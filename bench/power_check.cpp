@@ -104,18 +104,18 @@ int main(int argc, char** argv) {
               "max-ulp", "fallback", "raw-diff");
   for (const Range& r : ranges) {
     long long ext_diff = 0, f32_diff = 0, use_diff = 0, fallback = 0, raw_diff = 0;
-    long double max_ulp = 0, raw_margin = 1;
+    long double max_ulp = 0, raw_margin = 0;
     for (long long i = 0; i < n; ++i) {
       const real x = draw(g, r.base), y = draw(g, r.exponent);
       const ext slow = tolvan::library_power(x, y);
       const ext fast = tolvan::fast_power(x, y);
       const tolvan::PowerTrial t = tolvan::fast_power_trial(x, y);
       if (!t.known || t.margin < tolvan::kPowerDoubt) ++fallback;
-      // What the fast way alone would give: how near the rule came to a
-      // wrong answer.
+      // Where the fast way alone would differ: the largest margin of these
+      // shows how far below the doubt threshold the danger lies.
       if (t.known && t.value != slow && !(std::isnan(t.value) && std::isnan(slow))) {
         ++raw_diff;
-        if (t.margin < raw_margin) raw_margin = t.margin;
+        if (t.margin > raw_margin) raw_margin = t.margin;
       }
       const bool both_nan = std::isnan(fast) && std::isnan(slow);
       if (fast != slow && !both_nan) {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     all_bad += ext_diff + f32_diff + use_diff;
     std::printf("%-42s %10lld %8lld %8lld %8lld %7.0Lf %8.2f%% %6lld", r.name, n, ext_diff, f32_diff, use_diff,
                 max_ulp, 100.0 * static_cast<double>(fallback) / static_cast<double>(n), raw_diff);
-    if (raw_diff) std::printf(" (margin >= 2^%.1f)", raw_margin > 0 ? static_cast<double>(std::log2(raw_margin)) : -9999.0);
+    if (raw_diff) std::printf(" (largest margin 2^%.1f)", raw_margin > 0 ? static_cast<double>(std::log2(raw_margin)) : -9999.0);
     std::printf("\n");
   }
   std::printf("%lld pairs, %lld differences (the power in extended precision, rounded to 32 bits, and the call "
