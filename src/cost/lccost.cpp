@@ -196,7 +196,7 @@ real PWORTH(real A, real N, real RATE) {
   }
   // The base is positive, so the power always exists; one beyond every
   // finite number discounts the amount to nothing.
-  const ext p = std::pow(ext{base}, ext{N});
+  const ext p = power(base, N);
   try {
     return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
   } catch (DesignFailure& f) {

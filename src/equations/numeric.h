@@ -70,19 +70,24 @@ inline ext root(ext x, const Where& w) {
   return std::sqrt(x);
 }
 
-// Real power of 32-bit operands, taken in extended precision. A negative base
-// has no real power of a fractional exponent; w names the base. The power
-// is powl's to the last bit (fast_power.h); a build that defines
+// The real power of 32-bit operands in extended precision, unchecked: powl's
+// value to the last bit (fast_power.h); a build that defines
 // TOLVAN_LIBRARY_POWER calls powl itself, for comparison.
+inline ext power(real base, real exponent) {
+#ifdef TOLVAN_LIBRARY_POWER
+  return library_power(base, exponent);
+#else
+  return fast_power(base, exponent);
+#endif
+}
+
+// Real power of 32-bit operands, taken in extended precision. A negative base
+// has no real power of a fractional exponent; w names the base.
 inline ext rpow(real base, real exponent, const Where& w) {
   if (base < 0 && std::trunc(exponent) != exponent)
     domain_fail(w, base, "is negative under a fractional power");
   if (base == 0 && exponent < 0) domain_fail(w, base, "is zero under a negative power");
-#ifdef TOLVAN_LIBRARY_POWER
-  const ext p = library_power(base, exponent);
-#else
-  const ext p = fast_power(base, exponent);
-#endif
+  const ext p = power(base, exponent);
   // Even extended precision has a largest number: name the exponent that
   // goes beyond it, since the power itself has no value to show.
   if (std::isinf(p))
