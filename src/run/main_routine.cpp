@@ -1,6 +1,13 @@
 #include "run/main_routine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 
@@ -8,6 +15,7 @@
 #include "records/failure.h"
 #include "records/render.h"
 #include "records/statement.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 
 namespace tolvan {
@@ -27,10 +35,13 @@ std::string first_word(std::string_view s) {
 }
 
 // A blank name in the name file: the first word of the command line, else
-// the name typed at the console prompt.
-std::string name_from_user(const std::string& command_tail, rec::Units& io, std::FILE* in) {
+// the name typed at the console prompt. `origin` says which.
+std::string name_from_user(const std::string& command_tail, rec::Units& io, std::FILE* in,
+                           const char*& origin) {
   std::string word = first_word(command_tail);
+  origin = "named on the command line";
   while (word.empty()) {
+    origin = "typed at the console";
     rec::write<"(' File name missing or blank - Please enter name')">(io, kConsole);
     io.out(kConsole).raw("UNIT 5? ");
     std::string line;
@@ -79,14 +90,23 @@ std::string failure_value(long double value) {
   if (fits || !std::isfinite(value)) {
     rec::put_E(v, fits ? r : static_cast<real>(value), 12, 5);
   } else {
-    const long double p = std::floor(std::log10(std::fabs(value))) + 1;
-    rec::put_E(v, static_cast<real>(value / std::pow(10.0L, p)), 12, 5);
+    // value = fraction * 10**p with the fraction in [0.1, 1). The power of
+    // ten is taken in two halves: 10**p alone has no finite value for p
+    // beyond 4932, nor a normal one below -4931.
+    long p = static_cast<long>(std::floor(std::log10(std::fabs(value)))) + 1;
+    auto scaled = [&](long q) { return value / std::pow(10.0L, q / 2) / std::pow(10.0L, q - q / 2); };
+    long double fraction = scaled(p);
+    if (std::fabs(fraction) >= 1) fraction = scaled(++p);
+    else if (std::fabs(fraction) < 0.1L) fraction = scaled(--p);
+    rec::put_E(v, static_cast<real>(fraction), 12, 5);
+    // The fraction may round up to 1: .10000E+01.
     const std::size_t e = v.find('E');
-    const long exponent = std::stol(v.substr(e + 1)) + static_cast<long>(p);
+    if (e == std::string::npos || e + 2 >= v.size()) return "(no value)";
+    const long own = (v[e + 1] == '-' ? -1 : 1) * std::strtol(v.c_str() + e + 2, nullptr, 10);
+    const long exponent = own + p;
     v.erase(e);
     v += exponent < 0 ? "E-" : "E+";
-    std::string digits = rec::I(static_cast<integer>(exponent < 0 ? -exponent : exponent), 6);
-    digits.erase(0, digits.find_first_not_of(' '));
+    const std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
     if (digits.size() < 2) v += '0';
     v += digits;
   }
@@ -94,28 +114,85 @@ std::string failure_value(long double value) {
   return first == std::string::npos ? v : v.substr(first);
 }
 
-}  // namespace
-
-std::string design_failure_lines(const DesignFailure& f) {
-  std::string s = "\r\n? Error: Design error in ";
-  s += f.function;
-  if (!f.design.empty() && f.design != f.function) {
-    s += ", called by ";
-    s += f.design;
-  }
-  s += "\r\n  ";
-  s += f.quantity;
-  s += " = ";
-  s += failure_value(f.value);
-  s += ' ';
-  s += f.condition;
-  s += "\r\n  ";
-  s += f.inputs.empty() ? "Check the inputs of the problem" : "Check " + f.inputs;
-  s += "\r\n";
-  return s;
+// A value as it was entered: the fewest digits that read back as it.
+std::string shortest(real v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
-int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in) {
+// The process exit status of a failure carried out of a run, with its
+// console lines. Never throws: lines that cannot be made give way to a
+// shorter message.
+int failure_of(const std::exception_ptr& e, const DesignRecord& d, std::string& lines) noexcept {
+  int status = 3;
+  try {
+    try {
+      std::rethrow_exception(e);
+    } catch (const rec::RunFailure& f) {
+      status = 1;
+      lines = rec::failure_lines(f);
+    } catch (const DesignFailure& f) {
+      status = 2;
+      if (f.function == "ZRCALC" && f.inputs == "RELIAB") {
+        // The reliability of a stage comes from the one entered.
+        DesignFailure g = f;
+        g.inputs += " = " + shortest(d.RELIAB) + " (the reliability entered)";
+        lines = design_failure_lines(g);
+      } else {
+        lines = design_failure_lines(f);
+      }
+    } catch (const std::exception& x) {
+      lines = "\r\n? Error: Program error: " + std::string(x.what()) +
+              "\r\n  The run cannot go on; please report this problem with its input file\r\n";
+    } catch (...) {
+      lines = "\r\n? Error: Program error of an unknown kind"
+              "\r\n  The run cannot go on; please report this problem with its input file\r\n";
+    }
+  } catch (...) {
+    try {
+      lines = "\r\n? Error\r\n";
+    } catch (...) {
+    }
+  }
+  return status;
+}
+
+// The current directory, for a message.
+std::string current_directory() {
+  std::string buf(4096, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return "the current directory (its path cannot be found)";
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return rec::visible(buf);
+}
+
+}  // namespace
+
+std::string design_failure_lines(const DesignFailure& f) noexcept {
+  try {
+    std::string s = "\r\n? Error: Design error in ";
+    s += f.function;
+    if (!f.design.empty() && f.design != f.function) {
+      s += ", called by ";
+      s += f.design;
+    }
+    s += "\r\n  ";
+    s += f.quantity;
+    s += " = ";
+    s += failure_value(f.value);
+    s += ' ';
+    s += f.condition;
+    s += "\r\n  ";
+    s += f.inputs.empty() ? "Check the inputs of the problem" : "Check " + f.inputs;
+    s += "\r\n";
+    return s;
+  } catch (...) {
+    return "\r\n? Error\r\n";
+  }
+}
+
+int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in,
+                std::FILE* console_err) {
   rec::Units io;
   io.attach(kConsole, rec::OutUnit::console(console_out));
   DesignRecord d;
@@ -123,36 +200,33 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
   int status = 0;
   try {
     rec::write<"(/' Analysis Program Running ...')">(io, kConsole);
-    io.open_existing(kNameFile, "TOLVAN1N.DAT", "opening unit 4, the name file");
+    io.out(kConsole).flush();
+    try {
+      io.open_existing(kNameFile, "TOLVAN1N.DAT", "opening unit 4, the name file");
+    } catch (rec::RunFailure& f) {
+      // A run from the wrong directory is then obvious.
+      if (f.kind == rec::kFileNotFound) f.where += ": looked in " + current_directory();
+      throw;
+    }
     Text<40> FNAME;
     rec::read<"(A40)">(io, kNameFile, FNAME);
     std::string name(rec::trim_name(FNAME.view()));
-    if (name.empty()) name = name_from_user(command_tail, io, console_in);
+    const char* origin = "named in TOLVAN1N.DAT";
+    if (name.empty()) name = name_from_user(command_tail, io, console_in, origin);
     d.IN = 5;
-    io.open_existing(d.IN, name, "opening unit 5, the input data file named in TOLVAN1N.DAT");
+    io.open_existing(d.IN, name, std::string("opening unit 5, the input data file ") + origin);
     d.IOUT = 6;
-    io.open_new(d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report");
     d.ISUM = 7;
-    io.open_new(d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file");
     d.ITRC = 8;
-    io.open_new(d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file");
+    io.open_new({{d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report"},
+                 {d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file"},
+                 {d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file"}});
     DRIVER(d, io);
     io.flush_all();
     rec::write<"(' Stop - Program terminated.')">(io, kConsole);
-  } catch (const rec::RunFailure& f) {
-    lines = rec::failure_lines(f);
-    status = 1;
-  } catch (const DesignFailure& f) {
-    lines = design_failure_lines(f);
-    status = 2;
-  } catch (const std::exception& e) {
-    lines = "\r\n? Error: Program error: " + std::string(e.what()) +
-            "\r\n  The run cannot go on; please report this problem with its input file\r\n";
-    status = 3;
+    io.out(kConsole).flush();
   } catch (...) {
-    lines = "\r\n? Error: Program error of an unknown kind"
-            "\r\n  The run cannot go on; please report this problem with its input file\r\n";
-    status = 3;
+    status = failure_of(std::current_exception(), d, lines);
   }
   if (status != 0) {
     mark_files(io, d, lines);
@@ -162,16 +236,54 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     }
   }
   io.close_all();
+  // A console that could not be written does not stop the design; the
+  // message it could not show, and that it could not, go to standard error.
+  int console_error = 0;
+  try {
+    console_error = io.out(kConsole).console_error();
+  } catch (...) {
+  }
+  if (console_error != 0) {
+    if (status == 0) status = 1;
+    if (console_err) {
+      std::string note;
+      try {
+        note = lines +
+               rec::failure_lines(rec::system_failure(console_error, "CON", ""),
+                                  "The console (standard output) could not be written; the run went "
+                                  "on and closed its files");
+      } catch (...) {
+      }
+      std::fwrite(note.data(), 1, note.size(), console_err);
+      std::fflush(console_err);
+    }
+  }
   return status;
 }
 
 int TOLVAN1A(int argc, char** argv) {
+  if (const auto reply = command_line_reply(argc, argv)) {
+    std::fwrite(reply->data(), 1, reply->size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  // A write beyond the file-size limit fails like one on a full device,
+  // instead of ending the process without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
+  // A standard stream that is closed gets a placeholder, so that no run
+  // file takes its number: the console text would go into that file.
+  bool open[3] = {true, true, true};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open[fd] = false;
+      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  return run_program(tail, stdout, stdin);
+  return run_program(tail, open[1] ? stdout : nullptr, stdin, open[2] ? stderr : nullptr);
 }
 
 }  // namespace tolvan

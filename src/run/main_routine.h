@@ -13,10 +13,16 @@ namespace tolvan {
 int TOLVAN1A(int argc, char** argv);
 
 // The same, with the text of the command line after the program name and
-// the console streams given.
-int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in);
+// the console streams given. A console that cannot be written (a null
+// console_out stands for a closed one) does not stop the run: afterwards
+// console_err, when there is one, receives what the console could not show and
+// a failure message saying so, and the exit status is 1 or that of the
+// failure.
+int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in,
+                std::FILE* console_err = nullptr);
 
-// The four console lines of a design failure, each ended by CR LF.
-std::string design_failure_lines(const DesignFailure& f);
+// The four console lines of a design failure, each ended by CR LF. Never
+// throws.
+std::string design_failure_lines(const DesignFailure& f) noexcept;
 
 }  // namespace tolvan

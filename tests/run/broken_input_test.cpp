@@ -202,7 +202,7 @@ const Broken kBroken[] = {
      [](const Problem&) { return std::map<std::string, std::string>{}; }, no_files(),
      trace_lines(0), 1,
      {"? Error: File not found error in file TOLVAN1N.DAT", "  Error Code 1032, Status 000A",
-      "  Stopped while opening unit 4, the name file"}},
+      "re:  Stopped while opening unit 4, the name file: looked in /.*/tolvan-e2e-[^/]*"}},
     {"input_file_missing", "flexible_five_layers", "FX05.DAT",
      [](const Problem& p) { return std::map<std::string, std::string>{{"TOLVAN1N.DAT", p.name_file}}; },
      no_files(), trace_lines(0), 1,
@@ -270,7 +270,7 @@ const Broken kBroken[] = {
      report_until(0, [](std::string r) { return with_value(r, "Desired Level of Reliability", "100.00"); }),
      trace_lines(0), 2,
      {"? Error: Design error in ZRCALC, called by FLXDES", "  R = .10000E+03 is not below 100",
-      "  Check RELIAB"}},
+      "  Check RELIAB = 100 (the reliability entered)"}},
     // PIFIP equal to the terminal serviceability: swelling and frost heave
     // take more than the whole budget, and TRLSIP is minus ENLSIP.
     {"serviceability_taken_by_swelling_and_frost_heave", "flexible_five_layers", "FX05.DAT",
