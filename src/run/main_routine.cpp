@@ -84,11 +84,13 @@ void mark_files(rec::Units& io, const DesignRecord& d, std::string_view lines) {
 // decimal exponent: its fraction is rendered as a 32-bit real and the
 // exponent is written in as many digits as it needs.
 std::string failure_value(long double value) {
+  if (std::isnan(value)) return "not a number";
+  if (std::isinf(value)) return value > 0 ? "infinity" : "-infinity";
   std::string v;
   const real r = static_cast<real>(value);
   const bool fits = std::isfinite(r) && (value == 0 || r != 0);
-  if (fits || !std::isfinite(value)) {
-    rec::put_E(v, fits ? r : static_cast<real>(value), 12, 5);
+  if (fits) {
+    rec::put_E(v, r, 12, 5);
   } else {
     // value = fraction * 10**p with the fraction in [0.1, 1). The power of
     // ten is taken in two halves: 10**p alone has no finite value for p
@@ -251,7 +253,7 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
         note = lines +
                rec::failure_lines(rec::system_failure(console_error, "CON", ""),
                                   "The console (standard output) could not be written; the run went "
-                                  "on and closed its files");
+                                  "on without it");
       } catch (...) {
       }
       std::fwrite(note.data(), 1, note.size(), console_err);
