@@ -1,6 +1,6 @@
 #include "run/command_line.h"
 
-#include <CLI/CLI.hpp>
+#include <string_view>
 
 #ifndef TOLVAN_VERSION
 #define TOLVAN_VERSION "unknown"
@@ -38,22 +38,16 @@ constexpr const char* kUsage =
 
 }  // namespace
 
+// The three options are whole words compared as they stand, not parsed: a
+// command-line library costs more at the start of every run than the
+// designs of a problem (its static objects and the standard streams were
+// measured at about 150 microseconds, a run of the largest problem about
+// 900), and any other text must reach the run untouched.
 std::optional<std::string> command_line_reply(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;  // a plain run: nothing to parse
-  CLI::App app{"tolvan1a"};
-  app.set_help_flag("-h,--help");
-  app.set_version_flag("--version", "tolvan1a " TOLVAN_VERSION);
-  // Anything else is the text of a run: parsing stops at the first word.
-  app.allow_extras();
-  app.prefix_command();
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    return std::string(kUsage);
-  } catch (const CLI::CallForVersion&) {
-    return std::string("tolvan1a " TOLVAN_VERSION "\n");
-  } catch (const CLI::ParseError&) {
-  }
+  if (argc != 2) return std::nullopt;
+  const std::string_view word = argv[1];
+  if (word == "--help" || word == "-h") return std::string(kUsage);
+  if (word == "--version") return std::string("tolvan1a " TOLVAN_VERSION "\n");
   return std::nullopt;
 }
 
