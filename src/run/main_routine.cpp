@@ -271,6 +271,9 @@ int TOLVAN1A(int argc, char** argv) {
   // A write beyond the file-size limit fails like one on a full device,
   // instead of ending the process without a word.
   ::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a console that is a pipe nobody reads any more: the design goes
+  // on, and standard error says that the console could not be written.
+  ::signal(SIGPIPE, SIG_IGN);
   // A standard stream that is closed gets a placeholder, so that no run
   // file takes its number: the console text would go into that file.
   bool open[3] = {true, true, true};

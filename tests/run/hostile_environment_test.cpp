@@ -76,7 +76,9 @@ class Scratch {
 
 // How the program's process is set up.
 struct Environment {
-  enum class Console { File, Closed, Full } console = Console::File;
+  // The console: a file, closed, the full device, or a pipe whose reader
+  // has gone.
+  enum class Console { File, Closed, Full, BrokenPipe } console = Console::File;
   bool close_standard_error = false;
   rlim_t file_size_limit = RLIM_INFINITY;
   bool as_other_user = false;  // when the tests run as root: as kOtherUser
@@ -103,9 +105,17 @@ pid_t start(const fs::path& dir, const fs::path& side, const std::vector<std::st
   const std::string out_path = (side / "console").string(), err_path = (side / "errors").string();
   // Every stream is opened before any is closed: a closed one would be the
   // next one's number.
-  const int out = env.console == Environment::Console::Full
-                      ? ::open("/dev/full", O_WRONLY)
-                      : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int out = -1;
+  if (env.console == Environment::Console::Full) {
+    out = ::open("/dev/full", O_WRONLY);
+  } else if (env.console == Environment::Console::BrokenPipe) {
+    int p[2];
+    if (::pipe(p) != 0) ::_exit(126);
+    ::close(p[0]);
+    out = p[1];
+  } else {
+    out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  }
   const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   ::dup2(out, 1);
   ::dup2(err, 2);
@@ -117,8 +127,10 @@ pid_t start(const fs::path& dir, const fs::path& side, const std::vector<std::st
     const rlimit lim{env.file_size_limit, env.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &lim);
   }
-  // The program itself must keep the signal of the limit from ending it.
+  // The program itself must keep the signals of the limit and of the pipe
+  // from ending it.
   ::signal(SIGXFSZ, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
   if (env.as_other_user && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
   }
@@ -362,7 +374,7 @@ class BrokenConsole : public ::testing::TestWithParam<ConsoleCase> {};
 
 // The console failing does not stop the design: the files are written
 // whole, and standard error says afterwards what the console could not show
-// and that it could not be written.
+// and that it could not be written. No signal ends the run.
 TEST_P(BrokenConsole, RunGoesOnAndStandardErrorSaysSo) {
   const ConsoleCase& c = GetParam();
   const Problem p = problem("flexible_two_overlays", "FX22.DAT");
@@ -388,6 +400,12 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     1,
                     "\r\n? Error: Device full error in file CON\r\n  Error Code 1058, Status 0008\r\n"
+                    "  The console (standard output) could not be written; the run went on without it\r\n"},
+        ConsoleCase{"pipe_without_reader",
+                    {.console = Environment::Console::BrokenPipe},
+                    false,
+                    1,
+                    "\r\n? Error: File system error in file CON\r\n  Error Code 1062, Status 0004\r\n"
                     "  The console (standard output) could not be written; the run went on without it\r\n"},
         ConsoleCase{"closed_with_standard_error",
                     {.console = Environment::Console::Closed, .close_standard_error = true},
