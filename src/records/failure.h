@@ -1,7 +1,8 @@
 #pragma once
 // Run failures: a failed open, a missing record, an unreadable number. The
 // first one ends the run; the main routine prints it on the console in four
-// lines and closes the files, which keep what was written.
+// lines (a fifth when there is advice on its likely cause) and closes the
+// files, which keep what was written.
 
 #include <stdexcept>
 #include <string>

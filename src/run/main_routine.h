@@ -8,8 +8,10 @@ namespace tolvan {
 
 // The main routine: start message, name file, run files, DRIVER, stop.
 // Returns the process exit status: 0 after the stop message, non-zero after a
-// failure message (1 a file or read failure, 2 a design failure, 3 a fault
-// of the program itself).
+// failure message (1 a file or read failure, or a console that could not be
+// written, 2 a design failure, 3 a fault of the program itself). The only
+// word --help or -h prints the usage text, --version the version; both end
+// with 0 and touch no file.
 int TOLVAN1A(int argc, char** argv);
 
 // The same, with the text of the command line after the program name and
