@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
@@ -116,11 +115,12 @@ std::string failure_value(long double value) {
   return first == std::string::npos ? v : v.substr(first);
 }
 
-// A value as it was entered: the fewest digits that read back as it.
+// A value as it was entered: at most 7 significant digits, without
+// trailing zeros (150, 99.5).
 std::string shortest(real v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  return std::string(buf, n > 0 && n < static_cast<int>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
 }
 
 // The process exit status of a failure carried out of a run, with its
