@@ -70,9 +70,15 @@ real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real D
   }
   real CMYR = 0;
   real CM = 0;
-  for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
-    CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
-    CM = cost(ext{PWORTH(CMYR, static_cast<real>(Y), DISRAT)} + CM, field);
+  try {
+    for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
+      CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
+      CM = cost(ext{PWORTH(CMYR, static_cast<real>(Y), DISRAT)} + CM, field);
+    }
+  } catch (DesignFailure& f) {
+    // The years discounted come from the maintenance start: name it.
+    if (f.function == "PWORTH") f.inputs = std::string(inputs) + ", and " + kRateInputs;
+    throw;
   }
   return CM;
 }

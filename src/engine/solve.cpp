@@ -36,7 +36,7 @@ DesignFailure design_failure_of(const tolvan::DesignFailure& f) {
 
 // Runs the steps, keeping the failure that stops them in the result.
 template <class Steps>
-Outcome guarded(Result& r, Steps&& steps) {
+Outcome guarded(Result& r, const DesignRecord& d, Steps&& steps) {
   try {
     steps();
     return {};
@@ -44,16 +44,16 @@ Outcome guarded(Result& r, Steps&& steps) {
     r.status = Status::ReadFailure;
     r.read_failure = read_failure_of(f);
     r.message = r.read_failure->message;
-    return failure_outcome(std::current_exception());
+    return failure_outcome(std::current_exception(), d);
   } catch (const tolvan::DesignFailure& f) {
     r.status = Status::DesignFailure;
-    r.design_failure = design_failure_of(f);
+    r.design_failure = design_failure_of(with_reliability_hint(f, d));
     r.message = r.design_failure->message;
-    return failure_outcome(std::current_exception());
+    return failure_outcome(std::current_exception(), d);
   } catch (...) {
     // A fault of the program itself: reported as a design failure of the
     // step "program", with the lines TOLVAN1A shows.
-    const Outcome o = failure_outcome(std::current_exception());
+    const Outcome o = failure_outcome(std::current_exception(), d);
     r.status = Status::DesignFailure;
     DesignFailure df;
     df.step = "program";
@@ -188,7 +188,7 @@ void set_units(DesignRecord& d) {
 Result run_with_texts(const Problem::Impl& p) {
   Result r;
   rec::Units io;
-  io.attach(0, rec::OutUnit::console(nullptr));
+  io.attach(0, rec::OutUnit::console_in_memory());
   io.attach(5, rec::InUnit::memory(p.text, p.name));
   io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
   io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
@@ -197,7 +197,7 @@ Result run_with_texts(const Problem::Impl& p) {
   Strategy s;
   rec::write<"(/' Analysis Program Running ...')">(io, 0);
   set_units(d);
-  const Outcome o = guarded(r, [&] {
+  const Outcome o = guarded(r, d, [&] {
     READIN(d, io);
     s = decide(d);
     run_designs(d, s, io);
@@ -242,7 +242,7 @@ Result solve(const Problem& problem, const SolveOptions& options) {
   io.attach(7, rec::OutUnit::discard("TOLVAN1S.DAT"));
   io.attach(8, rec::OutUnit::discard("TOLVAN1X.DAT"));
   const Strategy s = decide(d);
-  guarded(r, [&] { run_designs(d, s, io); });
+  guarded(r, d, [&] { run_designs(d, s, io); });
   if (r.status == Status::Ok) gather(r, d, s);
   return r;
 }

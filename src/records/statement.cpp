@@ -154,10 +154,14 @@ void Writer::end() {
 Reader::Reader(InUnit& unit, FormatView f) : unit_(unit), scan_(f) { next_record(); }
 
 void Reader::next_record() {
-  if (!unit_.next(rec_))
-    throw RunFailure(kOperation, kCodeEndOfFile, unit_.name(),
-                     "reading record " + std::to_string(unit_.records_read() + 1) +
-                         ": the file ends before it");
+  if (!unit_.next(rec_)) {
+    RunFailure f(kOperation, kCodeEndOfFile, unit_.name(),
+                 "reading record " + std::to_string(unit_.records_read() + 1) +
+                     ": the file ends before it");
+    // Lines ending in LF alone read as fewer, longer records.
+    if (unit_.saw_line_feed()) f.hint = kLineFeedHint;
+    throw f;
+  }
   col_ = 0;
 }
 
@@ -184,9 +188,11 @@ std::string_view Reader::field(int w, bool numeric, int& first_col) {
 }
 
 void Reader::bad_field(int code, int first_col, int width) {
-  throw RunFailure(kDataFormat, code, unit_.name(),
-                   "reading record " + std::to_string(unit_.records_read()) + ", columns " +
-                       std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
+  RunFailure f(kDataFormat, code, unit_.name(),
+               "reading record " + std::to_string(unit_.records_read()) + ", columns " +
+                   std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
+  if (rec_.find('\n') != std::string_view::npos) f.hint = kLineFeedHint;
+  throw f;
 }
 
 Reader& Reader::get(real& v) {
