@@ -298,4 +298,75 @@ struct SolveOptions {
 // Solves the problem: its designs, costs and, when asked for, the texts.
 Result solve(const Problem& problem, const SolveOptions& options = {});
 
+// ------------------------------------------------------------- over time
+
+// The stages of a strategy: the initial pavement and the overlays after it.
+enum class Stage { Initial, Overlay1, Overlay2 };
+
+struct ServiceabilityPoint {
+  float year = 0;                // years after opening
+  float serviceability = 0;      // the serviceability index PSI (NaN where the equation has no value)
+  float traffic_loss = 0;        // loss caused by the traffic since the stage was built
+  float environmental_loss = 0;  // swelling and frost heave since the stage was built
+  float esal = 0;                // design-lane 18-kip ESAL since the stage was built
+};
+
+// One stage's serviceability from the year it is built to the end of its
+// performance period, computed from the performance equation with the
+// reliability terms, support and structure its design used.
+struct StageServiceability {
+  Stage stage = Stage::Initial;
+  bool rigid = false;            // slab (rigid equation) or structural number (flexible equation)
+  std::string name;              // "initial pavement", "first overlay", "second overlay"
+  float start = 0;               // the year it is built
+  float end = 0;                 // the end of its performance period
+  float initial = 0;             // its initial serviceability
+  float terminal = 0;            // the terminal serviceability it was designed for
+  float structure = 0;           // the structural number or slab thickness the curve is for
+  float required = 0;            // the structural number or slab thickness the design asked for
+  // A minimum thickness (or a layer that cannot be thinner than nothing) made
+  // the structure stronger than required: the stage ends above its terminal.
+  bool raised_to_minimum = false;
+  // The bottom layer's thickness is given in the input: the structure on the
+  // roadbed was not designed for the terminal serviceability.
+  bool specified = false;
+  std::vector<ServiceabilityPoint> points;  // start, every whole step between, end
+};
+
+struct ServiceabilityHistory {
+  Status status = Status::Ok;
+  std::string message;           // the failure lines when not Ok
+  float analysis_period = 0;
+  std::vector<StageServiceability> stages;  // none for an analysis-only problem
+};
+
+// The serviceability over time of a solved problem, every `step` years.
+ServiceabilityHistory serviceability_over_time(const Problem& problem, float step = 0.25f);
+
+// One amount of the life-cycle cost in the year it falls due.
+struct CashFlow {
+  enum class Kind { Construction, Maintenance, Salvage };
+  Stage stage = Stage::Initial;
+  Kind kind = Kind::Construction;
+  float year = 0;            // years after opening (an overlay may be placed part way through a year)
+  float amount = 0;          // $/SY in that year, undiscounted; salvage negative
+  float discounted = 0;      // its present worth, $/SY, as the life-cycle cost sums it
+  double present_worth = 0;  // the running present worth including this amount
+};
+
+struct CashFlows {
+  Status status = Status::Ok;
+  std::string message;
+  float analysis_period = 0;
+  float discount_rate = 0;         // DISRAT, percent
+  std::vector<CashFlow> flows;     // in order of year (construction, maintenance, salvage within a year)
+  // The present worth summed in that order ends at the total net present
+  // value within the rounding of 32-bit sums (the cost fields add the same
+  // amounts stage by stage); `total` is TNPV itself.
+  float total = 0;
+};
+
+// The cash flows of a solved problem's life-cycle cost.
+CashFlows cash_flows(const Problem& problem);
+
 }  // namespace tolvan::engine

@@ -23,6 +23,10 @@ struct Series {
   bool markers = true;           // a dot at each point
   bool dashed = false;
   bool steps = false;            // drawn as steps (a value holds until the next x)
+  std::string colour;            // "#rrggbb"; from the palette when empty
+  // When not empty (same size as y): the area between band_low and y is
+  // shaded instead of a line being drawn (a part of a total, e.g. a loss).
+  std::vector<double> band_low;
 };
 
 struct LineChart {
@@ -77,7 +81,17 @@ std::string histogram(const Histogram& c, int width = 720, int height = 360);
 // Several charts side by side or stacked in one SVG document.
 std::string stack_vertically(const std::vector<std::string>& svgs);
 
-// Text made safe inside XML.
+// Text made safe inside XML: markup characters as entities, control
+// characters (not allowed in XML) left out.
 std::string escape(std::string_view text);
+
+// Tick positions at 1, 2 or 5 times a power of ten covering [lo, hi] with
+// about `target` intervals (whole numbers only when `whole`); the first tick
+// is at or below lo, the last at or above hi.
+std::vector<double> nice_ticks(double lo, double hi, int target = 6, bool whole = false);
+// A tick value as text with as many decimals as the tick step needs.
+std::string tick_text(double value, double step);
+// The colour-blind-safe palette the charts use, in order.
+const std::vector<std::string>& palette();
 
 }  // namespace tolvan::app::chart

@@ -62,7 +62,7 @@ constexpr std::int64_t kMaxMaintenanceYears = 10000;
 // year; no year when MSTART > MEND. `inputs` names where MSTART and MEND come
 // from.
 real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real DISRAT,
-                 const char* field, const char* inputs) {
+                 const char* field, const char* inputs, std::vector<CostFlow>* flows, CostFlow::Stage stage) {
   const std::int64_t years = std::int64_t{MEND} - MSTART + 1;
   if (years > kMaxMaintenanceYears) {
     design_fail("LCCOST", std::string("years of maintenance in ") + field,
@@ -70,9 +70,17 @@ real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real D
   }
   real CMYR = 0;
   real CM = 0;
-  for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
-    CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
-    CM = cost(ext{PWORTH(CMYR, static_cast<real>(Y), DISRAT)} + CM, field);
+  try {
+    for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
+      CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
+      const real pw = PWORTH(CMYR, static_cast<real>(Y), DISRAT);
+      CM = cost(ext{pw} + CM, field);
+      if (flows) flows->push_back({stage, CostFlow::Maintenance, static_cast<real>(Y), CMYR, pw});
+    }
+  } catch (DesignFailure& f) {
+    // The years discounted come from the maintenance start: name it.
+    if (f.function == "PWORTH") f.inputs = std::string(inputs) + ", and " + kRateInputs;
+    throw;
   }
   return CM;
 }
@@ -97,16 +105,29 @@ struct OverlayCost {
 
 template <class Costs>
 OverlayCost overlay(real TH, const Costs& OC, real T, const DesignRecord& d, const Factors& f,
-                    const char* cfield, const char* sfield) {
+                    const char* cfield, const char* sfield, std::vector<CostFlow>* flows, CostFlow::Stage stage) {
   const real c = cost(ext{OC(1)} * TH / 36, cfield);
   const real s = cost(ext{c} * OC(2) / 100, sfield);
   const ext shoulders = OC(3) > 0 ? ext{f.FLFSY} * OC(3) : ext{c} * f.SHRAT;
   const ext mobilization = ext{f.FLFSY} * OC(4);
   const real placed = cost((c + shoulders) + mobilization, cfield);
-  return {PWORTH(placed, T, d.DISRAT), -PWORTH(s, d.PERIOD, d.DISRAT)};
+  const OverlayCost o{PWORTH(placed, T, d.DISRAT), -PWORTH(s, d.PERIOD, d.DISRAT)};
+  if (flows) {
+    flows->push_back({stage, CostFlow::Construction, T, placed, o.construction});
+    flows->push_back({stage, CostFlow::Salvage, d.PERIOD, store(-ext{s}), o.salvage});
+  }
+  return o;
 }
 
-void price(DesignRecord& d, const Strategy& s) {
+// The initial pavement's construction (paid at opening, so its present worth
+// is itself) and its salvage value at the end of the analysis period.
+void initial_flows(const DesignRecord& d, real SPAV, std::vector<CostFlow>* flows) {
+  if (!flows) return;
+  flows->push_back({CostFlow::Initial, CostFlow::Construction, 0, d.CCIP, d.CCIP});
+  flows->push_back({CostFlow::Initial, CostFlow::Salvage, d.PERIOD, store(-ext{SPAV}), d.CSIP});
+}
+
+void price(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
   const Factors f = factors(d);
   real TOV1 = 0;
   real POV1 = 0;
@@ -123,8 +144,10 @@ void price(DesignRecord& d, const Strategy& s) {
     }
     d.CCIP = initial_construction(CPAV, d.OCFIP, f);
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
+    initial_flows(d, SPAV, flows);
     d.CMIP = maintenance(INT(d.OCFIP(4), "OCFIP(4)"), INT(d.PPFIP, "PPFIP"), f.FLMSY, d.OCFIP(5),
-                         d.DISRAT, "CMIP", "the year maintenance begins OCFIP(4) and PPFIP");
+                         d.DISRAT, "CMIP", "the year maintenance begins OCFIP(4) and PPFIP", flows,
+                         CostFlow::Initial);
     if (!s.overlay) return;
     TOV1 = d.PPFIP;
     POV1 = d.PPFOV1;
@@ -138,8 +161,10 @@ void price(DesignRecord& d, const Strategy& s) {
     d.CCIP = initial_construction(CPAV, d.OCRIP, f);
     const real SPAV = cost(ext{s1} + s2, "SPAV");
     d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
+    initial_flows(d, SPAV, flows);
     d.CMIP = maintenance(INT(d.OCRIP(4), "OCRIP(4)"), INT(d.PPRIP, "PPRIP"), f.FLMSY, d.OCRIP(5),
-                         d.DISRAT, "CMIP", "the year maintenance begins OCRIP(4) and PPRIP");
+                         d.DISRAT, "CMIP", "the year maintenance begins OCRIP(4) and PPRIP", flows,
+                         CostFlow::Initial);
     if (!s.overlay) return;
     TOV1 = d.PPRIP;
     POV1 = cost(ext{d.PERIOD} - d.PPRIP, "POV1");  // a first overlay on a rigid pavement runs to the end
@@ -147,20 +172,21 @@ void price(DesignRecord& d, const Strategy& s) {
 
   if (s.rigid_overlay) {
     // Rigid overlay, placed in year TOV1; it serves to the end of the period.
-    const OverlayCost o = overlay(d.THROV1, d.OCROV, TOV1, d, f, "CCOV1", "CSOV1");
+    const OverlayCost o = overlay(d.THROV1, d.OCROV, TOV1, d, f, "CCOV1", "CSOV1", flows, CostFlow::Overlay1);
     d.CCOV1 = o.construction;
     d.CSOV1 = o.salvage;
     const integer MSTART = INT(cost(ext{TOV1} + d.OCROV(5), "TOV1 + OCROV(5)"), "TOV1 + OCROV(5)");
     const integer MEND = INT(d.PERIOD, "PERIOD");
     if (MSTART < MEND)
       d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCROV(6), d.DISRAT, "CMOV1",
-                            "the year maintenance begins OCROV(5), the initial performance period and PERIOD");
+                            "the year maintenance begins OCROV(5), the initial performance period and PERIOD",
+                            flows, CostFlow::Overlay1);
     return;
   }
 
   // First flexible overlay, placed in year TOV1. An overlay's maintenance
   // needs a start year before the end of its service: MSTART = MEND gives none.
-  const OverlayCost o1 = overlay(d.THFOV1, d.OCFOV, TOV1, d, f, "CCOV1", "CSOV1");
+  const OverlayCost o1 = overlay(d.THFOV1, d.OCFOV, TOV1, d, f, "CCOV1", "CSOV1", flows, CostFlow::Overlay1);
   d.CCOV1 = o1.construction;
   d.CSOV1 = o1.salvage;
   const real TOV2 = cost(ext{TOV1} + POV1, "TOV2");
@@ -169,19 +195,21 @@ void price(DesignRecord& d, const Strategy& s) {
     const integer MEND = INT(TOV2, "TOV2");
     if (MSTART < MEND)
       d.CMOV1 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV1",
-                            "the year maintenance begins OCFOV(5), the initial performance period and PPFOV1");
+                            "the year maintenance begins OCFOV(5), the initial performance period and PPFOV1",
+                            flows, CostFlow::Overlay1);
   }
   if (!s.second_overlay) return;
 
   // Second flexible overlay, placed in year TOV2.
-  const OverlayCost o2 = overlay(d.THFOV2, d.OCFOV, TOV2, d, f, "CCOV2", "CSOV2");
+  const OverlayCost o2 = overlay(d.THFOV2, d.OCFOV, TOV2, d, f, "CCOV2", "CSOV2", flows, CostFlow::Overlay2);
   d.CCOV2 = o2.construction;
   d.CSOV2 = o2.salvage;
   const integer MSTART = INT(cost(ext{TOV2} + d.OCFOV(5), "TOV2 + OCFOV(5)"), "TOV2 + OCFOV(5)");
   const integer MEND = INT(d.PERIOD, "PERIOD");
   if (MSTART < MEND)
     d.CMOV2 = maintenance(MSTART, MEND, f.FLMSY, d.OCFOV(6), d.DISRAT, "CMOV2",
-                          "the year maintenance begins OCFOV(5), PPFIP, PPFOV1 and PERIOD");
+                          "the year maintenance begins OCFOV(5), PPFIP, PPFOV1 and PERIOD", flows,
+                          CostFlow::Overlay2);
 }
 
 }  // namespace
@@ -196,7 +224,7 @@ real PWORTH(real A, real N, real RATE) {
   }
   // The base is positive, so the power always exists; one beyond every
   // finite number discounts the amount to nothing.
-  const ext p = std::pow(ext{base}, ext{N});
+  const ext p = power(base, N);
   try {
     return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
   } catch (DesignFailure& f) {
@@ -205,7 +233,9 @@ real PWORTH(real A, real N, real RATE) {
   }
 }
 
-void LCCOST(DesignRecord& d, const Strategy& s) {
+void LCCOST(DesignRecord& d, const Strategy& s) { LCCOST(d, s, nullptr); }
+
+void LCCOST(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
   // The initial pavement's fields are set by the pricing below; only the
   // overlay fields start again from zero.
   d.CCOV1 = 0;
@@ -215,7 +245,7 @@ void LCCOST(DesignRecord& d, const Strategy& s) {
   d.CSOV2 = 0;
   d.CMOV2 = 0;
   try {
-    if (!s.analysis_only) price(d, s);
+    if (!s.analysis_only) price(d, s, flows);
     d.TNPV = cost(((((((((ext{d.CCIP} + d.CMIP) + d.CCOV1) + d.CMOV1) + d.CCOV2) + d.CMOV2) + d.CSIP) +
                     d.CSOV1) + d.CSOV2),
                   "TNPV");

@@ -1,0 +1,193 @@
+// A solved problem over time: each stage's serviceability falls from its
+// initial value to its terminal value at the end of its performance period
+// (above it where a minimum thickness made the structure stronger), the
+// environmental part is the swelling and frost heave of that age, the
+// traffic accumulates; the cash flows sum to the life-cycle cost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "support/run_program.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Problem;
+using engine::Stage;
+using engine::Status;
+
+struct Case {
+  std::string path;
+  Problem problem;
+};
+
+// Every example and every whole-run fixture, with the input its name file names.
+std::vector<Case> cases() {
+  std::vector<Case> v;
+  for (const char* root : {TOLVAN_EXAMPLES, TOLVAN_FIXTURES "/e2e"}) {
+    std::vector<fs::path> dirs;
+    for (const auto& e : fs::directory_iterator(root))
+      if (fs::exists(e.path() / "TOLVAN1N.DAT")) dirs.push_back(e.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& dir : dirs) {
+      std::string name = read_fixture(dir / "TOLVAN1N.DAT");
+      name = name.substr(0, std::min(name.find_first_of(" \r\n"), std::size_t{40}));
+      v.push_back({(dir / name).string(), Problem::read(read_fixture(dir / name), name)});
+    }
+  }
+  return v;
+}
+
+TEST(History, EachStageEndsAtItsTerminalServiceabilityUnlessAMinimumGoverns) {
+  int exact = 0, raised = 0;
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.path);
+    const auto r = engine::solve(c.problem);
+    ASSERT_EQ(r.status, Status::Ok);
+    const auto h = engine::serviceability_over_time(c.problem);
+    ASSERT_EQ(h.status, Status::Ok);
+    // One stage per design: the initial pavement and each overlay.
+    if (r.shape.pavement == engine::Pavement::Analysis) {
+      EXPECT_TRUE(h.stages.empty());
+      continue;
+    }
+    ASSERT_EQ(h.stages.size(), 1 + r.overlays.size());
+    for (std::size_t k = 0; k < h.stages.size(); ++k) {
+      const auto& st = h.stages[k];
+      SCOPED_TRACE(st.name);
+      ASSERT_GE(st.points.size(), 2u);
+      // It starts new: the initial serviceability, no loss yet.
+      EXPECT_FLOAT_EQ(st.points.front().serviceability, st.initial);
+      EXPECT_EQ(st.points.front().esal, 0.0f);
+      EXPECT_FLOAT_EQ(st.points.front().year, st.start);
+      EXPECT_FLOAT_EQ(st.points.back().year, st.end);
+      // Overlays are placed when the stage before them ends, in the year the results give.
+      if (k > 0) {
+        EXPECT_FLOAT_EQ(st.start, h.stages[k - 1].end);
+        EXPECT_NEAR(st.start, r.overlays[k - 1].year_placed, 1e-4);
+      }
+      // Serviceability only falls, and it is the initial value less both losses.
+      for (std::size_t i = 1; i < st.points.size(); ++i) {
+        const auto& p = st.points[i];
+        ASSERT_TRUE(std::isfinite(p.serviceability)) << p.year;
+        EXPECT_LE(p.serviceability, st.points[i - 1].serviceability + 1e-6) << p.year;
+        EXPECT_GE(p.esal, st.points[i - 1].esal);
+        EXPECT_NEAR(p.serviceability, st.initial - p.traffic_loss - p.environmental_loss, 1e-4);
+      }
+      const float end = st.points.back().serviceability;
+      // The test's own view of a minimum: for the initial flexible
+      // pavement, a structure stronger than the structural number required.
+      if (st.stage == Stage::Initial && !st.rigid && !st.specified) {
+        float sn = 0;
+        for (const auto& l : r.layers) sn += l.structural_number;
+        EXPECT_EQ(st.raised_to_minimum, sn > r.layers.back().sn_required + 0.001f);
+      }
+      if (st.raised_to_minimum) {
+        EXPECT_GT(end, st.terminal + 0.01f);
+        ++raised;
+      } else if (!st.specified) {
+        EXPECT_NEAR(end, st.terminal, 0.05);
+        ++exact;
+      }
+    }
+  }
+  // Both kinds are among the problems, so both checks ran.
+  EXPECT_GT(exact, 5);
+  EXPECT_GT(raised, 0);
+}
+
+TEST(History, TheEnvironmentalPartIsTheSwellingAndFrostHeaveSinceTheStageWasBuilt) {
+  const auto all = cases();
+  const auto it = std::find_if(all.begin(), all.end(), [](const Case& c) {
+    return c.path.find("flexible-overlay") != std::string::npos;
+  });
+  ASSERT_NE(it, all.end());
+  Problem p = it->problem;
+  const auto h = engine::serviceability_over_time(p, 1.0f);
+  ASSERT_GE(h.stages.size(), 2u);
+  // Without swelling and frost heave the part is zero throughout.
+  Problem none = p;
+  none.set("PS", 0);
+  none.set("PF", 0);
+  for (const auto& st : engine::serviceability_over_time(none, 1.0f).stages)
+    for (const auto& q : st.points) EXPECT_EQ(q.environmental_loss, 0.0f);
+  // With them it grows within each stage and starts again from zero with an overlay.
+  bool some = false;
+  for (const auto& st : h.stages) {
+    EXPECT_EQ(st.points.front().environmental_loss, 0.0f);
+    for (std::size_t i = 1; i < st.points.size(); ++i) {
+      EXPECT_GE(st.points[i].environmental_loss, st.points[i - 1].environmental_loss);
+      some = some || st.points[i].environmental_loss > 0;
+    }
+  }
+  EXPECT_TRUE(some) << "the example considers swelling or frost heave";
+  // Every whole year is a point; the step changes nothing at the stage ends.
+  const auto fine = engine::serviceability_over_time(p, 0.25f);
+  ASSERT_EQ(fine.stages.size(), h.stages.size());
+  for (std::size_t k = 0; k < h.stages.size(); ++k)
+    EXPECT_FLOAT_EQ(fine.stages[k].points.back().serviceability, h.stages[k].points.back().serviceability);
+  EXPECT_GT(fine.stages[0].points.size(), 3 * h.stages[0].points.size() - 4);
+}
+
+TEST(History, CashFlowsSumToTheLifeCycleCost) {
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.path);
+    const auto r = engine::solve(c.problem);
+    const auto f = engine::cash_flows(c.problem);
+    ASSERT_EQ(f.status, Status::Ok);
+    EXPECT_EQ(f.total, r.costs.total);
+    if (r.shape.pavement == engine::Pavement::Analysis) {
+      EXPECT_TRUE(f.flows.empty());
+      continue;
+    }
+    ASSERT_FALSE(f.flows.empty());
+    // Each cost field is its flows summed in the order they were priced:
+    // exactly, as 32-bit sums, for the maintenance of each stage.
+    std::array<float, 10> sum{};
+    for (const auto& x : f.flows) {
+      const int stage = static_cast<int>(x.stage);
+      const int kind = x.kind == engine::CashFlow::Kind::Construction ? 0
+                       : x.kind == engine::CashFlow::Kind::Maintenance ? 1
+                                                                        : 2;
+      sum[3 * stage + kind] = static_cast<float>(static_cast<long double>(sum[3 * stage + kind]) + x.discounted);
+      // Discounting: the present worth of an amount is the amount over (1 + rate)^year.
+      EXPECT_NEAR(x.discounted, x.amount / std::pow(1 + f.discount_rate / 100.0, x.year),
+                  1e-5 * std::fabs(x.amount) + 1e-6);
+      // (Maintenance is priced to the end of a stage's performance period,
+      // which may lie beyond the analysis period.)
+      EXPECT_GE(x.year, 0);
+      if (x.kind == engine::CashFlow::Kind::Salvage) {
+        EXPECT_LE(x.amount, 0);
+        EXPECT_FLOAT_EQ(x.year, f.analysis_period);
+      }
+    }
+    const auto fields = r.costs.as_array();
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(sum[i], fields[i]) << engine::Costs::names()[i];
+    // In order of year, the running present worth ends at the total.
+    for (std::size_t i = 1; i < f.flows.size(); ++i) EXPECT_LE(f.flows[i - 1].year, f.flows[i].year);
+    EXPECT_NEAR(f.flows.back().present_worth, r.costs.total, 1e-5 * std::fabs(r.costs.total) + 0.005);
+  }
+}
+
+TEST(History, AProblemThatFailsGivesItsFailureAndNoHistory) {
+  const auto all = cases();
+  Problem p = all.front().problem;
+  for (const auto& c : all)
+    if (c.path.find("examples/flexible/") != std::string::npos) p = c.problem;
+  p.set("RELIAB", 100);  // no normal deviate of a certainty
+  const auto r = engine::solve(p);
+  ASSERT_EQ(r.status, Status::DesignFailure);
+  const auto h = engine::serviceability_over_time(p);
+  EXPECT_EQ(h.status, Status::DesignFailure);
+  EXPECT_EQ(h.message, r.message);
+  EXPECT_TRUE(h.stages.empty());
+  const auto f = engine::cash_flows(p);
+  EXPECT_EQ(f.status, Status::DesignFailure);
+  EXPECT_TRUE(f.flows.empty());
+}
+
+}  // namespace
+}  // namespace tolvan::testing
