@@ -41,7 +41,6 @@ struct SweepOptions {
 // ------------------------------------------------------------------ grid
 
 struct GridPoint {
-  std::string line;
   Outcome outcome = Outcome::Ok;
   float tnpv = NAN;
   float first = NAN;
@@ -130,13 +129,7 @@ int run_grid(const SweepOptions& o) {
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
-  Grid g;
-  for (const auto& s : o.vary) {
-    g.vary.push_back(parse_vary(s));
-    bind_vary(g.vary.back(), base);
-  }
-  if (g.vary.size() == 2 && g.vary[0].target.name() == g.vary[1].target.name())
-    throw std::runtime_error("--vary " + g.vary[0].target.name() + " given twice");
+  const Grid g = make_grid(o.vary, base);
   const std::size_t n = g.size();
   if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
@@ -148,31 +141,21 @@ int run_grid(const SweepOptions& o) {
   csv.write(csv_line(header));
 
   std::vector<GridPoint> pts(n);
-  auto work = [&](std::size_t i) {
+  auto consume = [&](std::size_t i, Variant& v) {
     const auto idx = g.indices(i);
-    std::vector<Setting> settings;
     std::vector<std::string> cells;
-    for (std::size_t k = 0; k < g.vary.size(); ++k) {
-      settings.push_back({&g.vary[k].target, g.vary[k].values[idx[k]]});
-      cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
-    }
-    const Variant v = solve_variant(base, settings);
+    for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
     for (auto& c : variant_cells(o.inputs[0], v)) cells.push_back(std::move(c));
+    csv.write(csv_line(cells));
     GridPoint& p = pts[i];
-    p.line = csv_line(cells);
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
       p.thicknesses = thicknesses_of(v.result);
     }
-    return v.outcome != Outcome::Ok;
   };
-  auto consume = [&](std::size_t i) {
-    csv.write(pts[i].line);
-    std::string().swap(pts[i].line);
-  };
-  const PoolSummary s = run_pool(n, {o.threads, "variants", !o.quiet}, work, consume);
+  const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
   csv.close();
   write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done));
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s; wrote %s and %s\n", s.done - s.failed, n,
@@ -180,7 +163,7 @@ int run_grid(const SweepOptions& o) {
               (fs::path(o.dir) / "sweep.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
-    return 1;
+    return 130;
   }
   return s.failed ? 2 : 0;
 }
@@ -411,7 +394,7 @@ int run_monte_carlo(const SweepOptions& o) {
               (fs::path(o.dir) / "summary.csv").string().c_str(), (fs::path(o.dir) / "histogram.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
-    return 1;
+    return 130;
   }
   return s.failed ? 2 : 0;
 }
