@@ -73,12 +73,17 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
     cost.title = "Total net present value against " + v.target.name();
     cost.x = th.x;
     cost.y.label = "total net present value ($/SY)";
-    chart::Series tnpv{"total net present value", {}, {}, true, false, false};
+    chart::Series tnpv;
+    tnpv.name = "total net present value";
     std::vector<std::string> names;
     for (std::size_t i = 0; i < done; ++i)
       for (const auto& [n, t] : pts[i].thicknesses)
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-    for (const auto& n : names) th.series.push_back({n, {}, {}, true, false, false});
+    for (const auto& n : names) {
+      chart::Series line;
+      line.name = n;
+      th.series.push_back(std::move(line));
+    }
     for (std::size_t i = 0; i < done; ++i) {
       const double x = v.stored[i];
       tnpv.x.push_back(x);

@@ -136,11 +136,11 @@ void Target::apply(engine::Problem& p, double value) const {
     p.set(input_->name, value);
     return;
   }
-  if (auto why = misfit(value)) throw engine::InputError("RMOD", *why);
-  std::vector<engine::Problem::Change> changes;
-  for (std::size_t k = 0; k < moduli_.size(); ++k)
-    changes.push_back({std::string(rmod(static_cast<int>(k + 1)).name), value * moduli_[k], {}});
-  p.set_all(changes);
+  // Each season's set refuses a modulus its columns cannot hold.
+  if (!(value > 0)) throw engine::InputError("RMOD", "RMOD factor " + number_text(value) + " is not positive");
+  // One season at a time: each is a number in its columns that decides
+  // nothing about the records read, which the problem writes in place.
+  for (std::size_t k = 0; k < moduli_.size(); ++k) p.set(rmod(static_cast<int>(k + 1)).name, value * moduli_[k]);
 }
 
 bool Target::is_part(const engine::Problem& p) const { return !input_ || p.record_of(*input_) != 0; }

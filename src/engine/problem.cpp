@@ -1,6 +1,7 @@
 // A problem: the text of its input data file and the record it reads into.
 // Changing an input writes its columns and reads the whole text again, so
 // the record is always exactly what TOLVAN1A reads from that text.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -274,7 +275,20 @@ std::optional<std::string> field_text(const NamedInput& input, double value) {
     const std::string s = fixed(0);
     if (s.size() <= w) return justify(s);
   }
-  for (int p = static_cast<int>(w); p >= 0; --p) {
+  // A text with d decimals fits only when the integer digits, the sign and
+  // the point leave room for them; the integer part written at any precision
+  // has at least the digits of the value's own (rounding only adds one), so
+  // precisions above `start` never fit unless their trailing zeros are
+  // dropped, and then they give the text of a precision at or below it.
+  int start = static_cast<int>(w);
+  {
+    const double whole = std::fabs(std::trunc(value));
+    int digits = 0;
+    for (double ten = 1; digits < 40 && whole >= ten; ten *= 10) ++digits;
+    const int taken = digits + (value < 0 ? 1 : 0) + 1;  // with the point
+    start = std::clamp(static_cast<int>(w) - taken, 0, static_cast<int>(w));
+  }
+  for (int p = start; p >= 0; --p) {
     std::string s = fixed(p);
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
