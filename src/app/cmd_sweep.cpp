@@ -346,28 +346,35 @@ int run_monte_carlo(const SweepOptions& o) {
                       "50th percentile", "95th percentile", "failed (share)", "read failure (share)",
                       "design failure (share)", "value does not fit (share)",
                       "lowest total net present value (probability)"}));
+  // Every series' statistics at once, one series a thread at a time: with a
+  // million samples each is a few partial sorts.
+  std::vector<const std::vector<float>*> series;
+  for (const Alternative& alt : alts) {
+    for (const auto& v : alt.drawn) series.push_back(&v);
+    for (const auto& v : alt.values) series.push_back(&v);
+  }
+  const std::vector<Stats> stats = statistics_of(series, done, thread_count(o.threads));
   std::vector<std::string> charts;
   for (std::size_t a = 0; a < alts.size(); ++a) {
     Alternative& alt = alts[a];
+    const Stats* drawn_stats = &stats[a * (dists.size() + columns.size())];
+    const Stats* value_stats = drawn_stats + dists.size();
     std::size_t kinds[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < done; ++i) ++kinds[alt.outcome[i]];
     std::size_t wins = 0;
     for (std::size_t i = 0; i < done; ++i) wins += lowest[i] == static_cast<std::int8_t>(a);
     const std::vector<std::string> failures = {share(done - kinds[0], done), share(kinds[1], done),
                                                share(kinds[2], done), share(kinds[3], done)};
-    auto row = [&](const std::string& what, const std::vector<float>& v, bool tnpv) {
-      const Stats st = statistics(std::vector<float>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(done)));
-      if (st.count == 0) return st;
+    auto row = [&](const std::string& what, const Stats& st, bool tnpv) {
+      if (st.count == 0) return;
       std::vector<std::string> c = {alt.input,          what,           std::to_string(st.count), stat_cell(st.mean),
                                     stat_cell(st.sd),   stat_cell(st.p5), stat_cell(st.p50),      stat_cell(st.p95)};
       c.insert(c.end(), failures.begin(), failures.end());
       c.push_back(tnpv && alts.size() > 1 ? share(wins, done) : "");
       sum.write(csv_line(c));
-      return st;
     };
     for (std::size_t j = 0; j < dists.size(); ++j)
-      if (alt.applies[j]) row(alt.dists[j].target.column() + " as drawn and stored", alt.drawn[j], false);
-    Stats tnpv_stats, first_stats;
+      if (alt.applies[j]) row(alt.dists[j].target.column() + " as drawn and stored", drawn_stats[j], false);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const bool tnpv = k + 1 == columns.size();
       // The costs of an overlay the problem never has are zero throughout:
@@ -376,14 +383,13 @@ int run_monte_carlo(const SweepOptions& o) {
       if (overlay_cost && std::all_of(alt.values[k].begin(), alt.values[k].begin() + static_cast<std::ptrdiff_t>(done),
                                       [](float x) { return x == 0 || std::isnan(x); }))
         continue;
-      const Stats st = row(columns[k].name, alt.values[k], tnpv);
-      if (tnpv) tnpv_stats = st;
+      row(columns[k].name, value_stats[k], tnpv);
     }
     // The first thickness: layer 1 or the slab.
-    std::vector<float> first(done, NAN);
     const std::size_t first_col = alt.base.shape().pavement == engine::Pavement::Rigid ? 5 : 0;
-    for (std::size_t i = 0; i < done; ++i) first[i] = alt.values[first_col][i];
-    first_stats = statistics(first);
+    const std::vector<float>& first = alt.values[first_col];
+    const Stats& tnpv_stats = value_stats[columns.size() - 1];
+    const Stats& first_stats = value_stats[first_col];
 
     std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", alt.input.c_str(), done,
                 done - kinds[0], kinds[1], kinds[2], kinds[3]);

@@ -1,11 +1,12 @@
 #include "app/montecarlo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace tolvan::app {
 
@@ -136,9 +137,12 @@ Dist parse_dist(std::string_view option) {
 }
 
 std::vector<double> uniforms(std::uint64_t seed, std::uint64_t sample, std::size_t count) {
-  std::mt19937_64 engine(splitmix64(splitmix64(seed) ^ sample));
+  // The sample's key, then one mixed counter a number: the j-th number of a
+  // sample is the same whatever else is drawn.
+  const std::uint64_t key = splitmix64(splitmix64(seed) ^ splitmix64(sample ^ 0xD1B54A32D192ED03ull));
   std::vector<double> u(count);
-  for (double& x : u) x = (static_cast<double>(engine() >> 11) + 0.5) * 0x1.0p-53;
+  for (std::size_t j = 0; j < count; ++j)
+    u[j] = (static_cast<double>(splitmix64(key + 0x9E3779B97F4A7C15ull * (j + 1)) >> 11) + 0.5) * 0x1.0p-53;
   return u;
 }
 
@@ -170,6 +174,23 @@ Stats statistics(std::vector<float> v) {
   s.p50 = percentile(50);
   s.p95 = percentile(95);
   return s;
+}
+
+std::vector<Stats> statistics_of(const std::vector<const std::vector<float>*>& series, std::size_t count,
+                                 unsigned threads) {
+  std::vector<Stats> out(series.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < series.size();) {
+      const std::vector<float>& v = *series[k];
+      out[k] = statistics(std::vector<float>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size()))));
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (unsigned t = 1; t < std::max(1u, threads) && t < series.size(); ++t) pool.emplace_back(work);
+  work();
+  pool.clear();  // joined before the results are handed back
+  return out;
 }
 
 }  // namespace tolvan::app

@@ -2,13 +2,13 @@
 // Monte Carlo of `tolvan sweep`: the --dist options, the draws of each
 // sample and the statistics of the outputs.
 //
-// Sample i draws from its own stream: a 64-bit Mersenne twister
-// (std::mt19937_64, whose output the C++ standard fixes) seeded from the
-// seed and i, its j-th output turned into a uniform number in (0, 1) and
-// then into the j-th --dist's value by this file's own inverse
-// distribution functions. So a sample's values depend on the seed, its
-// number and the order of the --dist options alone, never on the thread that
-// draws it nor on the standard library's distribution classes.
+// Sample i draws from its own stream: its j-th number is the SplitMix64
+// mix of a key made from the seed and i, stepped j + 1 times by the golden
+// ratio increment, its top 53 bits made a uniform number in (0, 1) and then
+// the j-th --dist's value by this file's own inverse distribution
+// functions. So a sample's values depend on the seed, its number and the
+// order of the --dist options alone, never on the thread that draws it nor
+// on the standard library's random classes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,5 +55,9 @@ struct Stats {
   double p5 = 0, p50 = 0, p95 = 0;
 };
 Stats statistics(std::vector<float> values);
+// The statistics of the first `count` values of each series, on `threads`
+// threads; the same as statistics() of each, in the order given.
+std::vector<Stats> statistics_of(const std::vector<const std::vector<float>*>& series, std::size_t count,
+                                 unsigned threads);
 
 }  // namespace tolvan::app

@@ -530,5 +530,50 @@ TEST(SweepMonteCarlo, DrawsDependOnTheSeedAndSampleAloneAndQuantilesAreExact) {
   EXPECT_DOUBLE_EQ(st.p95, 4.8);
 }
 
+// The width and height of a PNG image from its header (0, 0 when it is none).
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be = [&](std::size_t at) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[at + k]);
+    return v;
+  };
+  return {be(16), be(20)};
+}
+
+TEST(SweepPictures, TheChartsRenderInAHeadlessBrowser) {
+  if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  Scratch s;
+  const std::string flexov = (fs::path(TOLVAN_EXAMPLES) / "flexible-overlay/FLEXOV.DAT").string();
+  ASSERT_EQ(tolvan(s.dir(), {"sweep", flexov, "--vary", "RELIAB=80:99:8", "-o", "line", "-q"}).status, 0);
+  ASSERT_EQ(tolvan(s.dir(), {"sweep", flexov, "--vary", "RELIAB=80:99:4", "--vary", "RMOD=0.6:1.4:5", "-o", "heat",
+                             "-q"})
+                .status,
+            0);
+  ASSERT_EQ(tolvan(s.dir(), {"sweep", flexov, "--samples", "500", "--dist", "ESAL0=lognormal(500000,0.3)", "-o",
+                             "mc", "-q"})
+                .status,
+            0);
+  for (const char* svg : {"line/sweep.svg", "heat/sweep.svg", "mc/histogram.svg"}) {
+    SCOPED_TRACE(svg);
+    const std::string text = slurp(s / svg);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(<svg[^>]* width="(\d+)" height="(\d+)")re")));
+    const std::string png = (s / (std::string(svg) + ".png")).string();
+    const std::string cmd = "cd " + shell_quote(s.dir().string()) +
+                            " && timeout 120 chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars "
+                            "--user-data-dir=" + shell_quote((s / "profile").string()) + " --window-size=" +
+                            m[1].str() + "," + m[2].str() + " --screenshot=" + shell_quote(png) + " " +
+                            shell_quote("file://" + (s / svg).string()) + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string bytes = slurp(png);
+    EXPECT_EQ(png_size(bytes), std::make_pair(static_cast<unsigned>(std::stoul(m[1].str())),
+                                              static_cast<unsigned>(std::stoul(m[2].str()))));
+    // A blank page of that size compresses to a few kilobytes; a drawn chart
+    // with its text, lines and cells to far more.
+    EXPECT_GT(bytes.size(), 20000u);
+  }
+}
+
 }  // namespace
 }  // namespace tolvan::testing
