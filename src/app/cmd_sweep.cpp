@@ -354,6 +354,18 @@ int run_monte_carlo(const SweepOptions& o) {
     for (const auto& v : alt.values) series.push_back(&v);
   }
   const std::vector<Stats> stats = statistics_of(series, done, thread_count(o.threads));
+  // The alternatives' total net present values on one scale, to compare.
+  double npv_lo = INFINITY, npv_hi = -INFINITY;
+  for (std::size_t a = 0; a < alts.size(); ++a) {
+    const Stats& st = stats[a * (dists.size() + columns.size()) + dists.size() + columns.size() - 1];
+    if (st.count == 0) continue;
+    for (std::size_t i = 0; i < done; ++i) {
+      const float v = alts[a].values.back()[i];
+      if (std::isnan(v)) continue;
+      npv_lo = std::min(npv_lo, static_cast<double>(v));
+      npv_hi = std::max(npv_hi, static_cast<double>(v));
+    }
+  }
   std::vector<std::string> charts;
   for (std::size_t a = 0; a < alts.size(); ++a) {
     Alternative& alt = alts[a];
@@ -411,6 +423,10 @@ int run_monte_carlo(const SweepOptions& o) {
       hist.title = who + (h == 0 ? "Total net present value" : alt.first_name + " thickness") + " of " +
                    std::to_string(st.count) + " samples";
       hist.x.label = h == 0 ? "total net present value ($/SY)" : alt.first_name + " thickness (in.)";
+      if (h == 0 && alts.size() > 1 && npv_lo < npv_hi) {
+        hist.x.min = npv_lo;
+        hist.x.max = npv_hi;
+      }
       hist.values.reserve(done);
       for (std::size_t i = 0; i < done; ++i) hist.values.push_back(v[i]);
       if (st.count) {
