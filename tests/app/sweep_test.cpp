@@ -3,7 +3,11 @@
 // before anything is solved, the Monte Carlo the same for every thread count
 // and seed, alternatives with common draws, the distributions' quantiles and
 // the columns of the files written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -352,6 +356,41 @@ TEST(SweepMonteCarlo, TheSameForEveryThreadCountAndEveryRunWithOneSeed) {
   EXPECT_EQ(four.summary, again.summary);
   EXPECT_NE(four.samples, other.samples);
   EXPECT_EQ(lines_of(one.samples).size(), 401u);
+}
+
+TEST(SweepMonteCarlo, CtrlCStopsAndKeepsTheSamplesDone) {
+  Scratch s;
+  const std::string in = (fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string();
+  const fs::path samples = s / "mc/samples.csv";
+  const std::string args[] = {TOLVAN_APP_EXE, "sweep", in, "--samples", "5000000", "--dist",
+                              "ESAL0=lognormal(1000000,0.3)", "-j", "2", "-q", "-o", (s / "mc").string()};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  // Once rows reach the file the handler is in place: then the interrupt.
+  for (int i = 0; i < 6000 && (!fs::exists(samples) || fs::file_size(samples) < (1u << 20)); ++i) ::usleep(10000);
+  ::kill(pid, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  // The rows done, whole and in order, and a summary of exactly those.
+  const auto rows = lines_of(slurp(samples));
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_LT(rows.size(), 5000001u);
+  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(cells(rows[i])[0], std::to_string(i));
+  const auto summary = csv(s / "mc/summary.csv");
+  ASSERT_GT(summary.size(), 1u);
+  EXPECT_EQ(summary[1][2], std::to_string(rows.size() - 1));
+  EXPECT_EQ(test::xml_problem(slurp(s / "mc/histogram.svg")), "");
 }
 
 TEST(SweepMonteCarlo, SamplesAreTheDrawsRoundedToTheirColumnsAndSolvedAsTolvan1aWould) {
