@@ -488,8 +488,14 @@ void add_sweep(CLI::App& app, Status& status) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("-j,--threads", o->threads, "worker threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--jobs", o->threads, "threads (0: all cores)")->capture_default_str();
   cmd->add_flag("-q,--quiet", o->quiet, "no progress line");
+  cmd->footer(
+      "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
+      "DIR/histogram.svg. Every value of a --vary is checked against its columns before anything is solved.\n"
+      "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
+      "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
+      "done).");
   cmd->callback([o, &status] { status.code = run_sweep(*o); });
 }
 
