@@ -31,7 +31,8 @@ void BM_MREFF(benchmark::State& st) {  // twelve seasons
 BENCHMARK(BM_MREFF);
 
 void BM_FLXDES(benchmark::State& st) {  // three open layers
-  run_step(st, Shape::Flexible, state_after(Shape::Flexible, Upto::Read), FLXDES);
+  run_step(st, Shape::Flexible, state_after(Shape::Flexible, Upto::Read),
+           [](DesignRecord& d, rec::Units& io) { FLXDES(d, io); });
 }
 BENCHMARK(BM_FLXDES);
 
@@ -78,7 +79,7 @@ TOLVAN_BENCH_SHAPES(BM_LCCOST);
 
 void BM_RESOUT(benchmark::State& st, Shape s) {
   DesignRecord start = state_after(s, Upto::Costs);
-  run_step(st, s, start, RESOUT);
+  run_step(st, s, start, [](DesignRecord& d, rec::Units& io) { RESOUT(d, io); });
 }
 TOLVAN_BENCH_SHAPES(BM_RESOUT);
 

@@ -1,8 +1,11 @@
-// Runs a program and a do-nothing program alternately in one directory and
-// prints, for each, the median wall time of a run (fork to reaped child, on a
-// monotonic clock) and its peak resident memory, with their ratios.
+// Runs a program and a baseline program (the do-nothing program, or the I/O
+// floor) alternately in one directory and prints, for each, the median wall
+// time of a run (fork to reaped child, on a monotonic clock) and its peak
+// resident memory, with their ratios: the ratio of the two medians, and the
+// median of the ratios of the runs paired one by one (each pair runs back to
+// back, so that both see the same state of the machine).
 //
-//   tolvan_process_runner LABEL RUNS DIR PROGRAM NOOP
+//   tolvan_process_runner LABEL RUNS DIR PROGRAM BASELINE
 //
 // The runner itself is linked statically and keeps almost nothing in memory:
 // a child's peak resident memory counts the pages it shared with the runner
@@ -78,12 +81,13 @@ long peak_kib(const Sample* s, int n) {
 
 Sample prog[kMaxRuns];
 Sample noop[kMaxRuns];
+double pair_ratio[kMaxRuns];
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: %s LABEL RUNS DIR PROGRAM NOOP\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LABEL RUNS DIR PROGRAM BASELINE\n", argv[0]);
     return 2;
   }
   const char* label = argv[1];
@@ -114,10 +118,13 @@ int main(int argc, char** argv) {
       noop[i] = run_once(argv[5], devnull);
       prog[i] = run_once(argv[4], devnull);
     }
+    pair_ratio[i] = static_cast<double>(prog[i].ns) / static_cast<double>(noop[i].ns);
   }
+  std::sort(pair_ratio, pair_ratio + runs);
+  const double pair = runs % 2 ? pair_ratio[runs / 2] : (pair_ratio[runs / 2 - 1] + pair_ratio[runs / 2]) / 2;
   const long long tp = median_ns(prog, runs), tn = median_ns(noop, runs);
   const long rp = peak_kib(prog, runs), rn = peak_kib(noop, runs);
-  std::printf("%-18s %6d %10.1f %10.1f %7.3f %10ld %10ld %+9ld\n", label, runs, tp / 1000.0,
-              tn / 1000.0, static_cast<double>(tp) / static_cast<double>(tn), rp, rn, rp - rn);
+  std::printf("%-22s %6d %10.1f %10.1f %7.3f %7.3f %10ld %10ld %+9ld\n", label, runs, tp / 1000.0,
+              tn / 1000.0, static_cast<double>(tp) / static_cast<double>(tn), pair, rp, rn, rp - rn);
   return 0;
 }

@@ -116,6 +116,19 @@ std::vector<std::string> result_cells(const Row& row) {
   return c;
 }
 
+namespace {
+
+// A 32-bit value as the JSON number of its shortest text (0.1, not
+// 0.10000000149011612), which reads back to the same 32 bits.
+double json_number(float v) {
+  const std::string t = number(v);
+  double d = v;
+  std::from_chars(t.data(), t.data() + t.size(), d);
+  return d;
+}
+
+}  // namespace
+
 nlohmann::json result_json(const Row& row) {
   const engine::Result& r = row.result;
   nlohmann::json j;
@@ -127,35 +140,35 @@ nlohmann::json result_json(const Row& row) {
   if (!row.note.empty()) j["note"] = row.note;
   if (!r.overflowing.empty()) j["printed_as_asterisks"] = r.overflowing;
   if (r.status != engine::Status::Ok) return j;
-  j["analysis_period_years"] = r.analysis_period;
-  j["initial_life_years"] = r.initial_life;
-  j["allowable_esal"] = r.allowable_esal;
+  j["analysis_period_years"] = json_number(r.analysis_period);
+  j["initial_life_years"] = json_number(r.initial_life);
+  j["allowable_esal"] = json_number(r.allowable_esal);
   nlohmann::json layers = nlohmann::json::array();
   for (const auto& l : r.layers)
     layers.push_back({{"description", l.description},
-                      {"thickness_in", l.thickness},
-                      {"structural_number_required", l.sn_required},
-                      {"structural_number", l.structural_number}});
+                      {"thickness_in", json_number(l.thickness)},
+                      {"structural_number_required", json_number(l.sn_required)},
+                      {"structural_number", json_number(l.structural_number)}});
   j["layers"] = layers;
   if (r.shape.pavement == engine::Pavement::Rigid) {
-    j["slab"] = {{"type", r.slab_type}, {"thickness_in", r.slab_thickness}};
-    j["subbase"] = {{"type", r.subbase_type}, {"thickness_in", r.subbase_thickness}};
-    j["effective_k_pci"] = r.effective_k;
+    j["slab"] = {{"type", r.slab_type}, {"thickness_in", json_number(r.slab_thickness)}};
+    j["subbase"] = {{"type", r.subbase_type}, {"thickness_in", json_number(r.subbase_thickness)}};
+    j["effective_k_pci"] = json_number(r.effective_k);
   } else if (r.shape.pavement == engine::Pavement::Flexible) {
-    j["roadbed_modulus_psi"] = r.roadbed_modulus;
+    j["roadbed_modulus_psi"] = json_number(r.roadbed_modulus);
   }
   nlohmann::json overlays = nlohmann::json::array();
   for (const auto& o : r.overlays)
     overlays.push_back({{"kind", o.kind == engine::OverlayKind::Rigid ? "rigid" : "flexible"},
                         {"type", o.type},
-                        {"thickness_in", o.thickness},
-                        {"year_placed", o.year_placed},
-                        {"life_years", o.life},
-                        {"allowable_esal", o.allowable_esal}});
+                        {"thickness_in", json_number(o.thickness)},
+                        {"year_placed", json_number(o.year_placed)},
+                        {"life_years", json_number(o.life)},
+                        {"allowable_esal", json_number(o.allowable_esal)}});
   j["overlays"] = overlays;
   nlohmann::json costs;
   const auto v = r.costs.as_array();
-  for (std::size_t i = 0; i < v.size(); ++i) costs[std::string(engine::Costs::names()[i])] = v[i];
+  for (std::size_t i = 0; i < v.size(); ++i) costs[std::string(engine::Costs::names()[i])] = json_number(v[i]);
   j["costs_per_sy"] = costs;
   return j;
 }

@@ -70,11 +70,17 @@ real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real D
   }
   real CMYR = 0;
   real CM = 0;
-  for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
-    CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
-    const real pw = PWORTH(CMYR, static_cast<real>(Y), DISRAT);
-    CM = cost(ext{pw} + CM, field);
-    if (flows) flows->push_back({stage, CostFlow::Maintenance, static_cast<real>(Y), CMYR, pw});
+  try {
+    for (std::int64_t Y = MSTART; Y <= MEND; ++Y) {
+      CMYR = cost(ext{FLMSY} * increase + CMYR, "CMYR");
+      const real pw = PWORTH(CMYR, static_cast<real>(Y), DISRAT);
+      CM = cost(ext{pw} + CM, field);
+      if (flows) flows->push_back({stage, CostFlow::Maintenance, static_cast<real>(Y), CMYR, pw});
+    }
+  } catch (DesignFailure& f) {
+    // The years discounted come from the maintenance start: name it.
+    if (f.function == "PWORTH") f.inputs = std::string(inputs) + ", and " + kRateInputs;
+    throw;
   }
   return CM;
 }
@@ -218,7 +224,7 @@ real PWORTH(real A, real N, real RATE) {
   }
   // The base is positive, so the power always exists; one beyond every
   // finite number discounts the amount to nothing.
-  const ext p = std::pow(ext{base}, ext{N});
+  const ext p = power(base, N);
   try {
     return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
   } catch (DesignFailure& f) {

@@ -1,6 +1,8 @@
 // Solving a problem: the designs of its strategy, the life-cycle cost and the
 // results gathered from the record; the texts of TOLVAN1A only when asked.
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/problem_impl.h"
 #include "equations/numeric.h"
@@ -34,7 +36,7 @@ DesignFailure design_failure_of(const tolvan::DesignFailure& f) {
 
 // Runs the steps, keeping the failure that stops them in the result.
 template <class Steps>
-Outcome guarded(Result& r, Steps&& steps) {
+Outcome guarded(Result& r, const DesignRecord& d, Steps&& steps) {
   try {
     steps();
     return {};
@@ -42,16 +44,16 @@ Outcome guarded(Result& r, Steps&& steps) {
     r.status = Status::ReadFailure;
     r.read_failure = read_failure_of(f);
     r.message = r.read_failure->message;
-    return failure_outcome(std::current_exception());
+    return failure_outcome(std::current_exception(), d);
   } catch (const tolvan::DesignFailure& f) {
     r.status = Status::DesignFailure;
-    r.design_failure = design_failure_of(f);
+    r.design_failure = design_failure_of(with_reliability_hint(f, d));
     r.message = r.design_failure->message;
-    return failure_outcome(std::current_exception());
+    return failure_outcome(std::current_exception(), d);
   } catch (...) {
     // A fault of the program itself: reported as a design failure of the
     // step "program", with the lines TOLVAN1A shows.
-    const Outcome o = failure_outcome(std::current_exception());
+    const Outcome o = failure_outcome(std::current_exception(), d);
     r.status = Status::DesignFailure;
     DesignFailure df;
     df.step = "program";
@@ -62,18 +64,33 @@ Outcome guarded(Result& r, Steps&& steps) {
   }
 }
 
-// Whether v prints as asterisks in Fw.d.
+// Whether v prints as asterisks in Fw.d. A value below half of 10**(w-d-2)
+// in magnitude has at most w-d-2 digits before the point even after its
+// rounding, so with a sign, the point and d decimals it fits: only larger
+// ones are written out to see.
 bool overflows(real v, int w, int d) {
+  static constexpr float kHalfPowers[] = {0.5f, 5.0f, 50.0f, 500.0f, 5e3f, 5e4f, 5e5f, 5e6f, 5e7f, 5e8f};
+  const int k = w - d - 2;
+  if (std::isfinite(v) && k >= 0 && k < 10 && std::fabs(v) < kHalfPowers[k]) return false;
   std::string s;
   rec::put_F(s, v, w, d);
   return s.find('*') != std::string::npos;
 }
 
-void flag(Result& r, const std::string& name, real v, int rw, int rd, int sw, int sd) {
+// Notes a result that prints as asterisks in the report (Frw.rd) or the
+// summary (Fsw.sd); a width of 0 is a file that does not show it. `index`
+// is the layer of an indexed name (0 for none).
+void flag(Result& r, std::string_view name, real v, int rw, int rd, int sw, int sd, int index = 0) {
   const bool report = rw > 0 && overflows(v, rw, rd);
   const bool summary = sw > 0 && overflows(v, sw, sd);
   if (!report && !summary) return;
-  std::string s = name + " (";
+  std::string s(name);
+  if (index > 0) {
+    s += '(';
+    s += std::to_string(index);
+    s += ')';
+  }
+  s += " (";
   if (report) s += "report F" + std::to_string(rw) + "." + std::to_string(rd);
   if (report && summary) s += ", ";
   if (summary) s += "summary F" + std::to_string(sw) + "." + std::to_string(sd);
@@ -95,7 +112,7 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
   c.overlay2_maintenance = d.CMOV2;
   c.overlay2_salvage = d.CSOV2;
   c.total = d.TNPV;
-  for (int i = 0; i < 10; ++i) flag(r, std::string(Costs::names()[static_cast<std::size_t>(i)]), costs[i], 10, 2, 8, 2);
+  for (int i = 0; i < 10; ++i) flag(r, Costs::names()[static_cast<std::size_t>(i)], costs[i], 10, 2, 8, 2);
   if (s.analysis_only) return;
 
   r.initial_life = s.initial_life;
@@ -119,7 +136,7 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
       l.sn_required = d.SNTOP(k);
       l.structural_number = store(ext{d.ACOEF(k)} * d.DCOEF(k) * d.TH(k));
       r.layers.push_back(std::move(l));
-      flag(r, "TH(" + std::to_string(k) + ")", d.TH(k), 7, 2, 9, 2);
+      flag(r, "TH", d.TH(k), 7, 2, 9, 2, k);
     }
   } else {
     r.slab_type = trimmed(d.PCTYPE.view());
@@ -171,7 +188,7 @@ void set_units(DesignRecord& d) {
 Result run_with_texts(const Problem::Impl& p) {
   Result r;
   rec::Units io;
-  io.attach(0, rec::OutUnit::console(nullptr));
+  io.attach(0, rec::OutUnit::console_in_memory());
   io.attach(5, rec::InUnit::memory(p.text, p.name));
   io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
   io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
@@ -180,7 +197,7 @@ Result run_with_texts(const Problem::Impl& p) {
   Strategy s;
   rec::write<"(/' Analysis Program Running ...')">(io, 0);
   set_units(d);
-  const Outcome o = guarded(r, [&] {
+  const Outcome o = guarded(r, d, [&] {
     READIN(d, io);
     s = decide(d);
     run_designs(d, s, io);
@@ -225,7 +242,7 @@ Result solve(const Problem& problem, const SolveOptions& options) {
   io.attach(7, rec::OutUnit::discard("TOLVAN1S.DAT"));
   io.attach(8, rec::OutUnit::discard("TOLVAN1X.DAT"));
   const Strategy s = decide(d);
-  guarded(r, [&] { run_designs(d, s, io); });
+  guarded(r, d, [&] { run_designs(d, s, io); });
   if (r.status == Status::Ok) gather(r, d, s);
   return r;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "equations/design_failure.h"
+#include "equations/fast_power.h"
 #include "record/record.h"
 
 namespace tolvan {
@@ -69,13 +70,24 @@ inline ext root(ext x, const Where& w) {
   return std::sqrt(x);
 }
 
+// The real power of 32-bit operands in extended precision, unchecked: powl's
+// value to the last bit (fast_power.h); a build that defines
+// TOLVAN_LIBRARY_POWER calls powl itself, for comparison.
+inline ext power(real base, real exponent) {
+#ifdef TOLVAN_LIBRARY_POWER
+  return library_power(base, exponent);
+#else
+  return fast_power(base, exponent);
+#endif
+}
+
 // Real power of 32-bit operands, taken in extended precision. A negative base
 // has no real power of a fractional exponent; w names the base.
 inline ext rpow(real base, real exponent, const Where& w) {
   if (base < 0 && std::trunc(exponent) != exponent)
     domain_fail(w, base, "is negative under a fractional power");
   if (base == 0 && exponent < 0) domain_fail(w, base, "is zero under a negative power");
-  const ext p = std::pow(static_cast<ext>(base), static_cast<ext>(exponent));
+  const ext p = power(base, exponent);
   // Even extended precision has a largest number: name the exponent that
   // goes beyond it, since the power itself has no value to show.
   if (std::isinf(p))

@@ -1,10 +1,12 @@
 #pragma once
 // Run failures: a failed open, a missing record, an unreadable number. The
 // first one ends the run; the main routine prints it on the console in four
-// lines and closes the files, which keep what was written.
+// lines (a fifth when there is advice on its likely cause) and closes the
+// files, which keep what was written.
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tolvan::rec {
 
@@ -29,11 +31,17 @@ enum Code : int {
   kCodeSystemBase = 1030,    // plus the system's error number
 };
 
+// The advice for a record whose lines end in LF alone.
+inline constexpr const char* kLineFeedHint =
+    "The lines of this file end in LF alone; records end with CR LF: convert the file, "
+    "e.g. with unix2dos";
+
 struct RunFailure : std::runtime_error {
   int kind;
   int code;
   std::string file;   // the name of the unit's file
   std::string where;  // what the program was doing: "reading record 10 of unit 5"
+  std::string hint;   // advice on the likely cause, a last line of its own (may be empty)
 
   RunFailure(int k, int c, std::string f, std::string w = {});
 };
@@ -41,8 +49,23 @@ struct RunFailure : std::runtime_error {
 // Kind and code of a refusal by the operating system (errno).
 RunFailure system_failure(int err, const std::string& file, const std::string& where);
 
+// A name as it may be shown on a terminal: every control character as a caret
+// and a letter (^J for a line feed, ^[ for an escape, ^? for code 127) and
+// every byte beyond ASCII as its code in hexadecimal between angle brackets
+// (<EF><BB><BF> for a UTF-8 byte-order mark).
+std::string visible(std::string_view name);
+
+// The advice for a refused file name, or nothing: a line feed inside it (the
+// line that held it ends in LF alone), or a UTF-8 byte-order mark before it.
+std::string name_hint(std::string_view name);
+
 // The console lines of a failure, each ended by CR LF: an empty line, the
-// "? Error: " line, the error-code line and the line that locates it.
-std::string failure_lines(const RunFailure& f);
+// "? Error: " line, the error-code line, the line that locates it and, when
+// there is one, the hint. Never throws: should the lines themselves not be
+// made, a shorter message stands in.
+std::string failure_lines(const RunFailure& f) noexcept;
+
+// The same first three lines, then `last` as the line that says what happened.
+std::string failure_lines(const RunFailure& f, std::string_view last) noexcept;
 
 }  // namespace tolvan::rec

@@ -99,11 +99,13 @@ FieldStatus read_integer(std::string_view field, integer& out) {
 
 // ---------------------------------------------------------------- writing
 
-Writer::Writer(OutUnit& unit, FormatView f) : unit_(unit), scan_(f), rec_(unit.scratch()) {
+Writer::Writer(OutUnit& unit, FormatView f)
+    : unit_(unit), scan_(f), rec_(unit.scratch()), discards_(unit.discards()) {
   rec_.clear();
 }
 
 void Writer::end_record() {
+  if (discards_) return;
   unit_.record(rec_);
   rec_.clear();
 }
@@ -117,6 +119,7 @@ void Writer::nondata(const Desc& x) {
 }
 
 Writer& Writer::put(real v) {
+  if (discards_) return *this;
   const Desc& x = next_data();
   if (x.op == Op::F) put_F(rec_, v, x.w, x.d);
   else if (x.op == Op::E) put_E(rec_, v, x.w, x.d);
@@ -125,6 +128,7 @@ Writer& Writer::put(real v) {
 }
 
 Writer& Writer::put(integer v) {
+  if (discards_) return *this;
   const Desc& x = next_data();
   if (x.op != Op::I) throw std::logic_error("an integer item meets a descriptor that is not I");
   put_I(rec_, v, x.w);
@@ -132,6 +136,7 @@ Writer& Writer::put(integer v) {
 }
 
 Writer& Writer::put(std::string_view text) {
+  if (discards_) return *this;
   const Desc& x = next_data();
   if (x.op != Op::A) throw std::logic_error("a text item meets a descriptor that is not A");
   put_A(rec_, text, x.w);
@@ -139,6 +144,7 @@ Writer& Writer::put(std::string_view text) {
 }
 
 void Writer::end() {
+  if (discards_) return;
   scan_.finish(*this);
   end_record();
 }
@@ -148,10 +154,14 @@ void Writer::end() {
 Reader::Reader(InUnit& unit, FormatView f) : unit_(unit), scan_(f) { next_record(); }
 
 void Reader::next_record() {
-  if (!unit_.next(rec_))
-    throw RunFailure(kOperation, kCodeEndOfFile, unit_.name(),
-                     "reading record " + std::to_string(unit_.records_read() + 1) +
-                         ": the file ends before it");
+  if (!unit_.next(rec_)) {
+    RunFailure f(kOperation, kCodeEndOfFile, unit_.name(),
+                 "reading record " + std::to_string(unit_.records_read() + 1) +
+                     ": the file ends before it");
+    // Lines ending in LF alone read as fewer, longer records.
+    if (unit_.saw_line_feed()) f.hint = kLineFeedHint;
+    throw f;
+  }
   col_ = 0;
 }
 
@@ -178,9 +188,11 @@ std::string_view Reader::field(int w, bool numeric, int& first_col) {
 }
 
 void Reader::bad_field(int code, int first_col, int width) {
-  throw RunFailure(kDataFormat, code, unit_.name(),
-                   "reading record " + std::to_string(unit_.records_read()) + ", columns " +
-                       std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
+  RunFailure f(kDataFormat, code, unit_.name(),
+               "reading record " + std::to_string(unit_.records_read()) + ", columns " +
+                   std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
+  if (rec_.find('\n') != std::string_view::npos) f.hint = kLineFeedHint;
+  throw f;
 }
 
 Reader& Reader::get(real& v) {

@@ -114,6 +114,7 @@ class Writer {
   OutUnit& unit_;
   Scan scan_;
   std::string& rec_;
+  const bool discards_;  // a unit that keeps nothing: the items are not even formatted
 };
 
 class Reader {

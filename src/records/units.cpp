@@ -1,6 +1,7 @@
 #include "records/units.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,41 @@
 
 namespace tolvan::rec {
 
+// ------------------------------------------------------------ descriptors
+
+void Fd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+namespace {
+
+// Writes all of `data`, going on after a partial write; false with errno set
+// when the system refuses.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- input
 
-InUnit InUnit::file(std::FILE* f, std::string name) {
+InUnit InUnit::file(int fd, std::string name) {
   InUnit u;
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  u.f_.reset(f);
+  u.fd_ = Fd(fd);
   u.name_ = std::move(name);
   return u;
 }
@@ -29,13 +59,20 @@ InUnit InUnit::memory(std::string content, std::string name) {
 }
 
 bool InUnit::refill() {
-  if (!f_) return false;
+  if (!fd_) return false;
+  started_ = true;
   buf_.resize(4096);
-  const std::size_t n = std::fread(buf_.data(), 1, buf_.size(), f_.get());
-  buf_.resize(n);
+  ssize_t n = 0;
+  do n = ::read(fd_.get(), buf_.data(), buf_.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int err = errno;
+    buf_.clear();
+    pos_ = 0;
+    throw system_failure(err, name_, "reading record " + std::to_string(nrec_ + 1));
+  }
+  buf_.resize(static_cast<std::size_t>(n));
   pos_ = 0;
-  if (n == 0 && std::ferror(f_.get()))
-    throw system_failure(errno ? errno : EIO, name_, "reading record " + std::to_string(nrec_ + 1));
   return n > 0;
 }
 
@@ -55,10 +92,14 @@ bool InUnit::next(std::string_view& record) {
   bool any = false;  // a record has begun
   // Adds ordinary characters to the record, which holds at most kMaxLine.
   auto add = [&](const char* chars, std::size_t n) {
-    if (line_.size() + n > kMaxLine)
-      throw RunFailure(kDataFormat, kCodeLineTooLong, name_,
-                       "reading record " + std::to_string(nrec_ + 1) + ", a line longer than " +
-                           std::to_string(kMaxLine) + " characters");
+    if (line_.size() + n > kMaxLine) {
+      RunFailure f(kDataFormat, kCodeLineTooLong, name_,
+                   "reading record " + std::to_string(nrec_ + 1) + ", a line longer than " +
+                       std::to_string(kMaxLine) + " characters");
+      if (line_.find('\n') != std::string::npos || std::string_view(chars, n).find('\n') != std::string_view::npos)
+        f.hint = kLineFeedHint;
+      throw f;
+    }
     line_.append(chars, n);
   };
   while (true) {
@@ -92,18 +133,23 @@ bool InUnit::next(std::string_view& record) {
     add("\r", 1);  // a lone CR
   }
   ++nrec_;
+  if (line_.find('\n') != std::string::npos) saw_lf_ = true;
   record = line_;
   return true;
 }
 
 void InUnit::rewind() {
-  if (f_) {
-    std::rewind(f_.get());
+  if (fd_) {
+    // A file not read yet is at its beginning already.
+    if (started_ && ::lseek(fd_.get(), 0, SEEK_SET) < 0)
+      throw system_failure(errno, name_, "rewinding " + name_);
+    started_ = false;
     buf_.clear();
   }
   pos_ = 0;
   eof_ = false;
   nrec_ = 0;
+  saw_lf_ = false;
 }
 
 // --------------------------------------------------------------- output
@@ -113,10 +159,9 @@ namespace {
 constexpr std::size_t kFlushAt = 1u << 16;
 }  // namespace
 
-OutUnit OutUnit::file(std::FILE* f, std::string name) {
+OutUnit OutUnit::file(int fd, std::string name) {
   OutUnit u;
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  u.f_.reset(f);
+  u.fd_ = Fd(fd);
   u.mode_ = Mode::File;
   u.name_ = std::move(name);
   return u;
@@ -131,9 +176,17 @@ OutUnit OutUnit::memory(std::string name) {
 
 OutUnit OutUnit::console(std::FILE* f) {
   OutUnit u;
-  // Every record goes out whole at once: the stream needs no buffer of its own.
+  // Its text goes out whole at once: the stream needs no buffer of its own.
   if (f) std::setvbuf(f, nullptr, _IONBF, 0);
+  else u.console_error_ = EBADF;
   u.console_ = f;
+  u.mode_ = Mode::Console;
+  u.name_ = "CON";
+  return u;
+}
+
+OutUnit OutUnit::console_in_memory() {
+  OutUnit u;
   u.mode_ = Mode::Console;
   u.name_ = "CON";
   return u;
@@ -151,12 +204,13 @@ void OutUnit::record(std::string_view rec) {
   if (rec.empty()) rec = " ";
   written_ = true;
   if (mode_ == Mode::Console) {
+    // Held until the statement's caller flushes the console, or raw text
+    // follows: a message of several records goes out in one write.
     const char ctl = rec[0];
     if (ctl == '0') buf_ += "\r\n";
     else if (ctl == '1') buf_ += '\f';
     buf_.append(rec.substr(1));
     buf_ += "\r\n";
-    flush();
     return;
   }
   buf_.append(rec);
@@ -172,34 +226,43 @@ void OutUnit::raw(std::string_view text) {
 }
 
 void OutUnit::flush() {
-  std::FILE* f = fp();
-  if (mode_ == Mode::Memory || !f || buf_.empty()) return;
-  errno = 0;
-  const std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), f);
-  const bool ok = n == buf_.size() && std::fflush(f) == 0;
+  if (mode_ == Mode::Memory || buf_.empty()) return;
+  if (mode_ == Mode::Console) {
+    // A console in memory keeps its text.
+    if (!console_ && console_error_ == 0) return;
+    if (console_error_ == 0) {
+      errno = 0;
+      const bool ok = std::fwrite(buf_.data(), 1, buf_.size(), console_) == buf_.size() &&
+                      std::fflush(console_) == 0;
+      if (!ok) console_error_ = errno ? errno : EIO;
+    }
+    buf_.clear();
+    return;
+  }
+  if (!fd_) return;
+  const bool ok = write_all(fd_.get(), buf_.data(), buf_.size());
+  const int err = errno;
   buf_.clear();
-  if (!ok) throw system_failure(errno ? errno : EIO, name_, "writing " + name_);
+  if (!ok) throw system_failure(err ? err : EIO, name_, "writing " + name_);
 }
 
 void OutUnit::close() {
   flush();
-  if (mode_ == Mode::File && f_) {
-    std::FILE* f = f_.release();
-    errno = 0;
-    if (std::fclose(f) != 0) throw system_failure(errno ? errno : EIO, name_, "closing " + name_);
+  if (mode_ == Mode::File && fd_) {
+    if (::close(fd_.release()) != 0 && errno != EINTR)
+      throw system_failure(errno ? errno : EIO, name_, "closing " + name_);
   }
 }
 
 void OutUnit::rewind() {
   if (!written_) return;  // just opened: nothing to do
   buf_.clear();
-  if (mode_ == Mode::File && f_) {
+  if (mode_ == Mode::File && fd_) {
     // What the file held is dropped: it is empty again, as when created.
-    std::fflush(f_.get());
     struct stat st {};
-    if (::fstat(fileno(f_.get()), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fileno(f_.get()), 0) != 0)
+    if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_.get(), 0) != 0)
       throw system_failure(errno, name_, "rewinding " + name_);
-    std::rewind(f_.get());
+    ::lseek(fd_.get(), 0, SEEK_SET);
   }
   written_ = false;
 }
@@ -226,7 +289,11 @@ void check_name(std::string_view name, const std::string& where) {
   bool bad = name.empty();
   for (unsigned char c : name)
     if (c <= ' ' || c == 127) bad = true;
-  if (bad) throw RunFailure(kFileName, kCodeBadName, std::string(name), where);
+  if (bad) {
+    RunFailure f(kFileName, kCodeBadName, std::string(name), where);
+    f.hint = name_hint(name);
+    throw f;
+  }
 }
 
 InUnit& Units::in(int n) {
@@ -249,53 +316,119 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
   check_unit(n);
   const std::string name(trim_name(raw));
   check_name(name, where);
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) {
+  Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) {
       const auto slash = name.rfind('/');
       const bool dir_ok = slash == std::string::npos || is_directory(name.substr(0, slash + 1));
-      throw RunFailure(kFileNotFound, dir_ok ? kCodeNotFound : kCodeNoDirectory, name, where);
+      RunFailure f(kFileNotFound, dir_ok ? kCodeNotFound : kCodeNoDirectory, name, where);
+      f.hint = name_hint(name);
+      throw f;
     }
     throw system_failure(err, name, where);
   }
   struct stat st {};
-  const bool known = ::fstat(fileno(f), &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    throw system_failure(EISDIR, name, where);
-  }
-  in_[n] = InUnit::file(f, name);
+  const bool known = ::fstat(fd.get(), &st) == 0;
+  if (known && S_ISDIR(st.st_mode))
+    throw system_failure(EISDIR, name, where + ": " + visible(name) + " is a folder, not a file");
+  in_[n] = InUnit::file(fd.release(), name);
   if (known) in_[n]->identify(st.st_dev, st.st_ino);
 }
 
-void Units::open_new(int n, std::string_view raw, const std::string& where) {
-  check_unit(n);
-  const std::string name(trim_name(raw));
-  check_name(name, where);
-  // Replacing a file that the run reads would lose the problem it reads.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0)
+namespace {
+
+// What the opening of a new file found at its name.
+enum class Found { Nothing, RegularFile, Other };
+
+// Reserves the folder of `name` for this run: a lock on the folder that
+// another run there takes too. A folder that cannot be locked (a file system
+// without locks) is not reserved; the exclusive creation still keeps the
+// files apart.
+Fd lock_folder(const std::string& name, const std::string& where) {
+  const auto slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK)
+      throw RunFailure(kFileInUse, kCodeSystemBase + EWOULDBLOCK, name,
+                       where + ": another run in this folder is writing its files");
+    fd.reset();
+  }
+  return fd;
+}
+
+}  // namespace
+
+void Units::open_new(int n, std::string_view name, const std::string& where) {
+  open_new({NewFile{n, name, where}});
+}
+
+void Units::open_new(std::initializer_list<NewFile> files) {
+  struct Plan {
+    int unit;
+    std::string name;
+    const std::string* where;
+    Found found;
+  };
+  Plan plan[kUnits];
+  std::size_t count = 0;
+  for (const NewFile& nf : files) {
+    check_unit(nf.unit);
+    if (count == kUnits) throw std::logic_error("more new files than units");
+    plan[count++] = {nf.unit, std::string(trim_name(nf.name)), &nf.where, Found::Nothing};
+  }
+  for (std::size_t i = 0; i < count; ++i) check_name(plan[i].name, *plan[i].where);
+  if (count > 0 && !lock_) lock_ = lock_folder(plan[0].name, *plan[0].where);
+
+  // Every check before the first file is touched.
+  const uid_t euid = ::geteuid();
+  for (std::size_t i = 0; i < count; ++i) {
+    Plan& p = plan[i];
+    struct stat st {};
+    if (::lstat(p.name.c_str(), &st) != 0) continue;  // nothing there: made below
+    p.found = S_ISREG(st.st_mode) ? Found::RegularFile : Found::Other;
+    // Through a link, the file it names.
+    if (S_ISLNK(st.st_mode) && ::stat(p.name.c_str(), &st) != 0) continue;
+    // Replacing a file that the run reads would lose the problem it reads.
     for (const auto& u : in_)
       if (u && u->reads(st.st_dev, st.st_ino))
-        throw RunFailure(kFileInUse, kCodeSystemBase + EBUSY, name,
-                         where + ": that file is read by this run (" + u->name() + ")");
-  // Created empty, replacing the file of that name. A regular file is removed
-  // and made anew rather than emptied in place: emptying it would make the
-  // file system write it out at its closing, and the next run wait for that.
-  // Should the removal be refused, the opening below empties the file or
-  // reports the refusal.
-  struct stat lst {};
-  if (::lstat(name.c_str(), &lst) == 0 && S_ISREG(lst.st_mode)) ::unlink(name.c_str());
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw system_failure(errno, name, where);
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int err = errno;
-    ::close(fd);
-    throw system_failure(err, name, where);
+        throw RunFailure(kFileInUse, kCodeSystemBase + EBUSY, p.name,
+                         *p.where + ": that file is read by this run (" + visible(u->name()) + ")");
+    if (S_ISDIR(st.st_mode))
+      throw system_failure(EISDIR, p.name, *p.where + ": " + visible(p.name) + " is a folder, not a file");
+    // A file the user may not write is not replaced, though the folder would
+    // let it be removed. Its owner's write permission, or root, needs no asking.
+    const bool surely_writable = euid == 0 || (st.st_uid == euid && (st.st_mode & S_IWUSR));
+    if (!surely_writable && ::faccessat(AT_FDCWD, p.name.c_str(), W_OK, AT_EACCESS) != 0)
+      throw system_failure(errno, p.name, *p.where);
   }
-  out_[n] = OutUnit::file(f, name);
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const Plan& p = plan[i];
+    // Created empty, replacing the file of that name. A regular file is
+    // removed and made anew rather than emptied in place: emptying it would
+    // make the file system write it out at its closing, and the next run wait
+    // for that. Made exclusively: should another run make the file between
+    // the removal and the making, this run stops rather than write into it.
+    // Where the folder refuses the removal, the file is emptied in place; a
+    // device or a link is written through.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (p.found == Found::RegularFile && ::unlink(p.name.c_str()) != 0 && errno != ENOENT)
+      flags |= O_TRUNC;
+    else if (p.found == Found::Other)
+      flags |= O_TRUNC;
+    else
+      flags |= O_EXCL;
+    const int fd = ::open(p.name.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST)
+        throw RunFailure(kFileInUse, kCodeSystemBase + EEXIST, p.name,
+                         *p.where + ": another run made this file at the same moment");
+      throw system_failure(errno, p.name, *p.where);
+    }
+    out_[p.unit] = OutUnit::file(fd, p.name);
+  }
 }
 
 void Units::attach(int n, InUnit u) {
@@ -328,6 +461,7 @@ void Units::close_all() noexcept {
     }
   }
   for (auto& u : in_) u.reset();
+  lock_.reset();
 }
 
 }  // namespace tolvan::rec

@@ -1,6 +1,12 @@
 #include "run/main_routine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 
@@ -8,6 +14,7 @@
 #include "records/failure.h"
 #include "records/render.h"
 #include "records/statement.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/outcome.h"
 
@@ -28,10 +35,13 @@ std::string first_word(std::string_view s) {
 }
 
 // A blank name in the name file: the first word of the command line, else
-// the name typed at the console prompt.
-std::string name_from_user(const std::string& command_tail, rec::Units& io, std::FILE* in) {
+// the name typed at the console prompt. `origin` says which.
+std::string name_from_user(const std::string& command_tail, rec::Units& io, std::FILE* in,
+                           const char*& origin) {
   std::string word = first_word(command_tail);
+  origin = "named on the command line";
   while (word.empty()) {
+    origin = "typed at the console";
     rec::write<"(' File name missing or blank - Please enter name')">(io, kConsole);
     io.out(kConsole).raw("UNIT 5? ");
     std::string line;
@@ -50,9 +60,18 @@ std::string name_from_user(const std::string& command_tail, rec::Units& io, std:
   return word;
 }
 
+// The current directory, for a message.
+std::string current_directory() {
+  std::string buf(4096, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return "the current directory (its path cannot be found)";
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return rec::visible(buf);
+}
+
 }  // namespace
 
-int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in) {
+int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in,
+                std::FILE* console_err) {
   rec::Units io;
   io.attach(kConsole, rec::OutUnit::console(console_out));
   DesignRecord d;
@@ -60,24 +79,33 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
   int status = 0;
   try {
     rec::write<"(/' Analysis Program Running ...')">(io, kConsole);
-    io.open_existing(kNameFile, "TOLVAN1N.DAT", "opening unit 4, the name file");
+    io.out(kConsole).flush();
+    try {
+      io.open_existing(kNameFile, "TOLVAN1N.DAT", "opening unit 4, the name file");
+    } catch (rec::RunFailure& f) {
+      // A run from the wrong directory is then obvious.
+      if (f.kind == rec::kFileNotFound) f.where += ": looked in " + current_directory();
+      throw;
+    }
     Text<40> FNAME;
     rec::read<"(A40)">(io, kNameFile, FNAME);
     std::string name(rec::trim_name(FNAME.view()));
-    if (name.empty()) name = name_from_user(command_tail, io, console_in);
+    const char* origin = "named in TOLVAN1N.DAT";
+    if (name.empty()) name = name_from_user(command_tail, io, console_in, origin);
     d.IN = 5;
-    io.open_existing(d.IN, name, "opening unit 5, the input data file named in TOLVAN1N.DAT");
+    io.open_existing(d.IN, name, std::string("opening unit 5, the input data file ") + origin);
     d.IOUT = 6;
-    io.open_new(d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report");
     d.ISUM = 7;
-    io.open_new(d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file");
     d.ITRC = 8;
-    io.open_new(d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file");
+    io.open_new({{d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report"},
+                 {d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file"},
+                 {d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file"}});
     DRIVER(d, io);
     io.flush_all();
     rec::write<"(' Stop - Program terminated.')">(io, kConsole);
+    io.out(kConsole).flush();
   } catch (...) {
-    const Outcome o = failure_outcome(std::current_exception());
+    const Outcome o = failure_outcome(std::current_exception(), d);
     status = o.status;
     lines = o.lines;
   }
@@ -89,16 +117,57 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     }
   }
   io.close_all();
+  // A console that could not be written does not stop the design; the
+  // message it could not show, and that it could not, go to standard error.
+  int console_error = 0;
+  try {
+    console_error = io.out(kConsole).console_error();
+  } catch (...) {
+  }
+  if (console_error != 0) {
+    if (status == 0) status = 1;
+    if (console_err) {
+      std::string note;
+      try {
+        note = lines +
+               rec::failure_lines(rec::system_failure(console_error, "CON", ""),
+                                  "The console (standard output) could not be written; the run went "
+                                  "on without it");
+      } catch (...) {
+      }
+      std::fwrite(note.data(), 1, note.size(), console_err);
+      std::fflush(console_err);
+    }
+  }
   return status;
 }
 
 int TOLVAN1A(int argc, char** argv) {
+  if (const auto reply = command_line_reply(argc, argv)) {
+    std::fwrite(reply->data(), 1, reply->size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  // A write beyond the file-size limit fails like one on a full device,
+  // instead of ending the process without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a console that is a pipe nobody reads any more: the design goes
+  // on, and standard error says that the console could not be written.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A standard stream that is closed gets a placeholder, so that no run
+  // file takes its number: the console text would go into that file.
+  bool open[3] = {true, true, true};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open[fd] = false;
+      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  return run_program(tail, stdout, stdin);
+  return run_program(tail, open[1] ? stdout : nullptr, stdin, open[2] ? stderr : nullptr);
 }
 
 }  // namespace tolvan

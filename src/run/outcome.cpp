@@ -1,6 +1,8 @@
 #include "run/outcome.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "records/render.h"
 
@@ -13,20 +15,31 @@ namespace {
 // decimal exponent: its fraction is rendered as a 32-bit real and the
 // exponent is written in as many digits as it needs.
 std::string failure_value(long double value) {
+  if (std::isnan(value)) return "not a number";
+  if (std::isinf(value)) return value > 0 ? "infinity" : "-infinity";
   std::string v;
   const real r = static_cast<real>(value);
   const bool fits = std::isfinite(r) && (value == 0 || r != 0);
-  if (fits || !std::isfinite(value)) {
-    rec::put_E(v, fits ? r : static_cast<real>(value), 12, 5);
+  if (fits) {
+    rec::put_E(v, r, 12, 5);
   } else {
-    const long double p = std::floor(std::log10(std::fabs(value))) + 1;
-    rec::put_E(v, static_cast<real>(value / std::pow(10.0L, p)), 12, 5);
+    // value = fraction * 10**p with the fraction in [0.1, 1). The power of
+    // ten is taken in two halves: 10**p alone has no finite value for p
+    // beyond 4932, nor a normal one below -4931.
+    long p = static_cast<long>(std::floor(std::log10(std::fabs(value)))) + 1;
+    auto scaled = [&](long q) { return value / std::pow(10.0L, q / 2) / std::pow(10.0L, q - q / 2); };
+    long double fraction = scaled(p);
+    if (std::fabs(fraction) >= 1) fraction = scaled(++p);
+    else if (std::fabs(fraction) < 0.1L) fraction = scaled(--p);
+    rec::put_E(v, static_cast<real>(fraction), 12, 5);
+    // The fraction may round up to 1: .10000E+01.
     const std::size_t e = v.find('E');
-    const long exponent = std::stol(v.substr(e + 1)) + static_cast<long>(p);
+    if (e == std::string::npos || e + 2 >= v.size()) return "(no value)";
+    const long own = (v[e + 1] == '-' ? -1 : 1) * std::strtol(v.c_str() + e + 2, nullptr, 10);
+    const long exponent = own + p;
     v.erase(e);
     v += exponent < 0 ? "E-" : "E+";
-    std::string digits = rec::I(static_cast<integer>(exponent < 0 ? -exponent : exponent), 6);
-    digits.erase(0, digits.find_first_not_of(' '));
+    const std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
     if (digits.size() < 2) v += '0';
     v += digits;
   }
@@ -34,28 +47,48 @@ std::string failure_value(long double value) {
   return first == std::string::npos ? v : v.substr(first);
 }
 
-}  // namespace
-
-std::string design_failure_lines(const DesignFailure& f) {
-  std::string s = "\r\n? Error: Design error in ";
-  s += f.function;
-  if (!f.design.empty() && f.design != f.function) {
-    s += ", called by ";
-    s += f.design;
-  }
-  s += "\r\n  ";
-  s += f.quantity;
-  s += " = ";
-  s += failure_value(f.value);
-  s += ' ';
-  s += f.condition;
-  s += "\r\n  ";
-  s += f.inputs.empty() ? "Check the inputs of the problem" : "Check " + f.inputs;
-  s += "\r\n";
-  return s;
+// A value as it was entered: at most 7 significant digits, without
+// trailing zeros (150, 99.5).
+std::string shortest(real v) {
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  return std::string(buf, n > 0 && n < static_cast<int>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
 }
 
-Outcome failure_outcome(std::exception_ptr e) noexcept {
+}  // namespace
+
+DesignFailure with_reliability_hint(const DesignFailure& f, const DesignRecord& d) {
+  // The reliability of a stage comes from the one entered.
+  if (f.function != "ZRCALC" || f.inputs != "RELIAB") return f;
+  DesignFailure g = f;
+  g.inputs += " = " + shortest(d.RELIAB) + " (the reliability entered)";
+  return g;
+}
+
+std::string design_failure_lines(const DesignFailure& f) noexcept {
+  try {
+    std::string s = "\r\n? Error: Design error in ";
+    s += f.function;
+    if (!f.design.empty() && f.design != f.function) {
+      s += ", called by ";
+      s += f.design;
+    }
+    s += "\r\n  ";
+    s += f.quantity;
+    s += " = ";
+    s += failure_value(f.value);
+    s += ' ';
+    s += f.condition;
+    s += "\r\n  ";
+    s += f.inputs.empty() ? "Check the inputs of the problem" : "Check " + f.inputs;
+    s += "\r\n";
+    return s;
+  } catch (...) {
+    return "\r\n? Error\r\n";
+  }
+}
+
+Outcome failure_outcome(std::exception_ptr e, const DesignRecord& d) noexcept {
   Outcome o;
   try {
     try {
@@ -64,7 +97,7 @@ Outcome failure_outcome(std::exception_ptr e) noexcept {
       o.lines = rec::failure_lines(f);
       o.status = 1;
     } catch (const DesignFailure& f) {
-      o.lines = design_failure_lines(f);
+      o.lines = design_failure_lines(with_reliability_hint(f, d));
       o.status = 2;
     } catch (const std::exception& x) {
       o.lines = "\r\n? Error: Program error: " + std::string(x.what()) +

@@ -19,11 +19,15 @@ struct Outcome {
   std::string lines;  // the failure lines, each ended by CR LF (empty when normal)
 };
 
-// The outcome of the exception being handled. Never throws.
-Outcome failure_outcome(std::exception_ptr e) noexcept;
+// The outcome of the exception being handled, for the problem d. Never throws.
+Outcome failure_outcome(std::exception_ptr e, const DesignRecord& d) noexcept;
 
-// The four console lines of a design failure, each ended by CR LF.
-std::string design_failure_lines(const DesignFailure& f);
+// A failure of the reliability of a stage names the reliability entered.
+DesignFailure with_reliability_hint(const DesignFailure& f, const DesignRecord& d);
+
+// The four console lines of a design failure, each ended by CR LF. Never
+// throws.
+std::string design_failure_lines(const DesignFailure& f) noexcept;
 
 // Appends the failure lines to the report and the trace, so that a reader of
 // either file sees that the run stopped and why.

@@ -133,6 +133,33 @@ TEST_F(RunFile, DeviceIsWritten) {
   EXPECT_NO_THROW(io.out(6).close());
 }
 
+// The folder is reserved while one set of units has new files open there:
+// another set stops with "File in use" and touches nothing, until the first
+// is closed.
+TEST_F(RunFile, FolderIsReservedWhileItsNewFilesAreOpen) {
+  put("OUT.DAT", old_text_);
+  Units first;
+  first.open_new(6, "OUT.DAT", "creating unit 6");
+  first.open_new(7, "MORE.DAT", "creating unit 7");  // the same run: still its folder
+  {
+    Units second;
+    try {
+      second.open_new({{6, "OTHER.DAT", "creating unit 6"}, {7, "OUT.DAT", "creating unit 7"}});
+      FAIL() << "a second run wrote into a reserved folder";
+    } catch (const RunFailure& f) {
+      EXPECT_EQ(f.kind, kFileInUse);
+      EXPECT_EQ(f.file, "OTHER.DAT");
+    }
+    EXPECT_FALSE(fs::exists("OTHER.DAT"));
+  }
+  first.out(6).record("FIRST");
+  first.close_all();
+  Units third;
+  EXPECT_NO_THROW(third.open_new(6, "OUT.DAT", "creating unit 6"));
+  third.close_all();
+  EXPECT_EQ(get("OUT.DAT"), "");
+}
+
 // Records read from a file, in chunks, are those read from the same bytes in
 // memory, also where a CR LF or a lone CR falls at the end of a chunk.
 TEST_F(RunFile, FileRecordsMatchTheSameBytesInMemory) {

@@ -202,12 +202,94 @@ const Broken kBroken[] = {
      [](const Problem&) { return std::map<std::string, std::string>{}; }, no_files(),
      trace_lines(0), 1,
      {"? Error: File not found error in file TOLVAN1N.DAT", "  Error Code 1032, Status 000A",
-      "  Stopped while opening unit 4, the name file"}},
+      "re:  Stopped while opening unit 4, the name file: looked in /.*/tolvan-e2e-[^/]*"}},
     {"input_file_missing", "flexible_five_layers", "FX05.DAT",
      [](const Problem& p) { return std::map<std::string, std::string>{{"TOLVAN1N.DAT", p.name_file}}; },
      no_files(), trace_lines(0), 1,
      {"? Error: File not found error in file FX05.DAT", "  Error Code 1032, Status 000A",
       "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT"}},
+
+    // Every output file is checked before the first is made: an input named
+    // like the last of them leaves the older report and summary as they were.
+    {"input_named_like_the_trace_file", "flexible_five_layers", "FX05.DAT",
+     [](const Problem& p) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", "TOLVAN1X.DAT\r\n"},
+                                                 {"TOLVAN1X.DAT", p.input},
+                                                 {"TOLVAN1P.DAT", "AN OLDER REPORT\r\n"},
+                                                 {"TOLVAN1S.DAT", "AN OLDER SUMMARY\r\n"}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File in use error in file TOLVAN1X.DAT", "  Error Code 1046, Status 000C",
+      "  Stopped while creating unit 8, the trace file: that file is read by this run (TOLVAN1X.DAT)"}},
+    // A folder where a new file goes, or where the input data file is named.
+    {"summary_file_is_a_folder", "flexible_five_layers", "FX05.DAT",
+     [](const Problem& p) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", p.name_file},
+                                                 {p.input_name, p.input},
+                                                 {"TOLVAN1P.DAT", "AN OLDER REPORT\r\n"},
+                                                 {"TOLVAN1S.DAT/KEPT.DAT", "KEPT\r\n"}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File system error in file TOLVAN1S.DAT", "  Error Code 1051, Status 0004",
+      "  Stopped while creating unit 7, the summary file: TOLVAN1S.DAT is a folder, not a file"}},
+    {"input_data_file_is_a_folder", "flexible_five_layers", "FX05.DAT",
+     [](const Problem&) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", "FX05.DAT\r\n"},
+                                                 {"FX05.DAT/KEPT.DAT", "KEPT\r\n"}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File system error in file FX05.DAT", "  Error Code 1051, Status 0004",
+      "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT: FX05.DAT is a folder, "
+      "not a file"}},
+    // Names that a file cannot have are shown with every control character
+    // and every byte beyond ASCII made visible.
+    {"name_file_line_ending_in_lf_alone", "flexible_two_overlays", "FX22.DAT",
+     [](const Problem& p) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", "FX22.DAT\n"}, {p.input_name, p.input}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File name error in file FX22.DAT^J", "  Error Code 1027, Status 0007",
+      "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT",
+      "  The line that held this name ends in LF alone; records end with CR LF: convert the file, e.g. "
+      "with unix2dos"}},
+    {"escape_inside_the_name", "flexible_two_overlays", "FX22.DAT",
+     [](const Problem& p) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", "FX\x1b[1m22.DAT\x7f\r\n"},
+                                                 {p.input_name, p.input}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File name error in file FX^[[1m22.DAT^?", "  Error Code 1027, Status 0007",
+      "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT"}},
+    {"byte_order_mark_before_the_name", "flexible_two_overlays", "FX22.DAT",
+     [](const Problem& p) {
+       return std::map<std::string, std::string>{{"TOLVAN1N.DAT", "\xEF\xBB\xBF" + p.name_file},
+                                                 {p.input_name, p.input}};
+     },
+     no_files(), trace_lines(0), 1,
+     {"? Error: File not found error in file <EF><BB><BF>FX22.DAT", "  Error Code 1032, Status 000A",
+      "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT",
+      "  The name begins with a UTF-8 byte-order mark (<EF><BB><BF>): save the file that holds it "
+      "without one"}},
+    // An input data file whose lines end in LF alone is one long record.
+    {"input_lines_ending_in_lf_alone", "flexible_two_overlays", "FX22.DAT",
+     input_edited([](std::string in) {
+       std::string lf;
+       for (const std::string& r : split_records(in)) lf += r + "\n";
+       return lf;
+     }),
+     [](const Problem&) -> std::optional<std::string> { return std::string(); }, trace_lines(0), 1,
+     {"? Error: Data format error in file FX22.DAT", "  Error Code 1273, Status 000E",
+      "  Stopped while reading record 1, a line longer than 131 characters",
+      "  The lines of this file end in LF alone; records end with CR LF: convert the file, e.g. with "
+      "unix2dos"}},
+    // ... and one short enough to be read ends before its second record.
+    {"short_input_with_lines_ending_in_lf_alone", "flexible_two_overlays", "FX22.DAT",
+     input_edited([](std::string) { return std::string("FX-22\nA TITLE\n"); }),
+     [](const Problem&) -> std::optional<std::string> { return std::string(); }, trace_lines(0), 1,
+     {"? Error: Operation error in file FX22.DAT", "  Error Code 1298, Status 0003",
+      "  Stopped while reading record 2: the file ends before it",
+      "  The lines of this file end in LF alone; records end with CR LF: convert the file, e.g. with "
+      "unix2dos"}},
 
     // Truncation: the report keeps the pages of the sections read.
     {"ends_before_initial_pavement_code", "flexible_two_overlays", "FX22.DAT", truncated(8),
@@ -270,7 +352,13 @@ const Broken kBroken[] = {
      report_until(0, [](std::string r) { return with_value(r, "Desired Level of Reliability", "100.00"); }),
      trace_lines(0), 2,
      {"? Error: Design error in ZRCALC, called by FLXDES", "  R = .10000E+03 is not below 100",
-      "  Check RELIAB"}},
+      "  Check RELIAB = 100 (the reliability entered)"}},
+    // A reliability of 150 with three stages: R = 100 * 1.5**(1/3).
+    {"reliability_of_150", "flexible_two_overlays", "FX22.DAT", field(8, 1, " 150."),
+     report_until(0, [](std::string r) { return with_value(r, "Desired Level of Reliability", "150.00"); }),
+     trace_lines(0), 2,
+     {"? Error: Design error in ZRCALC, called by FLXDES", "  R = .11447E+03 is not below 100",
+      "  Check RELIAB = 150 (the reliability entered)"}},
     // PIFIP equal to the terminal serviceability: swelling and frost heave
     // take more than the whole budget, and TRLSIP is minus ENLSIP.
     {"serviceability_taken_by_swelling_and_frost_heave", "flexible_five_layers", "FX05.DAT",
@@ -317,6 +405,40 @@ const Broken kBroken[] = {
      {"? Error: Design error in RIGOV", "  BCOV = -.10000E+01 is not positive",
       "  Check the bond coefficient BCOV of the rigid overlay record"}},
 
+    // A maintenance start of year -9979 discounts the first year's cost
+    // over 9979 years the other way: 1.04**9979 times about .155 $/SY
+    // (3/(1760*LANEW) * the yearly increase) is about 1.46E169, beyond 32
+    // bits (.55E169 for the rigid overlay, placed 20 years later at 900
+    // $/lane mile on 12 ft lanes). The message names the start entered.
+    {"maintenance_of_the_initial_pavement_from_year_minus_9979", "flexible_two_overlays", "FX22.DAT",
+     field(16, 31, "    -9979."),
+     report_until(0, [](std::string r) {
+       return replaced(r, "Accrue                       5.0", "Accrue                   -9979.0");
+     }),
+     trace_lines(100), 2,
+     {"? Error: Design error in PWORTH, called by LCCOST",
+      "re:  PWORTH = \\.146[0-9]{2}E\\+170 has no finite 32-bit value",
+      "  Check the year maintenance begins OCFIP(4) and PPFIP, and DISRAT in record 4"}},
+    {"maintenance_of_the_flexible_overlay_from_year_minus_9979", "flexible_two_overlays", "FX22.DAT",
+     field(19, 41, "    -9979."),
+     report_until(0, [](std::string r) {
+       return replaced(r, "Accrue                       3.0", "Accrue                   -9979.0");
+     }),
+     trace_lines(100), 2,
+     {"? Error: Design error in PWORTH, called by LCCOST",
+      "re:  PWORTH = \\.[0-9]{5}E\\+1(69|70) has no finite 32-bit value",
+      "  Check the year maintenance begins OCFOV(5), the initial performance period and PPFOV1, and "
+      "DISRAT in record 4"}},
+    {"maintenance_of_the_rigid_overlay_from_year_minus_9979", "rigid_rigid_overlay", "RR61.DAT",
+     field(17, 41, "    -9979."),
+     report_until(0, [](std::string r) {
+       return replaced(r, "Accrue                       4.0", "Accrue                   -9979.0");
+     }),
+     trace_lines(100), 2,
+     {"? Error: Design error in PWORTH, called by LCCOST",
+      "re:  PWORTH = \\.55[0-9]{3}E\\+169 has no finite 32-bit value",
+      "  Check the year maintenance begins OCROV(5), the initial performance period and PERIOD, and "
+      "DISRAT in record 4"}},
     // Loops whose length comes from the input end with a failure, at once.
     {"maintenance_from_a_billion_years_back", "flexible_five_layers", "FX05.DAT",
      field(16, 31, "      -1E9"),

@@ -4,6 +4,9 @@
 // exponent instead of printing as asterisks.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "run/main_routine.h"
@@ -50,10 +53,32 @@ TEST(DesignFailureLines, ValuesInAndBeyondTheRangeOf32BitReals) {
       {9.9999999e45L, "SN = .10000E+47"},       // the fraction rounds up to 1
       {1e-50L, "SN = .10000E-49"},              // below the smallest 32-bit real
       {-3.25e-4000L, "SN = -.32500E-3999"},
+      {std::numeric_limits<long double>::infinity(), "SN = infinity"},
+      {std::numeric_limits<long double>::quiet_NaN(), "SN = not a number"},
+      // Beyond 1E4932, where no power of ten of the exponent has a value.
+      {LDBL_MAX, "SN = .11897E+4933"},
+      {-1.0e4932L, "SN = -.10000E+4933"},
+      // Below the smallest normal extended value, where the fraction of a
+      // single power of ten would be lost.
+      {LDBL_TRUE_MIN, "SN = .36452E-4950"},
+      {2.5e-4940L, "SN = .25000E-4939"},
   };
   for (const auto& c : cases) {
     const std::string line = value_line(c.value);
     EXPECT_EQ(line.substr(0, line.find(" has")), c.shown) << static_cast<double>(c.value);
+  }
+}
+
+// The lines are made for any value, none of them throws.
+TEST(DesignFailureLines, AreMadeForEveryValue) {
+  for (long double v : {std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+                        std::numeric_limits<long double>::quiet_NaN(), LDBL_MAX, -LDBL_MAX, LDBL_TRUE_MIN,
+                        -LDBL_TRUE_MIN, LDBL_MIN, 0.0L, -0.0L}) {
+    DesignFailure f("SNFW18", "SN", v, "has no finite 32-bit value");
+    std::string lines;
+    EXPECT_NO_THROW(lines = design_failure_lines(f)) << static_cast<double>(v);
+    EXPECT_EQ(lines.rfind("\r\n? Error: Design error in SNFW18\r\n  SN = ", 0), 0u) << lines;
+    EXPECT_EQ(lines.find('*'), std::string::npos) << lines;  // never asterisks
   }
 }
 

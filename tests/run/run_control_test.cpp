@@ -9,13 +9,19 @@ namespace {
 
 const std::string kStart = crlf({"", "Analysis Program Running ..."});
 
+// The last line names the directory searched, the scratch directory of the
+// run, so that a run from the wrong directory is obvious.
 TEST(RunControl, MissingNameFile) {
   const auto r = run_program({});
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(same_bytes(kStart + crlf({"", "? Error: File not found error in file TOLVAN1N.DAT",
-                                        "  Error Code 1032, Status 000A",
-                                        "  Stopped while opening unit 4, the name file"}),
-                         r.console));
+  const std::string head = kStart + crlf({"", "? Error: File not found error in file TOLVAN1N.DAT",
+                                          "  Error Code 1032, Status 000A"}) +
+                           "  Stopped while opening unit 4, the name file: looked in /";
+  ASSERT_GT(r.console.size(), head.size());
+  EXPECT_TRUE(same_bytes(head, r.console.substr(0, head.size())));
+  const std::string dir = r.console.substr(head.size() - 1);
+  EXPECT_NE(dir.find("/tolvan-e2e-"), std::string::npos) << dir;
+  EXPECT_EQ(dir.find("\r\n"), dir.size() - 2) << dir;
   EXPECT_TRUE(r.files.empty());
 }
 
@@ -58,7 +64,9 @@ TEST(RunControl, EmptyNameFileIsTheEndOfFileCase) {
 
 TEST(RunControl, BlankNameComesFromTheCommandLine) {
   const auto r = run_program({{"TOLVAN1N.DAT", "      \r\n"}}, "MISSING.DAT,OTHER");
-  EXPECT_NE(r.console.find("File not found error in file MISSING.DAT\r\n"), std::string::npos)
+  EXPECT_NE(r.console.find("File not found error in file MISSING.DAT\r\n  Error Code 1032, Status 000A\r\n"
+                           "  Stopped while opening unit 5, the input data file named on the command line\r\n"),
+            std::string::npos)
       << r.console;
   EXPECT_EQ(r.console.find("Please enter name"), std::string::npos);
 }
@@ -70,7 +78,7 @@ TEST(RunControl, BlankNameAsksAtTheConsoleUntilAWordComes) {
                              crlf({"File name missing or blank - Please enter name"}) + "UNIT 5? " +
                              crlf({"", "? Error: File not found error in file TYPED.DAT",
                                    "  Error Code 1032, Status 000A",
-                                   "  Stopped while opening unit 5, the input data file named in TOLVAN1N.DAT"}),
+                                   "  Stopped while opening unit 5, the input data file typed at the console"}),
                          r.console));
 }
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# TOLVAN1A against the I/O floor (bench/io_floor.cpp) on the largest problem
+# of the whole-run fixtures (a flexible pavement with two flexible
+# overlays): both built in Release with the same compiler, flags and link
+# options, run alternately in a scratch copy of the problem's directory.
+# Prints the median wall time of each, the ratio of the medians and the
+# median of the ratios of the pairs (the figure to hold at 1.08 or below).
+#
+#   bench/pair_bench.sh             # 100 pairs, repeated 5 times
+#   RUNS=1000 REPEAT=3 bench/pair_bench.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench-process}
+runs=${RUNS:-100}
+repeat=${REPEAT:-5}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAN_BENCH=ON -DTOLVAN_TESTS=OFF >/dev/null
+cmake --build "$build" -j4 --target tolvan1a tolvan_io_floor tolvan_process_runner >/dev/null
+
+problem=$root/tests/fixtures/e2e/flexible_two_overlays
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-pair-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cp -r "$problem" "$scratch/work"
+
+echo "scratch directory: $scratch ($(df -PT "$scratch" | awk 'NR == 2 { print $2 }'))"
+echo "pairs per line: $runs (after 20 warm-up pairs); wall time in microseconds, peak RSS in KiB"
+printf '%-22s %6s %10s %10s %7s %7s %10s %10s %9s\n' problem runs tolvan1a floor ratio pairs rss rss-floor rss-diff
+for ((i = 0; i < repeat; ++i)); do
+  "$build/bench/tolvan_process_runner" "$(basename "$problem")" "$runs" "$scratch/work" \
+    "$build/tolvan1a" "$build/bench/tolvan_io_floor"
+done
+# The files that tolvan1a wrote last are those of the fixture.
+for f in TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT; do cmp -s "$problem/$f" "$scratch/work/$f" || echo "$f differs"; done
