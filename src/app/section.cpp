@@ -53,7 +53,7 @@ std::string ordinal(std::size_t k) { return k == 0 ? "first" : k == 1 ? "second"
 
 }  // namespace
 
-std::string cross_section(const engine::Result& r, int width) {
+std::string cross_section(const engine::Result& r, int width, const std::string& ids) {
   using chart::escape;
   std::vector<Band> bands;  // top first
   // Overlays, the last placed on top.
@@ -119,13 +119,13 @@ std::string cross_section(const engine::Result& r, int width) {
                   px(scale) + "\">";
   s += "<title>Cross-section to scale</title>";
   s += "<defs>"
-       "<pattern id=\"granular\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+       "<pattern id=\"" + ids + "granular\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
        "<circle cx=\"2\" cy=\"2\" r=\"1\" fill=\"#000000\" fill-opacity=\"0.25\"/>"
        "<circle cx=\"6\" cy=\"6\" r=\"1.3\" fill=\"#000000\" fill-opacity=\"0.2\"/></pattern>"
-       "<pattern id=\"concrete\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+       "<pattern id=\"" + ids + "concrete\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
        "<circle cx=\"3\" cy=\"4\" r=\"0.9\" fill=\"#000000\" fill-opacity=\"0.25\"/>"
        "<circle cx=\"8\" cy=\"8\" r=\"0.6\" fill=\"#000000\" fill-opacity=\"0.2\"/></pattern>"
-       "<pattern id=\"soil\" width=\"12\" height=\"12\" patternUnits=\"userSpaceOnUse\">"
+       "<pattern id=\"" + ids + "soil\" width=\"12\" height=\"12\" patternUnits=\"userSpaceOnUse\">"
        "<path d=\"M0 12 L12 0\" stroke=\"#6b4f2a\" stroke-width=\"1\" stroke-opacity=\"0.5\"/></pattern>"
        "</defs>";
   s += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + px(height) + "\" fill=\"#ffffff\"/>";
@@ -161,7 +161,7 @@ std::string cross_section(const engine::Result& r, int width) {
          "\" stroke=\"#222222\" stroke-width=\"0.6\"><title>" + escape(b.title) + "</title></rect>";
     if (!b.pattern.empty() && h > 0)
       s += "<rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) + "\" height=\"" + px(h) +
-           "\" fill=\"url(#" + b.pattern + ")\" pointer-events=\"none\"/>";
+           "\" fill=\"url(#" + ids + b.pattern + ")\" pointer-events=\"none\"/>";
     centre.push_back(y + h / 2);
     y += h;
   }
@@ -172,7 +172,7 @@ std::string cross_section(const engine::Result& r, int width) {
   if (rigid && r.roadbed_modulus > 0) support += " (MR = " + grouped(r.roadbed_modulus) + " psi)";
   s += "<g class=\"roadbed\"><rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) + "\" height=\"" +
        px(roadbed_h) + "\" fill=\"#bfa37a\"/><rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) +
-       "\" height=\"" + px(roadbed_h) + "\" fill=\"url(#soil)\"/>";
+       "\" height=\"" + px(roadbed_h) + "\" fill=\"url(#" + ids + "soil)\"/>";
   s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 19) + "\" text-anchor=\"middle\" font-weight=\"bold\">roadbed soil</text>";
   s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 35) + "\" text-anchor=\"middle\" font-size=\"11\">" +
        escape(support) + "</text></g>";

@@ -12,7 +12,8 @@ namespace tolvan::app {
 // data-thickness (in.) and data-kind (layer, subbase, slab, overlay); the
 // svg element carries data-px-per-inch, so that each band's height is
 // data-px-per-inch x data-thickness (a negative thickness, which a design
-// may leave standing, is drawn as a band of no height).
-std::string cross_section(const engine::Result& r, int width = 720);
+// may leave standing, is drawn as a band of no height). The fill patterns'
+// ids begin with `ids`, so that several drawings can share a page.
+std::string cross_section(const engine::Result& r, int width = 720, const std::string& ids = "cs-");
 
 }  // namespace tolvan::app
