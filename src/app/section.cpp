@@ -113,10 +113,13 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   const double structure_h = total * scale;
   const double height = top + structure_h + roadbed_h + 40;
 
+  // The scale in full: the heights, rounded to hundredths of a pixel, are checked against it.
+  char scale_text[32];
+  std::snprintf(scale_text, sizeof scale_text, "%.9g", scale);
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart cross-section\" width=\"" +
                   std::to_string(width) + "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
                   " " + px(height) + "\" font-family=\"sans-serif\" font-size=\"12\" role=\"img\" data-px-per-inch=\"" +
-                  px(scale) + "\">";
+                  scale_text + "\">";
   s += "<title>Cross-section to scale</title>";
   s += "<defs>"
        "<pattern id=\"" + ids + "granular\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
