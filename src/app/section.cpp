@@ -170,9 +170,8 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   }
   s += "</g>";
   // The roadbed.
-  std::string support = rigid ? "effective modulus of subgrade reaction k = " + grouped(r.effective_k) + " pci"
-                              : "effective resilient modulus MR = " + grouped(r.roadbed_modulus) + " psi";
-  if (rigid && r.roadbed_modulus > 0) support += " (MR = " + grouped(r.roadbed_modulus) + " psi)";
+  std::string support = rigid ? "effective k = " + grouped(r.effective_k) + " pci"
+                              : "effective MR = " + grouped(r.roadbed_modulus) + " psi";
   s += "<g class=\"roadbed\"><rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) + "\" height=\"" +
        px(roadbed_h) + "\" fill=\"#bfa37a\"/><rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) +
        "\" height=\"" + px(roadbed_h) + "\" fill=\"url(#" + ids + "soil)\"/>";

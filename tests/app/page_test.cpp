@@ -146,10 +146,10 @@ TEST(PageCrossSection, OneBandPerLayerSlabSubbaseAndOverlayToScaleAndLabelled) {
       EXPECT_NE(svg.find(y), std::string::npos) << y;
     }
     if (r.shape.pavement == engine::Pavement::Rigid) {
-      EXPECT_NE(svg.find("effective modulus of subgrade reaction k"), std::string::npos);
+      EXPECT_NE(svg.find("effective k = "), std::string::npos);
       EXPECT_NE(svg.find(r.slab_type), std::string::npos);
     } else {
-      EXPECT_NE(svg.find("effective resilient modulus MR"), std::string::npos);
+      EXPECT_NE(svg.find("effective MR = "), std::string::npos);
     }
   }
   EXPECT_GE(drawn, 12) << "examples and fixtures of every designed shape";
