@@ -135,7 +135,7 @@ std::string serviceability_svg(const Alternative& a) {
   env.colour = chart::palette()[1];
   ends.name = "end of a performance period";
   ends.colour = "#000000";
-  double lowest = 5;
+  double lowest = 5, highest = 5;
   bool any_env = false;
   std::set<float> terminals;
   for (const auto& st : h.stages) {
@@ -148,7 +148,7 @@ std::string serviceability_svg(const Alternative& a) {
       env.y.push_back(s + p.environmental_loss);
       env.band_low.push_back(s);
       if (p.environmental_loss > 0) any_env = true;
-      if (std::isfinite(s)) lowest = std::min(lowest, s);
+      if (std::isfinite(s)) lowest = std::min(lowest, s), highest = std::max(highest, s + p.environmental_loss);
     }
     if (!st.points.empty()) {
       const auto& last = st.points.back();
@@ -161,7 +161,7 @@ std::string serviceability_svg(const Alternative& a) {
     }
   }
   for (float t : terminals) lowest = std::min(lowest, static_cast<double>(t));
-  c.y = {"serviceability index PSI", std::max(0.0, std::floor(lowest * 2) / 2 - 0.5), 5.0, false};
+  c.y = {"serviceability index PSI", std::max(0.0, std::floor(lowest * 2) / 2 - 0.5), std::ceil(highest), false};
   if (any_env) c.series.push_back(env);
   c.series.push_back(psi);
   c.series.push_back(ends);
