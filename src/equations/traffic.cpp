@@ -38,10 +38,7 @@ real stage_reliability(real RELIAB, integer NSTAGE, const char* design) {
   const real r = store(ext{RELIAB} / 100.0f);
   if (r < 0) design_fail(design, "RELIAB", RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
-  const ext RSTAGE = rpow(r, e, {design, "RELIAB/100"}) * 100.0f;
-  if (!std::isfinite(static_cast<real>(RSTAGE)))
-    design_fail(design, "RSTAGE", RSTAGE, "has no finite 32-bit value", "RELIAB");
-  return store(RSTAGE);
+  return store_finite(rpow(r, e, {design, "RELIAB/100"}) * 100.0f, {design, "RSTAGE", "RELIAB"});
 }
 
 }  // namespace tolvan

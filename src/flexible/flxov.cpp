@@ -11,10 +11,6 @@
 namespace tolvan {
 namespace {
 
-// The serviceability at which the remaining-life computations take a
-// pavement's life as used up.
-constexpr real kFailed = 2.0f;
-
 // The reliability arguments of a traffic capacity that measures remaining
 // life: none when CODE(5) is "X".
 struct Reliability {

@@ -48,13 +48,7 @@ void effective_modulus(DesignRecord& d) {
 }  // namespace
 
 void MREFF(DesignRecord& d, rec::Units& io) {
-  try {
-    effective_modulus(d);
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = kDesign;
-    if (f.inputs.empty()) f.inputs = kInputs;
-    throw;
-  }
+  within_design(kDesign, kInputs, [&] { effective_modulus(d); });
   rec::write<"(' NS =',I3,',  ERSEFF =',E12.5)">(io, d.ITRC, d.NS, d.ERSEFF);
 }
 

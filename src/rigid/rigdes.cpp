@@ -78,13 +78,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap
 }  // namespace
 
 void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap) {
-  try {
-    design(d, s, io, pass_cap);
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = kDesign;
-    if (f.inputs.empty()) f.inputs = inputs_of(f.function);
-    throw;
-  }
+  within_design(kDesign, inputs_of, [&] { design(d, s, io, pass_cap); });
 }
 
 void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io) { RIGDES(d, s, io, kRigdesPassCap); }

@@ -42,7 +42,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
     } else {
       SGK = d.EFFK;
-      PTE = store(ext{2.0f} + d.ENLSIP);
+      PTE = store(ext{kFailed} + d.ENLSIP);
       const real W18150 = capacity(no_reliability ? WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC)
                                          : WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC),
                                     "W18150");

@@ -76,7 +76,7 @@ TEST(RigidReference, RigidOverlayOnTheSlab) {
   int passes = 0;
   slab(d, d.ZRSTAG, &passes);
 
-  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 =
       WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 6280000.0, 5000.0);
@@ -104,7 +104,7 @@ TEST(RigidReference, ExistingSlabWithoutTheReliabilityTerm) {
   d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
   int passes = 0;
   slab(d, d.ZRSTAG, &passes);
-  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 = WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 30400000.0, 50000.0);
   const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
