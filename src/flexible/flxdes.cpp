@@ -87,11 +87,11 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
 
   MREFF(d, io);
 
-  d.W18IP = W18CUM(d, d.PPFIP);
+  d.W18IP = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PPFIP);
   rec::write<"(' W18IP =',E12.5)">(io, d.ITRC, d.W18IP);
 
   // What the roadbed takes by itself is not left to traffic.
-  d.ENLSIP = ENVLOS(d, d.PPFIP);
+  d.ENLSIP = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PPFIP);
   const real TRLSIP = store_finite((ext{d.PIFIP} - d.PTFIP) - d.ENLSIP,
                                    {kDesign, "TRLSIP", "PIFIP, PTDES and the swelling and frost heave inputs"});
   rec::write<"(' ENLSIP =',E12.5/' TRLSIP =',E12.5)">(io, d.ITRC, d.ENLSIP, TRLSIP);

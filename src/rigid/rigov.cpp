@@ -53,10 +53,10 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
           io, d.ITRC, PTE, W18150, d.RLX1, CXR, d.DXEFF);
     }
 
-    const real ENLSO1 = store_finite(ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP, {"RIGOV", "ENLSO1"});
+    const real ENLSO1 = store_finite(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD)} - d.ENLSIP, {"RIGOV", "ENLSO1"});
     const real PTENV = store_finite(ext{ENLSO1} + d.PTROV, {"RIGOV", "PTENV"});
     rec::write<"(' ENLSO1 =',E11.5,',  PTENV =',E11.5)">(io, d.ITRC, ENLSO1, PTENV);
-    d.W18OV1 = store_finite(ext{W18CUM(d, d.PERIOD)} - d.W18IP, {"RIGOV", "W18OV1"});
+    d.W18OV1 = store_finite(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD)} - d.W18IP, {"RIGOV", "W18OV1"});
     if (!(d.PIROV > PTENV))
       design_fail("RIGOV", "PIROV - PTENV", ext{d.PIROV} - PTENV, "is not positive",
                   "PIROV, PTDES and the swelling and frost heave inputs");
