@@ -138,7 +138,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
     // No minimum and no floor here: over-specified layers give a negative
     // thickness, which stands as computed.
     d.TH(IZT) = thickness(d, ext{SNIP} - SNTOT, IZT);
-    rec::write<"(/' IZT =',I2,',  SNTOT =',F7.3,',  SNIP =',F7.3,            '  TH(IZT) =',F8.3)">(
+    rec::write<"(/' IZT =',I2,',  SNTOT =',F7.3,',  SNIP =',F7.3,'  TH(IZT) =',F8.3)">(
         io, d.ITRC, IZT, SNTOT, SNIP, d.TH(IZT));
     d.SNTOP(d.NLAY) = SNIP;
     return;
@@ -157,7 +157,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
     if (THACM > d.TH(1)) d.TH(1) = THACM;
   }
   real SNTOT = store_finite(ext{d.ACOEF(1)} * d.TH(1) * d.DCOEF(1), kSNTOT);
-  rec::write<"(/' SNTOP(1) =',F7.3,', TH1 =',F7.3,', THACM =',F4.1,        ', TH(1) =',F7.3,', SNTOT =',F7.3)">(
+  rec::write<"(/' SNTOP(1) =',F7.3,', TH1 =',F7.3,', THACM =',F4.1,', TH(1) =',F7.3,', SNTOT =',F7.3)">(
       io, d.ITRC, d.SNTOP(1), TH1, THACM, d.TH(1), SNTOT);
 
   // Each lower layer takes what the layers above leave of the structural
@@ -174,7 +174,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
       if (d.TH(K) < 0) d.TH(K) = 0;
     }
     SNTOT = store_finite(ext{SNTOT} + ext{d.ACOEF(K)} * d.TH(K) * d.DCOEF(K), kSNTOT);
-    rec::write<"(' SNTOP(',I1,') =',F7.3,', TH',I1,' =',F7.3,','12X,         '  TH(',I1,') =',F7.3,', SNTOT =',F7.3)">(
+    rec::write<"(' SNTOP(',I1,') =',F7.3,', TH',I1,' =',F7.3,','12X,'  TH(',I1,') =',F7.3,', SNTOT =',F7.3)">(
         io, d.ITRC, K, d.SNTOP(K), K, THk, K, d.TH(K), SNTOT);
   }
 

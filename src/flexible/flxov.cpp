@@ -122,7 +122,8 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
       d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150", "RLX1");
       const real CXF = CXFAC(d.RLX1);
       d.SNXEFF = store(ext{CXF} * d.SNTOP(d.NLAY));
-      rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,                 ',  RLX1 =',F5.1,',  CXF =',F6.4/' SNXEFF =',F6.3)">(
+      rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,',  RLX1 =',F5.1,',  CXF =',F6.4"
+                 "/' SNXEFF =',F6.3)">(
           io, d.ITRC, d.SNTOP(d.NLAY), W18150, d.RLX1, CXF, d.SNXEFF);
       PPIP = d.PPFIP;
     } else {
@@ -137,18 +138,22 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
       if (ASB > 0.44f) ASB = 0.44f;
       const real SNXERP = store(ext{ASB} * d.THSB);
       d.SNXEFF = store_finite(ext{0.8f} * d.DXEFF + SNXERP, {"FLXOV1", "SNXEFF"});
-      rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3/         ' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,               ',  SNXEFF =',F7.3)">(
+      rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3"
+                 "/' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,',  SNXEFF =',F7.3)">(
           io, d.ITRC, W18150, d.RLX1, CXR, d.DXEFF, ASB, SNXERP, d.SNXEFF);
       PPIP = d.PPRIP;
     }
 
     // The overlay.
     const real PPSUM = store_finite(ext{PPIP} + d.PPFOV1, {"FLXOV1", "PPSUM"});
-    const real ENLSO1 = store_finite(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, PPSUM)} - d.ENLSIP, {"FLXOV1", "ENLSO1"});
+    const real ENVSUM = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, PPSUM);
+    const real ENLSO1 = store_finite(ext{ENVSUM} - d.ENLSIP, {"FLXOV1", "ENLSO1"});
     const real TRLSO1 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO1, {"FLXOV1", "TRLSO1"});
     rec::write<"(' ENLSO1 =',E12.5,',  TRLSO1 =',E12.5)">(io, d.ITRC, ENLSO1, TRLSO1);
-    d.W18OV1 = store_finite(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), PPSUM)} - d.W18IP, {"FLXOV1", "W18OV1"});
-    rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
+    const real W18SUM = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), PPSUM);
+    d.W18OV1 = store_finite(ext{W18SUM} - d.W18IP, {"FLXOV1", "W18OV1"});
+    rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(
+        io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
     MREFF(d, io);
     require_positive(TRLSO1, "FLXOV1", "TRLSO1", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV1, "FLXOV1", "W18OV1", "PPFOV1 and the traffic inputs");
@@ -172,12 +177,15 @@ void FLXOV2(DesignRecord& d, rec::Units& io, const FlexOverlayCarry& carry) {
     const real CXOV = CXFAC(d.RLX2);
     const real CXIP = CXFAC(0.0f);  // the initial pavement counts as having no life left
     d.SNXOEF = store_finite(ext{CXOV} * d.SNOV1 + ext{CXIP} * d.SNTOP(d.NLAY), {"FLXOV2", "SNXOEF"});
-    rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,      ',  RLX2 =',F5.1,',  CXOV =',F6.4/'  SNTOP(NLAY) =',F6.3,         ',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
+    rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,',  RLX2 =',F5.1,',  CXOV =',F6.4"
+               "/'  SNTOP(NLAY) =',F6.3,',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
         io, d.ITRC, d.SNOV1, d.SNY1, W18150, d.RLX2, CXOV, d.SNTOP(d.NLAY), CXIP, d.SNXOEF);
-    const real ENLSO2 = store_finite((ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD)} - d.ENLSIP) - ENLSO1, {"FLXOV2", "ENLSO2"});
+    const real ENVSUM = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD);
+    const real ENLSO2 = store_finite((ext{ENVSUM} - d.ENLSIP) - ENLSO1, {"FLXOV2", "ENLSO2"});
     const real TRLSO2 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO2, {"FLXOV2", "TRLSO2"});
     rec::write<"(' ENLSO2 =',E12.5,',  TRLSO2 =',E12.5)">(io, d.ITRC, ENLSO2, TRLSO2);
-    d.W18OV2 = store_finite((ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD)} - d.W18IP) - d.W18OV1, {"FLXOV2", "W18OV2"});
+    const real W18SUM = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD);
+    d.W18OV2 = store_finite((ext{W18SUM} - d.W18IP) - d.W18OV1, {"FLXOV2", "W18OV2"});
     require_positive(TRLSO2, "FLXOV2", "TRLSO2", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV2, "FLXOV2", "W18OV2", "PERIOD, PPFOV1 and the traffic inputs");
     d.SNY2 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO2, d.ERSEFF, d.W18OV2);
