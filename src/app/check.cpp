@@ -84,9 +84,9 @@ struct CodeMeaning {
 };
 
 constexpr CodeMeaning kCodes[] = {
-    {"CODE(1)", 'A', "analysis only, the file ends here", "a full problem follows"},
-    {"CODE(2)", 'R', "rigid initial pavement", "flexible initial pavement"},
-    {"CODE(3)", 'R', "rigid overlay", "flexible overlay"},
+    {"CODE(1)", 'A', "an analysis only (the file ends here)", "a full problem"},
+    {"CODE(2)", 'R', "a rigid initial pavement", "a flexible initial pavement"},
+    {"CODE(3)", 'R', "a rigid overlay", "a flexible overlay"},
     {"CODE(4)", 'S', "simple growth", "compound growth"},
     {"CODE(5)", 'X', "overlay traffic without the reliability term", "overlay traffic with the reliability term"},
 };
@@ -363,16 +363,15 @@ class Checker {
     std::size_t last = f.text.size();
     while (last > 0 && blank(f.text[last - 1])) --last;
     const std::size_t nblanks = f.text.size() - last;
-    const std::string blanks = nblanks == 1 ? "the blank after it reads" : "the blanks after it read";
+    const std::string blanks = nblanks == 1 ? "the blank after the number reads" : "the blanks after the number read";
     const std::string zeros = nblanks == 1 ? "a zero" : "zeros";
     const std::string digits = in_quotes(f.text.substr(0, last));
     const int rj_first = f.first_column + static_cast<int>(nblanks);
-    const std::string fix = "right-justify it (" + columns_text(rj_first, f.last_column) +
-                            ") or write a decimal point to read " + shown(*meant);
+    const bool point = f.text.substr(0, last).find_first_of(".EeDd") != std::string::npos;
+    const std::string fix = "right-justify it (" + columns_text(rj_first, f.last_column) + ")" +
+                            (point || n.kind == Kind::Integer ? "" : " or end it with a decimal point") +
+                            " to read " + shown(*meant);
     if (f.failed) {
-      r_.failure_cause = std::string(n.name) + " in record " + std::to_string(rec) + ", " + where(f) + ": " +
-                         digits + " cannot be read as it stands because " + blanks + " as " + zeros +
-                         " in a line that goes on; " + fix;
       f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(n.name),
                                 digits + " followed by blanks is not a number TOLVAN1A can read: " + blanks +
                                     " as " + zeros + " in a line that goes on; " + fix));
@@ -394,7 +393,7 @@ class Checker {
     const std::string up(1, m->letter);
     f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(f.input->name),
                               in_quotes(std::string(1, c)) + " is lower case and counts as not \"" + up +
-                                  "\": TOLVAN1A reads a " + std::string(m->otherwise) + "; write \"" + up +
+                                  "\", so TOLVAN1A reads " + std::string(m->otherwise) + "; write \"" + up +
                                   "\" for " + std::string(m->when)));
   }
 
@@ -505,6 +504,20 @@ class Checker {
              " all the same. Give the layers above it their coefficients, or set this one to 0"));
   }
 
+  // The problem's shape in words, as far as the reading got.
+  std::string shape_words() const {
+    const engine::Shape s = p_.shape();
+    if (s.pavement == engine::Pavement::Analysis) return "analysis only";
+    const bool rigid = s.pavement == engine::Pavement::Rigid;
+    const std::string pav = rigid ? "rigid" : "flexible";
+    if (s.overlay == engine::OverlayKind::None) return pav + ", no overlay";
+    const auto& failure = p_.read_failure();
+    const int overlay_record = rigid ? 16 : 18;  // the overlay record, after the overlay code
+    if (failure && failure->record <= overlay_record) return pav + " with an overlay";
+    if (s.overlay == engine::OverlayKind::Rigid) return pav + " with a rigid overlay";
+    return pav + (s.second_overlay ? " with two flexible overlays" : " with a flexible overlay");
+  }
+
   std::string shape_reason() const {
     const engine::Shape s = p_.shape();
     const bool rigid = s.pavement == engine::Pavement::Rigid;
@@ -520,7 +533,7 @@ class Checker {
   void left_over() {
     const int first = r_.records_needed + 1, last = r_.records_present;
     std::string text = std::string(last > first ? "these records are" : "this record is") +
-                       " not read: a problem of this shape (" + r_.shape + ") needs " +
+                       " not read: this problem (" + shape_words() + ") needs " +
                        std::to_string(r_.records_needed) + " records, and " + shape_reason() + ". Remove " +
                        (last > first ? "them" : "it");
     if (p_.shape().pavement != engine::Pavement::Analysis && p_.shape().overlay == engine::OverlayKind::None)
@@ -544,12 +557,10 @@ class Checker {
                                  : std::string(inputs.front()->name) + " to " + std::string(inputs.back()->name);
     }
     const std::string text = "the record" + (title.empty() ? "" : " of the " + title) +
-                             " is missing: a problem of this shape (" + r_.shape + ") needs " +
+                             " is missing: this problem (" + shape_words() + ") needs " +
                              std::to_string(r_.records_needed) + " records and the file holds " +
                              std::to_string(r_.records_present) + "; " + shape_reason() + ". Add it";
     warn(rec, first, last, field, text);
-    r_.failure_cause = "record " + std::to_string(rec) + " is missing (" + r_.shape + " needs " +
-                       std::to_string(r_.records_needed) + " records)";
   }
 
   CheckReport& r_;
@@ -614,6 +625,12 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
                (lost.empty() ? "" : " and loses " + in_quotes(lost)) + ". Save the file without a byte-order mark");
   }
   c.run();
+  // The byte-order mark's warning belongs to the problem number.
+  if (!r.records.empty() && !r.records[0].fields.empty())
+    for (std::size_t i = 0; i < r.warnings.size(); ++i)
+      if (r.warnings[i].field == "PROBNO") r.records[0].fields[0].warnings.push_back(static_cast<int>(i) + 1);
+  // The line ends' warning belongs to every record.
+  if (line_feeds && !r.records.empty()) r.records[0].warnings.push_back(1);
   return r;
 }
 

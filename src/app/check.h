@@ -54,7 +54,6 @@ struct CheckReport {
   std::vector<CheckWarning> warnings;
   std::optional<std::string> failure;  // TOLVAN1A's message when it stops reading, lines joined by "\n"
   int failure_record = 0;              // the record it stops at
-  std::string failure_cause;           // what the failure comes from, in words (may be empty)
   std::string note;                    // how the text was read ("LF line ends read as CR LF")
 };
 

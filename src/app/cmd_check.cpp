@@ -56,7 +56,6 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
     say(path.string() + ": warning " + std::to_string(i + 1) + ": " + r.warnings[i].line() + "\n");
   if (r.failure) {
     say(path.string() + ": TOLVAN1A stops reading it with this message:\n" + *r.failure + "\n");
-    if (!r.failure_cause.empty()) say(path.string() + ": " + r.failure_cause + "\n");
     return 1;
   }
   if (r.warnings.empty()) {
