@@ -241,7 +241,7 @@ class Checker {
     const auto& failure = p_.read_failure();
     r_.records_present = static_cast<int>(recs_.size());
     r_.records_needed = p_.records_needed();
-    r_.shape = p_.shape().name();
+    r_.shape = shape_words();
     const int last_listed =
         failure ? std::min(r_.records_present, failure->record) : r_.records_present;
     for (int rec = 1; rec <= last_listed; ++rec) list_record(rec);

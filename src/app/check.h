@@ -47,7 +47,7 @@ struct CheckRecord {
 
 struct CheckReport {
   std::string file;                   // the name the messages use
-  std::string shape;                  // "flexible+flexible-overlay"
+  std::string shape;                  // "flexible with a flexible overlay", as far as the reading got
   int records_needed = 0;
   int records_present = 0;
   std::vector<CheckRecord> records;

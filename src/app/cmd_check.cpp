@@ -44,7 +44,7 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
   if (path.extension() == ".toml") head += "read as the fixed-column file it stands for; ";
   if (!r.note.empty()) head += r.note + "; ";
   head += r.failure ? "TOLVAN1A stops reading it at record " + std::to_string(r.failure_record)
-                    : r.shape + ", " + std::to_string(r.records_needed) + " records needed";
+                    : r.shape + ": " + std::to_string(r.records_needed) + " records needed";
   head += ", " + std::to_string(r.records_present) + " present\n";
   if (!quiet) {
     head += "Each record under a column ruler, then each field: name, columns, the text in those columns, the "
