@@ -556,10 +556,22 @@ class Checker {
       field = inputs.size() == 1 ? std::string(inputs.front()->name)
                                  : std::string(inputs.front()->name) + " to " + std::string(inputs.back()->name);
     }
-    const std::string text = "the record" + (title.empty() ? "" : " of the " + title) +
-                             " is missing: this problem (" + shape_words() + ") needs " +
-                             std::to_string(r_.records_needed) + " records and the file holds " +
-                             std::to_string(r_.records_present) + "; " + shape_reason() + ". Add it";
+    // What the problem needs, as far as its codes and periods were read.
+    const std::string holds = "the file holds " + std::to_string(r_.records_present);
+    std::string need;
+    if (rec <= 7) {
+      need = "every problem has records 1 to 7 at least; " + holds;
+    } else if (rec <= 10) {
+      const bool rigid = p_.shape().pavement == engine::Pavement::Rigid;
+      need = rec <= 9 ? "a full problem (CODE(1) in record 7 is not \"A\") needs 14 records at least; " + holds
+                      : std::string(rigid ? "a rigid" : "a flexible") + " problem needs " +
+                            (rigid ? "14" : "16") + " records at least; " + holds;
+    } else {
+      need = "this problem (" + shape_words() + ") needs " + std::to_string(r_.records_needed) + " records and " +
+             holds + "; " + shape_reason();
+    }
+    const std::string text =
+        "this record" + (title.empty() ? "" : " (" + title + ")") + " is missing: " + need + ". Add it";
     warn(rec, first, last, field, text);
   }
 
@@ -623,6 +635,17 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
            "the file begins with a UTF-8 byte-order mark (<EF><BB><BF>); TOLVAN1A reads its three bytes as "
            "columns 1-3, so the problem number reads " + in_quotes(read) +
                (lost.empty() ? "" : " and loses " + in_quotes(lost)) + ". Save the file without a byte-order mark");
+  }
+  if (const auto eof = text.find('\x1a'); eof != std::string::npos &&
+      text.find_first_not_of(" \t\r\n\x1a", eof) != std::string::npos) {
+    const std::string before = text.substr(0, eof);
+    int rec = 1;
+    std::size_t start = 0;
+    for (std::size_t at; (at = before.find("\r\n", start)) != std::string::npos; start = at + 2) ++rec;
+    const int col = static_cast<int>(eof - start) + 1;
+    c.warn(rec, col, col, "", "code 26 (Ctrl-Z) ends the file for TOLVAN1A: the " +
+                                  std::to_string(text.size() - eof - 1) +
+                                  " bytes after it are never read; remove it if they are meant to be");
   }
   c.run();
   // The byte-order mark's warning belongs to the problem number.

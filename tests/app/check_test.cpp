@@ -184,15 +184,23 @@ std::vector<Broken> broken_files() {
        "records 17-18: these records are not read: this problem (flexible, no overlay) needs 16 records, and PPFIP "
        "= 20 is not shorter than PERIOD = 20, so no overlay records follow"},
       {"a layer record missing", first_records(flex, 13), 1,
-       "record 14, columns 1-50, LAYDES(4) to SALV(4): the record of the flexible layer 4 is missing: this "
+       "record 14, columns 1-50, LAYDES(4) to SALV(4): this record (flexible layer 4) is missing: this "
        "problem (flexible, no overlay) needs 16 records and the file holds 13"},
       {"the overlay records missing", first_records(flexov, 16), 1,
-       "record 17, columns 1-2, CODE(3) to CODE(5): the record of the overlay code is missing: this problem "
+       "record 17, columns 1-2, CODE(3) to CODE(5): this record (overlay code) is missing: this problem "
        "(flexible with an overlay) needs 19 records and the file holds 16; PPFIP = 10 is shorter than "
        "PERIOD = 20"},
       {"a line feed inside a record", lf_after(flex, 5), 1,
        "record 5, column 61, columns not read: a line feed without a carriage return in column 61 does not end "
        "the record"},
+      {"a title line missing", first_records(flex, 2), 1,
+       "record 3, columns 1-60, TITLE(2): this record (identification: title line 2) is missing: every problem "
+       "has records 1 to 7 at least; the file holds 2. Add it"},
+      {"a design record missing", first_records(flex, 9), 1,
+       "record 10, columns 1-40, PPFIP to SOFIP: this record (traffic and performance) is missing: a flexible "
+       "problem needs 16 records at least; the file holds 9. Add it"},
+      {"code 26 before the end", put(flex, 16, 51, "\x1a") + "NOTES\r\n", 3,
+       "record 16, column 51: code 26 (Ctrl-Z) ends the file for TOLVAN1A: the 9 bytes after it are never read"},
       {"a number that blanks make too large", put(flex, 10, 18, "1.5E6   "), 1,
        "record 10, columns 18-25, ESAL0: \"1.5E6\" followed by blanks is not a number TOLVAN1A can read: the "
        "blanks after the number read as zeros in a line that goes on; right-justify it (columns 21-25) to read "
