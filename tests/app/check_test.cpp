@@ -5,10 +5,12 @@
 // the command line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "companion_support.h"
 #include "support/run_program.h"
+#include "tolvan/engine.h"
 
 namespace tolvan::testing {
 namespace {
@@ -119,6 +121,49 @@ TEST(Check, EveryExampleAndFixtureChecksWithTheWarningsItTrulyHas) {
     for (std::size_t r = 1; r <= recs.size(); ++r)
       EXPECT_NE(t.out.find("\nrecord " + std::to_string(r) + ": "), std::string::npos) << "record " << r;
     EXPECT_EQ(t.out.find("\nrecord " + std::to_string(recs.size() + 1) + ": "), std::string::npos);
+  }
+}
+
+TEST(Check, ValuesAtTheEndsOfTheirTypicalRangesAddNoWarning) {
+  // Every example and fixture with each input in use set to the low and the
+  // high end of its typical range: the ends belong to the range, so each
+  // gets the warnings of the file it was made from and no other.
+  Scratch s;
+  std::vector<std::string> args = {"check", "-q"};
+  std::map<std::string, std::string> base_of;  // made file -> file it was made from
+  for (const Sample& x : sample_inputs()) {
+    const engine::Problem p = engine::Problem::read(slurp(x.path), x.name);
+    spit(s / x.name, p.text());
+    args.push_back(x.name);
+    int i = 0;
+    for (const engine::NamedInput& n : engine::named_inputs()) {
+      const std::string_view nm = n.name;
+      if (p.record_of(n) == 0 || !(n.typical_high > n.typical_low)) continue;
+      if (nm == "PERIOD" || nm == "PPFIP" || nm == "PPRIP" || nm == "PPFOV1") continue;  // the shape stays
+      if (nm.substr(0, 4) == "RMOD" && p.value(nm) <= 0) continue;   // the season list stays
+      if (nm.substr(0, 5) == "ACOEF" && p.value(nm) <= 0) continue;  // the layers stay
+      for (double v : {n.typical_low, n.typical_high}) {
+        engine::Problem q = p;
+        q.set(n.name, v);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "V%zu-%d.DAT", args.size(), i++);
+        const std::string name = buf;
+        spit(s / name, q.text());
+        args.push_back(name);
+        base_of[name] = x.name;
+      }
+    }
+  }
+  ASSERT_GT(base_of.size(), 500u);
+  const Tolvan t = tolvan(s.dir(), args);
+  std::map<std::string, std::vector<std::string>> found;  // file -> its warnings
+  for (const std::string& l : lines_of(t.err)) {
+    const auto at = l.find(": warning ");
+    if (at != std::string::npos) found[l.substr(0, at)].push_back(l.substr(l.find(": ", at + 10) + 2));
+  }
+  for (const auto& [name, base] : base_of) {
+    SCOPED_TRACE(name + " from " + base);
+    EXPECT_EQ(found[name], found[base]);
   }
 }
 
