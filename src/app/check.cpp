@@ -368,7 +368,8 @@ class Checker {
     const std::string digits = in_quotes(f.text.substr(0, last));
     const int rj_first = f.first_column + static_cast<int>(nblanks);
     const bool point = f.text.substr(0, last).find_first_of(".EeDd") != std::string::npos;
-    const std::string fix = "right-justify it (" + columns_text(rj_first, f.last_column) + ")" +
+    const int rj_last = f.first_column + static_cast<int>(f.text.size()) - 1;  // before a comma that ends it
+    const std::string fix = "right-justify it (" + columns_text(rj_first, rj_last) + ")" +
                             (point || n.kind == Kind::Integer ? "" : " or end it with a decimal point") +
                             " to read " + shown(*meant);
     if (f.failed) {

@@ -55,7 +55,10 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
   for (std::size_t i = 0; i < r.warnings.size(); ++i)
     say(path.string() + ": warning " + std::to_string(i + 1) + ": " + r.warnings[i].line() + "\n");
   if (r.failure) {
-    say(path.string() + ": TOLVAN1A stops reading it with this message:\n" + *r.failure + "\n");
+    // Read with CR LF line ends, the message is the one TOLVAN1A gives once the file is converted.
+    say(path.string() + (r.note.empty() ? ": TOLVAN1A stops reading it with this message:\n"
+                                        : ": with CR LF line ends, TOLVAN1A stops reading it with this message:\n") +
+        *r.failure + "\n");
     return 1;
   }
   if (r.warnings.empty()) {

@@ -197,6 +197,9 @@ std::vector<Broken> broken_files() {
       {"an integer left-justified", put(flex, 4, 11, "2    "), 3,
        "record 4, columns 11-15, NLANES: NLANES reads 20000, not 2: the blanks after the number read as zeros in "
        "a line that goes on; right-justify it (column 15) to read 2"},
+      {"a blank before a comma", with_record(flex, 4, [](std::string& r) { r = "20,5.,2 ,12,10"; }), 3,
+       "record 4, columns 7-9, NLANES: NLANES reads 20, not 2: the blank after the number reads as a zero in a "
+       "line that goes on; right-justify it (column 8) to read 2"},
       {"a tab in a number", put(flex, 8, 1, " \t95."), 3,
        "record 8, columns 1-5, RELIAB: a tab in column 2 reads as the digit 0"},
       {"a tab in a text", put(flex, 11, 1, "ASPH\tCONC  "), 3,
