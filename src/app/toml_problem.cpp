@@ -506,6 +506,9 @@ class Reader {
       if (!known) fail(at, "unknown key (the tables are [problem], [roadway], [roadbed], [design], [traffic], "
                            "[[layer]], [rigid], [overlay] and [costs])");
       if (!table_in(name, s)) fail({name, "", at.line}, "is not part of a " + s.name() + " problem");
+    }
+    for (auto&& [k, v] : doc_) {
+      const std::string name(k.str());
       if (name == "layer") {
         int k2 = 0;
         for (const toml::node& x : *v.as_array()) unused_keys(*x.as_table(), "layer " + std::to_string(++k2), s);
