@@ -253,7 +253,7 @@ void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
     // The seasons on one line, up to the last that is not zero.
     int last = 0;
     for (int k = 1; k <= e.count; ++k)
-      if (p.value(indexed(e.input, k)) != 0 || std::signbit(p.value(indexed(e.input, k)))) last = k;
+      if (p.value(indexed(e.input, k)) != 0) last = k;
     std::string v = std::string(e.key) + " = [";
     for (int k = 1; k <= last; ++k) {
       if (k > 1) v += ", ";
@@ -447,10 +447,10 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
-      const float f = static_cast<float>(d);
+      // The columns hold no negative zero: -0.0 is written as 0.
+      const float f = d == 0 ? 0.0f : static_cast<float>(d);
       std::optional<std::string> t;
-      if (std::isfinite(f)) t = f == 0 && std::signbit(f) ? std::optional<std::string>("-0.") : engine::field_text(n, f);
-      if (t && t->size() < static_cast<std::size_t>(n.width)) t->insert(0, static_cast<std::size_t>(n.width) - t->size(), ' ');
+      if (std::isfinite(f)) t = engine::field_text(n, f);
       if (!t) fail(at, toml_real(d) + " does not fit its " + std::to_string(n.width) + " columns");
       field = *t;
       wanted_[std::string(n.name)] = f;

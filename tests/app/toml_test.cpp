@@ -4,6 +4,7 @@
 // line and key; tolvan convert and tolvan new through the built program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -147,6 +148,7 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
       {&flex, "reliab = 95.0", "reliab = 95.0\nreliability = 95.0", "reliability =", "[design] reliability: unknown key"},
       {&flex, "[costs]", "[cost]\nx = 1\n[costs]", "[cost]", "cost: unknown key"},
       {&flex, "reliab = 95.0", "reliab = \"high\"", "reliab =", "[design] reliab: a number is needed, not a text"},
+      {&flex, "ps = 0.0", "ps = true", "ps =", "[roadbed] ps: a number is needed, not true or false"},
       {&flex, "nlanes = 2", "nlanes = 2.5", "nlanes =", "[roadway] nlanes: a whole number is needed, not a number"},
       {&flex, "laydes = \"GRAN BASE\"", "laydes = 7", "laydes = 7", "[layer 2] laydes: a text in quotes is needed"},
       {&flex, "moduli = [", "moduli = [\"soft\", ", "moduli =", "[roadbed] moduli[1]: a number is needed"},
@@ -188,11 +190,13 @@ TEST(TomlProblem, LayersAndSeasonsNotGivenAreBlank) {
   // records, the other seasons zero, exactly as in the fixed columns.
   std::string t = toml_of(engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"), "F.DAT"));
   t = replaced(t, "moduli = [5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0]",
-               "moduli = [5000, 4000, 3000]");
+               "moduli = [5000, 4000, 3000]");  // whole numbers are reals too
+  t = replaced(t, "vr = 0.0", "vr = -0.0");          // the columns hold no negative zero
   t.erase(t.find("[[layer]]  # layer 3"), t.find("[costs]") - t.find("[[layer]]  # layer 3"));
   const engine::Problem p = problem_from_toml_text(t, "F.toml");
   EXPECT_EQ(p.value("RMOD(3)"), 3000);
   EXPECT_EQ(p.value("RMOD(4)"), 0);
+  EXPECT_FALSE(std::signbit(p.value("VR")));
   EXPECT_EQ(p.value("ACOEF(3)"), 0);
   EXPECT_EQ(p.text_of("LAYDES(3)"), std::string(11, ' '));
   const auto recs = p.records();
