@@ -41,7 +41,6 @@ struct SweepOptions {
 // ------------------------------------------------------------------ grid
 
 struct GridPoint {
-  std::string line;
   Outcome outcome = Outcome::Ok;
   float tnpv = NAN;
   float first = NAN;
@@ -61,7 +60,7 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
   return t;
 }
 
-std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done) {
+std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name) {
   if (g.vary.size() == 1) {
     const Vary& v = g.vary[0];
     chart::LineChart th;
@@ -102,7 +101,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
   const Vary& vx = g.vary[0];
   const Vary& vy = g.vary[1];
   chart::HeatMap h;
-  h.title = "Total net present value; in each cell the " + std::string("first layer or slab thickness (in.)");
+  h.title = "Total net present value; in each cell the " + first_name + " thickness (in.)";
   h.x.label = vx.target.axis_label();
   h.x.whole_ticks = vx.target.whole();
   h.y.label = vy.target.axis_label();
@@ -130,13 +129,7 @@ int run_grid(const SweepOptions& o) {
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
-  Grid g;
-  for (const auto& s : o.vary) {
-    g.vary.push_back(parse_vary(s));
-    bind_vary(g.vary.back(), base);
-  }
-  if (g.vary.size() == 2 && g.vary[0].target.name() == g.vary[1].target.name())
-    throw std::runtime_error("--vary " + g.vary[0].target.name() + " given twice");
+  const Grid g = make_grid(o.vary, base);
   const std::size_t n = g.size();
   if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
@@ -148,39 +141,29 @@ int run_grid(const SweepOptions& o) {
   csv.write(csv_line(header));
 
   std::vector<GridPoint> pts(n);
-  auto work = [&](std::size_t i) {
+  auto consume = [&](std::size_t i, Variant& v) {
     const auto idx = g.indices(i);
-    std::vector<Setting> settings;
     std::vector<std::string> cells;
-    for (std::size_t k = 0; k < g.vary.size(); ++k) {
-      settings.push_back({&g.vary[k].target, g.vary[k].values[idx[k]]});
-      cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
-    }
-    const Variant v = solve_variant(base, settings);
+    for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
     for (auto& c : variant_cells(o.inputs[0], v)) cells.push_back(std::move(c));
+    csv.write(csv_line(cells));
     GridPoint& p = pts[i];
-    p.line = csv_line(cells);
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
       p.thicknesses = thicknesses_of(v.result);
     }
-    return v.outcome != Outcome::Ok;
   };
-  auto consume = [&](std::size_t i) {
-    csv.write(pts[i].line);
-    std::string().swap(pts[i].line);
-  };
-  const PoolSummary s = run_pool(n, {o.threads, "variants", !o.quiet}, work, consume);
+  const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
   csv.close();
-  write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done));
+  write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base))));
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s; wrote %s and %s\n", s.done - s.failed, n,
               s.failed, s.seconds, (fs::path(o.dir) / "sweep.csv").string().c_str(),
               (fs::path(o.dir) / "sweep.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
-    return 1;
+    return 130;
   }
   return s.failed ? 2 : 0;
 }
@@ -244,6 +227,7 @@ struct Alternative {
   std::vector<std::vector<float>> drawn;   // [dist][sample], as stored
   std::vector<std::uint8_t> outcome;       // [sample]
   std::string first_name;                  // what the first thickness is
+  std::vector<bool> applies;               // [dist]: the input is part of this alternative
 };
 
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
@@ -261,11 +245,21 @@ int run_monte_carlo(const SweepOptions& o) {
   const std::size_t n = o.samples;
   const auto columns = output_columns();
   std::vector<Alternative> alts;
+  const bool alternatives = o.inputs.size() > 1;
   for (const auto& in : o.inputs) {
     Loaded l = load_problem(in);
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
-    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}};
-    for (Dist& d : a.dists) {
+    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}};
+    a.applies.assign(dists.size(), true);
+    for (std::size_t j = 0; j < a.dists.size(); ++j) {
+      Dist& d = a.dists[j];
+      // An input that one alternative does not have (the slab's modulus of
+      // rupture of a rigid design, for a flexible one) is drawn all the same,
+      // keeping the draws common, and left out of that alternative.
+      if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
+        a.applies[j] = false;
+        continue;
+      }
       try {
         d.target.bind(a.base);
       } catch (const std::exception& e) {
@@ -278,6 +272,11 @@ int run_monte_carlo(const SweepOptions& o) {
     a.first_name = first_thickness_name(engine::solve(a.base));
     alts.push_back(std::move(a));
   }
+
+  for (std::size_t j = 0; j < dists.size(); ++j)
+    if (std::none_of(alts.begin(), alts.end(), [&](const Alternative& a) { return bool(a.applies[j]); }))
+      throw std::runtime_error("--dist " + dists[j].text + ": " + dists[j].target.name() +
+                               " is part of none of the alternatives");
 
   fs::create_directories(o.dir);
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
@@ -296,15 +295,19 @@ int run_monte_carlo(const SweepOptions& o) {
     for (std::size_t a = 0; a < alts.size(); ++a) {
       Alternative& alt = alts[a];
       std::vector<Setting> settings;
-      for (std::size_t j = 0; j < dists.size(); ++j) settings.push_back({&alt.dists[j].target, dists[j].quantile(u[j])});
+      std::vector<double> drawn(dists.size());
+      for (std::size_t j = 0; j < dists.size(); ++j) {
+        drawn[j] = dists[j].quantile(u[j]);
+        if (alt.applies[j]) settings.push_back({&alt.dists[j].target, drawn[j]});
+      }
       const Variant v = solve_variant(alt.base, settings);
       std::vector<std::string> cells = {std::to_string(i + 1)};
       for (std::size_t j = 0; j < dists.size(); ++j) {
-        if (v.outcome == Outcome::NotFitting) {
+        if (v.outcome == Outcome::NotFitting || !alt.applies[j]) {
           cells.emplace_back();
           continue;
         }
-        const double s = alt.dists[j].target.stored_in(v.problem, settings[j].value);
+        const double s = alt.dists[j].target.stored_in(v.problem, drawn[j]);
         alt.drawn[j][i] = static_cast<float>(s);
         cells.push_back(alt.dists[j].target.cell(s));
       }
@@ -357,10 +360,17 @@ int run_monte_carlo(const SweepOptions& o) {
       sum.write(csv_line(c));
       return st;
     };
-    for (std::size_t j = 0; j < dists.size(); ++j) row(alt.dists[j].target.column() + " as drawn and stored", alt.drawn[j], false);
+    for (std::size_t j = 0; j < dists.size(); ++j)
+      if (alt.applies[j]) row(alt.dists[j].target.column() + " as drawn and stored", alt.drawn[j], false);
     Stats tnpv_stats, first_stats;
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const bool tnpv = k + 1 == columns.size();
+      // The costs of an overlay the problem never has are zero throughout:
+      // no row for them.
+      const bool overlay_cost = columns[k].name.find("overlay ") != std::string::npos;
+      if (overlay_cost && std::all_of(alt.values[k].begin(), alt.values[k].begin() + static_cast<std::ptrdiff_t>(done),
+                                      [](float x) { return x == 0 || std::isnan(x); }))
+        continue;
       const Stats st = row(columns[k].name, alt.values[k], tnpv);
       if (tnpv) tnpv_stats = st;
     }
@@ -382,7 +392,7 @@ int run_monte_carlo(const SweepOptions& o) {
       std::printf("  lowest total net present value in %.1f%% of the samples\n",
                   done ? 100.0 * static_cast<double>(wins) / static_cast<double>(done) : 0.0);
 
-    const std::string who = alts.size() > 1 ? alt.input + ": " : "";
+    const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
     for (int h = 0; h < 2; ++h) {
       const std::vector<float>& v = h == 0 ? alt.values.back() : first;
       const Stats& st = h == 0 ? tnpv_stats : first_stats;
@@ -411,7 +421,7 @@ int run_monte_carlo(const SweepOptions& o) {
               (fs::path(o.dir) / "summary.csv").string().c_str(), (fs::path(o.dir) / "histogram.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
-    return 1;
+    return 130;
   }
   return s.failed ? 2 : 0;
 }

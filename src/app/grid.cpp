@@ -1,5 +1,6 @@
 #include "app/grid.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -188,16 +189,50 @@ Vary parse_vary(std::string_view option) {
 void bind_vary(Vary& v, const engine::Problem& base) {
   v.target.bind(base);
   v.stored.clear();
+  // Every value that does not fit is named at once, not only the first.
+  std::vector<std::string> misfits;
+  for (double x : v.values)
+    if (auto why = v.target.misfit(x)) misfits.push_back(*why);
+  if (!misfits.empty()) {
+    std::string m = "--vary " + v.target.name() + ": ";
+    const std::size_t shown = std::min<std::size_t>(misfits.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i) m += (i ? "; " : "") + misfits[i];
+    if (misfits.size() > shown) m += "; and " + std::to_string(misfits.size() - shown) + " more values";
+    throw std::runtime_error(m);
+  }
   for (double x : v.values) {
-    if (auto why = v.target.misfit(x)) throw std::runtime_error("--vary: " + *why);
     engine::Problem probe = base;
     try {
       v.target.apply(probe, x);
     } catch (const engine::InputError& e) {
-      throw std::runtime_error(std::string("--vary: ") + e.what());
+      throw std::runtime_error("--vary " + v.target.name() + ": " + e.what());
     }
     v.stored.push_back(v.target.stored_in(probe, x));
   }
+}
+
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base) {
+  Grid g;
+  for (const std::string& o : options) {
+    Vary v = parse_vary(o);
+    for (const Vary& w : g.vary) {
+      const std::string a = w.target.name(), b = v.target.name();
+      const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
+      if (a == b) throw std::runtime_error("--vary " + b + " is given twice");
+      if (season) throw std::runtime_error("--vary " + a + " and " + b + " both set a season's roadbed modulus");
+    }
+    bind_vary(v, base);
+    g.vary.push_back(std::move(v));
+  }
+  return g;
+}
+
+std::vector<Setting> Grid::settings(std::size_t i) const {
+  const std::vector<std::size_t> idx = indices(i);
+  std::vector<Setting> s;
+  s.reserve(vary.size());
+  for (std::size_t k = 0; k < vary.size(); ++k) s.push_back({&vary[k].target, vary[k].values[idx[k]]});
+  return s;
 }
 
 std::size_t Grid::size() const {

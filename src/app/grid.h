@@ -3,6 +3,10 @@
 // written into (a named input, or a factor on the roadbed moduli of every
 // season the problem uses), the values of a --vary option, and the full
 // grid of two of them.
+//
+// Stable interface, shared by `sweep` and `optimise`: Target, Vary,
+// parse_vary, bind_vary, make_grid, Grid, Setting, apply_settings and
+// number_text keep their names and meanings; add, do not rename.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -72,19 +76,26 @@ Vary parse_vary(std::string_view option);
 // `stored`. Throws std::runtime_error.
 void bind_vary(Vary& v, const engine::Problem& base);
 
+// One value to write.
+struct Setting {
+  const Target* target;
+  double value;
+};
+
 // The variants of a grid: the first --vary outermost, the last innermost.
 struct Grid {
   std::vector<Vary> vary;
   std::size_t size() const;
   // The value index of each varied input in variant i.
   std::vector<std::size_t> indices(std::size_t i) const;
+  // The values of variant i, one per --vary in order (pointing into `vary`).
+  std::vector<Setting> settings(std::size_t i) const;
 };
 
-// One value to write.
-struct Setting {
-  const Target* target;
-  double value;
-};
+// Parses and binds each --vary option against the base problem: every value
+// is checked up front (see bind_vary), and one input varied twice (also RMOD
+// with one season's RMOD(k)) is refused. Throws std::runtime_error.
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base);
 
 // Writes the settings in their order. A named input that is not part of the
 // problem as it stands (an overlay's period after the initial period was made

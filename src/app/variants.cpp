@@ -54,6 +54,32 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
   return v;
 }
 
+PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
+                           const std::function<std::vector<Setting>(std::size_t)>& settings_of,
+                           const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool,
+                           const engine::SolveOptions& options) {
+  // One pointer a slot: each is written by the one worker that solves it
+  // and read by the consumer after the pool has seen it done.
+  std::vector<std::unique_ptr<Variant>> slots(count);
+  auto work = [&](std::size_t i) {
+    const std::vector<Setting> settings = settings_of(i);
+    slots[i] = std::make_unique<Variant>(solve_variant(base, settings, options));
+    return slots[i]->outcome != Outcome::Ok;
+  };
+  auto take = [&](std::size_t i) {
+    std::unique_ptr<Variant> v = std::move(slots[i]);
+    consume(i, *v);
+  };
+  return run_pool(count, pool, work, take);
+}
+
+PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
+                       const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool,
+                       const engine::SolveOptions& options) {
+  return solve_variants(
+      base, grid.size(), [&](std::size_t i) { return grid.settings(i); }, consume, pool, options);
+}
+
 std::vector<std::string> variant_cells(const std::string& input, const Variant& v) {
   std::string note;
   if (!v.skipped.empty()) {

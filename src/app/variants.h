@@ -2,11 +2,19 @@
 // One variant of a problem, as `tolvan sweep` and `tolvan optimise` solve
 // it: a copy of the problem the variants start from, the values written by
 // name, solved; and its row of the results table.
+//
+// Stable interface, shared by `sweep` and `optimise`: Variant, Outcome,
+// outcome_text, solve_variant, solve_variants, variant_cells and the
+// thickness helpers keep their names and meanings; add, do not rename.
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/grid.h"
+#include "app/pool.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -29,6 +37,23 @@ std::string outcome_text(Outcome o);
 // Copies the problem, writes the settings and solves it.
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
                       const engine::SolveOptions& options = {});
+
+// Solves variants 0 .. count-1 on the pool's workers, variant i being the
+// base with settings_of(i) written (settings_of is called on the workers
+// and must only read shared state). consume(i, variant) runs on the calling
+// thread in order of i as soon as variant i and all before it are solved;
+// the variant is dropped after it. Ctrl-C stops after the variants under
+// way (see run_pool). The progress line counts a variant that is not Ok as
+// failed.
+PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
+                           const std::function<std::vector<Setting>(std::size_t)>& settings_of,
+                           const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
+                           const engine::SolveOptions& options = {});
+
+// The variants of a grid in its order (the first --vary outermost).
+PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
+                       const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
+                       const engine::SolveOptions& options = {});
 
 // The cells of the results table for the variant (result_header's
 // columns), its status and message as the variant ended.
