@@ -123,7 +123,6 @@ int run_optimise(const OptimiseOptions& o) {
   std::optional<engine::Problem> best_problem;
   engine::Result best_result;
   std::optional<std::size_t> given_index;
-  std::vector<std::unique_ptr<Variant>> slots(n);
   // The candidate that writes the values the input holds already, if any.
   std::vector<std::optional<double>> given_values;
   for (const Vary& v : plan.axes) {
@@ -141,13 +140,8 @@ int run_optimise(const OptimiseOptions& o) {
     return true;
   };
 
-  auto work = [&](std::size_t i) {
-    const std::vector<Setting> settings = plan.settings(i);
-    slots[i] = std::make_unique<Variant>(solve_variant(base, settings));
-    return slots[i]->outcome != Outcome::Ok;
-  };
-  auto consume = [&](std::size_t i) {
-    std::unique_ptr<Variant> v = std::move(slots[i]);
+  auto consume = [&](std::size_t i, Variant& variant) {
+    Variant* v = &variant;
     const Score s = score_of(i, *v, objective);
     scores[i] = s;
     points[i] = {s.ok, s.objective,
@@ -169,7 +163,8 @@ int run_optimise(const OptimiseOptions& o) {
       best_result = std::move(v->result);
     }
   };
-  const PoolSummary run = run_pool(n, {o.threads, "candidates", !o.quiet}, work, consume);
+  const PoolSummary run = solve_variants(
+      base, n, [&](std::size_t i) { return plan.settings(i); }, consume, {o.threads, "candidates", !o.quiet});
   part.close();
   const std::size_t done = run.done;
 
@@ -224,7 +219,7 @@ int run_optimise(const OptimiseOptions& o) {
     if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
     else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
     std::printf("wrote %s and %s\n", (dir / "candidates.csv").string().c_str(), (dir / "optimise.svg").string().c_str());
-    return run.interrupted ? 1 : 2;
+    return run.interrupted ? 130 : 2;
   }
 
   // The winner's input and the three files TOLVAN1A writes for it.
@@ -256,7 +251,7 @@ int run_optimise(const OptimiseOptions& o) {
   }
   std::printf("wrote %s, %s, %s and %s\n", (dir / "best.DAT").string().c_str(), ((dir / "best").string() + "/").c_str(),
               (dir / "candidates.csv").string().c_str(), (dir / "optimise.svg").string().c_str());
-  return run.interrupted ? 1 : 0;
+  return run.interrupted ? 130 : 0;
 }
 
 }  // namespace
@@ -284,8 +279,8 @@ void add_optimise(CLI::App& app, Status& status) {
       "1,000,000 candidates.\n"
       "Writes DIR/best.DAT (the input with the winning values in their columns), DIR/best/ (what TOLVAN1A writes "
       "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg.\n"
-      "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error or Ctrl-C (the files hold "
-      "the candidates done).");
+      "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error, 130 stopped by Ctrl-C "
+      "after the candidates under way (the files hold those done, the best of them written).");
   cmd->callback([o, &status] {
     try {
       status.code = run_optimise(*o);

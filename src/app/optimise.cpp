@@ -79,8 +79,7 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
   bool overflow = false;
   long double approx = 1;
   for (const std::string& o : options) {
-    plan.axes.push_back(parse_vary(o));
-    const auto k = static_cast<unsigned long long>(plan.axes.back().values.size());
+    const auto k = static_cast<unsigned long long>(parse_vary(o).values.size());
     approx *= static_cast<long double>(k);
     if (__builtin_mul_overflow(n, k, &n)) overflow = true;
   }
@@ -91,17 +90,8 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
     throw std::runtime_error("the grid has " + count + " candidates; at most " + with_thousands(kMaxCandidates) +
                              " are solved: narrow the ranges or lower the counts");
   }
-  for (std::size_t a = 0; a < plan.axes.size(); ++a) {
-    const Target& t = plan.axes[a].target;
-    for (std::size_t b = 0; b < a; ++b) {
-      const Target& u = plan.axes[b].target;
-      const bool moduli = (t.is_factor() && !u.is_factor() && u.name().rfind("RMOD(", 0) == 0) ||
-                          (u.is_factor() && !t.is_factor() && t.name().rfind("RMOD(", 0) == 0);
-      if (t.name() == u.name() || moduli)
-        throw std::runtime_error("--vary " + t.name() + (moduli ? " and " + u.name() + " both write the moduli" : " given twice"));
-    }
-    bind_vary(plan.axes[a], base);
-  }
+  // Then every value checked against the problem, and no input varied twice.
+  plan.axes = make_grid(options, base).vary;
   std::vector<int> idx(plan.axes.size());
   for (unsigned long long i = 0; i < n; ++i) {
     unsigned long long r = i;
@@ -157,22 +147,34 @@ Plan strategy_plan(const engine::Problem& base) {
   }
   // The first overlay's periods: those of every initial period together.
   std::vector<double> overlays;
+  // What is left of the analysis period after an initial period, and the
+  // first overlay's periods asked for it. A rigid initial pavement gets no
+  // second overlay: its first overlay serves all that is left, and a shorter
+  // period would only design it for less traffic than it carries.
+  auto left_after = [&](double p) { return static_cast<double>(static_cast<float>(period) - static_cast<float>(p)); };
+  auto overlay_periods = [&](double p) {
+    return rigid ? std::vector<double>{left_after(p)} : periods_up_to(left_after(p));
+  };
   for (double p : initials)
     if (p < period)
-      for (double q : periods_up_to(static_cast<double>(static_cast<float>(period) - static_cast<float>(p))))
-        overlays.push_back(q);
+      for (double q : overlay_periods(p)) overlays.push_back(q);
   std::sort(overlays.begin(), overlays.end());
   overlays.erase(std::unique(overlays.begin(), overlays.end()), overlays.end());
   plan.axes.push_back(Vary{Target::parse("PPFOV1"), overlays, {}});
   bind_vary(plan.axes[1], with_overlay);
-  plan.description += ", PPFOV1 in whole years from 5 to what is left";
+  if (rigid) {
+    plan.description += ", PPFOV1 what is left of it";
+    plan.chart_axes = 1;
+  } else {
+    plan.description += ", PPFOV1 in whole years from 5 to what is left";
+  }
   for (std::size_t i = 0; i < initials.size(); ++i) {
     if (initials[i] >= period) {
       const int idx[2] = {static_cast<int>(i), -1};
       plan.add(idx);
       continue;
     }
-    for (double q : periods_up_to(static_cast<double>(static_cast<float>(period) - static_cast<float>(initials[i])))) {
+    for (double q : overlay_periods(initials[i])) {
       const int idx[2] = {static_cast<int>(i), position(overlays, q)};
       plan.add(idx);
     }
@@ -215,7 +217,7 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
   const std::string name = objective_name(o);
   const std::string other = objective_name(o == Objective::Total ? Objective::Initial : Objective::Total);
   const std::size_t n = std::min(points.size(), plan.size());
-  if (plan.axes.size() == 1) {
+  if (plan.chart_axes == 1 || plan.axes.size() == 1) {
     const Vary& v = plan.axes[0];
     chart::LineChart c;
     c.title = "The " + name + " of each candidate; the least marked";

@@ -39,6 +39,9 @@ class Plan {
  public:
   std::vector<Vary> axes;
   std::string description;  // one line: what is varied, and how
+  // The axes the chart draws the objective against: 1 when the others
+  // follow from the first (a line chart), else a heat map of the first two.
+  std::size_t chart_axes = 2;
 
   std::size_t size() const { return count_; }
   int index(std::size_t candidate, std::size_t axis) const { return points_[candidate * axes.size() + axis]; }
@@ -65,7 +68,9 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
 // shorter than the analysis period, the first overlay's period PPFOV1 in
 // whole years from 5 up to what is left, what is left itself included (so an
 // initial period that leaves less than 5 years gets one overlay for what is
-// left). Throws std::runtime_error for an analysis-only problem and for one
+// left). On a rigid initial pavement, which gets no second overlay, PPFOV1
+// is what is left alone. Throws std::runtime_error for an analysis-only
+// problem and for one
 // without the overlay records an initial period shorter than the analysis
 // period needs.
 Plan strategy_plan(const engine::Problem& base);
