@@ -4,6 +4,7 @@
 // candidate with the lowest objective wins, its input written as
 // DIR/best.DAT with its three files in DIR/best/, every candidate ranked in
 // DIR/candidates.csv and the objective drawn in DIR/optimise.svg.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -140,11 +141,16 @@ int run_optimise(const OptimiseOptions& o) {
     return true;
   };
 
+  std::size_t unbuildable_count = 0;
+  const std::size_t message_column = [] {
+    const std::vector<std::string> h = result_header();
+    return static_cast<std::size_t>(std::find(h.begin(), h.end(), "message") - h.begin());
+  }();
   auto consume = [&](std::size_t i, Variant& variant) {
     Variant* v = &variant;
     const Score s = score_of(i, *v, objective);
     scores[i] = s;
-    points[i] = {s.ok, s.objective,
+    points[i] = {s.ok, s.unbuildable, s.objective,
                  s.ok ? objective_of(v->result, objective == Objective::Total ? Objective::Initial : Objective::Total)
                       : 0.0f};
     std::vector<std::string> cells = {std::to_string(i + 1)};
@@ -152,7 +158,13 @@ int run_optimise(const OptimiseOptions& o) {
       const int k = plan.index(i, a);
       cells.push_back(k < 0 ? "" : plan.axes[a].target.cell(plan.axes[a].stored[static_cast<std::size_t>(k)]));
     }
+    const std::size_t first_result = cells.size();
     for (auto& c : variant_cells(o.input, *v)) cells.push_back(std::move(c));
+    if (s.unbuildable) {
+      std::string& m = cells[first_result + message_column];
+      m += (m.empty() ? "" : "; ") + *unbuildable(v->result);
+      ++unbuildable_count;
+    }
     const std::string line = csv_line(cells);
     part.write(line);
     offsets[i + 1] = offsets[i] + line.size();
@@ -201,6 +213,9 @@ int run_optimise(const OptimiseOptions& o) {
   const std::size_t failed = run.failed;
   std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %u threads\n", o.input.c_str(), n,
               plan.description.c_str(), done - failed, failed, run.seconds, thread_count(o.threads));
+  if (unbuildable_count)
+    std::printf("%zu solved candidates are not ranked: a designed layer comes out below zero (see their message)\n",
+                unbuildable_count);
   if (run.interrupted) std::printf("interrupted: %zu of the %zu candidates were solved and are ranked\n", done, n);
   const engine::Result given = engine::solve(base);
   std::string given_line = "input as given";
@@ -214,8 +229,13 @@ int run_optimise(const OptimiseOptions& o) {
   }
 
   if (!best) {
-    std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
-                (dir / "candidates.csv").string().c_str());
+    if (unbuildable_count)
+      std::printf("no candidate can be built: of the %zu, %zu had a read or design failure and %zu a layer below "
+                  "zero (see %s)\n",
+                  done, failed, unbuildable_count, (dir / "candidates.csv").string().c_str());
+    else
+      std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
+                  (dir / "candidates.csv").string().c_str());
     if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
     else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
     std::printf("wrote %s and %s\n", (dir / "candidates.csv").string().c_str(), (dir / "optimise.svg").string().c_str());

@@ -182,10 +182,20 @@ Plan strategy_plan(const engine::Problem& base) {
   return plan;
 }
 
+std::optional<std::string> unbuildable(const engine::Result& r) {
+  if (r.status != engine::Status::Ok) return std::nullopt;
+  for (std::size_t k = 0; k < r.layers.size(); ++k)
+    if (r.layers[k].thickness < 0)
+      return "not ranked: layer " + std::to_string(k + 1) + " comes out " + cost_text(r.layers[k].thickness) +
+             " in. thick (the specified layers above it give more than the structure needs)";
+  return std::nullopt;
+}
+
 Score score_of(std::size_t index, const Variant& v, Objective o) {
   Score s;
   s.index = index;
-  s.ok = v.outcome == Outcome::Ok;
+  s.unbuildable = v.outcome == Outcome::Ok && unbuildable(v.result).has_value();
+  s.ok = v.outcome == Outcome::Ok && !s.unbuildable;
   if (s.ok) {
     s.objective = objective_of(v.result, o);
     s.structure = structure_thickness(v.result);
@@ -256,13 +266,14 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
   const std::size_t nx = h.xs.size(), ny = h.ys.size();
   h.values.assign(nx * ny, NAN);
   h.absent.assign(nx * ny, true);
-  std::vector<bool> solved(nx * ny, false);
+  std::vector<bool> solved(nx * ny, false), unbuilt(nx * ny, false);
   // A candidate that does not write the second input (its initial pavement
   // serves the whole analysis period) is the same whatever that input: it
   // fills its column where no other candidate stands.
   std::vector<std::size_t> whole_column;
   auto put = [&](std::size_t k, const ChartPoint& p) {
     h.absent[k] = false;
+    if (p.unbuildable) unbuilt[k] = true;
     if (p.ok && (!solved[k] || p.objective < h.values[k])) {
       h.values[k] = p.objective;
       solved[k] = true;
@@ -290,7 +301,7 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     if (h.absent[k]) continue;
     char buf[32];
     if (solved[k]) std::snprintf(buf, sizeof buf, "%.1f", h.values[k]);
-    else std::snprintf(buf, sizeof buf, "failed");
+    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "layer<0" : "failed");
     h.cell_text[k] = buf;
   }
   if (winner && *winner < n && plan.index(*winner, 0) >= 0) {

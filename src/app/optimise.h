@@ -75,17 +75,24 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
 // period needs.
 Plan strategy_plan(const engine::Problem& base);
 
-// A candidate as ranked: solved or not, its objective and its thicknesses.
+// Why a solved candidate cannot be built, or nullopt: a layer whose
+// designed thickness comes out below zero (the specified layers above it
+// give more than the structure needs), whose cost would count as a credit.
+std::optional<std::string> unbuildable(const engine::Result& r);
+
+// A candidate as ranked: solved and buildable or not, its objective and its
+// thicknesses.
 struct Score {
   std::size_t index = 0;
-  bool ok = false;
+  bool ok = false;           // solved and buildable: it takes part in the ranking
+  bool unbuildable = false;  // solved, but a layer comes out below zero
   float objective = 0;
   float structure = 0;  // the initial structure's thickness, in.
   float overlays = 0;   // the overlays' thickness, in.
 };
 
 Score score_of(std::size_t index, const Variant& v, Objective o);
-// Whether a ranks before b: a solved candidate before a failed one; then the
+// Whether a ranks before b: a ranked candidate before one that is not; then the
 // lower objective; on a tie the thinner initial structure, then the thinner
 // overlays, then the earlier candidate. Failed candidates keep their order.
 bool ranks_before(const Score& a, const Score& b);
@@ -97,6 +104,7 @@ std::vector<std::size_t> ranking(std::vector<Score> scores);
 // the best over the others) with the winner's cell outlined.
 struct ChartPoint {
   bool ok = false;
+  bool unbuildable = false;  // solved, a layer below zero
   float objective = 0;
   float other = 0;  // the other cost (initial construction for the total, and the other way)
 };

@@ -85,7 +85,7 @@ float thickness_of_overlays(const engine::Result& r) {
 }
 
 // Solves every candidate here, with the engine, and keeps the least by the
-// objective; ties to the thinner structure, then the thinner overlays, then
+// objective among those that can be built; ties to the thinner structure, then the thinner overlays, then
 // the earlier candidate.
 struct Brute {
   std::vector<Solved> ok;
@@ -105,6 +105,11 @@ Brute brute_force(const engine::Problem& base, const std::vector<Values>& candid
     }
     engine::Result r = engine::solve(p);
     if (r.status != engine::Status::Ok) continue;
+    // A designed layer below zero (the specified ones give too much) is no
+    // structure to build.
+    bool negative = false;
+    for (const auto& l : r.layers) negative = negative || l.thickness < 0;
+    if (negative) continue;
     Solved s{i, candidates[i], std::move(r)};
     auto key = [&](const Solved& x) {
       return std::make_tuple(total ? x.result.costs.total : x.result.costs.initial_construction,
@@ -200,19 +205,22 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
   const std::size_t obj = t.column(total ? "total net present value ($/SY)" : "initial construction ($/SY)");
   std::size_t ranked = 0;
   double last = -INFINITY;
-  bool failed_seen = false;
+  bool unranked_seen = false;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const auto& row = t.rows[r];
-    if (row[t.column("status")] == "ok") {
-      EXPECT_FALSE(failed_seen) << "a solved candidate after a failed one, row " << r + 1;
+    const bool ok = row[t.column("status")] == "ok";
+    if (!row[t.column("rank")].empty()) {
+      EXPECT_FALSE(unranked_seen) << "a ranked candidate after one that is not, row " << r + 1;
+      EXPECT_TRUE(ok);
       EXPECT_EQ(row[t.column("rank")], std::to_string(r + 1));
       const double v = std::strtod(row[obj].c_str(), nullptr);
       EXPECT_GE(v, last) << "row " << r + 1;
       last = v;
       ++ranked;
     } else {
-      failed_seen = true;
-      EXPECT_EQ(row[t.column("rank")], "");
+      unranked_seen = true;
+      // Solved but not ranked: a layer below zero, said in the message.
+      if (ok) EXPECT_NE(row[t.column("message")].find("not ranked: layer "), std::string::npos) << r + 1;
     }
   }
   EXPECT_EQ(ranked, b.ok.size());
@@ -317,6 +325,12 @@ TEST(Optimise, GridWinnerIsTheBruteForceLeastForBothObjectives) {
        {{"THSPEC(1)", "3:7:9"}, {"THSPEC(2)", "4:10:7"}},
        {{"THSPEC(1)", range(3, 7, 9)}, {"THSPEC(2)", range(4, 10, 7)}},
        "initial"},
+      // Thick upper layers leave the bottom one below zero, its cost a
+      // credit: the cheapest of those would win were they ranked.
+      {flexov,
+       {{"THSPEC(1)", "4:12:17"}, {"THSPEC(2)", "2:10:9"}},
+       {{"THSPEC(1)", range(4, 12, 17)}, {"THSPEC(2)", range(2, 10, 9)}},
+       "total"},
       // The rigid subbase with the initial period; three inputs.
       {rigid,
        {{"THSB", "4,6,8,10"}, {"PPRIP", "15:30:4"}, {"RELIAB", "90,95"}},
@@ -447,15 +461,15 @@ namespace {
 
 TEST(OptimiseRanking, LeastFirstTiesToThinnerStructureThenOverlaysThenEarlierFailedLast) {
   using app::Score;
-  // index, ok, objective, structure, overlays
+  // index, ranked, unbuildable, objective, structure, overlays
   const std::vector<Score> scores = {
-      {0, false, 0, 0, 0},       // failed: last, in order
-      {1, true, 50, 20, 3},
-      {2, true, 49, 25, 4},      // least
-      {3, true, 50, 18, 5},      // ties with 1 and 4: thinner structure first
-      {4, true, 50, 20, 2},      // ties with 1: thinner overlays first
-      {5, false, 0, 0, 0},
-      {6, true, 50, 20, 2},      // the same as 4: the earlier first
+      {0, false, false, 0, 0, 0},   // failed: last, in order
+      {1, true, false, 50, 20, 3},
+      {2, true, false, 49, 25, 4},  // least
+      {3, true, false, 50, 18, 5},  // ties with 1 and 4: thinner structure first
+      {4, true, false, 50, 20, 2},  // ties with 1: thinner overlays first
+      {5, false, true, 40, 10, 0},  // a layer below zero: not ranked whatever it costs
+      {6, true, false, 50, 20, 2},  // the same as 4: the earlier first
   };
   EXPECT_EQ(app::ranking(scores), (std::vector<std::size_t>{2, 3, 4, 6, 1, 0, 5}));
 }
