@@ -295,8 +295,12 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     if (taken) continue;
     for (std::size_t iy = 0; iy < ny; ++iy) put(iy * nx + ix, points[i]);
   }
-  // The cost in each cell, where the cells are large enough to read it.
-  if (nx <= 24 && ny <= 30) h.cell_text.assign(nx * ny, "");
+  // The cost in each cell, where the cells are large enough to read it;
+  // contour lines only where they are not.
+  if (nx <= 24 && ny <= 30) {
+    h.cell_text.assign(nx * ny, "");
+    h.contours = 0;
+  }
   for (std::size_t k = 0; k < h.cell_text.size(); ++k) {
     if (h.absent[k]) continue;
     char buf[32];
