@@ -96,23 +96,40 @@ std::string Target::axis_label() const {
 
 bool Target::whole() const { return input_ && (input_->unit == "years" || input_->kind == engine::Kind::Integer); }
 
+namespace {
+
+// Why the value cannot go into the input's columns: no text of that width
+// holds it, or the only text that does has lost it (a value too small for
+// the columns would be written as zero).
+std::optional<std::string> field_misfit(const engine::NamedInput& n, double value) {
+  const std::string columns =
+      "columns " + std::to_string(n.first_column) + "-" + std::to_string(n.first_column + n.width - 1);
+  const auto text = engine::field_text(n, value);
+  if (!text) return "does not fit " + columns + (n.kind == engine::Kind::Integer ? " as a whole number" : "");
+  const std::string mantissa = text->substr(0, text->find_first_of("Ee"));
+  if (value != 0 && mantissa.find_first_of("123456789") == std::string::npos)
+    return "does not fit " + columns + " (it would be written as zero)";
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Target::misfit(double value) const {
   if (input_) {
-    if (engine::field_text(*input_, value)) return std::nullopt;
-    return std::string(input_->name) + " = " + number_text(value) + " does not fit columns " +
-           std::to_string(input_->first_column) + "-" + std::to_string(input_->first_column + input_->width - 1) +
-           (input_->kind == engine::Kind::Integer ? " as a whole number" : "");
+    if (auto why = field_misfit(*input_, value)) return std::string(input_->name) + " = " + number_text(value) + " " + *why;
+    return std::nullopt;
   }
   if (!(value > 0)) return "RMOD factor " + number_text(value) + " is not positive";
   for (std::size_t k = 0; k < moduli_.size(); ++k) {
     const engine::NamedInput& n = rmod(static_cast<int>(k + 1));
-    if (!engine::field_text(n, value * moduli_[k]))
+    if (auto why = field_misfit(n, value * moduli_[k]))
       return "RMOD factor " + number_text(value) + ": " + std::string(n.name) + " = " +
-             number_text(value * moduli_[k]) + " does not fit columns " + std::to_string(n.first_column) + "-" +
-             std::to_string(n.first_column + n.width - 1);
+             number_text(value * moduli_[k]) + " " + *why;
   }
   return std::nullopt;
 }
+
+
 
 void Target::apply(engine::Problem& p, double value) const {
   if (input_) {
