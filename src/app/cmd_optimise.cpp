@@ -229,6 +229,11 @@ int run_optimise(const OptimiseOptions& o) {
   }
 
   if (!best) {
+    // No winner: a best.DAT and best/ left from an earlier run would pass for this one's.
+    std::error_code ec;
+    fs::remove(dir / "best.DAT", ec);
+    for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) fs::remove(dir / "best" / f, ec);
+    fs::remove(dir / "best", ec);
     if (unbuildable_count)
       std::printf("no candidate can be built: of the %zu, %zu had a read or design failure and %zu a layer below "
                   "zero (see %s)\n",

@@ -402,6 +402,9 @@ TEST(Optimise, InputAsGivenIsSolvedAndComparedOnOrOffTheGrid) {
 
 TEST(Optimise, EveryCandidateFailingIsSaidAndExitsTwo) {
   Scratch s;
+  // The files of an earlier run in the same folder do not stay to pass for this one's.
+  ASSERT_EQ(tolvan(s.dir(), {"optimise", example("flexible", "FLEX.DAT"), "--vary", "RELIAB=90", "-o", "opt", "-q"}).status, 0);
+  ASSERT_TRUE(fs::exists(s / "opt/best.DAT"));
   // A reliability of 100 percent or more has no design.
   const Tolvan t = tolvan(s.dir(), {"optimise", example("flexible", "FLEX.DAT"), "--vary", "RELIAB=100,100.5,101",
                                     "-o", "opt", "-q"});
@@ -409,6 +412,7 @@ TEST(Optimise, EveryCandidateFailingIsSaidAndExitsTwo) {
   EXPECT_NE(t.out.find("no candidate solved: every one of the 3 had a read or design failure"), std::string::npos)
       << t.out;
   EXPECT_FALSE(fs::exists(s / "opt/best.DAT"));
+  EXPECT_FALSE(fs::exists(s / "opt/best"));
   const Table table = read_table(s / "opt/candidates.csv");
   ASSERT_EQ(table.rows.size(), 3u);
   for (std::size_t r = 0; r < 3; ++r) {
