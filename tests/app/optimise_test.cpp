@@ -343,9 +343,9 @@ TEST(Optimise, GridWinnerIsTheBruteForceLeastForBothObjectives) {
     SCOPED_TRACE(c.input + " " + c.objective + " " + c.vary[0].first);
     Scratch s;
     std::vector<std::string> args = {"optimise", c.input, "-o", "opt", "--objective", c.objective};
-    for (const auto& [name, spec] : c.vary) {
+    for (const auto& [name, range_text] : c.vary) {
       args.push_back("--vary");
-      args.push_back(name + "=" + spec);
+      args.push_back(name + "=" + range_text);
     }
     args.insert(args.end(), {"-j", "5"});
     const Tolvan t = tolvan(s.dir(), args);
