@@ -623,7 +623,15 @@ std::string heat_map(const HeatMap& c, int width, int height) {
           for (auto [e1, e2] : segs) {
             const auto p = edge(e1), q = edge(e2);
             const double ax = cx(p.first), ay = cy(p.second), bx = cx(q.first), by = cy(q.second);
-            d += "M" + px(ax) + " " + px(ay) + " L" + px(bx) + " " + px(by) + " ";
+            d += 'M';
+            d += px(ax);
+            d += ' ';
+            d += px(ay);
+            d += " L";
+            d += px(bx);
+            d += ' ';
+            d += px(by);
+            d += ' ';
             const double len = std::hypot(bx - ax, by - ay);
             if (len > best_len) best_len = len, label_x = (ax + bx) / 2, label_y = (ay + by) / 2;
           }

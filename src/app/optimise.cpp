@@ -16,7 +16,7 @@ bool is_whole_years(const Target& t) { return t.whole(); }
 
 std::string with_thousands(unsigned long long n) {
   std::string s = std::to_string(n);
-  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), ",");
+  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), 1, ',');
   return s;
 }
 

@@ -220,7 +220,9 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
     } else {
       unranked_seen = true;
       // Solved but not ranked: a layer below zero, said in the message.
-      if (ok) EXPECT_NE(row[t.column("message")].find("not ranked: layer "), std::string::npos) << r + 1;
+      if (ok) {
+        EXPECT_NE(row[t.column("message")].find("not ranked: layer "), std::string::npos) << r + 1;
+      }
     }
   }
   EXPECT_EQ(ranked, b.ok.size());
@@ -358,7 +360,9 @@ TEST(Optimise, GridWinnerIsTheBruteForceLeastForBothObjectives) {
     expect_winner(table, b, varied, c.objective == "total");
     expect_best_files(s / "opt", base, b.best->values);
     expect_chart(s / "opt/optimise.svg", c.vary.size() > 1);
-    if (c.vary[0].second == "92,91,91") EXPECT_EQ(b.best->index, 1u);
+    if (c.vary[0].second == "92,91,91") {
+      EXPECT_EQ(b.best->index, 1u);
+    }
     // One thread ranks the same.
     const Tolvan one = tolvan(s.dir(), [&] {
       auto a = args;

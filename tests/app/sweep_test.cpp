@@ -103,7 +103,10 @@ struct Case {
 
 std::string list(const std::vector<double>& values) {
   std::string s;
-  for (double v : values) s += (s.empty() ? "" : ",") + app::number_text(v);
+  for (double v : values) {
+    if (!s.empty()) s += ',';
+    s += app::number_text(v);
+  }
   return s;
 }
 
