@@ -7,12 +7,16 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace tolvan::testing {
 
@@ -97,6 +101,48 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) v.push_back(l);
   return v;
+}
+
+// What TOLVAN1A writes for the input, run as a process.
+inline RunResult tolvan1a(const std::string& name, const std::string& text) {
+  return run_program({{"TOLVAN1N.DAT", name + "\r\n"}, {name, text}});
+}
+
+// The folder holds the three files TOLVAN1A wrote, byte for byte.
+inline void expect_same_as_tolvan1a(const std::filesystem::path& folder, const RunResult& ref) {
+  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(ref.file(f)) << "TOLVAN1A wrote no " << f;
+    ASSERT_TRUE(std::filesystem::exists(folder / f));
+    EXPECT_TRUE(same_bytes(*ref.file(f), slurp(folder / f)));
+  }
+}
+
+// The cells of a CSV line (quoted fields may hold commas).
+inline std::vector<std::string> csv_cells(const std::string& line) {
+  std::vector<std::string> v;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) v.push_back(std::exchange(cell, {}));
+    else cell += c;
+  }
+  v.push_back(cell);
+  return v;
+}
+
+// Every line of a CSV file as its cells, the header first.
+inline std::vector<std::vector<std::string>> read_csv(const std::filesystem::path& p) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& l : lines_of(slurp(p))) rows.push_back(csv_cells(l));
+  return rows;
+}
+
+// A 32-bit value in its fewest digits, as the results table writes it.
+inline std::string shortest(float v) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 // The input data files of the examples and the whole-run fixtures: (input path, name).

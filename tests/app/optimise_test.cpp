@@ -21,20 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cells of a CSV line (quoted fields may hold commas).
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> v;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) v.push_back(std::exchange(cell, {}));
-    else cell += c;
-  }
-  v.push_back(cell);
-  return v;
-}
-
 struct Table {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
@@ -50,16 +36,11 @@ Table read_table(const fs::path& p) {
   Table t;
   const auto lines = lines_of(slurp(p));
   if (lines.empty()) return t;
-  t.header = cells(lines[0]);
-  for (std::size_t i = 1; i < lines.size(); ++i) t.rows.push_back(cells(lines[i]));
+  t.header = csv_cells(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) t.rows.push_back(csv_cells(lines[i]));
   return t;
 }
 
-// A 32-bit value in its fewest digits, as the table writes it.
-std::string shortest(float v) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
 
 // One candidate of the brute-force loop: the values written, by name, in
 // the order written.
@@ -233,12 +214,8 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
 // summary as the engine gives it for the input with the values set.
 void expect_best_files(const fs::path& dir, const engine::Problem& base, const Values& values) {
   const std::string best = slurp(dir / "best.DAT");
-  const RunResult ref = run_program({{"TOLVAN1N.DAT", "best.DAT\r\n"}, {"best.DAT", best}});
-  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) {
-    SCOPED_TRACE(f);
-    ASSERT_TRUE(ref.file(f));
-    EXPECT_TRUE(same_bytes(*ref.file(f), slurp(dir / "best" / f)));
-  }
+  const RunResult ref = tolvan1a("best.DAT", best);
+  expect_same_as_tolvan1a(dir / "best", ref);
   engine::Problem p = base;
   for (const auto& [name, v] : values) p.set(name, v);
   EXPECT_TRUE(same_bytes(engine::solve(p, {.texts = true}).texts->summary, *ref.file("TOLVAN1S.DAT")));

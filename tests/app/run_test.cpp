@@ -17,20 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What TOLVAN1A writes for the input, run as a process.
-RunResult tolvan1a(const std::string& name, const std::string& text) {
-  return run_program({{"TOLVAN1N.DAT", name + "\r\n"}, {name, text}});
-}
-
-void expect_same_as_tolvan1a(const fs::path& folder, const RunResult& ref) {
-  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) {
-    SCOPED_TRACE(f);
-    ASSERT_TRUE(ref.file(f)) << "TOLVAN1A wrote no " << f;
-    ASSERT_TRUE(fs::exists(folder / f));
-    EXPECT_TRUE(same_bytes(*ref.file(f), slurp(folder / f)));
-  }
-}
-
 void expect_same_as_engine(const fs::path& folder, const std::string& name, const std::string& text) {
   const engine::Result r = engine::solve(engine::Problem::read(text, name), {.texts = true});
   EXPECT_TRUE(same_bytes(r.texts->report, slurp(folder / "TOLVAN1P.DAT")));
@@ -42,20 +28,6 @@ std::string replace_first(std::string text, const std::string& from, const std::
   const std::size_t at = text.find(from);
   if (at == std::string::npos) throw std::logic_error("no " + from);
   return text.replace(at, from.size(), to);
-}
-
-// The cells of a CSV line without quoted fields holding commas.
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> v;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) v.push_back(std::exchange(cell, {}));
-    else cell += c;
-  }
-  v.push_back(cell);
-  return v;
 }
 
 TEST(Run, EveryExampleAndFixtureGivesTolvan1aFilesAndOneRowEach) {
@@ -70,13 +42,13 @@ TEST(Run, EveryExampleAndFixtureGivesTolvan1aFilesAndOneRowEach) {
 
   const auto rows = lines_of(slurp(s / "out/results.csv"));
   ASSERT_EQ(rows.size(), samples.size() + 1);
-  const auto header = cells(rows[0]);
+  const auto header = csv_cells(rows[0]);
   EXPECT_EQ(header[0], "input");
   EXPECT_EQ(header[3], "status");
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const Sample& x = samples[i];
     SCOPED_TRACE(x.path.string());
-    const auto c = cells(rows[i + 1]);
+    const auto c = csv_cells(rows[i + 1]);
     ASSERT_EQ(c.size(), header.size());
     EXPECT_EQ(c[0], x.path.string());  // in the order given
     EXPECT_EQ(c[3], "ok");
@@ -111,7 +83,7 @@ TEST(Run, RandomProblemsOfEveryShapeGiveTolvan1aFiles) {
     expect_same_as_engine(folder, name, text);
     if (i % 10 == 0) expect_same_as_tolvan1a(folder, tolvan1a(name, text));
     EXPECT_EQ(j[i]["input"], "in/" + name);
-    EXPECT_EQ(cells(rows[i + 1])[3], j[i]["status"]);
+    EXPECT_EQ(csv_cells(rows[i + 1])[3], j[i]["status"]);
     if (j[i]["status"] != "ok") ++failed;
     else shapes.insert(j[i]["shape"].get<std::string>());
   }
@@ -136,10 +108,10 @@ TEST(Run, FailuresGiveTolvan1aFilesStatusAndExitTwo) {
   EXPECT_EQ(t.status, 2) << t.err;
   const auto rows = lines_of(t.out);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(cells(rows[1])[3], "read failure");
-  EXPECT_NE(cells(rows[1])[4].find("1236"), std::string::npos) << rows[1];
-  EXPECT_EQ(cells(rows[2])[3], "design failure");
-  EXPECT_EQ(cells(rows[3])[3], "read failure");
+  EXPECT_EQ(csv_cells(rows[1])[3], "read failure");
+  EXPECT_NE(csv_cells(rows[1])[4].find("1236"), std::string::npos) << rows[1];
+  EXPECT_EQ(csv_cells(rows[2])[3], "design failure");
+  EXPECT_EQ(csv_cells(rows[3])[3], "read failure");
   EXPECT_NE(t.err.find("3 problems, 3 failed"), std::string::npos) << t.err;
   EXPECT_FALSE(fs::exists(s / "out/results.csv"));
   for (const char* n : {"A", "B", "C"}) {
@@ -159,8 +131,8 @@ TEST(Run, LfOnlyLinesAreReadAsCrLfAndSaidSo) {
   const Tolvan t = tolvan(s.dir(), {"run", "LF.DAT", "CRLF.DAT", "-o", "out"});
   ASSERT_EQ(t.status, 0) << t.err;
   const auto rows = lines_of(slurp(s / "out/results.csv"));
-  EXPECT_EQ(cells(rows[1])[4], "LF line ends read as CR LF");
-  EXPECT_EQ(cells(rows[2])[4], "");
+  EXPECT_EQ(csv_cells(rows[1])[4], "LF line ends read as CR LF");
+  EXPECT_EQ(csv_cells(rows[2])[4], "");
   expect_same_as_tolvan1a(s / "out/LF", tolvan1a("CRLF.DAT", crlf));
   // Not mixed line ends: one CR LF anywhere and the text is read as it stands.
   spit(s / "MIX.DAT", crlf.substr(0, crlf.find('\n') + 1) + lf.substr(lf.find('\n') + 1));
@@ -179,7 +151,7 @@ TEST(Run, ResultsPrintedAsAsterisksAreWholeInTheTableAndNamed) {
   spit(s / "WIDE.DAT", p.text());
   const Tolvan t = tolvan(s.dir(), {"run", "WIDE.DAT", "-o", "out", "--json", "-"});
   ASSERT_EQ(t.status, 0) << t.err;
-  const auto row = cells(lines_of(slurp(s / "out/results.csv"))[1]);
+  const auto row = csv_cells(lines_of(slurp(s / "out/results.csv"))[1]);
   EXPECT_NE(row[4].find("printed as asterisks"), std::string::npos) << row[4];
   EXPECT_NE(row[4].find("CCIP"), std::string::npos) << row[4];
   const std::string ccip = row[row.size() - 10];
@@ -235,7 +207,7 @@ TEST(Run, TomlProblemsRunAsTheirFixedColumnsDo) {
     SCOPED_TRACE(name);
     expect_same_as_tolvan1a(s / ("out/" + fs::path(name).stem().string()), tolvan1a(name, text));
   }
-  EXPECT_EQ(cells(rows.back())[0], "in/ZFLEX.DAT");
+  EXPECT_EQ(csv_cells(rows.back())[0], "in/ZFLEX.DAT");
 
   // A .toml that holds no problem stops nothing else: its row says why, the
   // message names the file, line and key, and the exit status is 1.
@@ -247,8 +219,8 @@ TEST(Run, TomlProblemsRunAsTheirFixedColumnsDo) {
   EXPECT_NE(b.err.find("[design] reliab: a number is needed"), std::string::npos) << b.err;
   const auto brows = lines_of(slurp(s / "out2/results.csv"));
   ASSERT_EQ(brows.size(), 3u);
-  EXPECT_EQ(cells(brows[1])[3], "read failure");
-  EXPECT_EQ(cells(brows[2])[3], "ok");
+  EXPECT_EQ(csv_cells(brows[1])[3], "read failure");
+  EXPECT_EQ(csv_cells(brows[2])[3], "ok");
   EXPECT_FALSE(fs::exists(s / "out2/A"));
   EXPECT_TRUE(fs::exists(s / "out2/B/TOLVAN1P.DAT"));
 }

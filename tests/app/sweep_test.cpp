@@ -27,26 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::NamedInput;
 
-// The cells of a CSV line (quoted fields may hold commas).
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> v;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) v.push_back(std::exchange(cell, {}));
-    else cell += c;
-  }
-  v.push_back(cell);
-  return v;
-}
-
-std::vector<std::vector<std::string>> csv(const fs::path& p) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& l : lines_of(slurp(p))) rows.push_back(cells(l));
-  return rows;
-}
-
 std::vector<std::string> tail(const std::vector<std::string>& v, std::size_t from) {
   return {v.begin() + static_cast<std::ptrdiff_t>(from), v.end()};
 }
@@ -84,14 +64,6 @@ std::vector<std::string> without_skipped_note(std::vector<std::string> row) {
   return row;
 }
 
-void expect_same_as_tolvan1a(const fs::path& folder, const std::string& name, const std::string& text) {
-  const RunResult ref = run_program({{"TOLVAN1N.DAT", name + "\r\n"}, {name, text}});
-  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) {
-    SCOPED_TRACE(f);
-    ASSERT_TRUE(ref.file(f)) << "TOLVAN1A wrote no " << f;
-    EXPECT_TRUE(same_bytes(*ref.file(f), slurp(folder / f)));
-  }
-}
 
 // One grid case: the problem, the --vary options and, for every variant in
 // grid order, the input file as a user would edit it.
@@ -197,7 +169,7 @@ TEST(Sweep, GridVariantsAreWhatTolvan1aGivesOnTheEditedFile) {
     }
   const Tolvan run = tolvan(s.dir(), run_args);
   ASSERT_TRUE(run.status == 0 || run.status == 2) << run.err;
-  const auto run_rows = csv(s / "edited/results.csv");
+  const auto run_rows = read_csv(s / "edited/results.csv");
 
   std::size_t row = 1, compared_with_tolvan1a = 0, failed = 0;
   for (std::size_t c = 0; c < cases.size(); ++c) {
@@ -208,7 +180,7 @@ TEST(Sweep, GridVariantsAreWhatTolvan1aGivesOnTheEditedFile) {
     for (const std::string& v : k.vary) args.insert(args.end(), {"--vary", v});
     const Tolvan t = tolvan(s.dir(), args);
     ASSERT_TRUE(t.status == 0 || t.status == 2) << t.err;
-    const auto rows = csv(s / ("sweep" + std::to_string(c)) / "sweep.csv");
+    const auto rows = read_csv(s / ("sweep" + std::to_string(c)) / "sweep.csv");
     ASSERT_EQ(rows.size(), k.variants.size() + 1);
     for (std::size_t v = 0; v < k.variants.size(); ++v, ++row) {
       SCOPED_TRACE("variant " + std::to_string(v));
@@ -217,8 +189,8 @@ TEST(Sweep, GridVariantsAreWhatTolvan1aGivesOnTheEditedFile) {
       EXPECT_EQ(without_skipped_note(tail(rows[v + 1], k.vary.size() + 1)), tail(run_rows.at(row), 1));
       if (rows[v + 1][k.vary.size() + 3] != "ok") ++failed;
       if ((row + c) % 4 == 0) {
-        expect_same_as_tolvan1a(s / "edited" / ("C" + std::to_string(c) + "V" + std::to_string(v)),
-                                "C" + std::to_string(c) + "V" + std::to_string(v) + ".DAT", k.variants[v]);
+        const std::string name = "C" + std::to_string(c) + "V" + std::to_string(v);
+        expect_same_as_tolvan1a(s / "edited" / name, tolvan1a(name + ".DAT", k.variants[v]));
         ++compared_with_tolvan1a;
       }
     }
@@ -233,7 +205,7 @@ TEST(Sweep, AFailedVariantKeepsItsRowAndIsMarkedOnTheChart) {
   const fs::path in = fs::path(TOLVAN_EXAMPLES) / "rigid-overlay/RIGIDOV.DAT";
   const Tolvan t = tolvan(s.dir(), {"sweep", in.string(), "--vary", "RELIAB=90,99,100", "-o", "out", "-q"});
   EXPECT_EQ(t.status, 2) << t.err;
-  const auto rows = csv(s / "out/sweep.csv");
+  const auto rows = read_csv(s / "out/sweep.csv");
   ASSERT_EQ(rows.size(), 4u);
   std::vector<std::string> header = {"RELIAB (percent)"};
   for (const auto& h : app::result_header()) header.push_back(h);
@@ -259,7 +231,7 @@ TEST(Sweep, TwoInputsGiveTheFullGridAndAHeatMap) {
   const Tolvan t =
       tolvan(s.dir(), {"sweep", in.string(), "--vary", "RELIAB=85:95:3", "--vary", "RMOD=0.5:1.5:5", "-o", "out"});
   ASSERT_EQ(t.status, 0) << t.err;
-  const auto rows = csv(s / "out/sweep.csv");
+  const auto rows = read_csv(s / "out/sweep.csv");
   ASSERT_EQ(rows.size(), 16u);
   EXPECT_EQ(rows[0][0], "RELIAB (percent)");
   EXPECT_EQ(rows[0][1], "RMOD factor");
@@ -389,8 +361,8 @@ TEST(SweepMonteCarlo, CtrlCStopsAndKeepsTheSamplesDone) {
   const auto rows = lines_of(slurp(samples));
   ASSERT_GT(rows.size(), 1u);
   EXPECT_LT(rows.size(), 5000001u);
-  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(cells(rows[i])[0], std::to_string(i));
-  const auto summary = csv(s / "mc/summary.csv");
+  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(csv_cells(rows[i])[0], std::to_string(i));
+  const auto summary = read_csv(s / "mc/summary.csv");
   ASSERT_GT(summary.size(), 1u);
   EXPECT_EQ(summary[1][2], std::to_string(rows.size() - 1));
   EXPECT_EQ(test::xml_problem(slurp(s / "mc/histogram.svg")), "");
@@ -403,7 +375,7 @@ TEST(SweepMonteCarlo, SamplesAreTheDrawsRoundedToTheirColumnsAndSolvedAsTolvan1a
       s, {in.string()},
       {"--samples", "200", "--seed", "3", "--dist", "RELIAB=uniform(80,95)", "--dist", "GROWTH=normal(2,0.5)"}, "mc");
   ASSERT_EQ(mc.status, 0) << mc.err;
-  const auto rows = csv(s / "mc/samples.csv");
+  const auto rows = read_csv(s / "mc/samples.csv");
   ASSERT_EQ(rows.size(), 201u);
   std::vector<std::string> header = {"sample", "RELIAB (percent)", "GROWTH (percent)"};
   for (const auto& h : app::result_header()) header.push_back(h);
@@ -429,14 +401,14 @@ TEST(SweepMonteCarlo, SamplesAreTheDrawsRoundedToTheirColumnsAndSolvedAsTolvan1a
   }
   const Tolvan run = tolvan(s.dir(), run_args);
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto run_rows = csv(s / "edited/results.csv");
+  const auto run_rows = read_csv(s / "edited/results.csv");
   for (std::size_t k = 1; k < run_rows.size(); ++k) {
     const std::size_t i = 20 * k;
     SCOPED_TRACE("sample " + std::to_string(i));
     EXPECT_EQ(tail(rows[i], 4), tail(run_rows[k], 1));
     if (k % 3 == 1) {
       const std::string t = slurp(s / ("in/S" + std::to_string(i) + ".DAT"));
-      expect_same_as_tolvan1a(s / ("edited/S" + std::to_string(i)), "S" + std::to_string(i) + ".DAT", t);
+      expect_same_as_tolvan1a(s / ("edited/S" + std::to_string(i)), tolvan1a("S" + std::to_string(i) + ".DAT", t));
     }
   }
 }
@@ -450,7 +422,7 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
                                          "--dist", "RELIAB=normal(98,1.5)", "-j", "3"};
   const MonteCarlo mc = monte_carlo(s, {flex, rigid}, rest, "alt");
   ASSERT_EQ(mc.status, 2) << mc.err;  // RELIAB drawn at 100 and above fails
-  const auto samples = csv(s / "alt/samples.csv");
+  const auto samples = read_csv(s / "alt/samples.csv");
   ASSERT_EQ(samples.size(), 601u);  // one row a sample and alternative
   for (std::size_t i = 1; i + 1 < samples.size(); i += 2) {
     EXPECT_EQ(samples[i][0], samples[i + 1][0]);
@@ -462,7 +434,7 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
     EXPECT_EQ(samples[i + 1][4], rigid);
   }
 
-  const auto summary = csv(s / "alt/summary.csv");
+  const auto summary = read_csv(s / "alt/summary.csv");
   const std::vector<std::string> header = {"input",
                                            "output",
                                            "samples with a value",

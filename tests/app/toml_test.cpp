@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 using app::problem_from_toml_text;
 using app::toml_of;
 
-RunResult tolvan1a(const std::string& name, const std::string& text) {
-  return run_program({{"TOLVAN1N.DAT", name + "\r\n"}, {name, text}});
-}
-
 void expect_same_runs(const std::string& name, const std::string& original, const std::string& converted) {
   const RunResult a = tolvan1a(name, original), b = tolvan1a(name, converted);
   EXPECT_EQ(a.status, b.status);
