@@ -100,6 +100,12 @@ struct InputError : std::runtime_error {
 
 // ------------------------------------------------------------- failures
 
+// A text as TOLVAN1A's messages show a name: every control character as a
+// caret and a letter (^I for a tab, ^M for a carriage return, ^? for code
+// 127) and every byte beyond ASCII as its code in hexadecimal between angle
+// brackets (<EF><BB><BF> for a UTF-8 byte-order mark).
+std::string visible_text(std::string_view text);
+
 // A file or record that cannot be read, as TOLVAN1A reports it.
 struct ReadFailure {
   int kind = 0;           // the kind's number: 3 operation, 14 data format, ...

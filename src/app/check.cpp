@@ -37,29 +37,14 @@ std::string shown(double v) { return shown(static_cast<float>(v)); }
 
 // A text as it may be shown between quotes: control characters as a caret
 // and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
-std::string visible(std::string_view s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string v;
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 32) {
-      v += '^';
-      v += static_cast<char>(c + 64);
-    } else if (c == 127) {
-      v += "^?";
-    } else if (c > 127) {
-      v += '<';
-      v += hex[c >> 4];
-      v += hex[c & 15];
-      v += '>';
-    } else {
-      v += ch;
-    }
-  }
-  return v;
-}
+std::string visible(std::string_view s) { return engine::visible_text(s); }
 
-std::string in_quotes(std::string_view s) { return "\"" + visible(s) + "\""; }
+std::string in_quotes(std::string_view s) {
+  std::string q(1, '"');
+  q += visible(s);
+  q += '"';
+  return q;
+}
 
 std::string trim_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -8,6 +8,7 @@
 #include "equations/numeric.h"
 #include "input/readin.h"
 #include "record/strategy.h"
+#include "records/failure.h"
 #include "records/render.h"
 #include "records/statement.h"
 #include "run/driver.h"
@@ -268,5 +269,7 @@ const std::array<std::string_view, 10>& Costs::labels() {
 }
 
 std::string_view version() { return TOLVAN_VERSION; }
+
+std::string visible_text(std::string_view text) { return rec::visible(text); }
 
 }  // namespace tolvan::engine

@@ -374,5 +374,16 @@ TEST(Engine, ThreadsSolveDifferentProblemsAtOnce) {
   EXPECT_EQ(serial, parallel);
 }
 
+TEST(Engine, VisibleTextShowsControlAndNonAsciiBytesAsTheMessagesDo) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"FLEX.DAT", "FLEX.DAT"},
+      {"A\tB\r\n", "A^IB^M^J"},
+      {std::string("\0", 1) + "\x1b\x7f", "^@^[^?"},
+      {"\xEF\xBB\xBF" "EX-F1", "<EF><BB><BF>EX-F1"},
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(engine::visible_text(text), shown) << shown;
+}
+
 }  // namespace
 }  // namespace tolvan::testing
