@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +56,13 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
   std::condition_variable cv;
   std::size_t finished = 0;  // tasks that ended, in any order
   std::size_t wanted = 0;    // the task the consumer waits for
+  // Tasks handed back so far: a worker runs task i only when i < consumed + window.
+  const std::size_t window =
+      options.window > 0 ? options.window : std::max<std::size_t>(256, std::size_t{64} * nthreads);
+  std::atomic<std::size_t> consumed{0};
+  std::atomic<unsigned> waiting{0};  // workers waiting for room
+  std::condition_variable room;
+  const std::size_t batch = std::max<std::size_t>(1, window / 4);
 
   std::vector<std::jthread> workers;
   for (unsigned t = 0; t < nthreads; ++t)
@@ -62,6 +70,13 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
       while (!g_interrupted) {
         const std::size_t i = next.fetch_add(1);
         if (i >= count) break;
+        if (i >= consumed.load() + window) {
+          std::unique_lock lock(m);
+          waiting.fetch_add(1);
+          while (i >= consumed.load() + window && !g_interrupted) room.wait_for(lock, std::chrono::milliseconds(100));
+          waiting.fetch_sub(1);
+          if (g_interrupted) break;
+        }
         const bool bad = work(i);
         if (bad) failed.fetch_add(1);
         // Only the task the consumer waits for wakes it: it then takes
@@ -101,6 +116,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
     {
       std::unique_lock lock(m);
       wanted = emitted;
+      if (!done[emitted] && waiting.load() > 0) room.notify_all();
       cv.wait_for(lock, std::chrono::milliseconds(100), [&] {
         return (emitted < count && done[emitted]) || g_interrupted ||
                (next.load() >= count && finished == std::min(next.load(), count) && !done[emitted]);
@@ -117,6 +133,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
             ++s.done;
             lock.lock();
           }
+          consumed.store(emitted);
           break;
         }
         continue;
@@ -124,6 +141,13 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
     }
     consume(emitted++);
     ++s.done;
+    consumed.store(emitted);
+    // Waiting workers are woken a batch at a time (or when the consumer
+    // itself must wait), not after every task.
+    if (emitted % batch == 0 && waiting.load() > 0) {
+      std::lock_guard lock(m);
+      room.notify_all();
+    }
     if (bar && clock::now() - last_bar > std::chrono::milliseconds(100)) {
       draw(false);
       last_bar = clock::now();

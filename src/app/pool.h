@@ -14,6 +14,11 @@ struct PoolOptions {
   unsigned threads = 0;   // 0: all cores
   std::string what = "problems";  // the progress line's noun
   bool progress = true;   // a progress line when standard error is a terminal
+  // How many tasks may be done or under way ahead of the consumer (0: 64 a
+  // thread, at least 256). Workers wait rather than run further ahead of a
+  // slow consumer, so the results held in memory stay bounded and Ctrl-C
+  // leaves little to hand back.
+  std::size_t window = 0;
 };
 
 struct PoolSummary {
@@ -26,6 +31,8 @@ struct PoolSummary {
 // Runs work(i) for i in [0, count) on the workers; work returns whether the
 // task failed (for the progress line). consume(i) runs on the calling thread
 // for i = 0, 1, 2, ... in order, as soon as task i and all before it are done.
+// work(i) starts only once fewer than `window` tasks before i are still to be
+// consumed.
 PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
                      const std::function<void(std::size_t)>& consume);
 
