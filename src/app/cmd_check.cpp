@@ -117,14 +117,7 @@ void add_check(CLI::App& app, Status& status) {
       "problem needs, a record missing.\n"
       "Exit status: 0 no warnings, 3 warnings only, 1 TOLVAN1A would stop reading an input (or a usage or file "
       "error).");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = check(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan check: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [opts] { return check(*opts); });
 }
 
 }  // namespace tolvan::app

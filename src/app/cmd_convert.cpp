@@ -83,14 +83,7 @@ void add_convert(CLI::App& app, Status& status) {
       "and back runs in TOLVAN1A to the same files as the original.\n"
       "Exit status: 0 converted, 1 a usage or file error or a problem that cannot be converted (the message names "
       "the file, the line and the key).");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = convert(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan convert: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [opts] { return convert(*opts); });
 }
 
 }  // namespace tolvan::app

@@ -49,9 +49,7 @@ int draw(const DrawOptions& o) {
                  files.front().string().c_str());
     return 0;
   }
-  std::error_code ec;
-  fs::create_directories(o.out_dir, ec);
-  if (!fs::is_directory(o.out_dir)) throw std::runtime_error(o.out_dir + ": cannot be made a folder");
+  make_folder(o.out_dir);
   const fs::path dir = o.out_dir;
   const std::pair<const char*, std::string> pictures[] = {
       {"cross-section.svg", cross_section(a.result)},
@@ -78,14 +76,7 @@ void add_draw(CLI::App& app, Status& status) {
   cmd->footer("Each file written is named on standard output.\n"
               "Exit status: 0 drawn (an analysis-only problem has nothing to draw), 2 the problem had a read or "
               "design failure (nothing drawn), 1 a usage or file error.");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = draw(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan draw: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [opts] { return draw(*opts); });
 }
 
 }  // namespace tolvan::app

@@ -153,14 +153,7 @@ void add_new(CLI::App& app, Status& status) {
       "flexible: three designed layers; rigid: a slab on a subbase; flexible-overlay: a flexible pavement with "
       "flexible overlays; rigid-overlay: a rigid pavement with a bonded rigid overlay; analysis: the life-cycle "
       "cost alone.\nExit status: 0 written, 1 a usage or file error.");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = make_new(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan new: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [opts] { return make_new(*opts); });
 }
 
 }  // namespace tolvan::app

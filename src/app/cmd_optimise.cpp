@@ -109,7 +109,7 @@ int run_optimise(const OptimiseOptions& o) {
   const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
   const std::size_t n = plan.size();
 
-  fs::create_directories(o.dir);
+  make_folder(o.dir);
   const fs::path dir(o.dir);
   const fs::path part_path = dir / "candidates.csv.part";
   CsvWriter part(part_path);
@@ -211,8 +211,8 @@ int run_optimise(const OptimiseOptions& o) {
                             best ? std::optional<std::size_t>(best->index) : std::nullopt));
 
   const std::size_t failed = run.failed;
-  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %u threads\n", o.input.c_str(), n,
-              plan.description.c_str(), done - failed, failed, run.seconds, thread_count(o.threads));
+  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", o.input.c_str(), n,
+              plan.description.c_str(), done - failed, failed, run.seconds, threads_text(run.threads).c_str());
   if (unbuildable_count)
     std::printf("%zu solved candidates are not ranked: a designed layer comes out below zero (see their message)\n",
                 unbuildable_count);
@@ -286,7 +286,8 @@ void add_optimise(CLI::App& app, Status& status) {
   auto* cmd = app.add_subcommand("optimise",
                                  "The least-cost design: every combination of the varied inputs (without --vary, how "
                                  "long the initial pavement and the first overlay serve) solved, the cheapest kept");
-  cmd->add_option("INPUT", o->input, "the problem")->required()->check(CLI::ExistingFile);
+  cmd->add_option("INPUT", o->input, "the problem: an input data file (fixed columns) or a .toml problem")
+      ->required();
   cmd->add_option("--vary", o->vary,
                   "NAME=FROM:TO:COUNT or NAME=v1,v2,...: a named input (RMOD alone: a factor on every season's "
                   "modulus); several give every combination")
@@ -297,8 +298,7 @@ void add_optimise(CLI::App& app, Status& status) {
       ->check(CLI::IsMember({"total", "initial"}))
       ->capture_default_str();
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("-j,--threads", o->threads, "worker threads (0: all cores)")->capture_default_str();
-  cmd->add_flag("-q,--quiet", o->quiet, "no progress line");
+  add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. At most "
       "1,000,000 candidates.\n"
@@ -306,14 +306,7 @@ void add_optimise(CLI::App& app, Status& status) {
       "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg.\n"
       "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error, 130 stopped by Ctrl-C "
       "after the candidates under way (the files hold those done, the best of them written).");
-  cmd->callback([o, &status] {
-    try {
-      status.code = run_optimise(*o);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan optimise: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [o] { return run_optimise(*o); });
 }
 
 }  // namespace tolvan::app

@@ -21,6 +21,7 @@ struct ReportOptions {
   std::vector<std::string> inputs;
   std::string output = "report.html";
   unsigned threads = 0;
+  bool quiet = false;
 };
 
 void write_text(const std::string& path, const std::string& text) {
@@ -69,10 +70,17 @@ int report(const ReportOptions& o) {
   };
   PoolOptions po;
   po.threads = o.threads;
+  po.progress = !o.quiet;
   const PoolSummary s = run_pool(files.size(), po, work, consume);
-  if (s.interrupted) return 130;
-  if (page.empty()) throw std::runtime_error("no input could be read as a problem: no page written");
+  if (page.empty())
+    throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
+                                           : "no input could be read as a problem: no page written");
   write_text(o.output, page_html(page));
+  if (s.interrupted) {
+    std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
+                 s.done, files.size());
+    return 130;
+  }
   if (unreadable) return 1;
   return failed > 0 ? 2 : 0;
 }
@@ -89,20 +97,14 @@ void add_report(CLI::App& app, Status& status) {
                   "*.toml files")
       ->required();
   cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
-  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->capture_default_str();
+  add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
       "Letter. A problem that fails is on the page with its failure message.\n"
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure (the page is written), "
-      "1 a usage or file error (an input that cannot be read at all is left off the page).");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = report(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan report: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+      "1 a usage or file error (an input that cannot be read at all is left off the page), 130 stopped by Ctrl-C "
+      "after the problems under way (the page holds those done).");
+  on_run(cmd, status, [opts] { return report(*opts); });
 }
 
 }  // namespace tolvan::app

@@ -32,6 +32,7 @@ struct RunOptions {
   std::vector<std::string> inputs;
   std::string out_dir = ".";
   unsigned threads = 0;
+  bool quiet = false;
   std::string table;  // empty: DIR/results.csv
   std::string json;   // empty: none
 };
@@ -108,9 +109,7 @@ int run(const RunOptions& o) {
   refuse_same_names(files);
 
   const std::string dir = o.out_dir;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) throw std::runtime_error(dir + ": cannot be made a folder");
+  make_folder(dir);
 
   Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
   std::optional<Sink> json_sink;
@@ -167,6 +166,7 @@ int run(const RunOptions& o) {
 
   PoolOptions po;
   po.threads = o.threads;
+  po.progress = !o.quiet;
   const PoolSummary s = run_pool(files.size(), po, work, consume);
 
   table.finish();
@@ -196,7 +196,7 @@ void add_run(CLI::App& app, Status& status) {
                   "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "
                   "DIR/<input name without extension>/")
       ->capture_default_str();
-  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->capture_default_str();
+  add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
   cmd->footer(
@@ -205,14 +205,7 @@ void add_run(CLI::App& app, Status& status) {
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 1 a usage or file error "
       "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
       "way (their files and the table of those done are written).");
-  cmd->callback([opts, &status] {
-    try {
-      status.code = run(*opts);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan run: %s\n", e.what());
-      status.code = 1;
-    }
-  });
+  on_run(cmd, status, [opts] { return run(*opts); });
 }
 
 }  // namespace tolvan::app

@@ -138,7 +138,7 @@ int run_grid(const SweepOptions& o) {
   const std::size_t n = g.size();
   if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
-  fs::create_directories(o.dir);
+  make_folder(o.dir);
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
   for (const Vary& v : g.vary) header.push_back(v.target.column());
@@ -163,8 +163,8 @@ int run_grid(const SweepOptions& o) {
   const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
   csv.close();
   write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base))));
-  std::printf("%zu of %zu variants solved, %zu failed, in %.2f s; wrote %s and %s\n", s.done - s.failed, n,
-              s.failed, s.seconds, (fs::path(o.dir) / "sweep.csv").string().c_str(),
+  std::printf("%zu of %zu variants solved, %zu failed, in %.2f s on %s; wrote %s and %s\n", s.done - s.failed, n,
+              s.failed, s.seconds, threads_text(s.threads).c_str(), (fs::path(o.dir) / "sweep.csv").string().c_str(),
               (fs::path(o.dir) / "sweep.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
@@ -283,7 +283,7 @@ int run_monte_carlo(const SweepOptions& o) {
       throw std::runtime_error("--dist " + dists[j].text + ": " + dists[j].target.name() +
                                " is part of none of the alternatives");
 
-  fs::create_directories(o.dir);
+  make_folder(o.dir);
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
   std::vector<std::string> header = {"sample"};
   for (const Dist& d : dists) header.push_back(d.target.column());
@@ -443,8 +443,8 @@ int run_monte_carlo(const SweepOptions& o) {
   }
   sum.close();
   write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
-  std::printf("%zu samples in %.2f s on %u threads; wrote %s, %s and %s\n", done, s.seconds,
-              thread_count(o.threads), (fs::path(o.dir) / "samples.csv").string().c_str(),
+  std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
+              threads_text(s.threads).c_str(), (fs::path(o.dir) / "samples.csv").string().c_str(),
               (fs::path(o.dir) / "summary.csv").string().c_str(), (fs::path(o.dir) / "histogram.svg").string().c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
@@ -454,15 +454,10 @@ int run_monte_carlo(const SweepOptions& o) {
 }
 
 int run_sweep(const SweepOptions& o) {
-  try {
-    const bool grid = !o.vary.empty();
-    const bool mc = o.samples > 0 || !o.dist.empty();
-    if (grid == mc) throw std::runtime_error("give --vary (a grid) or --samples with --dist (a Monte Carlo)");
-    return grid ? run_grid(o) : run_monte_carlo(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tolvan sweep: %s\n", e.what());
-    return 1;
-  }
+  const bool grid = !o.vary.empty();
+  const bool mc = o.samples > 0 || !o.dist.empty();
+  if (grid == mc) throw std::runtime_error("give --vary (a grid) or --samples with --dist (a Monte Carlo)");
+  return grid ? run_grid(o) : run_monte_carlo(o);
 }
 
 }  // namespace
@@ -473,8 +468,7 @@ void add_sweep(CLI::App& app, Status& status) {
       "sweep", "How the design and its life-cycle cost move with inputs: a grid of one or two inputs, or a Monte Carlo");
   cmd->add_option("INPUT", o->inputs,
                   "the problem (with --samples: several are alternatives sharing the same draws)")
-      ->required()
-      ->check(CLI::ExistingFile);
+      ->required();
   cmd->add_option("--vary", o->vary,
                   "NAME=FROM:TO:COUNT or NAME=v1,v2,...: a named input (RMOD alone: a factor on every season's "
                   "modulus); one or two")
@@ -488,15 +482,14 @@ void add_sweep(CLI::App& app, Status& status) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("-j,--jobs", o->threads, "threads (0: all cores)")->capture_default_str();
-  cmd->add_flag("-q,--quiet", o->quiet, "no progress line");
+  add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
       "DIR/histogram.svg. Every value of a --vary is checked against its columns before anything is solved.\n"
       "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
       "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
       "done).");
-  cmd->callback([o, &status] { status.code = run_sweep(*o); });
+  on_run(cmd, status, [o] { return run_sweep(*o); });
 }
 
 }  // namespace tolvan::app

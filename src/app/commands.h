@@ -5,12 +5,23 @@
 // failure (check: 3 warnings only).
 #include <CLI/CLI.hpp>
 
+#include <functional>
+
 namespace tolvan::app {
 
 // Where a subcommand leaves its exit status.
 struct Status {
   int code = 0;
 };
+
+// Makes `body` the subcommand's callback: its return is the exit status; an
+// exception is a usage or file error, its message given on standard error
+// after "tolvan NAME: ", and the status 1.
+void on_run(CLI::App* cmd, Status& status, std::function<int()> body);
+
+// The options of every subcommand that solves on the workers: -j,--jobs N
+// and -q,--quiet.
+void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet);
 
 void add_run(CLI::App& app, Status& status);
 void add_check(CLI::App& app, Status& status);

@@ -44,7 +44,18 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
   return out;
 }
 
+void make_folder(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (fs::is_directory(path)) return;
+  const std::string why = fs::exists(path) ? "a file of that name is in the way" : ec ? ec.message() : "unknown";
+  throw std::runtime_error(path.string() + ": cannot be made a folder (" + why + ")");
+}
+
 std::string read_file(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) throw std::runtime_error(path.string() + ": cannot be read (no such file)");
+  if (fs::is_directory(path, ec)) throw std::runtime_error(path.string() + ": cannot be read (it is a folder, not a problem file)");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path.string() + ": cannot be read");
   std::ostringstream s;

@@ -30,6 +30,10 @@ Loaded load_problem(const std::filesystem::path& path);
 // holds LF and no CR LF at all; otherwise nullopt.
 std::optional<std::string> lf_as_crlf(const std::string& text);
 
+// Makes the folder (and the folders above it) unless it is one already.
+// Throws std::runtime_error naming it and saying why.
+void make_folder(const std::filesystem::path& path);
+
 // The bytes of a file. Throws std::runtime_error naming it.
 std::string read_file(const std::filesystem::path& path);
 

@@ -9,7 +9,8 @@
 #include "tolvan/engine.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"tolvan: run, check, convert, sweep and draw pavement design problems of TOLVAN1A", "tolvan"};
+  CLI::App app{"tolvan: run, check, convert and write pavement design problems of TOLVAN1A; sweep, optimise and draw "
+               "them", "tolvan"};
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
   app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "

@@ -38,6 +38,8 @@ unsigned thread_count(unsigned requested) {
   return n == 0 ? 1 : n;
 }
 
+std::string threads_text(unsigned n) { return std::to_string(n) + (n == 1 ? " thread" : " threads"); }
+
 PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
                      const std::function<void(std::size_t)>& consume) {
   using clock = std::chrono::steady_clock;
@@ -98,6 +100,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
 
   const bool bar = options.progress && ::isatty(STDERR_FILENO);
   PoolSummary s;
+  s.threads = nthreads;
   auto last_bar = clock::now() - std::chrono::seconds(1);
   auto draw = [&](bool final_line) {
     const double el = std::chrono::duration<double>(clock::now() - start).count();

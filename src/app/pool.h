@@ -25,6 +25,7 @@ struct PoolSummary {
   std::size_t done = 0;      // tasks handed back
   std::size_t failed = 0;    // of which `work` said failed
   bool interrupted = false;  // Ctrl-C stopped the work
+  unsigned threads = 0;      // the workers that ran
   double seconds = 0;
 };
 
@@ -38,5 +39,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
 
 // The number of threads meant by 0 and by an explicit count.
 unsigned thread_count(unsigned requested);
+// "1 thread", "8 threads".
+std::string threads_text(unsigned n);
 
 }  // namespace tolvan::app

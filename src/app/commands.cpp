@@ -1,0 +1,25 @@
+#include "app/commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace tolvan::app {
+
+void on_run(CLI::App* cmd, Status& status, std::function<int()> body) {
+  cmd->callback([cmd, &status, body = std::move(body)] {
+    try {
+      status.code = body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tolvan %s: %s\n", cmd->get_name().c_str(), e.what());
+      status.code = 1;
+    }
+  });
+}
+
+void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet) {
+  cmd->add_option("-j,--jobs", threads, "Threads (0: all cores)")->capture_default_str();
+  cmd->add_flag("-q,--quiet", quiet, "No progress line (it is only drawn when standard error is a terminal)");
+}
+
+}  // namespace tolvan::app

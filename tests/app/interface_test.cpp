@@ -1,0 +1,154 @@
+// What every subcommand has in common, through the built program: the
+// options of the ones that solve on the workers, the messages for a missing
+// input and for an output folder that a file is in the way of, the thread
+// count they report, and a report page stopped by Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <regex>
+
+#include "companion_support.h"
+
+namespace tolvan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example(const std::string& path) { return (fs::path(TOLVAN_EXAMPLES) / path).string(); }
+
+TEST(Interface, EverySubcommandThatSolvesOnTheWorkersTakesJobsAndQuiet) {
+  const std::string flex = example("flexible/FLEX.DAT"), flexov = example("flexible-overlay/FLEXOV.DAT");
+  const std::vector<std::vector<std::string>> commands = {
+      {"run", flex, "-o", "out"},
+      {"report", flex, "-o", "page.html"},
+      {"sweep", flex, "--vary", "RELIAB=80:90:3", "-o", "out"},
+      {"sweep", flex, "--samples", "20", "--dist", "RELIAB=uniform(80,90)", "-o", "out"},
+      {"optimise", flexov, "--vary", "PPFIP=8:12:3", "-o", "out"},
+  };
+  for (const auto& cmd : commands)
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--jobs", "2", "--quiet"}, std::vector<std::string>{"-j", "1", "-q"}}) {
+      Scratch s;
+      std::vector<std::string> args = cmd;
+      args.insert(args.end(), extra.begin(), extra.end());
+      const Tolvan t = tolvan(s.dir(), args);
+      EXPECT_EQ(t.status, 0) << cmd[0] << " " << extra[0] << ": " << t.err;
+      EXPECT_EQ(t.err.find('\r'), std::string::npos) << cmd[0] << ": a progress line on a standard error that is a file";
+    }
+}
+
+TEST(Interface, AMissingInputIsNamedAfterTheSubcommand) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"run", "nosuch.DAT"},
+      {"check", "nosuch.DAT"},
+      {"convert", "nosuch.DAT"},
+      {"sweep", "nosuch.DAT", "--vary", "RELIAB=80:90:3"},
+      {"optimise", "nosuch.DAT"},
+      {"report", "nosuch.DAT"},
+      {"draw", "nosuch.DAT"},
+  };
+  for (const auto& cmd : commands) {
+    Scratch s;
+    const Tolvan t = tolvan(s.dir(), cmd);
+    EXPECT_EQ(t.status, 1) << cmd[0];
+    EXPECT_EQ(t.err.rfind("tolvan " + cmd[0] + ": nosuch.DAT: ", 0), 0u) << t.err;
+    EXPECT_NE(t.err.find("no such file"), std::string::npos) << t.err;
+    EXPECT_EQ(t.out, "") << cmd[0];
+  }
+  // A folder where one problem file is needed.
+  for (const std::string cmd : {"optimise", "sweep"}) {
+    Scratch s;
+    fs::create_directories(s / "folder");
+    const Tolvan t = tolvan(s.dir(), {cmd, "folder", "--vary", "RELIAB=80:90:3"});
+    EXPECT_EQ(t.status, 1) << cmd;
+    EXPECT_EQ(t.err, "tolvan " + cmd + ": folder: cannot be read (it is a folder, not a problem file)\n");
+  }
+}
+
+TEST(Interface, AnOutputFolderThatAFileIsInTheWayOfIsSaidSo) {
+  const std::string flex = example("flexible/FLEX.DAT");
+  const std::vector<std::vector<std::string>> commands = {
+      {"run", flex},
+      {"sweep", flex, "--vary", "RELIAB=80:90:3"},
+      {"sweep", flex, "--samples", "5", "--dist", "RELIAB=uniform(80,90)"},
+      {"optimise", flex, "--vary", "RELIAB=80:90:3"},
+      {"draw", flex},
+  };
+  for (const auto& cmd : commands) {
+    Scratch s;
+    spit(s / "taken", "a file\n");
+    std::vector<std::string> args = cmd;
+    args.insert(args.end(), {"-o", "taken"});
+    const Tolvan t = tolvan(s.dir(), args);
+    EXPECT_EQ(t.status, 1) << cmd[0];
+    EXPECT_EQ(t.err, "tolvan " + cmd[0] + ": taken: cannot be made a folder (a file of that name is in the way)\n");
+    EXPECT_EQ(slurp(s / "taken"), "a file\n");
+  }
+}
+
+TEST(Interface, TheThreadsReportedAreTheWorkersThatRan) {
+  Scratch s;
+  const std::string flexov = example("flexible-overlay/FLEXOV.DAT");
+  const Tolvan grid = tolvan(s.dir(), {"sweep", flexov, "--vary", "RELIAB=80:90:3", "-j", "1", "-o", "g"});
+  EXPECT_NE(grid.out.find(" on 1 thread; wrote"), std::string::npos) << grid.out;
+  const Tolvan mc = tolvan(s.dir(), {"sweep", flexov, "--samples", "10", "--dist", "RELIAB=uniform(80,90)", "-j", "1",
+                                     "-o", "m"});
+  EXPECT_NE(mc.out.find(" on 1 thread; wrote"), std::string::npos) << mc.out;
+  // Three candidates keep three of eight threads busy.
+  const Tolvan opt = tolvan(s.dir(), {"optimise", flexov, "--vary", "PPFIP=8:12:3", "-j", "8", "-o", "o"});
+  EXPECT_NE(opt.out.find(" on 3 threads\n"), std::string::npos) << opt.out;
+}
+
+// Whether the process has a handler for SIGINT in place (its caught signals
+// as /proc shows them).
+bool catches_interrupt(pid_t pid) {
+  std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+  return false;
+}
+
+TEST(Interface, ReportStoppedByCtrlCWritesThePageOfTheProblemsDone) {
+  Scratch s;
+  const std::string text = slurp(example("flexible-overlay/FLEXOV.DAT"));
+  constexpr int n = 3000;
+  for (int i = 0; i < n; ++i) spit(s / ("in/P" + std::to_string(10000 + i) + ".DAT"), text);
+  const std::string page = (s / "page.html").string();
+  const std::string args[] = {TOLVAN_APP_EXE, "report", (s / "in").string(), "-j", "1", "-o", page};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const fs::path err = s / "err.txt";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(e, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  for (int i = 0; i < 3000 && !catches_interrupt(pid); ++i) ::usleep(2000);
+  ::usleep(50000);
+  ::kill(pid, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const std::string message = slurp(err);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(message, m, std::regex("the page holds the (\\d+) of 3000 problems done"))) << message;
+  const int done = std::stoi(m[1]);
+  EXPECT_GT(done, 0);
+  EXPECT_LT(done, n);
+  const std::string html = slurp(page);
+  EXPECT_NE(html.find("P10000.DAT"), std::string::npos);
+  EXPECT_EQ(html.find("P" + std::to_string(10000 + done) + ".DAT"), std::string::npos);
+  EXPECT_NE(html.rfind("</html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
