@@ -22,86 +22,10 @@ struct Template {
   std::string_view fixed;  // the problem in fixed columns
 };
 
-// One problem of each shape (the example problems).
+// One problem of each shape: the example problems, compiled in from
+// examples/ by the build.
 constexpr Template kTemplates[] = {
-    {"flexible",
-     "EX-F1\r\n"
-     "FLEXIBLE PAVEMENT, THREE DESIGNED LAYERS, NO OVERLAY\r\n"
-     "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD\r\n"
-     "  20.   5.    2  12.  10.\r\n"
-     " 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000\r\n"
-     "\r\n"
-     "D\r\n"
-     "  95.  2.5   0.   0.   0.   0.   0.   0.\r\n"
-     "F\r\n"
-     "  20.  4.2   0.   500000.  50. 100.  .45\r\n"
-     "ASPH CONC         0.  .44   400000.  1.0  60.  40.\r\n"
-     "GRAN BASE         0.  .14    30000.  1.0  30.  20.\r\n"
-     "GRAN SUBBAS       0.  .11    15000.  1.0  15.  10.\r\n"
-     "                  0.   0.        0.   0.   0.   0.\r\n"
-     "                  0.   0.        0.   0.   0.   0.\r\n"
-     "        0.       20.       10.        5.     1000.\r\n"},
-    {"rigid",
-     "EX-R1\r\n"
-     "RIGID PAVEMENT, JOINTED PLAIN CONCRETE ON GRANULAR SUBBASE\r\n"
-     "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD\r\n"
-     "  20.   5.    2  12.  10.\r\n"
-     " 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000\r\n"
-     "\r\n"
-     "D\r\n"
-     "  95.  2.5   0.   0.   0.   0.   0.   0.\r\n"
-     "R\r\n"
-     "  20.  4.5   0.   500000.  50. 100.  .35\r\n"
-     "GRANULAR     6.    30000.       15.  10.\r\n"
-     "JPCP        4000000. 650.       90.  30.\r\n"
-     "  3.2  1.0   0.\r\n"
-     "        0.       20.       10.        5.      800.\r\n"},
-    {"flexible-overlay",
-     "EX-F2\r\n"
-     "FLEXIBLE PAVEMENT WITH TWO FLEXIBLE OVERLAYS\r\n"
-     "INITIAL 10 YEARS, OVERLAYS 6 AND 4 YEARS, 2% GROWTH\r\n"
-     "  20.   5.    2  12.  10.\r\n"
-     " 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000\r\n"
-     "\r\n"
-     "D\r\n"
-     "  90.  2.5   .5  40.  .08   .8  30.  2.5\r\n"
-     "F\r\n"
-     "  10.  4.2   2.   500000.  50. 100.  .45\r\n"
-     "ASPH CONC         0.  .44   400000.  1.0  60.  40.\r\n"
-     "GRAN BASE         0.  .14    30000.  1.0  30.  20.\r\n"
-     "GRAN SUBBAS       0.  .11    15000.  1.0  15.  10.\r\n"
-     "                  0.   0.        0.   0.   0.   0.\r\n"
-     "                  0.   0.        0.   0.   0.   0.\r\n"
-     "        0.       20.       10.        5.     1000.\r\n"
-     "F\r\n"
-     "   6.  4.2  .45ASPH CONC   .44  1.5\r\n"
-     "       60.       30.        0.        5.        3.     1000.\r\n"},
-    {"rigid-overlay",
-     "EX-R2\r\n"
-     "RIGID PAVEMENT WITH A BONDED RIGID OVERLAY\r\n"
-     "30-YEAR ANALYSIS PERIOD, 20-YEAR INITIAL PERFORMANCE PERIOD\r\n"
-     "  30.   5.    2  12.  10.\r\n"
-     " 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000 5000\r\n"
-     "\r\n"
-     "D\r\n"
-     "  95.  2.5   0.   0.   0.   0.   0.   0.\r\n"
-     "R\r\n"
-     "  20.  4.5   0.   500000.  50. 100.  .35\r\n"
-     "GRANULAR     6.    30000.       15.  10.\r\n"
-     "JPCP        4000000. 650.       90.  30.\r\n"
-     "  3.2  1.0   0.\r\n"
-     "        0.       20.       10.        5.      800.\r\n"
-     "R\r\n"
-     "       4.5  .35BONDED       2.  4000000. 650.  3.2   2.  1.0   0.\r\n"
-     "       90.       30.        0.        5.        3.      800.\r\n"},
-    {"analysis",
-     "EX-A1\r\n"
-     "ANALYSIS ONLY: GENERAL INPUTS AND SEASONAL ROADBED MODULI\r\n"
-     "FOUR-LANE DIVIDED HIGHWAY, MONTHLY MODULI\r\n"
-     "  20.   5.    2  12.  10.\r\n"
-     "2000020000 2500 4000 5000 6000 6000 6000 6000 6000 700015000\r\n"
-     "\r\n"
-     "A\r\n"},
+#include "app/templates.inc"
 };
 
 struct NewOptions {
