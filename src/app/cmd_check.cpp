@@ -72,6 +72,7 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
 int check(const CheckOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  refuse_input_as_output(o.output, files, "-o");
   std::string listing;
   int status = 0;
   for (const fs::path& f : files) {

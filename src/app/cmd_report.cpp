@@ -39,6 +39,7 @@ void write_text(const std::string& path, const std::string& text) {
 int report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  refuse_input_as_output(o.output, files, "-o");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {

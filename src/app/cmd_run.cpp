@@ -107,6 +107,8 @@ int run(const RunOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
   refuse_same_names(files);
+  refuse_input_as_output(o.table, files, "--table");
+  refuse_input_as_output(o.json, files, "--json");
 
   const std::string dir = o.out_dir;
   make_folder(dir);

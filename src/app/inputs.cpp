@@ -44,6 +44,17 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
   return out;
 }
 
+void refuse_input_as_output(const std::string& output, const std::vector<fs::path>& inputs,
+                            const std::string& option) {
+  if (output.empty() || output == "-") return;
+  std::error_code ec;
+  if (!fs::exists(output, ec)) return;
+  for (const fs::path& in : inputs)
+    if (fs::equivalent(output, in, ec))
+      throw std::runtime_error(option + " " + output + " is the input " + in.string() +
+                               ": writing it would destroy the input; give another file");
+}
+
 void make_folder(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);

@@ -30,6 +30,12 @@ Loaded load_problem(const std::filesystem::path& path);
 // holds LF and no CR LF at all; otherwise nullopt.
 std::optional<std::string> lf_as_crlf(const std::string& text);
 
+// Throws std::runtime_error when the output file (named by `option`, as
+// "-o") is one of the inputs: writing it would destroy that input. "-" (standard
+// output) and a file that does not exist yet are never an input.
+void refuse_input_as_output(const std::string& output, const std::vector<std::filesystem::path>& inputs,
+                            const std::string& option);
+
 // Makes the folder (and the folders above it) unless it is one already.
 // Throws std::runtime_error naming it and saying why.
 void make_folder(const std::filesystem::path& path);

@@ -90,6 +90,27 @@ TEST(Interface, AnOutputFolderThatAFileIsInTheWayOfIsSaidSo) {
   }
 }
 
+TEST(Interface, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  const std::string text = slurp(example("flexible/FLEX.DAT"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "FLEX.DAT", "-o", "FLEX.DAT"},
+      {"check", "in", "-q", "-o", "in/FLEX.DAT"},
+      {"report", "FLEX.DAT", "-o", "./FLEX.DAT"},
+      {"run", "FLEX.DAT", "-o", "out", "--table", "FLEX.DAT"},
+      {"run", "in", "-o", "out", "--json", "in/../in/FLEX.DAT"},
+  };
+  for (const auto& cmd : commands) {
+    Scratch s;
+    spit(s / "FLEX.DAT", text);
+    spit(s / "in/FLEX.DAT", text);
+    const Tolvan t = tolvan(s.dir(), cmd);
+    EXPECT_EQ(t.status, 1) << cmd[0] << " " << cmd.back();
+    EXPECT_NE(t.err.find("writing it would destroy the input; give another file"), std::string::npos) << t.err;
+    EXPECT_EQ(slurp(s / "FLEX.DAT"), text);
+    EXPECT_EQ(slurp(s / "in/FLEX.DAT"), text);
+  }
+}
+
 TEST(Interface, TheThreadsReportedAreTheWorkersThatRan) {
   Scratch s;
   const std::string flexov = example("flexible-overlay/FLEXOV.DAT");
