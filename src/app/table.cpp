@@ -61,6 +61,13 @@ std::vector<std::string> result_header() {
 
 namespace {
 
+// A problem that does not read has no shape yet: what its codes and periods
+// would make of it, as far as the reading got, is a guess (an empty file
+// would show as flexible).
+std::string shape_cell(const engine::Result& r) {
+  return r.status == engine::Status::ReadFailure ? std::string() : r.shape.name();
+}
+
 std::string message_of(const Row& row) {
   std::string m = row.result.message;
   for (char& c : m)
@@ -87,7 +94,7 @@ std::string message_of(const Row& row) {
 std::vector<std::string> result_cells(const Row& row) {
   const engine::Result& r = row.result;
   const bool ok = r.status == engine::Status::Ok;
-  std::vector<std::string> c = {row.input, r.problem_number, r.shape.name(), status_text(r.status), message_of(row)};
+  std::vector<std::string> c = {row.input, r.problem_number, shape_cell(r), status_text(r.status), message_of(row)};
   for (std::size_t k = 0; k < 5; ++k) {
     if (ok && k < r.layers.size()) {
       c.push_back(r.layers[k].description);
@@ -134,7 +141,7 @@ nlohmann::json result_json(const Row& row) {
   nlohmann::json j;
   j["input"] = row.input;
   j["problem"] = r.problem_number;
-  j["shape"] = r.shape.name();
+  j["shape"] = shape_cell(r);
   j["status"] = status_text(r.status);
   j["message"] = r.message;
   if (!row.note.empty()) j["note"] = row.note;

@@ -110,6 +110,10 @@ TEST(Run, FailuresGiveTolvan1aFilesStatusAndExitTwo) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(csv_cells(rows[1])[3], "read failure");
   EXPECT_NE(csv_cells(rows[1])[4].find("1236"), std::string::npos) << rows[1];
+  // A problem that does not read has no shape to show (its codes were never read).
+  EXPECT_EQ(csv_cells(rows[1])[2], "");
+  EXPECT_EQ(csv_cells(rows[3])[2], "");
+  EXPECT_EQ(csv_cells(rows[2])[2], "flexible");
   EXPECT_EQ(csv_cells(rows[2])[3], "design failure");
   EXPECT_EQ(csv_cells(rows[3])[3], "read failure");
   EXPECT_NE(t.err.find("3 problems, 3 failed"), std::string::npos) << t.err;
