@@ -456,7 +456,9 @@ int run_monte_carlo(const SweepOptions& o) {
 int run_sweep(const SweepOptions& o) {
   const bool grid = !o.vary.empty();
   const bool mc = o.samples > 0 || !o.dist.empty();
-  if (grid == mc) throw std::runtime_error("give --vary (a grid) or --samples with --dist (a Monte Carlo)");
+  if (grid && mc)
+    throw std::runtime_error("give either --vary (a grid) or --samples with --dist (a Monte Carlo), not both");
+  if (!grid && !mc) throw std::runtime_error("give --vary (a grid) or --samples with --dist (a Monte Carlo)");
   return grid ? run_grid(o) : run_monte_carlo(o);
 }
 

@@ -275,6 +275,7 @@ TEST(Sweep, RefusesWhatCannotBeSweptBeforeSolvingAnything) {
       {{"--samples", "10", "--dist", "RELIAB=uniform(1,2,3)"}, {"uniform takes 2 numbers"}},
       {{"--samples", "10"}, {"at least one --dist"}},
       {{}, {"give --vary"}},
+      {{"--vary", "RELIAB=80:90:3", "--samples", "10", "--dist", "ESAL0=uniform(1,2)"}, {"not both"}},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(::testing::PrintToString(b.args));
