@@ -16,13 +16,6 @@ std::string upper(std::string_view s) {
   return u;
 }
 
-std::string trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 double parse_number(std::string_view text, const std::string& option) {
   const std::string t = trim(text);
   double v = 0;
@@ -39,6 +32,13 @@ const engine::NamedInput& rmod(int k) {
 }
 
 }  // namespace
+
+std::string trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
 
 std::string number_text(double v) {
   char buf[64];

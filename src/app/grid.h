@@ -105,6 +105,10 @@ Grid make_grid(std::span<const std::string> options, const engine::Problem& base
 // fit.
 std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings);
 
+// The text without the blanks (and other white space) at either end: what
+// an option's parts are read from.
+std::string trim(std::string_view s);
+
 // A number written for a CSV cell or a label: the shortest text that reads
 // back to the same double.
 std::string number_text(double v);
