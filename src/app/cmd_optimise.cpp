@@ -303,7 +303,8 @@ void add_optimise(CLI::App& app, Status& status) {
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. At most "
       "1,000,000 candidates.\n"
       "Writes DIR/best.DAT (the input with the winning values in their columns), DIR/best/ (what TOLVAN1A writes "
-      "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg.\n"
+      "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg. The answer (the winning values, "
+      "their costs and the input as given) goes to standard output.\n"
       "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error, 130 stopped by Ctrl-C "
       "after the candidates under way (the files hold those done, the best of them written).");
   on_run(cmd, status, [o] { return run_optimise(*o); });

@@ -487,7 +487,8 @@ void add_sweep(CLI::App& app, Status& status) {
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
-      "DIR/histogram.svg. Every value of a --vary is checked against its columns before anything is solved.\n"
+      "DIR/histogram.svg. A short summary goes to standard output. Every value of a --vary is checked against its "
+      "columns before anything is solved.\n"
       "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
       "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
       "done).");

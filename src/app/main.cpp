@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
   app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "
-             "failure (check: 3 warnings only). See README.md.");
+             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report). Messages go to "
+             "standard error. See README.md.");
   tolvan::app::Status status;
   tolvan::app::add_run(app, status);
   tolvan::app::add_check(app, status);

@@ -124,6 +124,32 @@ TEST(Interface, TheThreadsReportedAreTheWorkersThatRan) {
   EXPECT_NE(opt.out.find(" on 3 threads\n"), std::string::npos) << opt.out;
 }
 
+TEST(Interface, EveryHelpSaysTheExitStatusAndWhereTheOutputGoes) {
+  Scratch s;
+  struct Help {
+    std::string command;
+    std::vector<std::string> says;
+  };
+  const std::vector<Help> helps = {
+      {"run", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
+      {"check", {"Exit status:", " 3 ", "standard output", "standard error"}},
+      {"convert", {"Exit status:", "standard output"}},
+      {"new", {"Exit status:", "standard output"}},
+      {"sweep", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
+      {"optimise", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
+      {"report", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
+      {"draw", {"Exit status:", " 2 ", "standard output"}},
+  };
+  for (const Help& h : helps) {
+    const Tolvan t = tolvan(s.dir(), {h.command, "--help"});
+    EXPECT_EQ(t.status, 0) << h.command;
+    for (const std::string& w : h.says) EXPECT_NE(t.out.find(w), std::string::npos) << h.command << ": " << w;
+  }
+  const Tolvan top = tolvan(s.dir(), {"--help"});
+  for (const Help& h : helps) EXPECT_NE(top.out.find("  " + h.command + " "), std::string::npos) << h.command;
+  EXPECT_NE(top.out.find("130"), std::string::npos);
+}
+
 // Whether the process has a handler for SIGINT in place (its caught signals
 // as /proc shows them).
 bool catches_interrupt(pid_t pid) {
