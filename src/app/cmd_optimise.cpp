@@ -159,7 +159,7 @@ int run_optimise(const OptimiseOptions& o) {
       cells.push_back(k < 0 ? "" : plan.axes[a].target.cell(plan.axes[a].stored[static_cast<std::size_t>(k)]));
     }
     const std::size_t first_result = cells.size();
-    for (auto& c : variant_cells(o.input, *v)) cells.push_back(std::move(c));
+    for (auto& c : variant_cells(o.input, *v, loaded.note)) cells.push_back(std::move(c));
     if (s.unbuildable) {
       std::string& m = cells[first_result + message_column];
       m += (m.empty() ? "" : "; ") + *unbuildable(v->result);

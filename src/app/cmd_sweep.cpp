@@ -150,7 +150,7 @@ int run_grid(const SweepOptions& o) {
     const auto idx = g.indices(i);
     std::vector<std::string> cells;
     for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
-    for (auto& c : variant_cells(o.inputs[0], v)) cells.push_back(std::move(c));
+    for (auto& c : variant_cells(o.inputs[0], v, loaded.note)) cells.push_back(std::move(c));
     csv.write(csv_line(cells));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
@@ -233,6 +233,7 @@ struct Alternative {
   std::vector<std::uint8_t> outcome;       // [sample]
   std::string first_name;                  // what the first thickness is
   std::vector<bool> applies;               // [dist]: the input is part of this alternative
+  std::string note;                        // how the input was read (see Loaded)
 };
 
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
@@ -254,7 +255,7 @@ int run_monte_carlo(const SweepOptions& o) {
   for (const auto& in : o.inputs) {
     Loaded l = load_problem(in);
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
-    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}};
+    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}, std::move(l.note)};
     a.applies.assign(dists.size(), true);
     for (std::size_t j = 0; j < a.dists.size(); ++j) {
       Dist& d = a.dists[j];
@@ -316,7 +317,7 @@ int run_monte_carlo(const SweepOptions& o) {
         alt.drawn[j][i] = static_cast<float>(s);
         cells.push_back(alt.dists[j].target.cell(s));
       }
-      for (auto& c : variant_cells(alt.input, v)) cells.push_back(std::move(c));
+      for (auto& c : variant_cells(alt.input, v, alt.note)) cells.push_back(std::move(c));
       out += csv_line(cells);
       alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
       if (v.outcome == Outcome::Ok) {

@@ -80,10 +80,10 @@ PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
       base, grid.size(), [&](std::size_t i) { return grid.settings(i); }, consume, pool, options);
 }
 
-std::vector<std::string> variant_cells(const std::string& input, const Variant& v) {
-  std::string note;
+std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& read_note) {
+  std::string note = read_note;
   if (!v.skipped.empty()) {
-    note = "not part of this variant, not read: ";
+    note += (note.empty() ? "" : "; ") + std::string("not part of this variant, not read: ");
     for (std::size_t i = 0; i < v.skipped.size(); ++i) note += (i ? ", " : "") + v.skipped[i];
   }
   std::vector<std::string> cells = result_cells(Row{input, v.result, note});

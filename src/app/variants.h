@@ -56,8 +56,10 @@ PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
                        const engine::SolveOptions& options = {});
 
 // The cells of the results table for the variant (result_header's
-// columns), its status and message as the variant ended.
-std::vector<std::string> variant_cells(const std::string& input, const Variant& v);
+// columns), its status and message as the variant ended. `note` says how
+// the input was read, as in `tolvan run`'s table ("LF line ends read as CR
+// LF"; empty when as it stands).
+std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& note = "");
 
 // The thickness of the initial structure (layers, or slab and subbase) and
 // of the overlays, in.: ties between equally cheap candidates go to the

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "companion_support.h"
@@ -108,6 +109,34 @@ TEST(Interface, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     EXPECT_NE(t.err.find("writing it would destroy the input; give another file"), std::string::npos) << t.err;
     EXPECT_EQ(slurp(s / "FLEX.DAT"), text);
     EXPECT_EQ(slurp(s / "in/FLEX.DAT"), text);
+  }
+}
+
+TEST(Interface, AnInputWithLfLineEndsIsSaidSoInEveryRowOfItsTable) {
+  std::string lf = slurp(example("flexible-overlay/FLEXOV.DAT"));
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  struct Case {
+    std::vector<std::string> args;
+    std::string table;
+    std::size_t first_result_column;  // where the results table's columns begin
+  };
+  const std::vector<Case> cases = {
+      {{"run", "LF.DAT", "-o", "out"}, "out/results.csv", 0},
+      {{"sweep", "LF.DAT", "--vary", "RELIAB=80,90", "-o", "out"}, "out/sweep.csv", 1},
+      {{"sweep", "LF.DAT", "--samples", "4", "--dist", "RELIAB=uniform(80,90)", "-o", "out"}, "out/samples.csv", 2},
+      {{"optimise", "LF.DAT", "--vary", "PPFIP=8,10", "-o", "out"}, "out/candidates.csv", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Scratch s;
+    spit(s / "LF.DAT", lf);
+    const Tolvan t = tolvan(s.dir(), c.args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    const auto rows = read_csv(s / c.table);
+    ASSERT_GE(rows.size(), 2u);
+    const std::size_t message = c.first_result_column + 4;
+    ASSERT_EQ(rows[0][message], "message");
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][message], "LF line ends read as CR LF");
   }
 }
 
