@@ -109,9 +109,17 @@ int run(const RunOptions& o) {
   refuse_same_names(files);
   refuse_input_as_output(o.table, files, "--table");
   refuse_input_as_output(o.json, files, "--json");
-
   const std::string dir = o.out_dir;
   make_folder(dir);
+  // The table and the JSON are written at the end: a folder missing for them
+  // is said before anything is solved, not after.
+  for (const auto& [option, path] : {std::pair{"--table", o.table}, std::pair{"--json", o.json}}) {
+    if (path.empty() || path == "-") continue;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent))
+      throw std::runtime_error(std::string(option) + " " + path + ": the folder " + parent.string() +
+                               " does not exist");
+  }
 
   Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
   std::optional<Sink> json_sink;

@@ -140,6 +140,16 @@ TEST(Interface, AnInputWithLfLineEndsIsSaidSoInEveryRowOfItsTable) {
   }
 }
 
+TEST(Interface, RunSaysAMissingFolderOfItsTableBeforeSolvingAnything) {
+  for (const std::string option : {"--table", "--json"}) {
+    Scratch s;
+    const Tolvan t = tolvan(s.dir(), {"run", example("flexible/FLEX.DAT"), "-o", "out", option, "nodir/x"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.err, "tolvan run: " + option + " nodir/x: the folder nodir does not exist\n");
+    EXPECT_FALSE(fs::exists(s / "out/FLEX")) << "solved and written before the table was refused";
+  }
+}
+
 TEST(Interface, TheThreadsReportedAreTheWorkersThatRan) {
   Scratch s;
   const std::string flexov = example("flexible-overlay/FLEXOV.DAT");
