@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -240,6 +241,26 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
+// Every sample's drawn inputs and outputs stay in memory for the summary
+// and the histograms: a count that cannot be held is refused up front, with
+// the count that can, rather than failing part way or exhausting the
+// machine.
+void refuse_more_samples_than_memory(std::size_t samples, std::size_t alternatives, std::size_t series) {
+  const double per_sample = static_cast<double>(alternatives) * (static_cast<double>(series) * sizeof(float) + 9.0) +
+                            sizeof(std::string) + 1.0;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return;
+  const double usable = 0.5 * static_cast<double>(pages) * static_cast<double>(page);
+  const double need = per_sample * static_cast<double>(samples);
+  if (need <= usable) return;
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "--samples %zu: the samples' results need about %.1f GB of memory and half of this machine's is "
+                "%.1f GB; give at most %.0f samples",
+                samples, need / 1e9, usable / 1e9, std::floor(usable / per_sample));
+  throw std::runtime_error(buf);
+}
+
 int run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
   if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
@@ -250,6 +271,7 @@ int run_monte_carlo(const SweepOptions& o) {
   }();
   const std::size_t n = o.samples;
   const auto columns = output_columns();
+  refuse_more_samples_than_memory(n, o.inputs.size(), columns.size() + dists.size());
   std::vector<Alternative> alts;
   const bool alternatives = o.inputs.size() > 1;
   for (const auto& in : o.inputs) {
