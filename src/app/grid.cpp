@@ -40,11 +40,22 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-std::string number_text(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+namespace {
+
+// The fewest digits that read back to the value, without an exponent for
+// the sizes inputs and results have ("100000", not "1e+05").
+template <typename T>
+std::string shortest_text(T v) {
+  char buf[400];
+  const T a = std::fabs(v);
+  const auto fmt = (v == 0 || (a >= T(1e-4) && a < T(1e15))) ? std::chars_format::fixed : std::chars_format::general;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
   return std::string(buf, r.ptr);
 }
+
+}  // namespace
+
+std::string number_text(double v) { return shortest_text(v); }
 
 Target Target::parse(std::string_view name) {
   Target t;
@@ -158,9 +169,7 @@ double Target::stored_in(const engine::Problem& p, double value) const {
 
 std::string Target::cell(double stored) const {
   if (!input_) return number_text(stored);
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(stored));
-  return std::string(buf, r.ptr);
+  return shortest_text(static_cast<float>(stored));
 }
 
 Vary parse_vary(std::string_view option) {

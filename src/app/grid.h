@@ -110,7 +110,7 @@ std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Sett
 std::string trim(std::string_view s);
 
 // A number written for a CSV cell or a label: the shortest text that reads
-// back to the same double.
+// back to the same double, without an exponent from 0.0001 up to 10^15.
 std::string number_text(double v);
 
 }  // namespace tolvan::app

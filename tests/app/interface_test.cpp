@@ -150,6 +150,23 @@ TEST(Interface, RunSaysAMissingFolderOfItsTableBeforeSolvingAnything) {
   }
 }
 
+TEST(Interface, VariedValuesAreWrittenInDigitsNotWithAnExponent) {
+  Scratch s;
+  const std::string flexov = example("flexible-overlay/FLEXOV.DAT");
+  const Tolvan sweep = tolvan(s.dir(), {"sweep", flexov, "--vary", "ESAL0=100000,2000000", "-o", "sw"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const auto rows = read_csv(s / "sw/sweep.csv");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "100000");
+  EXPECT_EQ(rows[2][0], "2000000");
+  const Tolvan opt = tolvan(s.dir(), {"optimise", flexov, "--vary", "ESAL0=100000,2000000", "-o", "op"});
+  ASSERT_EQ(opt.status, 0) << opt.err;
+  EXPECT_NE(opt.out.find("(ESAL0 100000 to 2000000 (2 values))"), std::string::npos) << opt.out;
+  EXPECT_NE(opt.out.find("least total net present value: ESAL0 = 100000 (candidate 1)"), std::string::npos);
+  EXPECT_NE(opt.out.find("input as given: ESAL0 = 500000 (not a candidate)"), std::string::npos);
+  EXPECT_EQ(opt.out.find("e+0"), std::string::npos) << opt.out;
+}
+
 TEST(Interface, TheThreadsReportedAreTheWorkersThatRan) {
   Scratch s;
   const std::string flexov = example("flexible-overlay/FLEXOV.DAT");
