@@ -43,7 +43,7 @@ std::string slurp(const std::filesystem::path& path) {
 void collect(const std::filesystem::path& root, std::vector<std::string>& inputs) {
   std::vector<std::filesystem::path> dirs;
   for (const auto& e : std::filesystem::directory_iterator(root))
-    if (e.is_directory()) dirs.push_back(e.path());
+    if (std::filesystem::exists(e.path() / "TOLVAN1N.DAT")) dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end());
   for (const auto& dir : dirs) {
     std::string name = slurp(dir / "TOLVAN1N.DAT");
