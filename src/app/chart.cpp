@@ -531,9 +531,10 @@ std::string heat_map(const HeatMap& c, int width, int height) {
     const std::size_t k = iy * nx + ix;
     return k < c.values.size() ? c.values[k] : kNaN;
   };
+  auto absent = [&](std::size_t k) { return k < c.absent.size() && c.absent[k]; };
   bool any_failed = false;
   for (std::size_t i = 0; i < nx * ny; ++i)
-    if (!std::isfinite(i < c.values.size() ? c.values[i] : kNaN)) any_failed = true;
+    if (!absent(i) && !std::isfinite(i < c.values.size() ? c.values[i] : kNaN)) any_failed = true;
 
   // y tick labels are the cell centres' values.
   auto label_of = [](const std::vector<double>& v, std::size_t i) {
@@ -570,6 +571,7 @@ std::string heat_map(const HeatMap& c, int width, int height) {
     for (std::size_t ix = 0; ix < nx; ++ix) {
       const double v = val(ix, iy);
       const bool ok = std::isfinite(v);
+      if (absent(iy * nx + ix)) continue;
       out += "<rect class=\"cell\"" + attr("x", x0 + cw * ix) + attr("y", y1 - ch * (iy + 1)) + attr("width", cw + 0.3) +
              attr("height", ch + 0.3) + " fill=\"" + (ok ? ramp(frac(v)) : std::string("#d9d9d9")) + "\"" +
              (ok ? attr("data-value", v) : std::string(" data-failed=\"1\"")) + "/>";

@@ -63,6 +63,10 @@ struct HeatMap {
   std::vector<std::string> cell_text;  // printed in each cell (same order), may be empty
   int contours = 6;               // contour lines over the values
   std::optional<std::pair<std::size_t, std::size_t>> marked;  // (ix, iy) of a cell to outline
+  // When not empty (same order as values): true where the grid has no cell
+  // at all (a combination that was not asked for); such a cell is left
+  // blank, not shown as failed.
+  std::vector<bool> absent;
 };
 
 struct Histogram {

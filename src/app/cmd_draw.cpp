@@ -1,15 +1,90 @@
-// tolvan draw: not built yet.
+// tolvan draw: the pictures of one problem as separate SVG files, the same
+// drawings the page of `tolvan report` shows.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/commands.h"
+#include "app/inputs.h"
+#include "app/page.h"
+#include "app/section.h"
 
 namespace tolvan::app {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DrawOptions {
+  std::string input;
+  std::string out_dir = ".";
+};
+
+void write_svg(const fs::path& path, const std::string& svg) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+int draw(const DrawOptions& o) {
+  const auto files = expand_inputs({o.input});
+  if (files.size() != 1)
+    throw std::runtime_error(o.input + ": draw takes one problem file (for several, use tolvan report)");
+  Loaded l = load_problem(files.front());
+  const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
+  if (a.result.status != engine::Status::Ok) {
+    std::fprintf(stderr, "tolvan draw: %s: %s\n%s\n", files.front().string().c_str(),
+                 a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure",
+                 a.result.message.c_str());
+    return 2;
+  }
+  if (a.result.shape.pavement == engine::Pavement::Analysis) {
+    std::fprintf(stderr, "tolvan draw: %s is an analysis-only problem: it has no structure to draw\n",
+                 files.front().string().c_str());
+    return 0;
+  }
+  std::error_code ec;
+  fs::create_directories(o.out_dir, ec);
+  if (!fs::is_directory(o.out_dir)) throw std::runtime_error(o.out_dir + ": cannot be made a folder");
+  const fs::path dir = o.out_dir;
+  const std::pair<const char*, std::string> pictures[] = {
+      {"cross-section.svg", cross_section(a.result)},
+      {"serviceability.svg", serviceability_svg(a)},
+      {"costs.svg", costs_svg(a)},
+  };
+  for (const auto& [name, svg] : pictures) {
+    if (svg.empty()) continue;
+    write_svg(dir / name, svg);
+    std::printf("%s\n", (dir / name).string().c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
 void add_draw(CLI::App& app, Status& status) {
-  auto* cmd = app.add_subcommand("draw", "(not built yet)");
-  cmd->callback([&status] {
-    std::fprintf(stderr, "tolvan draw: not built yet\n");
-    status.code = 1;
+  auto opts = std::make_shared<DrawOptions>();
+  auto* cmd = app.add_subcommand("draw", "The pictures of one problem as SVG files: cross-section.svg, "
+                                         "serviceability.svg and costs.svg, as the page of tolvan report shows them");
+  cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
+  cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
+      ->capture_default_str();
+  cmd->footer("Each file written is named on standard output.\n"
+              "Exit status: 0 drawn (an analysis-only problem has nothing to draw), 2 the problem had a read or "
+              "design failure (nothing drawn), 1 a usage or file error.");
+  cmd->callback([opts, &status] {
+    try {
+      status.code = draw(*opts);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tolvan draw: %s\n", e.what());
+      status.code = 1;
+    }
   });
 }
 

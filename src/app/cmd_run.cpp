@@ -174,7 +174,7 @@ int run(const RunOptions& o) {
     json_sink->add(json_rows.dump(2) + "\n");
     json_sink->finish();
   }
-  std::fprintf(stderr, "%zu problems, %zu failed, in %.3f s%s\n", s.done, failed, s.seconds,
+  std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s\n", s.done, s.done == 1 ? "" : "s", failed, s.seconds,
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
   if (write_error) throw std::runtime_error(*write_error);
   if (s.interrupted) return 130;

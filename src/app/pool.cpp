@@ -54,6 +54,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
   std::mutex m;
   std::condition_variable cv;
   std::size_t finished = 0;  // tasks that ended, in any order
+  std::size_t wanted = 0;    // the task the consumer waits for
 
   std::vector<std::jthread> workers;
   for (unsigned t = 0; t < nthreads; ++t)
@@ -63,12 +64,16 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
         if (i >= count) break;
         const bool bad = work(i);
         if (bad) failed.fetch_add(1);
+        // Only the task the consumer waits for wakes it: it then takes
+        // every task done in order without waiting.
+        bool wake;
         {
           std::lock_guard lock(m);
           done[i] = 1;
           ++finished;
+          wake = i == wanted;
         }
-        cv.notify_one();
+        if (wake) cv.notify_one();
       }
       {
         std::lock_guard lock(m);
@@ -95,6 +100,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
   while (emitted < count) {
     {
       std::unique_lock lock(m);
+      wanted = emitted;
       cv.wait_for(lock, std::chrono::milliseconds(100), [&] {
         return (emitted < count && done[emitted]) || g_interrupted ||
                (next.load() >= count && finished == std::min(next.load(), count) && !done[emitted]);

@@ -14,6 +14,8 @@ namespace tolvan::app {
 // fixed-column format. Throws std::runtime_error naming the file, the line
 // and the key of what is wrong.
 engine::Problem problem_from_toml(const std::filesystem::path& path);
+// The same for the text of a .toml file; `file` names it in the messages.
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file);
 
 // The TOML text of a problem, each key with its unit and meaning in a comment.
 std::string toml_of(const engine::Problem& problem);

@@ -244,16 +244,12 @@ void LCCOST(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
   d.CCOV2 = 0;
   d.CSOV2 = 0;
   d.CMOV2 = 0;
-  try {
+  within_design("LCCOST", "the costs and the periods of the problem", [&] {
     if (!s.analysis_only) price(d, s, flows);
     d.TNPV = cost(((((((((ext{d.CCIP} + d.CMIP) + d.CCOV1) + d.CMOV1) + d.CCOV2) + d.CMOV2) + d.CSIP) +
                     d.CSOV1) + d.CSOV2),
                   "TNPV");
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = "LCCOST";
-    if (f.inputs.empty()) f.inputs = "the costs and the periods of the problem";
-    throw;
-  }
+  });
 }
 
 void LCCOST(DesignRecord& d) { LCCOST(d, decide(d)); }

@@ -91,8 +91,8 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     ServiceabilityPoint p;
     p.year = t;
     try {
-      p.esal = store(ext{W18CUM(d, t)} - esal_before);
-      p.environmental_loss = store(ext{ENVLOS(d, t)} - env_before);
+      p.esal = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), t)} - esal_before);
+      p.environmental_loss = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, t)} - env_before);
       p.traffic_loss = static_cast<float>(loss(static_cast<L>(p.esal)));
       p.serviceability = static_cast<float>(L{st.initial} - p.traffic_loss - p.environmental_loss);
     } catch (...) {
@@ -209,7 +209,7 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
   o2.required = d.SNY2;
   o2.raised_to_minimum = d.AOV != 0 && d.THFOV2 > store(ext{d.SNOV2} / d.AOV);
   const real esal_before = store(ext{d.W18IP} + d.W18OV1);
-  const real env_before = ENVLOS(d, o2.start);
+  const real env_before = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, o2.start);
   fill(o2, d, step, esal_before, env_before, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
   h.stages.push_back(std::move(o2));
   return h;

@@ -154,10 +154,14 @@ constexpr NamedInput kInputs[] = {
     {"OCROV(6)", Kind::Real, Section::OverlayCosts, 1, 51, 10, 0, "$/lane mile/year", "costs of the rigid overlay: yearly increase of maintenance", kDesign | kRigidOverlay, 0.0, 5000.0},
 };
 
+// The table's names are upper-case ASCII: a lower-case ASCII letter of the
+// name asked for matches its capital, any other byte only itself.
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    if (c != b[i]) return false;
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 // A problem: the text of its input data file and the record it reads into.
 // Changing an input writes its columns and reads the whole text again, so
 // the record is always exactly what TOLVAN1A reads from that text.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -259,13 +261,31 @@ std::optional<std::string> field_text(const NamedInput& input, double value) {
   char buf[64];
   // Whole numbers without a point; fractions with as many decimals as fit,
   // trailing zeros and the zero before the point dropped.
+  // std::to_chars with a precision writes what printf's %.*f writes, only
+  // faster.
+  auto fixed = [&](int p) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, p);
+    return std::string(buf, r.ptr);
+  };
   if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", value);
-    if (std::strlen(buf) <= w) return justify(buf);
+    const std::string s = fixed(0);
+    if (s.size() <= w) return justify(s);
   }
-  for (int p = static_cast<int>(w); p >= 0; --p) {
-    std::snprintf(buf, sizeof buf, "%.*f", p, value);
-    std::string s(buf);
+  // A text with d decimals fits only when the integer digits, the sign and
+  // the point leave room for them; the integer part written at any precision
+  // has at least the digits of the value's own (rounding only adds one), so
+  // precisions above `start` never fit unless their trailing zeros are
+  // dropped, and then they give the text of a precision at or below it.
+  int start = static_cast<int>(w);
+  {
+    const double whole = std::fabs(std::trunc(value));
+    int digits = 0;
+    for (double ten = 1; digits < 40 && whole >= ten; ten *= 10) ++digits;
+    const int taken = digits + (value < 0 ? 1 : 0) + 1;  // with the point
+    start = std::clamp(static_cast<int>(w) - taken, 0, static_cast<int>(w));
+  }
+  for (int p = start; p >= 0; --p) {
+    std::string s = fixed(p);
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
     }
@@ -349,6 +369,45 @@ void Problem::Impl::write_columns(const NamedInput& n, int rec, const std::strin
   text = std::move(t);
 }
 
+bool Problem::Impl::patch(const NamedInput& n, int rec, const std::string& field) {
+  if (failure || !numeric(n.kind)) return false;
+  // The analysis period and the initial performance period decide whether
+  // the overlay records are read.
+  if (n.name == "PERIOD" || n.name == "PPFIP" || n.name == "PPRIP") return false;
+  // write_columns rewrites the text as whole records, each ended by CR LF:
+  // in place is the same only for a text that is so already.
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0 || text.find('\x1a') != std::string::npos)
+    return false;
+  std::size_t start = 0;
+  for (int r = 1; r < rec; ++r) {
+    const std::size_t e = text.find("\r\n", start);
+    if (e == std::string::npos) return false;
+    start = e + 2;
+  }
+  const std::size_t end = text.find("\r\n", start);
+  if (end == std::string::npos || start >= text.size()) return false;
+  const std::string_view record(text.data() + start, end - start);
+  const std::size_t first = static_cast<std::size_t>(n.first_column - 1);
+  const std::size_t width = static_cast<std::size_t>(n.width);
+  if (record.size() < first + width || record.find(',') != std::string_view::npos || field.size() != width)
+    return false;
+  FieldRef f = field_of(d, n);
+  if (f.r) {
+    real v = 0;
+    if (rec::read_real(field, n.decimals, v) != rec::FieldStatus::Ok) return false;
+    *f.r = v;
+  } else if (f.i) {
+    integer v = 0;
+    if (rec::read_integer(field, v) != rec::FieldStatus::Ok) return false;
+    *f.i = v;
+  } else {
+    return false;
+  }
+  text.replace(start + first, width, field);
+  derive_inputs(d);
+  return true;
+}
+
 void Problem::set(std::string_view name, double value) {
   const NamedInput& n = known(name);
   const int rec = part_of(*this, n);
@@ -363,6 +422,7 @@ void Problem::set(std::string_view name, double value) {
                                               std::to_string(rec) +
                                               (n.kind == Kind::Integer ? " as a whole number" : ""));
   }
+  if (impl_->patch(n, rec, *t)) return;
   Impl next = *impl_;
   next.write_columns(n, rec, *t);
   next.reread();

@@ -23,6 +23,12 @@ struct Problem::Impl {
   void reread();
   // Writes `field` into the columns of input n in record `rec`.
   void write_columns(const NamedInput& n, int rec, const std::string& field);
+  // Writes a numeric field in place and stores its value in the record, when
+  // that is sure to give what write_columns and reread give: the text reads,
+  // is already in records ended by CR LF, the record holds the whole field
+  // and no comma, and the input decides neither the shape nor the records
+  // read. Returns false (nothing changed) otherwise.
+  bool patch(const NamedInput& n, int rec, const std::string& field);
 };
 
 // The engine's own view of a problem, for solving it.

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace tolvan {
 
@@ -38,14 +39,18 @@ struct DesignFailure : std::runtime_error {
 
 // Runs the body of a design step. A failure from an equation inside it is
 // completed with the step's name and, when it names none, the inputs to look
-// at, then carried on.
-template <class Body>
-void within_design(const char* design, const char* inputs, Body&& body) {
+// at, then carried on. `inputs` is their text, or a function that gives it
+// from the name of the equation that failed.
+template <class Inputs, class Body>
+void within_design(const char* design, const Inputs& inputs, Body&& body) {
   try {
     body();
   } catch (DesignFailure& f) {
     if (f.design.empty()) f.design = design;
-    if (f.inputs.empty()) f.inputs = inputs;
+    if (f.inputs.empty()) {
+      if constexpr (std::is_invocable_v<const Inputs&, const std::string&>) f.inputs = inputs(f.function);
+      else f.inputs = inputs;
+    }
     throw;
   }
 }

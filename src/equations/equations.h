@@ -7,6 +7,7 @@
 #include "equations/flexible_performance.h"
 #include "equations/iterates.h"
 #include "equations/numeric.h"
+#include "equations/on_record.h"
 #include "equations/remaining_life.h"
 #include "equations/rigid_performance.h"
 #include "equations/subgrade_reaction.h"

@@ -29,14 +29,18 @@ inline real store(ext x) {
   return r;
 }
 
-// Names the function and quantity that a checked operation belongs to.
+// Names the function and quantity that a checked operation belongs to and,
+// where the step knows better than its caller, the inputs to look at.
 struct Where {
   const char* function;
   const char* quantity;
+  const char* inputs = nullptr;
 };
 
 [[noreturn]] inline void domain_fail(const Where& w, ext value, const char* condition) {
-  throw DesignFailure(w.function, w.quantity, value, condition);
+  DesignFailure f(w.function, w.quantity, value, condition);
+  if (w.inputs) f.inputs = w.inputs;
+  throw f;
 }
 
 // A stored result must be a finite 32-bit number.

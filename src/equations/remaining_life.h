@@ -6,6 +6,10 @@
 
 namespace tolvan {
 
+// The serviceability at which the remaining-life computations take a
+// pavement's life as used up.
+inline constexpr real kFailed = 2.0f;
+
 // Fraction of its capacity when new that a pavement with remaining life RL
 // still has: 1 - 0.7/e**((RL/100 + 0.85)**2).
 real CXFAC(real RL);

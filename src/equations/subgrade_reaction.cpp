@@ -1,5 +1,7 @@
 #include "equations/subgrade_reaction.h"
 
+#include "equations/seasons.h"
+
 namespace tolvan {
 
 real COMPK(real ESUB, real DSB, real MR) {
@@ -12,48 +14,34 @@ real COMPK(real ESUB, real DSB, real MR) {
   return store_finite(expo(lnk, {"COMPK", "ln(k)"}), {"COMPK", "k"});
 }
 
-void KEFF(DesignRecord& d, real D) {
+EffectiveK KEFF(const Arr<real, 24>& RMOD, real ESB, real THSB, real EC, real PTRIP, real D) {
   const char* fn = "KEFF";
-  const real PWR = store(ext{4.22f} - ext{0.32f} * d.PTRIP);
+  const real PWR = store(ext{4.22f} - ext{0.32f} * PTRIP);
   const real U = store(rpow(D, 0.75f, {fn, "D"}));
-  real SUM = 0;
   integer ns = 0;
-  Arr<real, 24> DAMAGE;  // relative damage of each season
-  for (integer I = 1; I <= 24; ++I) {
-    if (!(d.RMOD(I) > 0)) break;
-    ns = I;
-    d.NS = I;
-    // A season of the same modulus as an earlier one does the same damage.
-    integer J = 1;
-    while (J < I && !(d.RMOD(J) == d.RMOD(I))) ++J;
-    if (J < I) {
-      DAMAGE(I) = DAMAGE(J);
-      SUM = store_finite(ext{SUM} + DAMAGE(I), {fn, "SUM"});
-      continue;
-    }
-    const real k = COMPK(d.ESB, d.THSB, d.RMOD(I));
-    const real ek = store_finite(quot(ext{d.EC}, k, {fn, "K"}), {fn, "EC/K"});
+  const real SUM = seasonal_damage(RMOD, ns, fn, [&](real M) {
+    const real k = COMPK(ESB, THSB, M);
+    const real ek = store_finite(quot(ext{EC}, k, {fn, "K"}), {fn, "EC/K"});
     const ext ek25 = rpow(ek, 0.25f, {fn, "EC/K"});
     const real base = store(ext{U} - quot(ext{18.42f}, ek25, {fn, "(EC/K)**0.25"}));
     if (!(base > 0)) domain_fail({fn, "U - 18.42/(EC/K)**0.25"}, base, "is not positive");
-    DAMAGE(I) = store_finite(rpow(base, PWR, {fn, "U - 18.42/(EC/K)**0.25"}), {fn, "relative damage"});
-    SUM = store_finite(ext{SUM} + DAMAGE(I), {fn, "SUM"});
-  }
-  if (ns == 0) domain_fail({fn, "RMOD(1)"}, d.RMOD(1), "is not positive (no season counted)");
+    return store_finite(rpow(base, PWR, {fn, "U - 18.42/(EC/K)**0.25"}), {fn, "relative damage"});
+  });
+  if (ns == 0) domain_fail({fn, "RMOD(1)"}, RMOD(1), "is not positive (no season counted)");
   const real AVG = store(ext{SUM} / static_cast<real>(ns));
   const real inv = store(quot(ext{1}, PWR, {fn, "PWR"}));
   const ext den = ext{U} - rpow(AVG, inv, {fn, "AVG"});
   const ext q = quot(ext{18.42f}, den, {fn, "U - AVG**(1/PWR)"});
-  d.EFFK = store_finite(ext{d.EC} / (q * q * q * q), {fn, "EFFK"});
+  return {ns, store_finite(ext{EC} / (q * q * q * q), {fn, "EFFK"})};
 }
 
-void KLOS(DesignRecord& d) {
-  if (!(d.ALS > 0)) return;
+real KLOS(real EFFK, real ALS) {
+  if (!(ALS > 0)) return EFFK;
   const char* fn = "KLOS";
-  const ext e = (ext{1} - ext{0.1566f} * d.ALS) * lg(d.EFFK, {fn, "EFFK"}) +
-                (-(rpow(d.ALS, 0.6924f, {fn, "ALS"}) * 0.0844f));
+  const ext e = (ext{1} - ext{0.1566f} * ALS) * lg(EFFK, {fn, "EFFK"}) +
+                (-(rpow(ALS, 0.6924f, {fn, "ALS"}) * 0.0844f));
   const real X = store_finite(e, {fn, "log10(EFFK)"});
-  d.EFFK = store_finite(rpow(10.0f, X, {fn, "10"}), {fn, "EFFK"});
+  return store_finite(rpow(10.0f, X, {fn, "10"}), {fn, "EFFK"});
 }
 
 }  // namespace tolvan

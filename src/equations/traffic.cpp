@@ -2,10 +2,10 @@
 
 namespace tolvan {
 
-real W18CUM(const DesignRecord& d, real T) {
-  const real r = store(ext{0.01f} * d.GROWTH);
+real W18CUM(real ESAL0, real DDF, real LDF, real GROWTH, const Text<1>& growth_code, real T) {
+  const real r = store(ext{0.01f} * GROWTH);
   real F = T;
-  const bool simple = d.CODE(4).is('S');
+  const bool simple = growth_code.is('S');
   // Simple growth replaces the compound value below, so the power is only
   // taken when it is the answer.
   if (r != 0 && !simple) {
@@ -17,7 +17,7 @@ real W18CUM(const DesignRecord& d, real T) {
   if (simple) {
     F = store_finite(((ext{0.5f} * T * r - ext{0.5f} * r) + 1) * T, {"W18CUM", "F"});
   }
-  return store_finite(ext{d.ESAL0} * d.DDF * d.LDF * F * 0.0001f, {"W18CUM", "W18"});
+  return store_finite(ext{ESAL0} * DDF * LDF * F * 0.0001f, {"W18CUM", "W18"});
 }
 
 real ZRCALC(real R) {
@@ -38,10 +38,7 @@ real stage_reliability(real RELIAB, integer NSTAGE, const char* design) {
   const real r = store(ext{RELIAB} / 100.0f);
   if (r < 0) design_fail(design, "RELIAB", RELIAB, "is negative", "RELIAB");
   const real e = store(ext{1} / NSTAGE);
-  const ext RSTAGE = rpow(r, e, {design, "RELIAB/100"}) * 100.0f;
-  if (!std::isfinite(static_cast<real>(RSTAGE)))
-    design_fail(design, "RSTAGE", RSTAGE, "has no finite 32-bit value", "RELIAB");
-  return store(RSTAGE);
+  return store_finite(rpow(r, e, {design, "RELIAB/100"}) * 100.0f, {design, "RSTAGE", "RELIAB"});
 }
 
 }  // namespace tolvan

@@ -2,13 +2,15 @@
 // Traffic and reliability.
 
 #include "equations/numeric.h"
-#include "record/record.h"
+#include "records/text.h"
 
 namespace tolvan {
 
-// Design-lane 18-kip ESAL of years 0 to T, from GROWTH, ESAL0, DDF, LDF and
-// the growth type CODE(4) ("S" simple, anything else compound).
-real W18CUM(const DesignRecord& d, real T);
+// Design-lane 18-kip ESAL of years 0 to T: ESAL0 in the first year, the
+// directional and lane distribution factors DDF and LDF (percent), growing
+// by GROWTH percent a year, simple growth when the growth code is "S" and
+// compound growth for anything else.
+real W18CUM(real ESAL0, real DDF, real LDF, real GROWTH, const Text<1>& growth_code, real T);
 
 // Standard normal deviate ZR of a reliability R in percent (negative above
 // 50). R must be at least 0 and below 100.

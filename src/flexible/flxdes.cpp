@@ -25,14 +25,9 @@ std::string indexed(const char* name, integer k) {
   return s;
 }
 
-// A value the design stores: a finite 32-bit number, or the run ends naming
-// it and the inputs to look at.
-real checked(ext x, const std::string& quantity, const std::string& inputs) {
-  if (!std::isfinite(static_cast<real>(x))) design_fail(kDesign, quantity, x, "has no finite 32-bit value", inputs);
-  return store(x);
-}
-
-constexpr const char* kLayerInputs = "the layer coefficients ACOEF, drainage coefficients DCOEF and specified thicknesses THSPEC";
+// The structural number of the layers so far.
+constexpr Where kSNTOT{kDesign, "SNTOT",
+                       "the layer coefficients ACOEF, drainage coefficients DCOEF and specified thicknesses THSPEC"};
 
 // The inputs to look at when an equation called by the design has no result.
 const char* inputs_of(const std::string& function) {
@@ -73,19 +68,17 @@ real supporting_modulus(const DesignRecord& d, integer K, std::string& name, std
 // ACOEF(k) x DCOEF(k).
 real thickness(const DesignRecord& d, ext SN, integer k) {
   const ext c = ext{d.ACOEF(k)} * d.DCOEF(k);
+  const std::string inputs =
+      "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " + std::to_string(k);
   if (c == 0)
-    design_fail(kDesign, indexed("ACOEF", k) + "*" + indexed("DCOEF", k), c, "is zero (division)",
-         "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
-             std::to_string(k));
-  return checked(SN / c, indexed("TH", k),
-                 "the layer coefficient ACOEF and the drainage coefficient DCOEF of layer " +
-                     std::to_string(k));
+    design_fail(kDesign, indexed("ACOEF", k) + "*" + indexed("DCOEF", k), c, "is zero (division)", inputs);
+  return store_finite(SN / c, {kDesign, indexed("TH", k).c_str(), inputs.c_str()});
 }
 
 void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
   // Stages: the initial pavement and the overlays that the analysis period
   // needs after it.
-  checked(s.first_overlay_end, "PPFIP + PPFOV1", "PPFIP and PPFOV1");
+  store_finite(s.first_overlay_end, {kDesign, "PPFIP + PPFOV1", "PPFIP and PPFOV1"});
   const integer NSTAGE = s.flexible_stages;
   const real RSTAGE = stage_reliability(d.RELIAB, NSTAGE, kDesign);
   d.ZRSTAG = ZRCALC(RSTAGE);
@@ -94,13 +87,13 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
 
   MREFF(d, io);
 
-  d.W18IP = W18CUM(d, d.PPFIP);
+  d.W18IP = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PPFIP);
   rec::write<"(' W18IP =',E12.5)">(io, d.ITRC, d.W18IP);
 
   // What the roadbed takes by itself is not left to traffic.
-  d.ENLSIP = ENVLOS(d, d.PPFIP);
-  const real TRLSIP = checked((ext{d.PIFIP} - d.PTFIP) - d.ENLSIP, "TRLSIP",
-                              "PIFIP, PTDES and the swelling and frost heave inputs");
+  d.ENLSIP = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PPFIP);
+  const real TRLSIP = store_finite((ext{d.PIFIP} - d.PTFIP) - d.ENLSIP,
+                                   {kDesign, "TRLSIP", "PIFIP, PTDES and the swelling and frost heave inputs"});
   rec::write<"(' ENLSIP =',E12.5/' TRLSIP =',E12.5)">(io, d.ITRC, d.ENLSIP, TRLSIP);
 
   // Layer 1 always exists; layer k from 2 up exists while every layer from 2
@@ -134,19 +127,18 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
     real SNTOT = 0;
     for (integer J = 1; J <= d.NLAY; ++J) {
       d.TH(J) = d.THSPEC(J);
-      SNTOT = checked(ext{SNTOT} + ext{d.ACOEF(J)} * d.THSPEC(J) * d.DCOEF(J), "SNTOT", kLayerInputs);
+      SNTOT = store_finite(ext{SNTOT} + ext{d.ACOEF(J)} * d.THSPEC(J) * d.DCOEF(J), kSNTOT);
     }
     if (IZT == 0) {
       IZT = d.NLAY;
-      SNTOT = checked(ext{SNTOT} - ext{d.ACOEF(IZT)} * d.THSPEC(IZT) * d.DCOEF(IZT), "SNTOT",
-                      kLayerInputs);
+      SNTOT = store_finite(ext{SNTOT} - ext{d.ACOEF(IZT)} * d.THSPEC(IZT) * d.DCOEF(IZT), kSNTOT);
     }
     const real SNIP = required_sn(d, TRLSIP, d.ERSEFF, "ERSEFF",
                                   "the seasonal roadbed soil resilient moduli RMOD");
     // No minimum and no floor here: over-specified layers give a negative
     // thickness, which stands as computed.
     d.TH(IZT) = thickness(d, ext{SNIP} - SNTOT, IZT);
-    rec::write<"(/' IZT =',I2,',  SNTOT =',F7.3,',  SNIP =',F7.3,            '  TH(IZT) =',F8.3)">(
+    rec::write<"(/' IZT =',I2,',  SNTOT =',F7.3,',  SNIP =',F7.3,'  TH(IZT) =',F8.3)">(
         io, d.ITRC, IZT, SNTOT, SNIP, d.TH(IZT));
     d.SNTOP(d.NLAY) = SNIP;
     return;
@@ -164,8 +156,8 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
     THACM = THMIN(d.W18IP);
     if (THACM > d.TH(1)) d.TH(1) = THACM;
   }
-  real SNTOT = checked(ext{d.ACOEF(1)} * d.TH(1) * d.DCOEF(1), "SNTOT", kLayerInputs);
-  rec::write<"(/' SNTOP(1) =',F7.3,', TH1 =',F7.3,', THACM =',F4.1,        ', TH(1) =',F7.3,', SNTOT =',F7.3)">(
+  real SNTOT = store_finite(ext{d.ACOEF(1)} * d.TH(1) * d.DCOEF(1), kSNTOT);
+  rec::write<"(/' SNTOP(1) =',F7.3,', TH1 =',F7.3,', THACM =',F4.1,', TH(1) =',F7.3,', SNTOT =',F7.3)">(
       io, d.ITRC, d.SNTOP(1), TH1, THACM, d.TH(1), SNTOT);
 
   // Each lower layer takes what the layers above leave of the structural
@@ -181,8 +173,8 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
       THk = d.TH(K);
       if (d.TH(K) < 0) d.TH(K) = 0;
     }
-    SNTOT = checked(ext{SNTOT} + ext{d.ACOEF(K)} * d.TH(K) * d.DCOEF(K), "SNTOT", kLayerInputs);
-    rec::write<"(' SNTOP(',I1,') =',F7.3,', TH',I1,' =',F7.3,','12X,         '  TH(',I1,') =',F7.3,', SNTOT =',F7.3)">(
+    SNTOT = store_finite(ext{SNTOT} + ext{d.ACOEF(K)} * d.TH(K) * d.DCOEF(K), kSNTOT);
+    rec::write<"(' SNTOP(',I1,') =',F7.3,', TH',I1,' =',F7.3,','12X,'  TH(',I1,') =',F7.3,', SNTOT =',F7.3)">(
         io, d.ITRC, K, d.SNTOP(K), K, THk, K, d.TH(K), SNTOT);
   }
 
@@ -196,13 +188,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
 }  // namespace
 
 void FLXDES(DesignRecord& d, const Strategy& s, rec::Units& io) {
-  try {
-    design(d, s, io);
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = kDesign;
-    if (f.inputs.empty()) f.inputs = inputs_of(f.function);
-    throw;
-  }
+  within_design(kDesign, inputs_of, [&] { design(d, s, io); });
 }
 
 void FLXDES(DesignRecord& d, rec::Units& io) { FLXDES(d, decide(d), io); }

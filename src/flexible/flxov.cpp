@@ -11,10 +11,6 @@
 namespace tolvan {
 namespace {
 
-// The serviceability at which the remaining-life computations take a
-// pavement's life as used up.
-constexpr real kFailed = 2.0f;
-
 // The reliability arguments of a traffic capacity that measures remaining
 // life: none when CODE(5) is "X".
 struct Reliability {
@@ -54,6 +50,64 @@ real overlay_thickness(real SN, real AOV, const char* design, const char* result
 constexpr const char* kOverlayInputs =
     "the overlay inputs (PPFOV1, PIFOV, SOFOV, AOV), PTDES, the traffic and the swelling and frost heave inputs";
 
+// What the two overlays' last steps do not share: the step's name, the
+// fields it sets and its trace lines.
+struct FirstOverlay {
+  static constexpr const char* design = "FLXOV1";
+  static constexpr real DesignRecord::*RLY = &DesignRecord::RLY1;
+  static constexpr real DesignRecord::*FRLOV = &DesignRecord::FRLOV1;
+  static constexpr real DesignRecord::*SNOV = &DesignRecord::SNOV1;
+  static constexpr real DesignRecord::*THFOV = &DesignRecord::THFOV1;
+  static constexpr const char* RLY_name = "RLY1";
+  static constexpr const char* SNOV_name = "SNOV1";
+  static constexpr const char* THFOV_name = "THFOV1";
+  static constexpr rec::FixedString life_line = "(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY1 =',F6.1)";
+  static constexpr rec::FixedString factor_line = "(' FRLOV1 =',F7.3)";
+  static constexpr rec::FixedString thickness_line = "(' SNOV1 =',F6.3,',  THFOV1 =',F6.3)";
+};
+
+struct SecondOverlay {
+  static constexpr const char* design = "FLXOV2";
+  static constexpr real DesignRecord::*RLY = &DesignRecord::RLY2;
+  static constexpr real DesignRecord::*FRLOV = &DesignRecord::FRLOV2;
+  static constexpr real DesignRecord::*SNOV = &DesignRecord::SNOV2;
+  static constexpr real DesignRecord::*THFOV = &DesignRecord::THFOV2;
+  static constexpr const char* RLY_name = "RLY2";
+  static constexpr const char* SNOV_name = "SNOV2";
+  static constexpr const char* THFOV_name = "THFOV2";
+  static constexpr rec::FixedString life_line = "(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY2 =',F6.1)";
+  static constexpr rec::FixedString factor_line = "(' FRLOV2 =',F7.3)";
+  static constexpr rec::FixedString thickness_line = "(' SNOV2 =',F6.3,',  THFOV2 =',F6.3)";
+};
+
+// The overlay that the required structure SNY of an overlay period calls
+// for on an existing pavement of effective structural number SNX and
+// remaining life RLX: the remaining life of SNY at the end of the period
+// (its traffic W18OV, its environmental loss ENLSO), the remaining life
+// factor, and the overlay's structural number and thickness. The minimum
+// thickness applies after the trace shows the computed one; the structural
+// number keeps its computed value.
+template <class Overlay>
+void overlay_on(DesignRecord& d, rec::Units& io, real ENLSO, real SNY, real W18OV, real RLX, real SNX) {
+  const char* design = Overlay::design;
+  const real DPSIMX = store_finite((ext{d.PIFOV} - kFailed) - ENLSO, {design, "DPSIMX"});
+  require_positive(DPSIMX, design, "DPSIMX", "PIFOV and the swelling and frost heave inputs");
+  const Reliability r = capacity_terms(d, d.SOFOV);
+  const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, SNY);
+  real& RLY = d.*Overlay::RLY;
+  RLY = life_left(W18ZRL, W18OV, design, "W18ZRL", Overlay::RLY_name);
+  rec::write<Overlay::life_line>(io, d.ITRC, DPSIMX, W18ZRL, RLY);
+  real& FRLOV = d.*Overlay::FRLOV;
+  FRLOV = FRLFAC(RLX, RLY);
+  rec::write<Overlay::factor_line>(io, d.ITRC, FRLOV);
+  real& SNOV = d.*Overlay::SNOV;
+  real& THFOV = d.*Overlay::THFOV;
+  SNOV = store_finite(ext{SNY} - ext{FRLOV} * SNX, {design, Overlay::SNOV_name});
+  THFOV = overlay_thickness(SNOV, d.AOV, design, Overlay::THFOV_name);
+  rec::write<Overlay::thickness_line>(io, d.ITRC, SNOV, THFOV);
+  if (d.THMOV > THFOV) THFOV = d.THMOV;
+}
+
 }  // namespace
 
 void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
@@ -68,7 +122,8 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
       d.RLX1 = remaining_life(d.W18IP, W18150, "FLXOV1", "W18150", "RLX1");
       const real CXF = CXFAC(d.RLX1);
       d.SNXEFF = store(ext{CXF} * d.SNTOP(d.NLAY));
-      rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,                 ',  RLX1 =',F5.1,',  CXF =',F6.4/' SNXEFF =',F6.3)">(
+      rec::write<"(/' SNTOP(NLAY) =',F6.3,',  W18150 =',E11.5,',  RLX1 =',F5.1,',  CXF =',F6.4"
+                 "/' SNXEFF =',F6.3)">(
           io, d.ITRC, d.SNTOP(d.NLAY), W18150, d.RLX1, CXF, d.SNXEFF);
       PPIP = d.PPFIP;
     } else {
@@ -83,37 +138,28 @@ void FLXOV1(DesignRecord& d, rec::Units& io, FlexOverlayCarry& carry) {
       if (ASB > 0.44f) ASB = 0.44f;
       const real SNXERP = store(ext{ASB} * d.THSB);
       d.SNXEFF = store_finite(ext{0.8f} * d.DXEFF + SNXERP, {"FLXOV1", "SNXEFF"});
-      rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3/         ' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,               ',  SNXEFF =',F7.3)">(
+      rec::write<"(' W18150 =',E11.5,',  RLX1 =',F7.3,',  CXR =',F7.3"
+                 "/' DXEFF =',F7.3,',  ASB =',F6.3,',  SNXERP =',F7.3,',  SNXEFF =',F7.3)">(
           io, d.ITRC, W18150, d.RLX1, CXR, d.DXEFF, ASB, SNXERP, d.SNXEFF);
       PPIP = d.PPRIP;
     }
 
     // The overlay.
     const real PPSUM = store_finite(ext{PPIP} + d.PPFOV1, {"FLXOV1", "PPSUM"});
-    const real ENLSO1 = store_finite(ext{ENVLOS(d, PPSUM)} - d.ENLSIP, {"FLXOV1", "ENLSO1"});
+    const real ENVSUM = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, PPSUM);
+    const real ENLSO1 = store_finite(ext{ENVSUM} - d.ENLSIP, {"FLXOV1", "ENLSO1"});
     const real TRLSO1 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO1, {"FLXOV1", "TRLSO1"});
     rec::write<"(' ENLSO1 =',E12.5,',  TRLSO1 =',E12.5)">(io, d.ITRC, ENLSO1, TRLSO1);
-    d.W18OV1 = store_finite(ext{W18CUM(d, PPSUM)} - d.W18IP, {"FLXOV1", "W18OV1"});
-    rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
+    const real W18SUM = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), PPSUM);
+    d.W18OV1 = store_finite(ext{W18SUM} - d.W18IP, {"FLXOV1", "W18OV1"});
+    rec::write<"(' PPFOV1 =',F5.2,',  PPSUM =',F5.2,',  W18OV1 =',E12.5)">(
+        io, d.ITRC, d.PPFOV1, PPSUM, d.W18OV1);
     MREFF(d, io);
     require_positive(TRLSO1, "FLXOV1", "TRLSO1", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV1, "FLXOV1", "W18OV1", "PPFOV1 and the traffic inputs");
     d.SNY1 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO1, d.ERSEFF, d.W18OV1);
     rec::write<"(' SNY1 =',F6.3)">(io, d.ITRC, d.SNY1);
-    const real DPSIMX = store_finite((ext{d.PIFOV} - kFailed) - ENLSO1, {"FLXOV1", "DPSIMX"});
-    require_positive(DPSIMX, "FLXOV1", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
-    const Reliability r = capacity_terms(d, d.SOFOV);
-    const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY1);
-    d.RLY1 = life_left(W18ZRL, d.W18OV1, "FLXOV1", "W18ZRL", "RLY1");
-    rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY1 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY1);
-    d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
-    rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
-    d.SNOV1 = store_finite(ext{d.SNY1} - ext{d.FRLOV1} * d.SNXEFF, {"FLXOV1", "SNOV1"});
-    d.THFOV1 = overlay_thickness(d.SNOV1, d.AOV, "FLXOV1", "THFOV1");
-    rec::write<"(' SNOV1 =',F6.3,',  THFOV1 =',F6.3)">(io, d.ITRC, d.SNOV1, d.THFOV1);
-    // The minimum thickness applies after the trace shows the computed one;
-    // SNOV1 keeps its computed value.
-    if (d.THMOV > d.THFOV1) d.THFOV1 = d.THMOV;
+    overlay_on<FirstOverlay>(d, io, ENLSO1, d.SNY1, d.W18OV1, d.RLX1, d.SNXEFF);
     carry.ENLSO1 = ENLSO1;
   });
 }
@@ -131,28 +177,20 @@ void FLXOV2(DesignRecord& d, rec::Units& io, const FlexOverlayCarry& carry) {
     const real CXOV = CXFAC(d.RLX2);
     const real CXIP = CXFAC(0.0f);  // the initial pavement counts as having no life left
     d.SNXOEF = store_finite(ext{CXOV} * d.SNOV1 + ext{CXIP} * d.SNTOP(d.NLAY), {"FLXOV2", "SNXOEF"});
-    rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,      ',  RLX2 =',F5.1,',  CXOV =',F6.4/'  SNTOP(NLAY) =',F6.3,         ',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
+    rec::write<"(/' SNOV1 =',F6.3,',  SNY1 =',F6.3,',  W18150 =',E11.5,',  RLX2 =',F5.1,',  CXOV =',F6.4"
+               "/'  SNTOP(NLAY) =',F6.3,',  CXIP =',F6.4,'  SNXOEF =',F6.3)">(
         io, d.ITRC, d.SNOV1, d.SNY1, W18150, d.RLX2, CXOV, d.SNTOP(d.NLAY), CXIP, d.SNXOEF);
-    const real ENLSO2 = store_finite((ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP) - ENLSO1, {"FLXOV2", "ENLSO2"});
+    const real ENVSUM = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD);
+    const real ENLSO2 = store_finite((ext{ENVSUM} - d.ENLSIP) - ENLSO1, {"FLXOV2", "ENLSO2"});
     const real TRLSO2 = store_finite((ext{d.PIFOV} - d.PTFOV) - ENLSO2, {"FLXOV2", "TRLSO2"});
     rec::write<"(' ENLSO2 =',E12.5,',  TRLSO2 =',E12.5)">(io, d.ITRC, ENLSO2, TRLSO2);
-    d.W18OV2 = store_finite((ext{W18CUM(d, d.PERIOD)} - d.W18IP) - d.W18OV1, {"FLXOV2", "W18OV2"});
+    const real W18SUM = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD);
+    d.W18OV2 = store_finite((ext{W18SUM} - d.W18IP) - d.W18OV1, {"FLXOV2", "W18OV2"});
     require_positive(TRLSO2, "FLXOV2", "TRLSO2", "PIFOV, PTDES and the swelling and frost heave inputs");
     require_positive(d.W18OV2, "FLXOV2", "W18OV2", "PERIOD, PPFOV1 and the traffic inputs");
     d.SNY2 = SNFW18(d.ZRSTAG, d.SOFOV, TRLSO2, d.ERSEFF, d.W18OV2);
     rec::write<"(' W18OV2 =',E12.5,',  SNY2 =',F6.3)">(io, d.ITRC, d.W18OV2, d.SNY2);
-    const real DPSIMX = store_finite((ext{d.PIFOV} - kFailed) - ENLSO2, {"FLXOV2", "DPSIMX"});
-    require_positive(DPSIMX, "FLXOV2", "DPSIMX", "PIFOV and the swelling and frost heave inputs");
-    const Reliability r = capacity_terms(d, d.SOFOV);
-    const real W18ZRL = W18FSN(r.ZR, r.SO, DPSIMX, d.ERSEFF, d.SNY2);
-    d.RLY2 = life_left(W18ZRL, d.W18OV2, "FLXOV2", "W18ZRL", "RLY2");
-    rec::write<"(' DPSIMX =',F5.2,',  W18ZRL =',E12.5,',  RLY2 =',F6.1)">(io, d.ITRC, DPSIMX, W18ZRL, d.RLY2);
-    d.FRLOV2 = FRLFAC(d.RLX2, d.RLY2);
-    rec::write<"(' FRLOV2 =',F7.3)">(io, d.ITRC, d.FRLOV2);
-    d.SNOV2 = store_finite(ext{d.SNY2} - ext{d.FRLOV2} * d.SNXOEF, {"FLXOV2", "SNOV2"});
-    d.THFOV2 = overlay_thickness(d.SNOV2, d.AOV, "FLXOV2", "THFOV2");
-    rec::write<"(' SNOV2 =',F6.3,',  THFOV2 =',F6.3)">(io, d.ITRC, d.SNOV2, d.THFOV2);
-    if (d.THMOV > d.THFOV2) d.THFOV2 = d.THMOV;
+    overlay_on<SecondOverlay>(d, io, ENLSO2, d.SNY2, d.W18OV2, d.RLX2, d.SNXOEF);
   });
 }
 

@@ -6,6 +6,7 @@
 // (slightly below 1/2.32, so equal seasons come back a little lower).
 
 #include "equations/numeric.h"
+#include "equations/seasons.h"
 #include "flexible/flexible.h"
 #include "records/statement.h"
 
@@ -27,19 +28,9 @@ void effective_modulus(DesignRecord& d) {
     design_fail(kDesign, "RMOD(1)", d.RMOD(1), "is not positive while RMOD(2) is", kInputs);
   }
 
-  real SUM = 0;
-  Arr<real, 24> UF;  // relative damage of each season
-  for (integer I = 1; I <= 24; ++I) {
-    if (!(d.RMOD(I) > 0)) break;  // the list ends at the first gap
-    d.NS = I;
-    // A season of the same modulus as an earlier one does the same damage.
-    integer J = 1;
-    while (J < I && !(d.RMOD(J) == d.RMOD(I))) ++J;
-    UF(I) = J < I ? UF(J)
-                  : store_finite(rpow(d.RMOD(I), -2.32f, {kDesign, "RMOD(I)"}) * 1.18e8f,
-                                 {kDesign, "uf"});
-    SUM = store_finite(ext{SUM} + UF(I), {kDesign, "SUM"});
-  }
+  const real SUM = seasonal_damage(d.RMOD, d.NS, kDesign, [](real M) {
+    return store_finite(rpow(M, -2.32f, {kDesign, "RMOD(I)"}) * 1.18e8f, {kDesign, "uf"});
+  });
   const real AVG = store(ext{SUM} / static_cast<real>(d.NS));
   const real ratio = store_finite(quot(ext{1.18e8f}, AVG, {kDesign, "AVG"}), {kDesign, "1.18E8/AVG"});
   d.ERSEFF = store_finite(rpow(ratio, 0.431f, {kDesign, "1.18E8/AVG"}), {kDesign, "ERSEFF"});
@@ -48,13 +39,7 @@ void effective_modulus(DesignRecord& d) {
 }  // namespace
 
 void MREFF(DesignRecord& d, rec::Units& io) {
-  try {
-    effective_modulus(d);
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = kDesign;
-    if (f.inputs.empty()) f.inputs = kInputs;
-    throw;
-  }
+  within_design(kDesign, kInputs, [&] { effective_modulus(d); });
   rec::write<"(' NS =',I3,',  ERSEFF =',E12.5)">(io, d.ITRC, d.NS, d.ERSEFF);
 }
 

@@ -24,7 +24,10 @@ void layers(const DesignRecord& d, rec::Units& io) {
     for (integer I = 1; I <= n; ++I) w.put(I).put(d.LAYDES(I)).put(d.TH(I));
     w.end();
   }
-  rec::write<"(                                                           /8X,'  Effective Resilient Modulus of Roadbed Soil (psi)   ',F10.0/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.ERSEFF, d.PPFIP, d.W18IP);
+  rec::write<"(/8X,'  Effective Resilient Modulus of Roadbed Soil (psi)   ',F10.0"
+             "/8X,'  Performance Life (years)                            ',F10.1"
+             "/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(
+      io, d.IOUT, d.ERSEFF, d.PPFIP, d.W18IP);
   rec::write<"(F5.1,F10.0,I5)">(io, d.ISUM, d.PPFIP, d.W18IP, d.NLAY);
   auto w = rec::writer<"(A11,F9.2)">(io, d.ISUM);
   for (integer I = 1; I <= n; ++I) w.put(d.LAYDES(I)).put(d.TH(I));
@@ -38,12 +41,22 @@ void overlays(const DesignRecord& d, const Strategy& s, rec::Units& io) {
     // A rigid overlay lasts to the end of the analysis period and is shown
     // as the first overlay; no second one follows it.
     const real life = store_finite(s.first_overlay_life, {"RESOUT", "PERIOD - PPIP"});
-    rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'/             /8X,'  First Overlay Type                                  ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.ROTYPE, d.THROV1, life, d.W18OV1);
+    rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'"
+               "//8X,'  First Overlay Type                                  ',A10"
+               "/8X,'  Required Thickness (inches)                         ',F10.2"
+               "/8X,'  Performance Life (years)                            ',F10.1"
+               "/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(
+        io, d.IOUT, d.ROTYPE, d.THROV1, life, d.W18OV1);
     rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.ROTYPE, d.THROV1, life, d.W18OV1);
     rec::write<"('          ')">(io, d.ISUM);
     return;
   }
-  rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'/             /8X,'  First Overlay Type                                  ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.OVTYPE, d.THFOV1, d.PPFOV1, d.W18OV1);
+  rec::write<"(//8X,'DESIGN FOR PROJECTED FUTURE OVERLAY(S)'"
+             "//8X,'  First Overlay Type                                  ',A10"
+             "/8X,'  Required Thickness (inches)                         ',F10.2"
+             "/8X,'  Performance Life (years)                            ',F10.1"
+             "/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(
+      io, d.IOUT, d.OVTYPE, d.THFOV1, d.PPFOV1, d.W18OV1);
   rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.OVTYPE, d.THFOV1, d.PPFOV1, d.W18OV1);
   store_finite(s.first_overlay_end, {"RESOUT", "PPIP + PPFOV1"});  // end of the first overlay's service
   // A second overlay is designed only on a flexible pavement. On a rigid one
@@ -52,7 +65,11 @@ void overlays(const DesignRecord& d, const Strategy& s, rec::Units& io) {
   // no second-overlay lines on the page and the blank record in the summary.
   if (s.second_overlay) {
     const real life = store_finite(s.second_overlay_life, {"RESOUT", "PERIOD - PPFOV1 - PPIP"});
-    rec::write<"(/                                                          /8X,'  Second Overlay Type                                 ',A10  /8X,'  Required Thickness (inches)                         ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.OVTYPE, d.THFOV2, life, d.W18OV2);
+    rec::write<"(//8X,'  Second Overlay Type                                 ',A10"
+               "/8X,'  Required Thickness (inches)                         ',F10.2"
+               "/8X,'  Performance Life (years)                            ',F10.1"
+               "/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(
+        io, d.IOUT, d.OVTYPE, d.THFOV2, life, d.W18OV2);
     rec::write<"(A10,F10.2,F10.1,F10.0)">(io, d.ISUM, d.OVTYPE, d.THFOV2, life, d.W18OV2);
   } else {
     rec::write<"('          ')">(io, d.ISUM);
@@ -68,11 +85,24 @@ void RESOUT(DesignRecord& d, const Strategy& s, rec::Units& io) {
 
   if (!s.analysis_only) {
     if (!s.rigid) {
-      rec::write<"(//8X,'FLEXIBLE PAVEMENT STRUCTURAL DESIGN'/                /8X,'                         Required'                           /8X,'  Layer                 Thickness'                           /8X,'   No.    Description    (inches)'                           /8X,'  -------------------------------')">(io, d.IOUT);
+      rec::write<"(//8X,'FLEXIBLE PAVEMENT STRUCTURAL DESIGN'"
+                 "//8X,'                         Required'"
+                 "/8X,'  Layer                 Thickness'"
+                 "/8X,'   No.    Description    (inches)'"
+                 "/8X,'  -------------------------------')">(
+          io, d.IOUT);
       layers(d, io);
       if (s.overlay) overlays(d, s, io);
     } else {
-      rec::write<"(//8X,'RIGID PAVEMENT STRUCTURAL DESIGN'/                   /8X,'  Effective Modulus of Subgrade Reaction (pci)        ',F10.0/8X,'  Subbase Type                                        ',A10  /8X,'  Subbase Thickness (inches)                          ',F10.2/8X,'  Pavement Type                                       ',A10  /8X,'  Required Slab Thickness (inches)                    ',F10.2/8X,'  Performance Life (years)                            ',F10.1/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(io, d.IOUT, d.EFFK, d.SBTYPE, d.THSB, d.PCTYPE, d.THPCC, d.PPRIP, d.W18IP);
+      rec::write<"(//8X,'RIGID PAVEMENT STRUCTURAL DESIGN'"
+                 "//8X,'  Effective Modulus of Subgrade Reaction (pci)        ',F10.0"
+                 "/8X,'  Subbase Type                                        ',A10"
+                 "/8X,'  Subbase Thickness (inches)                          ',F10.2"
+                 "/8X,'  Pavement Type                                       ',A10"
+                 "/8X,'  Required Slab Thickness (inches)                    ',F10.2"
+                 "/8X,'  Performance Life (years)                            ',F10.1"
+                 "/8X,'  Allowable 18-kip ESAL Repetitions                   ',F10.0)">(
+          io, d.IOUT, d.EFFK, d.SBTYPE, d.THSB, d.PCTYPE, d.THPCC, d.PPRIP, d.W18IP);
       // The record of the flexible pavement with two items: it ends before
       // the layer count.
       rec::write<"(F5.1,F10.0,I5)">(io, d.ISUM, d.PPRIP, d.W18IP);
@@ -81,8 +111,18 @@ void RESOUT(DesignRecord& d, const Strategy& s, rec::Units& io) {
     }
   }
 
-  rec::write<"(//8X,'LIFE-CYCLE COSTS ($/SY)'/                            /8X,'  Initial Construction                                ',F10.2/8X,'  Maintenance                                         ',F10.2/8X,'  Salvage Value                                       ',F10.2/                                                                 /8X,'  First Overlay Construction                          ',F10.2/8X,'  First Overlay Maintenance                           ',F10.2/8X,'  First Overlay Salvage Value                         ',F10.2/                                                                 /8X,'  Second Overlay Construction                         ',F10.2/8X,'  Second Overlay Maintenance                          ',F10.2/8X,'  Second Overlay Salvage Value                        ',F10.2/                                                                 /8X,'  Total Net Present Value                             ',F10.2)">(io, d.IOUT, d.CCIP, d.CMIP, d.CSIP, d.CCOV1, d.CMOV1, d.CSOV1, d.CCOV2, d.CMOV2,
-                     d.CSOV2, d.TNPV);
+  rec::write<"(//8X,'LIFE-CYCLE COSTS ($/SY)'"
+             "//8X,'  Initial Construction                                ',F10.2"
+             "/8X,'  Maintenance                                         ',F10.2"
+             "/8X,'  Salvage Value                                       ',F10.2"
+             "//8X,'  First Overlay Construction                          ',F10.2"
+             "/8X,'  First Overlay Maintenance                           ',F10.2"
+             "/8X,'  First Overlay Salvage Value                         ',F10.2"
+             "//8X,'  Second Overlay Construction                         ',F10.2"
+             "/8X,'  Second Overlay Maintenance                          ',F10.2"
+             "/8X,'  Second Overlay Salvage Value                        ',F10.2"
+             "//8X,'  Total Net Present Value                             ',F10.2)">(
+      io, d.IOUT, d.CCIP, d.CMIP, d.CSIP, d.CCOV1, d.CMOV1, d.CSOV1, d.CCOV2, d.CMOV2, d.CSOV2, d.TNPV);
   rec::write<"(10F8.2)">(io, d.ISUM, d.CCIP, d.CMIP, d.CSIP, d.CCOV1, d.CMOV1, d.CSOV1, d.CCOV2, d.CMOV2,
                      d.CSOV2, d.TNPV);
 }

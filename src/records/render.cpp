@@ -177,11 +177,11 @@ void put_F(std::string& out, real v, int w, int d) {
     return;
   }
   if (std::signbit(v)) s[len++] = '-';
+  // Digits before the point, none for a value below 1: with d = 0 a value
+  // that does not round to zero has rounded to 1 or more.
   if (x.p > 0) {
     if (x.p + d + 2 > 120) { out.append(static_cast<std::size_t>(w), '*'); return; }
     for (int i = 0; i < x.p; ++i) s[len++] = digit_at(x, i);
-  } else if (d == 0) {
-    s[len++] = '0';  // cannot happen: with d = 0 a non-zero value rounds to p >= 1
   }
   s[len++] = '.';
   for (int i = 0; i < d && len < 120; ++i) s[len++] = digit_at(x, x.p + i);

@@ -37,20 +37,22 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap
   rec::write<"(/' NSTAGE =',I2,',  RSTAGE =',F5.2,',  ZRSTAG =',F6.3)">(io, d.ITRC, NSTAGE, RSTAGE,
                                                                          d.ZRSTAG);
 
-  // KEFF takes the damage exponent PWR = 4.22 - 0.32*PTRIP from the record;
-  // it is the same on every pass.
+  // KEFF's damage exponent PWR = 4.22 - 0.32*PTRIP is the same on every
+  // pass; only the slab it is taken for changes.
   for (integer pass = 1;; ++pass) {
-    KEFF(d, d.DIN);
+    const EffectiveK k = KEFF(d.RMOD, d.ESB, d.THSB, d.EC, d.PTRIP, d.DIN);
+    d.NS = k.NS;
+    d.EFFK = k.EFFK;
     rec::write<"(' NS =',I3,',  EFFK =',E12.5)">(io, d.ITRC, d.NS, d.EFFK);
     if (d.ALS > 0) {
-      KLOS(d);
+      d.EFFK = KLOS(d.EFFK, d.ALS);
       rec::write<"(' EFFK (CORRECTED FOR LOSS OF SUPPORT) =',E12.5)">(io, d.ITRC, d.EFFK);
     }
 
-    d.W18IP = W18CUM(d, d.PPRIP);
+    d.W18IP = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PPRIP);
     rec::write<"(' W18IP =',E12.5)">(io, d.ITRC, d.W18IP);
 
-    d.ENLSIP = ENVLOS(d, d.PPRIP);
+    d.ENLSIP = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PPRIP);
     const real PTENV = store_finite(ext{d.PTRIP} + d.ENLSIP, {kDesign, "PTENV"});
     rec::write<"(' ENLSIP =',E12.5/' PTENV  =',E12.5)">(io, d.ITRC, d.ENLSIP, PTENV);
 
@@ -78,13 +80,7 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap
 }  // namespace
 
 void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io, integer pass_cap) {
-  try {
-    design(d, s, io, pass_cap);
-  } catch (DesignFailure& f) {
-    if (f.design.empty()) f.design = kDesign;
-    if (f.inputs.empty()) f.inputs = inputs_of(f.function);
-    throw;
-  }
+  within_design(kDesign, inputs_of, [&] { design(d, s, io, pass_cap); });
 }
 
 void RIGDES(DesignRecord& d, const Strategy& s, rec::Units& io) { RIGDES(d, s, io, kRigdesPassCap); }

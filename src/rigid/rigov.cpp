@@ -42,21 +42,24 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
     } else {
       SGK = d.EFFK;
-      PTE = store(ext{2.0f} + d.ENLSIP);
+      PTE = store(ext{kFailed} + d.ENLSIP);
       const real W18150 = capacity(no_reliability ? WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC)
                                          : WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC),
                                     "W18150");
       d.RLX1 = store_finite((ext{1} - ext{d.W18IP} / W18150) * 100.0f, {"RIGOV", "RLX1"});
       const real CXR = CXFAC(d.RLX1);
       d.DXEFF = store(ext{CXR} * d.THPCC);
-      rec::write<"(' PTE =',F7.4,',  W18150 =',E11.5,'  RLX1 =',F6.2/          ' CXR =',F7.4,'  DXEFF =',F7.3)">(
+      rec::write<"(' PTE =',F7.4,',  W18150 =',E11.5,'  RLX1 =',F6.2"
+                 "/' CXR =',F7.4,'  DXEFF =',F7.3)">(
           io, d.ITRC, PTE, W18150, d.RLX1, CXR, d.DXEFF);
     }
 
-    const real ENLSO1 = store_finite(ext{ENVLOS(d, d.PERIOD)} - d.ENLSIP, {"RIGOV", "ENLSO1"});
+    const real ENVSUM = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD);
+    const real ENLSO1 = store_finite(ext{ENVSUM} - d.ENLSIP, {"RIGOV", "ENLSO1"});
     const real PTENV = store_finite(ext{ENLSO1} + d.PTROV, {"RIGOV", "PTENV"});
     rec::write<"(' ENLSO1 =',E11.5,',  PTENV =',E11.5)">(io, d.ITRC, ENLSO1, PTENV);
-    d.W18OV1 = store_finite(ext{W18CUM(d, d.PERIOD)} - d.W18IP, {"RIGOV", "W18OV1"});
+    const real W18SUM = W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD);
+    d.W18OV1 = store_finite(ext{W18SUM} - d.W18IP, {"RIGOV", "W18OV1"});
     if (!(d.PIROV > PTENV))
       design_fail("RIGOV", "PIROV - PTENV", ext{d.PIROV} - PTENV, "is not positive",
                   "PIROV, PTDES and the swelling and frost heave inputs");

@@ -1,13 +1,14 @@
 // tolvan run through the built program: every problem's three files against
 // what TOLVAN1A writes for that input, the results table, the exit status,
 // the line ends read as CR LF, results TOLVAN1A prints as asterisks, folders
-// of one name refused.
+// of one name refused, .toml problems beside fixed-column files.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "app/toml_problem.h"
 #include "companion_support.h"
 #include "support/run_program.h"
 
@@ -35,6 +36,12 @@ void expect_same_as_engine(const fs::path& folder, const std::string& name, cons
   EXPECT_TRUE(same_bytes(r.texts->report, slurp(folder / "TOLVAN1P.DAT")));
   EXPECT_TRUE(same_bytes(r.texts->summary, slurp(folder / "TOLVAN1S.DAT")));
   EXPECT_TRUE(same_bytes(r.texts->trace, slurp(folder / "TOLVAN1X.DAT")));
+}
+
+std::string replace_first(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::logic_error("no " + from);
+  return text.replace(at, from.size(), to);
 }
 
 // The cells of a CSV line without quoted fields holding commas.
@@ -206,6 +213,44 @@ TEST(Run, UsageAndFileErrorsExitOne) {
     EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
     EXPECT_FALSE(fs::exists(s / "FLEX"));
   }
+}
+
+TEST(Run, TomlProblemsRunAsTheirFixedColumnsDo) {
+  // A folder of .toml problems beside fixed-column files: each .toml gives
+  // the files TOLVAN1A writes for the input data file it converts to.
+  Scratch s;
+  std::vector<std::pair<std::string, std::string>> fixed;  // name, text
+  for (const Sample& x : sample_inputs()) {
+    const std::string text = slurp(x.path);
+    const engine::Problem p = engine::Problem::read(text, x.name);
+    spit(s / ("in/" + x.path.stem().string() + ".toml"), app::toml_of(p));
+    fixed.emplace_back(x.name, text);
+  }
+  spit(s / "in/ZFLEX.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  const Tolvan t = tolvan(s.dir(), {"run", "in", "-o", "out", "-j", "3"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const auto rows = lines_of(slurp(s / "out/results.csv"));
+  ASSERT_EQ(rows.size(), fixed.size() + 2);
+  for (const auto& [name, text] : fixed) {
+    SCOPED_TRACE(name);
+    expect_same_as_tolvan1a(s / ("out/" + fs::path(name).stem().string()), tolvan1a(name, text));
+  }
+  EXPECT_EQ(cells(rows.back())[0], "in/ZFLEX.DAT");
+
+  // A .toml that holds no problem stops nothing else: its row says why, the
+  // message names the file, line and key, and the exit status is 1.
+  spit(s / "bad/A.toml", replace_first(slurp(s / "in/FLEX.toml"), "reliab = 95.0", "reliab = \"high\""));
+  spit(s / "bad/B.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  const Tolvan b = tolvan(s.dir(), {"run", "bad", "-o", "out2"});
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.err.find("bad/A.toml:"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("[design] reliab: a number is needed"), std::string::npos) << b.err;
+  const auto brows = lines_of(slurp(s / "out2/results.csv"));
+  ASSERT_EQ(brows.size(), 3u);
+  EXPECT_EQ(cells(brows[1])[3], "read failure");
+  EXPECT_EQ(cells(brows[2])[3], "ok");
+  EXPECT_FALSE(fs::exists(s / "out2/A"));
+  EXPECT_TRUE(fs::exists(s / "out2/B/TOLVAN1P.DAT"));
 }
 
 TEST(Run, HelpNamesTheOptions) {

@@ -304,6 +304,7 @@ TEST(Lccost, OverlayMaintenanceNeedsAStartBeforeTheEnd) {
       {6, 3},     // years 14 and 15
       {6.9f, 3},  // INT(14.9) = 14
       {0, 36},    // years 8 to 15: 1 + ... + 8
+      {5, 6},     // years 13 to 15; the second overlay's start 20 is its end: none
   };
   for (const Case& c : cases) {
     DesignRecord d = flexible_short(8);
@@ -351,6 +352,32 @@ TEST(Lccost, RigidWithShortFlexibleOverlayCarriesItToThePeriod) {
   expect_costs(d, {kRigidCCIP, maintenance(5, 12, 1000, 5), -pw(6.5, 20), pw(5.75, 12),
                    maintenance(14, 20, 500, 5), -pw(0.9, 20), 0, 0, 0});
   EXPECT_NEAR(d.TNPV, 55.36469, 1e-4);
+}
+
+TEST(Lccost, RigidOverlayMaintenanceNeedsAStartBeforeTheEnd) {
+  // A rigid overlay serves from the end of the initial pavement (year 8 of
+  // a flexible one, year 12 of a rigid one) to the end of the period, year
+  // 20. Maintenance that would begin in year 20 itself accrues nothing.
+  struct Case { bool rigid_initial; real start; double increases; };
+  const Case cases[] = {
+      {false, 12, 0},    // INT(20) = 20 = end: none
+      {false, 12.9f, 0}, // INT(20.9) = 20
+      {false, 11, 3},    // years 19 and 20
+      {true, 8, 0},
+      {true, 7.5f, 3},   // INT(19.5) = 19: years 19 and 20
+      {true, 9, 0},      // beyond the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.rigid_initial ? "rigid" : "flexible") << " start " << c.start);
+    DesignRecord d = c.rigid_initial ? rigid(12) : flexible_short(8);
+    rigid_overlay(d);
+    d.DISRAT = 0;
+    d.OCROV(5) = c.start;
+    LCCOST(d);
+    EXPECT_NEAR(d.CMOV1, c.increases * 600 * kPerLaneMile, 1e-5);
+    EXPECT_NEAR(d.CCOV1, 16.875, 1e-5);  // the overlay is priced all the same
+    EXPECT_EQ(d.CMOV2, 0);
+  }
 }
 
 TEST(Lccost, RigidOverlayShouldersLikeTheOverlayWithoutAPrice) {

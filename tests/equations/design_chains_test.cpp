@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "equations/equations.h"
+#include "rigid/rigid.h"
 #include "support/reference_problems.h"
 
 namespace tolvan {
@@ -13,27 +14,16 @@ namespace {
 DesignRecord reference() { return testing::rigid_reference(); }
 
 // Per-stage reliability: the root of RELIAB/100 for NSTAGE stages.
-real stage_reliability(real RELIAB, integer NSTAGE) {
-  const real r = store(ext{RELIAB} / 100.0f);
-  const real e = store(ext{1} / static_cast<real>(NSTAGE));
-  return store(rpow(r, e, {"test", "RELIAB/100"}) * 100.0f);
-}
+real stage_reliability(real RELIAB, integer NSTAGE) { return tolvan::stage_reliability(RELIAB, NSTAGE, "test"); }
 
-// Slab passes from 10 inches until a pass changes the thickness by 0.5 or less.
-real slab(DesignRecord& d, real ZR, int* passes) {
-  d.DIN = 10.0f;
-  *passes = 0;
-  for (;;) {
-    ++*passes;
-    KEFF(d, d.DIN);
-    d.W18IP = W18CUM(d, d.PPRIP);
-    d.ENLSIP = ENVLOS(d, d.PPRIP);
-    const real PTENV = store(ext{d.PTRIP} + d.ENLSIP);
-    d.THPCC = DRIGID(ZR, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.W18IP, d.DIN);
-    const real change = store(ext{d.THPCC} - d.DIN);
-    d.DIN = d.THPCC;
-    if (std::fabs(change) <= 0.5f) return d.THPCC;
-  }
+// The slab of the rigid initial design from its 10-inch start, and the
+// passes it took (one slab line of the trace each).
+real slab(DesignRecord& d, int* passes) {
+  EXPECT_EQ(d.DIN, 10.0f);
+  testing::Trace t;
+  RIGDES(d, t.io);
+  *passes = static_cast<int>(t.with(" DIN =").size());
+  return d.THPCC;
 }
 
 TEST(StageReliability, StagesShareTheReliability) {
@@ -50,7 +40,7 @@ TEST(RigidReference, TwoStageSlab) {
   d.ZRSTAG = ZRCALC(RSTAGE);
   EXPECT_NEAR(d.ZRSTAG, -1.955, 0.0005);
   int passes = 0;
-  const real D = slab(d, d.ZRSTAG, &passes);
+  const real D = slab(d, &passes);
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(d.NS, 12);
   EXPECT_NEAR(d.EFFK, 287.9, 0.05);
@@ -67,16 +57,16 @@ TEST(RigidReference, OneStageSlab) {
   d.ZRSTAG = ZRCALC(RSTAGE);
   EXPECT_NEAR(d.ZRSTAG, -1.645, 0.0005);
   int passes = 0;
-  EXPECT_NEAR(slab(d, d.ZRSTAG, &passes), 9.06, 0.005);
+  EXPECT_NEAR(slab(d, &passes), 9.06, 0.005);
 }
 
 TEST(RigidReference, RigidOverlayOnTheSlab) {
   DesignRecord d = reference();
   d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
   int passes = 0;
-  slab(d, d.ZRSTAG, &passes);
+  slab(d, &passes);
 
-  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 =
       WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 6280000.0, 5000.0);
@@ -86,9 +76,9 @@ TEST(RigidReference, RigidOverlayOnTheSlab) {
   EXPECT_NEAR(CXR, 0.7695, 0.00005);
   EXPECT_NEAR(store(ext{CXR} * d.THPCC), 7.271, 0.0005);
 
-  const real W18OV1 = store(ext{W18CUM(d, d.PERIOD)} - d.W18IP);
+  const real W18OV1 = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PERIOD)} - d.W18IP);
   EXPECT_EQ(W18OV1, 2500000.0f);
-  const real PTENV = store(ext{ENVLOS(d, d.PERIOD) - d.ENLSIP} + d.PTRIP);
+  const real PTENV = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD) - d.ENLSIP} + d.PTRIP);
   const real DY1 = DRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTENV, d.SC, d.CD, d.AJ, d.EC, d.EFFK,
                           W18OV1, 8.0f);
   EXPECT_NEAR(DY1, 8.401, 0.0005);
@@ -103,8 +93,8 @@ TEST(RigidReference, ExistingSlabWithoutTheReliabilityTerm) {
   DesignRecord d = reference();
   d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
   int passes = 0;
-  slab(d, d.ZRSTAG, &passes);
-  const real PTE = store(ext{2.0f} + d.ENLSIP);
+  slab(d, &passes);
+  const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 = WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 30400000.0, 50000.0);
   const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);

@@ -21,92 +21,77 @@ TEST(COMPK, NonPositiveModulusUnderASubbaseIsAFailure) {
 
 // The seasons and slab of the examples: twelve seasons of four moduli on a
 // six-inch subbase.
-DesignRecord seasons() {
-  DesignRecord d;
+struct Slab {
+  Arr<real, 24> RMOD;
+  real ESB = 30000.0f;
+  real THSB = 6.0f;
+  real EC = 4000000.0f;
+  real PTRIP = 2.5f;
+};
+Slab seasons() {
+  Slab s;
   const real m[12] = {3000, 3000, 3000, 8000, 8000, 8000, 5000, 5000, 5000, 4000, 4000, 4000};
-  for (int i = 0; i < 12; ++i) d.RMOD(i + 1) = m[i];
-  d.ESB = 30000.0f;
-  d.THSB = 6.0f;
-  d.EC = 4000000.0f;
-  d.PTRIP = 2.5f;
-  return d;
+  for (int i = 0; i < 12; ++i) s.RMOD(i + 1) = m[i];
+  return s;
 }
+EffectiveK keff(const Slab& s, real D) { return KEFF(s.RMOD, s.ESB, s.THSB, s.EC, s.PTRIP, D); }
+real effk(const Slab& s, real D) { return keff(s, D).EFFK; }
 
 TEST(KEFF, TwelveSeasonsAndTheLossOfSupport) {
-  DesignRecord d = seasons();
-  KEFF(d, 10.0f);
-  EXPECT_EQ(d.NS, 12);
-  EXPECT_NEAR(d.EFFK, 272.5, 0.05);
-  d.ALS = 1.0f;
-  KLOS(d);
-  EXPECT_NEAR(d.EFFK, 93.2, 0.05);
+  const EffectiveK k = keff(seasons(), 10.0f);
+  EXPECT_EQ(k.NS, 12);
+  EXPECT_NEAR(k.EFFK, 272.5, 0.05);
+  EXPECT_NEAR(KLOS(k.EFFK, 1.0f), 93.2, 0.05);
 }
 
 TEST(KLOS, NoLossOfSupportLeavesTheModulus) {
-  for (real ALS : {0.0f, -1.0f}) {
-    DesignRecord d = seasons();
-    KEFF(d, 10.0f);
-    const real k = d.EFFK;
-    d.ALS = ALS;
-    KLOS(d);
-    EXPECT_EQ(d.EFFK, k) << "ALS = " << ALS;
-  }
+  const real k = effk(seasons(), 10.0f);
+  for (real ALS : {0.0f, -1.0f}) EXPECT_EQ(KLOS(k, ALS), k) << "ALS = " << ALS;
 }
 
 TEST(KLOS, GreaterLossLowerSupport) {
   real previous = 1e30f;
   for (real ALS : {0.5f, 1.0f, 2.0f, 3.0f}) {
-    DesignRecord d = seasons();
-    d.EFFK = 272.5f;
-    d.ALS = ALS;
-    KLOS(d);
-    EXPECT_LT(d.EFFK, previous) << "ALS = " << ALS;
-    previous = d.EFFK;
+    const real k = KLOS(272.5f, ALS);
+    EXPECT_LT(k, previous) << "ALS = " << ALS;
+    previous = k;
   }
 }
 
 TEST(KEFF, EqualSeasonsGiveTheCompositeModulus) {
   for (real D : {6.0f, 9.0f, 10.0f, 14.0f}) {
-    DesignRecord d = seasons();
-    for (int i = 1; i <= 12; ++i) d.RMOD(i) = 5000.0f;
-    KEFF(d, D);
-    EXPECT_EQ(d.NS, 12);
-    EXPECT_NEAR(d.EFFK, 287.9, 0.05) << "D = " << D;
-    EXPECT_NEAR(d.EFFK / COMPK(30000.0f, 6.0f, 5000.0f), 1.0, 1e-5) << "D = " << D;
+    Slab s = seasons();
+    for (int i = 1; i <= 12; ++i) s.RMOD(i) = 5000.0f;
+    const EffectiveK k = keff(s, D);
+    EXPECT_EQ(k.NS, 12);
+    EXPECT_NEAR(k.EFFK, 287.9, 0.05) << "D = " << D;
+    EXPECT_NEAR(k.EFFK / COMPK(30000.0f, 6.0f, 5000.0f), 1.0, 1e-5) << "D = " << D;
   }
 }
 
 TEST(KEFF, TheFirstSeasonWithoutModulusEndsTheCount) {
-  DesignRecord d = seasons();
-  d.NS = 24;  // left by an earlier call
-  d.RMOD(3) = 0.0f;
-  KEFF(d, 10.0f);
-  EXPECT_EQ(d.NS, 2);
+  Slab s = seasons();
+  s.RMOD(3) = 0.0f;
+  const EffectiveK k = keff(s, 10.0f);
+  EXPECT_EQ(k.NS, 2);
   // Two seasons of 3,000 psi.
-  EXPECT_NEAR(d.EFFK / COMPK(30000.0f, 6.0f, 3000.0f), 1.0, 1e-5);
+  EXPECT_NEAR(k.EFFK / COMPK(30000.0f, 6.0f, 3000.0f), 1.0, 1e-5);
 }
 
 TEST(KEFF, AllTwentyFourSeasons) {
-  DesignRecord d = seasons();
-  for (int i = 13; i <= 24; ++i) d.RMOD(i) = d.RMOD(i - 12);
-  KEFF(d, 10.0f);
-  EXPECT_EQ(d.NS, 24);
+  Slab s = seasons();
+  for (int i = 13; i <= 24; ++i) s.RMOD(i) = s.RMOD(i - 12);
+  const EffectiveK k = keff(s, 10.0f);
+  EXPECT_EQ(k.NS, 24);
   // The same year twice over averages to the same modulus.
-  DesignRecord one = seasons();
-  KEFF(one, 10.0f);
-  EXPECT_NEAR(d.EFFK, one.EFFK, 1e-3);
-}
-
-real effk(DesignRecord d, real D) {
-  KEFF(d, D);
-  return d.EFFK;
+  EXPECT_NEAR(k.EFFK, effk(seasons(), 10.0f), 1e-3);
 }
 
 TEST(KEFF, NoFirstSeasonIsAFailure) {
   for (real m : {0.0f, -3000.0f}) {
-    DesignRecord d = seasons();
-    d.RMOD(1) = m;
-    EXPECT_TRUE(FailsWith([&] { return effk(d, 10.0f); }, "KEFF", "RMOD(1)")) << "RMOD(1) = " << m;
+    Slab s = seasons();
+    s.RMOD(1) = m;
+    EXPECT_TRUE(FailsWith([&] { return effk(s, 10.0f); }, "KEFF", "RMOD(1)")) << "RMOD(1) = " << m;
   }
 }
 
@@ -117,21 +102,13 @@ TEST(KEFF, ASlabTooThinForTheDamageIsAFailure) {
 }
 
 TEST(KEFF, ASubbaseWithoutModulusFailsInCOMPK) {
-  DesignRecord d = seasons();
-  d.ESB = 0.0f;
-  EXPECT_TRUE(FailsWith([&] { return effk(d, 10.0f); }, "COMPK", "ESUB"));
+  Slab s = seasons();
+  s.ESB = 0.0f;
+  EXPECT_TRUE(FailsWith([&] { return effk(s, 10.0f); }, "COMPK", "ESUB"));
 }
 
 TEST(KLOS, NonPositiveModulusIsAFailure) {
-  DesignRecord d = seasons();
-  d.EFFK = 0.0f;
-  d.ALS = 1.0f;
-  EXPECT_TRUE(FailsWith(
-      [&] {
-        KLOS(d);
-        return d.EFFK;
-      },
-      "KLOS", "EFFK"));
+  EXPECT_TRUE(FailsWith([] { return KLOS(0.0f, 1.0f); }, "KLOS", "EFFK"));
 }
 
 }  // namespace

@@ -46,66 +46,71 @@ TEST(ZRCALC, NegativeReliabilityIsAFailure) {
 }
 
 // The traffic of the examples: 1,000,000 ESAL a year, half in one direction,
-// all in the design lane.
-DesignRecord traffic(real growth, char code4) {
-  DesignRecord d;
-  d.ESAL0 = 1000000.0f;
-  d.DDF = 50.0f;
-  d.LDF = 100.0f;
-  d.GROWTH = growth;
-  if (code4 != 0) d.CODE(4) = Text<1>::from(std::string_view(&code4, 1));
-  return d;
+// all in the design lane; a growth code as read (NUL when never read).
+struct Traffic {
+  real ESAL0 = 1000000.0f;
+  real DDF = 50.0f;
+  real LDF = 100.0f;
+  real GROWTH = 0.0f;
+  Text<1> code;
+};
+Traffic traffic(real growth, char code4) {
+  Traffic t;
+  t.GROWTH = growth;
+  if (code4 != 0) t.code = Text<1>::from(std::string_view(&code4, 1));
+  return t;
 }
+real W18(const Traffic& t, real T) { return W18CUM(t.ESAL0, t.DDF, t.LDF, t.GROWTH, t.code, T); }
 
 TEST(W18CUM, NoGrowthIsExactlyTwentyYearsOfTraffic) {
-  EXPECT_EQ(W18CUM(traffic(0.0f, 0), 20.0f), 10000000.0f);
-  EXPECT_EQ(W18CUM(traffic(0.0f, 'S'), 20.0f), 10000000.0f);
+  EXPECT_EQ(W18(traffic(0.0f, 0), 20.0f), 10000000.0f);
+  EXPECT_EQ(W18(traffic(0.0f, 'S'), 20.0f), 10000000.0f);
 }
 
 TEST(W18CUM, CompoundGrowthRoundsBaseAndExponentBeforeThePower) {
   // About 12,148,670 (F about 24.2974); unrounded operands would give about
   // 12,148,687.
-  EXPECT_NEAR(W18CUM(traffic(2.0f, 0), 20.0f), 12148670.0, 5.0);
+  EXPECT_NEAR(W18(traffic(2.0f, 0), 20.0f), 12148670.0, 5.0);
 }
 
 TEST(W18CUM, SimpleGrowth) {
   // F = 20 * (1 + 0.02 * 19 / 2) = 23.8.
-  EXPECT_FLOAT_EQ(W18CUM(traffic(2.0f, 'S'), 20.0f), 11900000.0f);
+  EXPECT_FLOAT_EQ(W18(traffic(2.0f, 'S'), 20.0f), 11900000.0f);
 }
 
 TEST(W18CUM, OnlyUpperCaseSSelectsSimpleGrowth) {
-  const real compound = W18CUM(traffic(2.0f, 0), 20.0f);
-  EXPECT_EQ(W18CUM(traffic(2.0f, 's'), 20.0f), compound);
-  EXPECT_EQ(W18CUM(traffic(2.0f, ' '), 20.0f), compound);
-  EXPECT_NE(W18CUM(traffic(2.0f, 'S'), 20.0f), compound);
+  const real compound = W18(traffic(2.0f, 0), 20.0f);
+  EXPECT_EQ(W18(traffic(2.0f, 's'), 20.0f), compound);
+  EXPECT_EQ(W18(traffic(2.0f, ' '), 20.0f), compound);
+  EXPECT_NE(W18(traffic(2.0f, 'S'), 20.0f), compound);
 }
 
 TEST(W18CUM, NoTimeNoTraffic) {
-  EXPECT_EQ(W18CUM(traffic(2.0f, 0), 0.0f), 0.0f);
-  EXPECT_EQ(W18CUM(traffic(2.0f, 'S'), 0.0f), 0.0f);
+  EXPECT_EQ(W18(traffic(2.0f, 0), 0.0f), 0.0f);
+  EXPECT_EQ(W18(traffic(2.0f, 'S'), 0.0f), 0.0f);
 }
 
 TEST(W18CUM, FractionalYearsAreAllowed) {
-  const DesignRecord d = traffic(2.0f, 0);
-  const real a = W18CUM(d, 12.0f), b = W18CUM(d, 12.5f), c = W18CUM(d, 13.0f);
+  const Traffic d = traffic(2.0f, 0);
+  const real a = W18(d, 12.0f), b = W18(d, 12.5f), c = W18(d, 13.0f);
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
 }
 
 TEST(W18CUM, CompoundGrowthBelowMinusHundredPercentIsAFailure) {
   for (real T : {20.0f, 12.5f})
-    EXPECT_TRUE(FailsWith([&] { return W18CUM(traffic(-150.0f, 0), T); }, "W18CUM",
+    EXPECT_TRUE(FailsWith([&] { return W18(traffic(-150.0f, 0), T); }, "W18CUM",
                           "1 + GROWTH/100"))
         << "T = " << T;
 }
 
 TEST(W18CUM, SimpleGrowthBelowMinusHundredPercentTakesNoPower) {
   // F = 20 * (1 - 1.5 * 19 / 2) = -265.
-  EXPECT_FLOAT_EQ(W18CUM(traffic(-150.0f, 'S'), 20.0f), -132500000.0f);
+  EXPECT_FLOAT_EQ(W18(traffic(-150.0f, 'S'), 20.0f), -132500000.0f);
 }
 
 TEST(W18CUM, TrafficBeyondThirtyTwoBitsIsAFailure) {
-  EXPECT_TRUE(FailsWith([] { return W18CUM(traffic(1000.0f, 0), 40.0f); }, "W18CUM", "F"));
+  EXPECT_TRUE(FailsWith([] { return W18(traffic(1000.0f, 0), 40.0f); }, "W18CUM", "F"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the layer-by-layer methods, their trace lines and their failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -399,6 +401,38 @@ TEST(FlxdesFailures, EachNamesTheDesignTheQuantityAndTheInputs) {
     EXPECT_FALSE(f->condition.empty());
     EXPECT_NE(f->inputs.find(c.inputs_mention), std::string::npos) << f->inputs;
     EXPECT_EQ(t.lines().size(), c.trace_lines);
+  }
+}
+
+TEST(FlxdesFailures, StoredValuesBeyondThirtyTwoBitsNameTheirOwnInputs) {
+  struct Case {
+    const char* what;
+    void (*change)(DesignRecord&);
+    const char* quantity;
+    const char* inputs_mention;
+  };
+  const Case cases[] = {
+      {"a base of almost no drainage gets a thickness beyond every real",
+       [](DesignRecord& d) { d.DCOEF(2) = 1e-38f; }, "TH(2)", "of layer 2"},
+      {"a specified base too thick to sum", [](DesignRecord& d) {
+         d.ACOEF(2) = 10.0f;
+         d.THSPEC(2) = 1e38f;
+       },
+       "SNTOT", "specified thicknesses THSPEC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesignRecord d = reference();
+    c.change(d);
+    Trace t;
+    const auto f = failure_of(d, t);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->function, "FLXDES");
+    EXPECT_EQ(f->design, "FLXDES");
+    EXPECT_EQ(f->quantity, c.quantity);
+    EXPECT_EQ(f->condition, "has no finite 32-bit value");
+    EXPECT_GT(std::fabs(static_cast<double>(f->value)), 3.4e38);
+    EXPECT_NE(f->inputs.find(c.inputs_mention), std::string::npos) << f->inputs;
   }
 }
 

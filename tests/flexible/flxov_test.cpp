@@ -75,8 +75,9 @@ TEST(FLXOV, TwoOverlaysOnAFlexiblePavement) {
   EXPECT_EQ(labels(r.text().substr(design)), expected) << r.text().substr(design);
   EXPECT_GT(d.THFOV1, 0.0f);
   EXPECT_GT(d.THFOV2, 0.0f);
-  EXPECT_EQ(d.W18OV1, store(ext{W18CUM(d, 16.0f)} - d.W18IP));
-  EXPECT_EQ(d.W18OV2, store((ext{W18CUM(d, 20.0f)} - d.W18IP) - d.W18OV1));
+  const auto W18 = [&](real T) { return W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), T); };
+  EXPECT_EQ(d.W18OV1, store(ext{W18(16.0f)} - d.W18IP));
+  EXPECT_EQ(d.W18OV2, store((ext{W18(20.0f)} - d.W18IP) - d.W18OV1));
   // The initial pavement counts as having no life left when the second
   // overlay is placed.
   EXPECT_NE(r.text().find(",  CXIP = .6601  SNXOEF ="), std::string::npos) << r.text();

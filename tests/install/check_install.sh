@@ -4,10 +4,11 @@
 # file identical to its source, and no output file among them), the README in
 # share/doc/tolvan, and the installed tolvan1a, run on every installed example,
 # writing the same three files byte for byte as the tolvan1a of the build tree
-# run on the source example. Then the engine as a package: the example
-# program examples/engine built as a project of its own with
-# find_package(tolvan) against the scratch prefix, printing what the build
-# tree's example program prints.
+# run on the source example; the installed tolvan, when built, running them
+# too and making a template that converts and runs. Then the engine as a
+# package: the example program examples/engine built as a project of its own
+# with find_package(tolvan) against the scratch prefix, printing what the
+# build tree's example program prints.
 #
 # Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILD_TOLVAN1A PROGRAM...
 # with, in the environment, TOLVAN_CXX (the compiler of the build),
@@ -74,6 +75,28 @@ for dir in "$source"/examples/*/; do
   done
 done
 ((count > 0)) || fail "no example problem found in $source/examples"
+
+# The installed companion, when it is built: `tolvan run` on the installed
+# examples writes the files of the installed tolvan1a, and a template of
+# `tolvan new` converts to an input data file that tolvan1a runs.
+if [[ " ${programs[*]} " == *" tolvan "* ]]; then
+  "$prefix/bin/tolvan" --version > /dev/null || fail "the installed tolvan does not start"
+  "$prefix/bin/tolvan" run "$examples"/*/ -o "$scratch/companion" > /dev/null 2>&1 ||
+    fail "the installed tolvan run failed on the installed examples"
+  for dir in "$source"/examples/*/; do
+    [[ -f $dir/TOLVAN1N.DAT ]] || continue
+    name=$(basename "$dir")
+    input=$(head -n 1 "$dir/TOLVAN1N.DAT" | tr -d '\r' | awk '{ print $1 }')
+    for base in "${outputs[@]}"; do
+      cmp -s "$scratch/installed/$name/$base" "$scratch/companion/${input%.*}/$base" ||
+        fail "examples/$name: $base of the installed tolvan run differs from the installed tolvan1a's"
+    done
+  done
+  mkdir -p "$scratch/new"
+  (cd "$scratch/new" && "$prefix/bin/tolvan" new flexible -o NEW.toml && "$prefix/bin/tolvan" convert NEW.toml &&
+    printf 'NEW.DAT\r\n' > TOLVAN1N.DAT && "$prefix/bin/tolvan1a" > console.txt) ||
+    fail "a template of the installed tolvan new does not convert and run"
+fi
 
 # Nothing else: the installed examples are the source's problem files, without
 # output files and without the repository's dot files.

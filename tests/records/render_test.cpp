@@ -45,6 +45,16 @@ TEST(RenderF, SevenSignificantDigitsAtMost) {
   EXPECT_EQ(F(4998200.5f, 10, 0), "  4998201.");  // a half, away from zero
 }
 
+TEST(RenderF, NoDecimalsBelowOneGiveZeroOrOne) {
+  // With no digit after the point a value below 1 either rounds to zero,
+  // written "0.", or up to 1: there is never a bare point.
+  const FCase cases[] = {
+      {0.4999999f, 5, 0, "   0."}, {0.5f, 5, 0, "   1."},   {0.999f, 5, 0, "   1."},
+      {-0.4f, 5, 0, "   0."},     {-0.5f, 5, 0, "  -1."},   {1.0e-30f, 5, 0, "   0."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(F(c.v, c.w, c.d), c.out) << c.v;
+}
+
 struct ECase { real v; int w, d; const char* out; };
 
 TEST(RenderE, ValuesOfTheRenderingTable) {

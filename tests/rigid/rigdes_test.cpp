@@ -94,10 +94,9 @@ TEST(RigdesReference, ChangeOfExactlyHalfAnInchEndsTheDesign) {
   DesignRecord d = reference();
   d.PERIOD = 20.0f;
   const real ZR = ZRCALC(95.0f);
-  DesignRecord k = d;
   auto slab_from = [&](real D0) {
-    KEFF(k, D0);
-    return DRIGID(ZR, d.SORIP, d.PIRIP, d.PTRIP, d.SC, d.CD, d.AJ, d.EC, k.EFFK, 5000000.0f, D0);
+    const real EFFK = KEFF(d.RMOD, d.ESB, d.THSB, d.EC, d.PTRIP, D0).EFFK;
+    return DRIGID(ZR, d.SORIP, d.PIRIP, d.PTRIP, d.SC, d.CD, d.AJ, d.EC, EFFK, 5000000.0f, D0);
   };
   real start = 10.0f;
   for (int i = 0; i < 20 && store(ext{slab_from(start)} - start) != 0.5f; ++i)

@@ -1,0 +1,112 @@
+#pragma once
+// Varied inputs of `tolvan sweep` and `tolvan optimise`: what a value is
+// written into (a named input, or a factor on the roadbed moduli of every
+// season the problem uses), the values of a --vary option, and the full
+// grid of two of them.
+//
+// Stable interface, shared by `sweep` and `optimise`: Target, Vary,
+// parse_vary, bind_vary, make_grid, Grid, Setting, apply_settings and
+// number_text keep their names and meanings; add, do not rename.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// Where a value goes: one named input of the engine's table, or `RMOD`
+// alone, a factor on RMOD(1), RMOD(2), ... up to the first zero (the
+// seasons the problem uses).
+class Target {
+ public:
+  // Throws std::runtime_error for a name that is neither.
+  static Target parse(std::string_view name);
+
+  // Checks the target against the problem the variants start from and keeps
+  // what setting it needs (the moduli the factor multiplies). Throws
+  // std::runtime_error, naming the input, when it is a text or code, or not
+  // part of that problem.
+  void bind(const engine::Problem& base);
+
+  bool is_factor() const { return input_ == nullptr; }
+  const engine::NamedInput* input() const { return input_; }
+  std::string name() const;        // "RELIAB", "RMOD"
+  std::string column() const;      // CSV header: "RELIAB (percent)", "RMOD factor"
+  std::string axis_label() const;  // "desired level of reliability RELIAB (percent)"
+  bool whole() const;              // years and counts: whole ticks on a chart
+
+  // Why the value cannot be written (does not fit the columns, or a factor
+  // that is not positive), or nullopt when it can.
+  std::optional<std::string> misfit(double value) const;
+  // Writes the value (the factor times each season's modulus of the base
+  // problem). Throws engine::InputError when it does not fit.
+  void apply(engine::Problem& p, double value) const;
+  // Whether the input is part of the problem as it now stands (a factor
+  // always is).
+  bool is_part(const engine::Problem& p) const;
+  // The value as the problem stores it (the 32-bit value read back from the
+  // columns); the factor itself for RMOD.
+  double stored_in(const engine::Problem& p, double value) const;
+  // A stored value as a CSV cell: a 32-bit value in its fewest digits, or
+  // the factor as given.
+  std::string cell(double stored) const;
+
+ private:
+  const engine::NamedInput* input_ = nullptr;
+  std::vector<double> moduli_;  // the seasons of the base problem, for the factor
+  std::shared_ptr<const engine::Problem> base_;  // where the input is part, to read a value back
+};
+
+// One --vary option: NAME=FROM:TO:COUNT or NAME=v1,v2,...
+struct Vary {
+  Target target;
+  std::vector<double> values;  // as given
+  std::vector<double> stored;  // as the columns hold them (after bind_vary)
+};
+
+// Throws std::runtime_error saying what is wrong with the option.
+Vary parse_vary(std::string_view option);
+// Binds the target and checks every value up front: a value that does not
+// fit its columns is refused, naming the input and the value. Fills
+// `stored`. Throws std::runtime_error.
+void bind_vary(Vary& v, const engine::Problem& base);
+
+// One value to write.
+struct Setting {
+  const Target* target;
+  double value;
+};
+
+// The variants of a grid: the first --vary outermost, the last innermost.
+struct Grid {
+  std::vector<Vary> vary;
+  std::size_t size() const;
+  // The value index of each varied input in variant i.
+  std::vector<std::size_t> indices(std::size_t i) const;
+  // The values of variant i, one per --vary in order (pointing into `vary`).
+  std::vector<Setting> settings(std::size_t i) const;
+};
+
+// Parses and binds each --vary option against the base problem: every value
+// is checked up front (see bind_vary), and one input varied twice (also RMOD
+// with one season's RMOD(k)) is refused. Throws std::runtime_error.
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base);
+
+// Writes the settings in their order. A named input that is not part of the
+// problem as it stands (an overlay's period after the initial period was made
+// the whole analysis period) waits until the others are written and is
+// skipped when it is still not part: TOLVAN1A does not read its record.
+// Returns the names skipped. Throws engine::InputError when a value does not
+// fit.
+std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings);
+
+// A number written for a CSV cell or a label: the shortest text that reads
+// back to the same double.
+std::string number_text(double v);
+
+}  // namespace tolvan::app

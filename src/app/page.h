@@ -1,0 +1,38 @@
+#pragma once
+// The pictures of solved problems and the one HTML page that holds them:
+// the cross-section, the serviceability over time, the costs over time and
+// TOLVAN1A's report, and with several problems a comparison first.
+#include <string>
+#include <vector>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// One problem with everything the pictures need.
+struct Alternative {
+  std::string source;   // the file it came from, as given
+  std::string note;     // how it was read, when not as it stands
+  engine::Problem problem;
+  engine::Result result;                   // with the texts
+  engine::ServiceabilityHistory history;
+  engine::CashFlows flows;
+};
+
+Alternative evaluate(std::string source, engine::Problem problem, std::string note = {});
+
+// The pictures, each a whole <svg> element ("" when the problem has no such
+// picture: a failed problem, or an analysis-only one without a structure).
+std::string serviceability_svg(const Alternative& a);
+std::string costs_svg(const Alternative& a);
+std::string comparison_svg(const std::vector<Alternative>& all);
+
+// TOLVAN1A's report as plain text for a page: CR LF as LF, each form feed a
+// page-break line, every other control character left out.
+std::string report_text(const std::string& report);
+
+// The whole page, self-contained: inline CSS and SVG, no script, nothing
+// fetched.
+std::string page_html(const std::vector<Alternative>& all);
+
+}  // namespace tolvan::app
