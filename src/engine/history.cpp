@@ -17,45 +17,13 @@
 #include "cost/cost.h"
 #include "engine/problem_impl.h"
 #include "equations/equations.h"
-#include "input/readin.h"
 #include "record/strategy.h"
-#include "records/units.h"
-#include "run/driver.h"
 
 namespace tolvan::engine {
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The problem solved into a record, as solve() does it, or nothing when it
-// does not solve.
-struct Solved {
-  DesignRecord d;
-  Strategy s;
-};
-
-std::optional<Solved> solved(const Problem& problem) {
-  const Problem::Impl& p = Solver::of(problem);
-  if (p.failure) return std::nullopt;
-  Solved r{p.d, {}};
-  r.d.IN = 5;
-  r.d.IOUT = 6;
-  r.d.ISUM = 7;
-  r.d.ITRC = 8;
-  derive_inputs(r.d);
-  rec::Units io;
-  io.attach(6, rec::OutUnit::discard("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::discard("TOLVAN1S.DAT"));
-  io.attach(8, rec::OutUnit::discard("TOLVAN1X.DAT"));
-  r.s = decide(r.d);
-  try {
-    run_designs(r.d, r.s, io);
-  } catch (...) {
-    return std::nullopt;
-  }
-  return r;
-}
 
 using L = long double;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "output/resout.h"
-#include "records/units.h"
+#include "run/memory_run.h"
 #include "support/run_program.h"
 
 namespace tolvan {
@@ -290,11 +290,9 @@ struct Written {
 };
 
 Written write(DesignRecord& d) {
-  rec::Units io;
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
-  RESOUT(d, io);
-  return {io.out(6).contents(), io.out(7).contents()};
+  MemoryRun run;
+  RESOUT(d, run.io);
+  return {run.report(), run.summary()};
 }
 
 TEST(Resout, ResultsPageAndSummaryOfEveryCase) {
