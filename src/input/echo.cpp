@@ -168,16 +168,20 @@ void flexible_overlay(const DesignRecord& d, rec::Units& io) {
       io, d.IOUT, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
 }
 
+// The overlay's costs and maintenance: the same lines for both overlays but
+// for the label of the unit cost, which stands second.
+constexpr rec::FixedString kOverlayCostsHeading = "(/8X,'  Overlay Construction Costs and Salvage Value'";
+constexpr rec::FixedString kOverlayCosts =
+    "/8X,'    Salvage Value (percent)                           ',F10.0"
+    "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
+    "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
+    "//8X,'  Overlay Maintenance Cost'"
+    "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
+    "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)";
+
 void flexible_overlay_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(/8X,'  Overlay Construction Costs and Salvage Value'"
-             "/8X,'    Unit Cost ($/CY)                                  ',F10.2"
-             "/8X,'    Salvage Value (percent)                           ',F10.0"
-             "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Overlay Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCFOV);
+  rec::write<kOverlayCostsHeading + rec::FixedString("/8X,'    Unit Cost ($/CY)                                  ',F10.2") +
+             kOverlayCosts>(io, d.IOUT, d.OCFOV);
 }
 
 void rigid_overlay(const DesignRecord& d, rec::Units& io) {
@@ -199,15 +203,8 @@ void rigid_overlay(const DesignRecord& d, rec::Units& io) {
 }
 
 void rigid_overlay_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(/8X,'  Overlay Construction Costs and Salvage Value'"
-             "/8X,'    Unit Cost of Overlay Material ($/CY)              ',F10.2"
-             "/8X,'    Salvage Value (percent)                           ',F10.0"
-             "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Overlay Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCROV);
+  rec::write<kOverlayCostsHeading + rec::FixedString("/8X,'    Unit Cost of Overlay Material ($/CY)              ',F10.2") +
+             kOverlayCosts>(io, d.IOUT, d.OCROV);
 }
 
 }  // namespace tolvan::echo
