@@ -113,7 +113,8 @@ const std::string kBlank = std::string(10, ' ');
 
 // ----------------------------------------------------------- the records
 
-DesignRecord common() {
+// Problem P-17 of 20 years, its results due on page 4.
+DesignRecord problem() {
   DesignRecord d;
   d.IOUT = 6;
   d.ISUM = 7;
@@ -122,6 +123,12 @@ DesignRecord common() {
   d.TITLE(1) = Text<60>::from("RESULTS OF THE DESIGN");
   d.TITLE(2) = Text<60>::from("");
   d.PERIOD = 20;
+  return d;
+}
+
+// The problem with the costs of a design.
+DesignRecord common() {
+  DesignRecord d = problem();
   d.CCIP = 42.941f;
   d.CMIP = 9.466f;
   d.CSIP = -2.25f;
@@ -219,17 +226,10 @@ std::vector<Case> cases() {
   const std::string rigid_records = crlf({"P-17  ", " 12.0 12345680.", "JPCP            9.50"});
 
   {
-    DesignRecord d;
-    d.IOUT = 6;
-    d.ISUM = 7;
-    d.IPAGE = 3;
-    d.PROBNO = Text<6>::from("P-17");
-    d.TITLE(1) = Text<60>::from("RESULTS OF THE DESIGN");
-    d.TITLE(2) = Text<60>::from("");
+    DesignRecord d = problem();
     d.CODE(1) = Text<1>::from("A");
     d.CODE(2) = Text<1>::from("R");
     d.PPRIP = 5;
-    d.PERIOD = 20;
     v.push_back({"analysis only", d, cost_section(kZeroF10),
                  crlf({"P-17  ", "     .00     .00     .00     .00     .00     .00     .00     .00     .00     .00"})});
   }
