@@ -82,7 +82,8 @@ TEST(HostileInputs, WhatIsNoProblemFileIsRefusedAtOnceNamingIt) {
     for (const std::string cmd : {"run", "check", "convert"}) {
       if (cmd == "convert" && !c.input.ends_with(".DAT")) continue;  // converts by its extension
       SCOPED_TRACE(cmd);
-      const Tolvan t = tolvan(s.dir(), {cmd, c.input, "-o", cmd == "convert" ? "-" : "out"});
+      // Through the shell's time limit: a FIFO could keep the program waiting.
+      const Tolvan t = shell(s.dir(), "$TOLVAN " + cmd + " " + shell_quote(c.input) + " -o " + (cmd == "convert" ? "-" : "out"));
       EXPECT_EQ(t.status, 1);
       EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
     }
