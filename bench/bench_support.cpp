@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "cost/cost.h"
-#include "equations/numeric.h"
 #include "flexible/flexible.h"
 #include "input/readin.h"
+#include "record/strategy.h"
 #include "rigid/rigid.h"
 
 namespace tolvan::bench {
@@ -51,52 +51,28 @@ const std::string& input_of(Shape s) {
   return inputs[static_cast<int>(s)];
 }
 
-MemoryRun::MemoryRun(Shape s) {
-  io.attach(5, rec::InUnit::memory(input_of(s), directory_of(s)));
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
-  io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT"));
-}
-
-void MemoryRun::rewind() {
-  for (int n = 5; n <= 8; ++n) io.rewind(n);
-}
-
-std::size_t MemoryRun::bytes_written() {
-  return io.out(6).contents().size() + io.out(7).contents().size() + io.out(8).contents().size();
-}
-
-DesignRecord fresh_record() {
-  DesignRecord d;
-  d.IN = 5;
-  d.IOUT = 6;
-  d.ISUM = 7;
-  d.ITRC = 8;
-  return d;
-}
+MemoryRun memory_run(Shape s) { return MemoryRun(input_of(s), directory_of(s)); }
 
 DesignRecord state_after(Shape s, Upto upto, real* carry_enlso1) {
-  MemoryRun run(s);
-  DesignRecord d = fresh_record();
+  MemoryRun run = memory_run(s);
+  DesignRecord d = run_record();
   READIN(d, run.io);
-  const bool analysis = d.CODE(1).is('A');
-  const bool rigid = d.CODE(2).is('R');
-  if (upto >= Upto::Initial && !analysis) {
-    if (rigid) RIGDES(d, run.io);
-    else FLXDES(d, run.io);
+  const Strategy st = decide(d);
+  if (upto >= Upto::Initial && !st.analysis_only) {
+    if (st.rigid) RIGDES(d, st, run.io);
+    else FLXDES(d, st, run.io);
   }
-  if (upto >= Upto::Overlay1 && !analysis && overlay_follows(d)) {
-    if (d.CODE(3).is('R')) {
+  if (upto >= Upto::Overlay1 && !st.analysis_only && st.overlay) {
+    if (st.rigid_overlay) {
       RIGOV(d, run.io);
     } else {
       FlexOverlayCarry carry;
       FLXOV1(d, run.io, carry);
       if (carry_enlso1) *carry_enlso1 = carry.ENLSO1;
-      if (upto >= Upto::Designs && !rigid && store(ext{d.PPFIP} + d.PPFOV1) < d.PERIOD)
-        FLXOV2(d, run.io, carry);
+      if (upto >= Upto::Designs && st.second_overlay) FLXOV2(d, run.io, carry);
     }
   }
-  if (upto >= Upto::Costs) LCCOST(d);
+  if (upto >= Upto::Costs) LCCOST(d, st);
   return d;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "record/record.h"
-#include "records/units.h"
+#include "run/memory_run.h"
 
 namespace tolvan::bench {
 
@@ -25,18 +25,8 @@ enum class Shape { Analysis, Flexible, FlexibleOverlay, Rigid, RigidOverlay };
 const std::string& input_of(Shape s);
 const char* directory_of(Shape s);
 
-// Memory units for one problem: the input on unit 5, the report, summary
-// and trace on units 6, 7 and 8.
-struct MemoryRun {
-  rec::Units io;
-  explicit MemoryRun(Shape s);
-  // Back to the start of the input, every output unit emptied.
-  void rewind();
-  std::size_t bytes_written();
-};
-
-// A record with the unit numbers set and nothing read.
-DesignRecord fresh_record();
+// The units of a run in memory with the example's input on unit 5.
+MemoryRun memory_run(Shape s);
 
 // How far a record has gone through the steps of a problem.
 enum class Upto { Read, Initial, Overlay1, Designs, Costs };

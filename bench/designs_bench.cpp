@@ -15,7 +15,7 @@ namespace {
 
 template <class Step>
 void run_step(benchmark::State& st, Shape s, const DesignRecord& start, Step&& step) {
-  MemoryRun run(s);
+  MemoryRun run = memory_run(s);
   for (auto _ : st) {
     run.rewind();
     DesignRecord d = start;
@@ -85,7 +85,7 @@ TOLVAN_BENCH_SHAPES(BM_RESOUT);
 
 // Reading and echoing the whole input data file.
 void BM_READIN(benchmark::State& st, Shape s) {
-  run_step(st, s, fresh_record(), READIN);
+  run_step(st, s, run_record(), READIN);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * input_of(s).size()));
 }
 TOLVAN_BENCH_SHAPES(BM_READIN);

@@ -16,17 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "equations/design_failure.h"
-#include "record/record.h"
-#include "records/failure.h"
 #include "records/units.h"
-#include "run/driver.h"
+#include "tolvan/engine.h"
 
 namespace {
 
@@ -47,7 +43,7 @@ std::string slurp(const std::filesystem::path& path) {
 void collect(const std::filesystem::path& root, std::vector<std::string>& inputs) {
   std::vector<std::filesystem::path> dirs;
   for (const auto& e : std::filesystem::directory_iterator(root))
-    if (e.is_directory()) dirs.push_back(e.path());
+    if (std::filesystem::exists(e.path() / "TOLVAN1N.DAT")) dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end());
   for (const auto& dir : dirs) {
     std::string name = slurp(dir / "TOLVAN1N.DAT");
@@ -142,33 +138,21 @@ int main(int argc, char** argv) {
   std::mt19937_64 g(seed);
   for (long long k = 0; k < count; ++k) {
     const std::string input = perturb(inputs[k % inputs.size()], g);
-    rec::Units io;
-    DesignRecord d;
-    d.IN = 5;
-    d.IOUT = 6;
-    d.ISUM = 7;
-    d.ITRC = 8;
-    io.attach(d.IN, rec::InUnit::memory(input, "RANDOM.DAT"));
-    io.attach(d.IOUT, rec::OutUnit::memory("TOLVAN1P.DAT"));
-    io.attach(d.ISUM, rec::OutUnit::memory("TOLVAN1S.DAT"));
-    io.attach(d.ITRC, rec::OutUnit::memory("TOLVAN1X.DAT"));
-    const char* outcome = "completed";
-    std::string what;
-    try {
-      DRIVER(d, io);
-    } catch (const rec::RunFailure& f) {
-      outcome = "run-failure";
-      what = f.what();
-    } catch (const DesignFailure& f) {
-      outcome = "design-failure";
-      what = std::string(f.what()) + " " + f.design + " " + f.quantity + " " + std::to_string(f.value);
-    } catch (const std::exception& e) {
-      outcome = "exception";
-      what = e.what();
+    const engine::Result r = engine::solve(engine::Problem::read(input, "RANDOM.DAT"), {.texts = true});
+    const char* outcome = r.status == engine::Status::Ok              ? "completed"
+                          : r.status == engine::Status::ReadFailure ? "run-failure"
+                          : r.design_failure->step == "program"     ? "exception"
+                                                                    : "design-failure";
+    std::string what = r.message;
+    if (r.design_failure) {
+      // The value in full, beyond the digits the message shows.
+      char value[64];
+      std::snprintf(value, sizeof value, " %.21Lg", r.design_failure->value);
+      what += value;
     }
-    const std::string& rp = io.out(6).contents();
-    const std::string& sm = io.out(7).contents();
-    const std::string& tr = io.out(8).contents();
+    const std::string& rp = r.texts->report;
+    const std::string& sm = r.texts->summary;
+    const std::string& tr = r.texts->trace;
     std::printf("%lld %s %016llx %zu %016llx %zu %016llx %zu %016llx\n", k, outcome,
                 static_cast<unsigned long long>(fnv(rp)), rp.size(), static_cast<unsigned long long>(fnv(sm)),
                 sm.size(), static_cast<unsigned long long>(fnv(tr)), tr.size(),

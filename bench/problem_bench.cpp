@@ -10,10 +10,10 @@ namespace {
 
 // The units are set up once and emptied before every problem.
 void BM_DRIVER(benchmark::State& st, Shape s) {
-  MemoryRun run(s);
+  MemoryRun run = memory_run(s);
   for (auto _ : st) {
     run.rewind();
-    DesignRecord d = fresh_record();
+    DesignRecord d = run_record();
     DRIVER(d, run.io);
     benchmark::DoNotOptimize(d);
   }
@@ -25,8 +25,8 @@ TOLVAN_BENCH_SHAPES(BM_DRIVER);
 void BM_DRIVER_new_units(benchmark::State& st, Shape s) {
   std::size_t bytes = 0;
   for (auto _ : st) {
-    MemoryRun run(s);
-    DesignRecord d = fresh_record();
+    MemoryRun run = memory_run(s);
+    DesignRecord d = run_record();
     DRIVER(d, run.io);
     bytes = run.bytes_written();
     benchmark::DoNotOptimize(d);

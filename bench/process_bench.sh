@@ -37,6 +37,7 @@ echo "scratch directory: $scratch ($(df -PT "$scratch" | awk 'NR == 2 { print $2
 echo "runs per program and example: $runs (after 20 warm-up pairs); wall time in microseconds, peak RSS in KiB"
 printf '%-22s %6s %10s %10s %7s %7s %10s %10s %9s\n' example runs tolvan1a baseline ratio pairs rss rss-base rss-diff
 for dir in "$root"/examples/*/; do
+  [[ -f $dir/TOLVAN1N.DAT ]] || continue  # examples/engine is a program, not a problem
   name=$(basename "$dir")
   work=$scratch/$name
   cp -r "$dir" "$work"

@@ -1,13 +1,15 @@
 // Fuzz target: one whole run of one problem, the input data file given as
-// bytes. The report, summary and trace files are memory units.
+// bytes, solved by the engine with the texts of TOLVAN1A and without them.
 //
 // Expected outcomes: the run completes, or it stops with a run failure (a
 // missing record, an unreadable number, a line too long) or a design failure
 // (a value for which a design step has no result). Anything else is a
-// finding: another exception, a crash, a sanitizer report, a hang (run with
-// -timeout), a "nan" or "inf" in an output or a failure message, a design
-// failure whose value is not finite or prints as asterisks, or a completed
-// run that leaves a result that is not a finite number.
+// finding: a fault of the program (another exception), a crash, a sanitizer
+// report, a hang (run with -timeout), a "nan" or "inf" in an output or a
+// failure message, a design failure whose value is not finite or prints as
+// asterisks, a completed run that leaves a result that is not a finite
+// number, or a solve without texts that ends otherwise than the one with
+// them.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -17,16 +19,14 @@
 #include <string>
 #include <string_view>
 
-#include "equations/design_failure.h"
+#include "engine/problem_impl.h"
 #include "record/record.h"
-#include "records/failure.h"
-#include "records/units.h"
-#include "run/driver.h"
-#include "run/main_routine.h"
+#include "tolvan/engine.h"
 
 namespace {
 
 using namespace tolvan;
+namespace engine = tolvan::engine;
 
 [[noreturn]] void finding(const std::string& what, std::string_view detail = {}) {
   std::fprintf(stderr, "\nFINDING: %s\n", what.c_str());
@@ -109,19 +109,67 @@ void check_results(const DesignRecord& d) {
 
 // A design failure must name a finite value, its design step and the inputs
 // to look at, and its message must show the value as a number, not as
-// asterisks.
-void check_design_failure(const DesignFailure& f, const std::string& input_lower) {
-  if (!std::isfinite(f.value))
-    finding("design failure with a value that is not finite", std::string(f.what()) + " in " + f.design);
-  if (f.design.empty() || f.inputs.empty())
-    finding("design failure without its design step or the inputs to look at", f.what());
-  const std::string lines = design_failure_lines(f);
-  check_text("design failure message", lines, input_lower, false);
+// asterisks. A fault of the program itself comes as the step "program".
+void check_design_failure(const engine::DesignFailure& f, const std::string& input_lower) {
+  if (f.step == "program") finding("unexpected exception", f.message);
+  const std::string design = f.caller.empty() ? f.step : f.caller;
+  if (!std::isfinite(f.value)) finding("design failure with a value that is not finite", f.message + " in " + design);
+  if (design.empty() || f.inputs.empty())
+    finding("design failure without its design step or the inputs to look at", f.message);
+  check_text("design failure message", f.message, input_lower, false);
   const std::string marker = f.quantity + " = ";
-  const std::size_t at = lines.find(marker);
-  if (at == std::string::npos) finding("design failure message without its quantity", lines);
+  const std::size_t at = f.message.find(marker);
+  if (at == std::string::npos) finding("design failure message without its quantity", f.message);
   const std::size_t v = at + marker.size();
-  if (v < lines.size() && lines[v] == '*') finding("design failure value prints as asterisks", lines);
+  if (v < f.message.size() && f.message[v] == '*') finding("design failure value prints as asterisks", f.message);
+}
+
+// The results the engine gives of a completed run: every one a finite number.
+void check_result(const engine::Result& r) {
+  auto finite = [](const char* name, float v) {
+    if (!std::isfinite(v)) finding(std::string("completed run gives ") + name + " not finite");
+  };
+  finite("analysis period", r.analysis_period);
+  finite("initial life", r.initial_life);
+  finite("allowable ESAL", r.allowable_esal);
+  finite("roadbed modulus", r.roadbed_modulus);
+  finite("effective k", r.effective_k);
+  finite("slab thickness", r.slab_thickness);
+  finite("subbase thickness", r.subbase_thickness);
+  for (const engine::Layer& l : r.layers) {
+    finite("layer thickness", l.thickness);
+    finite("layer SN required", l.sn_required);
+    finite("layer structural number", l.structural_number);
+  }
+  for (const engine::Overlay& o : r.overlays) {
+    finite("overlay thickness", o.thickness);
+    finite("overlay year placed", o.year_placed);
+    finite("overlay life", o.life);
+    finite("overlay allowable ESAL", o.allowable_esal);
+    finite("overlay structural number", o.structural_number);
+  }
+  for (std::size_t i = 0; i < 10; ++i)
+    finite(std::string(engine::Costs::names()[i]).c_str(), r.costs.as_array()[i]);
+}
+
+// The solve without texts must end as the one with them, with the same
+// results (bit for bit: both store the same 32-bit values).
+void check_same(const engine::Result& with, const engine::Result& without) {
+  if (with.status != without.status || with.message != without.message)
+    finding("the solve without texts ends otherwise than the one with them",
+            "with texts: " + with.message + "\nwithout: " + without.message);
+  if (with.status != engine::Status::Ok) return;
+  auto bits = [](const engine::Result& r) {
+    std::string b;
+    auto put = [&b](float v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (float v : r.costs.as_array()) put(v);
+    for (const engine::Layer& l : r.layers) put(l.thickness), put(l.sn_required);
+    for (const engine::Overlay& o : r.overlays) put(o.thickness), put(o.life), put(o.allowable_esal);
+    put(r.slab_thickness), put(r.allowable_esal), put(r.initial_life);
+    return b;
+  };
+  if (bits(with) != bits(without) || with.overflowing != without.overflowing)
+    finding("the solve without texts gives other results than the one with them");
 }
 
 }  // namespace
@@ -130,34 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string input_lower = lower(input);
 
-  rec::Units io;
-  DesignRecord d;
-  d.IN = 5;
-  d.IOUT = 6;
-  d.ISUM = 7;
-  d.ITRC = 8;
-  io.attach(d.IN, rec::InUnit::memory(input, "FUZZ.DAT"));
-  io.attach(d.IOUT, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  io.attach(d.ISUM, rec::OutUnit::memory("TOLVAN1S.DAT"));
-  io.attach(d.ITRC, rec::OutUnit::memory("TOLVAN1X.DAT"));
+  const engine::Problem problem = engine::Problem::read(input, "FUZZ.DAT");
+  const engine::Result r = engine::solve(problem, {.texts = true});
+  const engine::Texts& t = *r.texts;
+  if (t.exit_status == 3) finding("unexpected exception", r.message);
+  if (r.read_failure) check_text("run failure message", r.read_failure->message, input_lower, false);
+  if (r.design_failure) check_design_failure(*r.design_failure, input_lower);
+  check_text("report", t.report, input_lower, true);
+  check_text("summary", t.summary, input_lower, true);
+  check_text("trace", t.trace, input_lower, false);
+  check_text("console", t.console, input_lower, false);
 
-  bool completed = false;
-  try {
-    DRIVER(d, io);
-    completed = true;
-  } catch (const rec::RunFailure& f) {
-    check_text("run failure message", rec::failure_lines(f), input_lower, false);
-  } catch (const DesignFailure& f) {
-    check_design_failure(f, input_lower);
-  } catch (const std::exception& e) {
-    finding(std::string("unexpected exception: ") + e.what());
-  } catch (...) {
-    finding("unexpected exception of an unknown type");
+  check_same(r, engine::solve(problem));
+  if (r.status == engine::Status::Ok) {
+    check_result(r);
+    // The record the designs leave, beyond what the result shows.
+    const auto solved = engine::solved(problem);
+    if (!solved) finding("a completed run whose record does not solve");
+    check_results(solved->d);
   }
-
-  check_text("report", io.out(d.IOUT).contents(), input_lower, true);
-  check_text("summary", io.out(d.ISUM).contents(), input_lower, true);
-  check_text("trace", io.out(d.ITRC).contents(), input_lower, false);
-  if (completed) check_results(d);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "app/check.h"
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/toml_problem.h"
 
@@ -26,7 +27,7 @@ struct CheckOptions {
   bool quiet = false;
 };
 
-void say(const std::string& s) { std::fputs(s.c_str(), stderr); }
+void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 
 // Checks one file; returns 0 clean, 3 warnings only, 1 TOLVAN1A stops reading it.
 int check_one(const fs::path& path, std::string& listing, bool quiet) {
@@ -72,7 +73,7 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
 int check(const CheckOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  refuse_input_as_output(o.output, files, "-o");
+  InputFiles(files).refuse(o.output, "the listing");
   std::string listing;
   int status = 0;
   for (const fs::path& f : files) {

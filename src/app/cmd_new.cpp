@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/toml_problem.h"
 
 namespace tolvan::app {

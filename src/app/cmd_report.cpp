@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/page.h"
 #include "app/pool.h"
@@ -39,7 +40,7 @@ void write_text(const std::string& path, const std::string& text) {
 int report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  refuse_input_as_output(o.output, files, "-o");
+  InputFiles(files).refuse(o.output, "the page");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -57,14 +58,15 @@ int report(const ReportOptions& o) {
   bool unreadable = false;
   auto consume = [&](std::size_t i) {
     if (!errors[i].empty()) {
-      std::fprintf(stderr, "tolvan report: %s\n", errors[i].c_str());
+      say_error("tolvan report", errors[i]);
       unreadable = true;
       return;
     }
     if (all[i]->result.status != engine::Status::Ok) {
       ++failed;
-      std::fprintf(stderr, "tolvan report: %s: %s\n", files[i].string().c_str(),
-                   all[i]->result.status == engine::Status::ReadFailure ? "read failure" : "design failure");
+      say_error("tolvan report", files[i].string() + ": " +
+                                     (all[i]->result.status == engine::Status::ReadFailure ? "read failure"
+                                                                                            : "design failure"));
     }
     page.push_back(std::move(*all[i]));
     all[i].reset();

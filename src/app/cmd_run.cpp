@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/pool.h"
 #include "app/table.h"
@@ -70,8 +72,13 @@ class Sink {
   void add(const std::string& s) { text_ += s; }
   void finish() {
     if (path_ == "-") {
-      std::fwrite(text_.data(), 1, text_.size(), stdout);
-      std::fflush(stdout);
+      // A closed or full standard output, or a reader gone, is a failure.
+      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+      if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        const int e = errno;
+        std::clearerr(stdout);  // said here, not again on the way out
+        throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+      }
     } else {
       write_whole(path_, text_);
     }
@@ -88,6 +95,10 @@ void refuse_same_names(const std::vector<fs::path>& files) {
   std::map<std::string, fs::path> seen;
   for (const fs::path& f : files) {
     const std::string stem = f.stem().string();
+    // "..DAT" would write into DIR itself, "...DAT" above it.
+    if (stem.empty() || stem == "." || stem == "..")
+      throw std::runtime_error(f.string() + ": its name without the extension (\"" + stem +
+                               "\") cannot name its folder of results: rename it");
     auto [it, fresh] = seen.emplace(stem, f);
     if (!fresh)
       throw std::runtime_error(it->second.string() + " and " + f.string() + " would both write to the folder " +
@@ -107,8 +118,6 @@ int run(const RunOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
   refuse_same_names(files);
-  refuse_input_as_output(o.table, files, "--table");
-  refuse_input_as_output(o.json, files, "--json");
   const std::string dir = o.out_dir;
   make_folder(dir);
   // The table and the JSON are written at the end: a folder missing for them
@@ -120,6 +129,11 @@ int run(const RunOptions& o) {
       throw std::runtime_error(std::string(option) + " " + path + ": the folder " + parent.string() +
                                " does not exist");
   }
+
+  const InputFiles inputs(files);
+  const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
+  if (table_path != "-") inputs.refuse(table_path, "the results table");
+  if (!o.json.empty() && o.json != "-") inputs.refuse(o.json, "the JSON results");
 
   Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
   std::optional<Sink> json_sink;
@@ -156,12 +170,14 @@ int run(const RunOptions& o) {
     if (d.row.result.status != engine::Status::Ok) ++failed;
     if (!d.loaded) {
       ++unloadable;
-      std::fprintf(stderr, "tolvan run: %s\n", d.row.result.message.c_str());
+      say_error("tolvan run", d.row.result.message);
     }
     if (d.texts && !write_error) {
       try {
         const std::string folder = dir + "/" + files[i].stem().string();
         make_dir(folder);
+        for (const char* f : {"/TOLVAN1P.DAT", "/TOLVAN1S.DAT", "/TOLVAN1X.DAT"})
+          inputs.refuse(folder + f, "the problem's output file");
         write_whole(folder + "/TOLVAN1P.DAT", d.texts->report);
         write_whole(folder + "/TOLVAN1S.DAT", d.texts->summary);
         write_whole(folder + "/TOLVAN1X.DAT", d.texts->trace);

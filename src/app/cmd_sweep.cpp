@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 
 #include "app/chart.h"
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/grid.h"
 #include "app/inputs.h"
 #include "app/montecarlo.h"
@@ -27,6 +27,8 @@ namespace tolvan::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kMostSamples = 10000000;
 
 struct SweepOptions {
   std::vector<std::string> inputs;
@@ -165,8 +167,9 @@ int run_grid(const SweepOptions& o) {
   csv.close();
   write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base))));
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s on %s; wrote %s and %s\n", s.done - s.failed, n,
-              s.failed, s.seconds, threads_text(s.threads).c_str(), (fs::path(o.dir) / "sweep.csv").string().c_str(),
-              (fs::path(o.dir) / "sweep.svg").string().c_str());
+              s.failed, s.seconds, threads_text(s.threads).c_str(),
+              visible((fs::path(o.dir) / "sweep.csv").string()).c_str(),
+              visible((fs::path(o.dir) / "sweep.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
     return 130;
@@ -241,28 +244,12 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
-// Every sample's drawn inputs and outputs stay in memory for the summary
-// and the histograms: a count that cannot be held is refused up front, with
-// the count that can, rather than failing part way or exhausting the
-// machine.
-void refuse_more_samples_than_memory(std::size_t samples, std::size_t alternatives, std::size_t series) {
-  const double per_sample = static_cast<double>(alternatives) * (static_cast<double>(series) * sizeof(float) + 9.0) +
-                            sizeof(std::string) + 1.0;
-  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page <= 0) return;
-  const double usable = 0.5 * static_cast<double>(pages) * static_cast<double>(page);
-  const double need = per_sample * static_cast<double>(samples);
-  if (need <= usable) return;
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "--samples %zu: the samples' results need about %.1f GB of memory and half of this machine's is "
-                "%.1f GB; give at most %.0f samples",
-                samples, need / 1e9, usable / 1e9, std::floor(usable / per_sample));
-  throw std::runtime_error(buf);
-}
-
 int run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
+  // Every sample keeps its values in memory for the summary: refused before
+  // anything is allocated.
+  if (o.samples > kMostSamples)
+    throw std::runtime_error("--samples " + std::to_string(o.samples) + ": at most " + std::to_string(kMostSamples));
   if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
   const std::vector<Dist> dists = [&] {
     std::vector<Dist> d;
@@ -271,7 +258,6 @@ int run_monte_carlo(const SweepOptions& o) {
   }();
   const std::size_t n = o.samples;
   const auto columns = output_columns();
-  refuse_more_samples_than_memory(n, o.inputs.size(), columns.size() + dists.size());
   std::vector<Alternative> alts;
   const bool alternatives = o.inputs.size() > 1;
   for (const auto& in : o.inputs) {
@@ -426,13 +412,13 @@ int run_monte_carlo(const SweepOptions& o) {
     const Stats& tnpv_stats = value_stats[columns.size() - 1];
     const Stats& first_stats = value_stats[first_col];
 
-    std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", alt.input.c_str(), done,
+    std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", visible(alt.input).c_str(), done,
                 done - kinds[0], kinds[1], kinds[2], kinds[3]);
     if (tnpv_stats.count)
       std::printf("  total net present value ($/SY): mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n",
                   tnpv_stats.mean, tnpv_stats.sd, tnpv_stats.p5, tnpv_stats.p50, tnpv_stats.p95);
     if (first_stats.count)
-      std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", alt.first_name.c_str(),
+      std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
                   first_stats.mean, first_stats.p5, first_stats.p50, first_stats.p95);
     if (alts.size() > 1)
       std::printf("  lowest total net present value in %.1f%% of the samples\n",
@@ -467,8 +453,9 @@ int run_monte_carlo(const SweepOptions& o) {
   sum.close();
   write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
-              threads_text(s.threads).c_str(), (fs::path(o.dir) / "samples.csv").string().c_str(),
-              (fs::path(o.dir) / "summary.csv").string().c_str(), (fs::path(o.dir) / "histogram.svg").string().c_str());
+              threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
+              visible((fs::path(o.dir) / "summary.csv").string()).c_str(),
+              visible((fs::path(o.dir) / "histogram.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
     return 130;
@@ -499,8 +486,10 @@ void add_sweep(CLI::App& app, Status& status) {
                   "modulus); one or two")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--samples", o->samples, "Monte Carlo: the number of samples");
-  cmd->add_option("--seed", o->seed, "Monte Carlo: the seed of the draws")->capture_default_str();
+  cmd->add_option("--samples", o->samples, "Monte Carlo: the number of samples (at most 10000000)")
+      ->check(whole_number());
+  cmd->add_option("--seed", o->seed, "Monte Carlo: the seed of the draws (0 to 18446744073709551615)")
+      ->check(whole_number())->capture_default_str();
   cmd->add_option("--dist", o->dist,
                   "NAME=normal(mean,sd) | lognormal(median,sd_of_ln) | uniform(lo,hi) | triangular(lo,mode,hi); "
                   "several are independent")

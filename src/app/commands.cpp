@@ -1,8 +1,10 @@
 #include "app/commands.h"
 
-#include <cstdio>
 #include <exception>
 #include <string>
+
+#include "app/pool.h"
+#include "app/visible.h"
 
 namespace tolvan::app {
 
@@ -11,14 +13,14 @@ void on_run(CLI::App* cmd, Status& status, std::function<int()> body) {
     try {
       status.code = body();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan %s: %s\n", cmd->get_name().c_str(), e.what());
+      say_error(("tolvan " + cmd->get_name()).c_str(), e.what());
       status.code = 1;
     }
   });
 }
 
 void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet) {
-  cmd->add_option("-j,--jobs", threads, "Threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--jobs", threads, "Threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_flag("-q,--quiet", quiet, "No progress line (it is only drawn when standard error is a terminal)");
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The inputs of the companion command: input data files in the fixed-column
 // format and readable .toml problems, one path or a folder of them.
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvan/engine.h"
@@ -30,17 +33,30 @@ Loaded load_problem(const std::filesystem::path& path);
 // holds LF and no CR LF at all; otherwise nullopt.
 std::optional<std::string> lf_as_crlf(const std::string& text);
 
-// Throws std::runtime_error when the output file (named by `option`, as
-// "-o") is one of the inputs: writing it would destroy that input. "-" (standard
-// output) and a file that does not exist yet are never an input.
-void refuse_input_as_output(const std::string& output, const std::vector<std::filesystem::path>& inputs,
-                            const std::string& option);
+// The files a command reads, by device and inode: no output may replace
+// one, whatever name or link leads to it.
+class InputFiles {
+ public:
+  explicit InputFiles(const std::vector<std::filesystem::path>& files);
+  // Throws std::runtime_error ("PATH: WHAT would replace an input of this
+  // run") when writing the path would replace an input. "-" (standard
+  // output) and a file that does not exist yet are never an input.
+  void refuse(const std::string& path, const char* what) const;
+
+ private:
+  std::set<std::pair<std::uintmax_t, std::uintmax_t>> ids_;
+};
 
 // Makes the folder (and the folders above it) unless it is one already.
 // Throws std::runtime_error naming it and saying why.
 void make_folder(const std::filesystem::path& path);
 
-// The bytes of a file. Throws std::runtime_error naming it.
+// The largest problem file read, in bytes: a problem is a few dozen records,
+// and a larger file is refused rather than read into memory whole.
+inline constexpr long long kLargestInput = 16LL << 20;
+
+// The bytes of a regular file of at most kLargestInput bytes. Throws
+// std::runtime_error naming it (also for a folder, FIFO or device).
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace tolvan::app

@@ -12,6 +12,7 @@
 #include "input/readin.h"
 #include "record/strategy.h"
 #include "records/statement.h"
+#include "run/memory_run.h"
 
 namespace tolvan::engine {
 
@@ -61,16 +62,11 @@ ReadFailure read_failure_of(const rec::RunFailure& f) {
 std::string plain_failure_lines(std::string_view lines) { return plain_lines(lines); }
 
 void Problem::Impl::reread() {
-  d = DesignRecord{};
-  d.IN = 5;
-  d.IOUT = 6;
-  d.ISUM = 7;
-  d.ITRC = 8;
+  d = run_record();
   failure.reset();
-  rec::Units io;
-  io.attach(5, rec::InUnit::memory(text, name));
+  MemoryRun run(text, name, MemoryRun::Outputs::None);
   try {
-    read_inputs(d, io);
+    read_inputs(d, run.io);
   } catch (const rec::RunFailure& f) {
     failure = read_failure_of(f);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/record.h"
+#include "record/strategy.h"
 #include "records/failure.h"
 #include "tolvan/engine.h"
 
@@ -34,6 +35,14 @@ struct Problem::Impl {
 struct Solver {
   static const Problem::Impl& of(const Problem& p) { return *p.impl_; }
 };
+
+// A problem solved into its record, as solve() without texts solves it.
+struct Solved {
+  DesignRecord d;
+  Strategy s;
+};
+// Nothing when the problem does not read or a design step has no result.
+std::optional<Solved> solved(const Problem& problem);
 
 ReadFailure read_failure_of(const rec::RunFailure& f);
 // Failure lines (CR LF after each, an empty first line) as one plain text.

@@ -12,6 +12,7 @@
 #include "records/render.h"
 #include "records/statement.h"
 #include "run/driver.h"
+#include "run/memory_run.h"
 #include "run/outcome.h"
 
 namespace tolvan::engine {
@@ -176,49 +177,51 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
   r.overlays.push_back(std::move(o2));
 }
 
-void set_units(DesignRecord& d) {
-  d.IN = 5;
-  d.IOUT = 6;
-  d.ISUM = 7;
-  d.ITRC = 8;
-}
-
 // The whole run as TOLVAN1A makes it once its files are open: the console,
 // the reading with its echo, the designs, the results; a failure's lines on
 // the console and at the end of the report and the trace.
 Result run_with_texts(const Problem::Impl& p) {
   Result r;
-  rec::Units io;
-  io.attach(0, rec::OutUnit::console_in_memory());
-  io.attach(5, rec::InUnit::memory(p.text, p.name));
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
-  io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT"));
+  MemoryRun run(p.text, p.name);
+  run.with_console();
+  rec::Units& io = run.io;
   DesignRecord d;
   Strategy s;
-  rec::write<"(/' Analysis Program Running ...')">(io, 0);
-  set_units(d);
+  rec::write<"(/' Analysis Program Running ...')">(io, kConsoleUnit);
+  set_run_units(d);
   const Outcome o = guarded(r, d, [&] {
     READIN(d, io);
     s = decide(d);
     run_designs(d, s, io);
-    rec::write<"(' Stop - Program terminated.')">(io, 0);
+    rec::write<"(' Stop - Program terminated.')">(io, kConsoleUnit);
   });
   if (o.status != 0) {
     mark_files(io, d, o.lines);
-    io.out(0).raw(o.lines);
+    io.out(kConsoleUnit).raw(o.lines);
   }
   r.shape = shape_of(d);
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
   Texts t;
-  t.report = io.out(6).contents();
-  t.summary = io.out(7).contents();
-  t.trace = io.out(8).contents();
-  t.console = io.out(0).contents();
+  t.report = run.report();
+  t.summary = run.summary();
+  t.trace = run.trace();
+  t.console = run.console();
   t.exit_status = o.status;
   r.texts = std::move(t);
   return r;
+}
+
+// The record of a problem that reads, its derived values and its designs,
+// with what is written discarded; a failure stops the designs and is kept in r.
+Solved solve_record(const Problem::Impl& p, Result& r) {
+  Solved s{p.d, {}};
+  set_run_units(s.d);
+  derive_inputs(s.d);
+  MemoryRun run(MemoryRun::Outputs::Discard);
+  s.s = decide(s.d);
+  guarded(r, s.d, [&] { run_designs(s.d, s.s, run.io); });
+  return s;
 }
 
 }  // namespace
@@ -235,17 +238,18 @@ Result solve(const Problem& problem, const SolveOptions& options) {
     r.message = p.failure->message;
     return r;
   }
-  DesignRecord d = p.d;
-  set_units(d);
-  derive_inputs(d);
-  rec::Units io;
-  io.attach(6, rec::OutUnit::discard("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::discard("TOLVAN1S.DAT"));
-  io.attach(8, rec::OutUnit::discard("TOLVAN1X.DAT"));
-  const Strategy s = decide(d);
-  guarded(r, d, [&] { run_designs(d, s, io); });
-  if (r.status == Status::Ok) gather(r, d, s);
+  const Solved solved = solve_record(p, r);
+  if (r.status == Status::Ok) gather(r, solved.d, solved.s);
   return r;
+}
+
+std::optional<Solved> solved(const Problem& problem) {
+  const Problem::Impl& p = Solver::of(problem);
+  if (p.failure) return std::nullopt;
+  Result r;
+  Solved s = solve_record(p, r);
+  if (r.status != Status::Ok) return std::nullopt;
+  return s;
 }
 
 std::array<float, 10> Costs::as_array() const {

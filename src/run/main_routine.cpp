@@ -16,12 +16,13 @@
 #include "records/statement.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/memory_run.h"
 #include "run/outcome.h"
 
 namespace tolvan {
 namespace {
 
-constexpr int kConsole = 0;
+constexpr int kConsole = kConsoleUnit;
 constexpr int kNameFile = 4;
 
 // The first word of a text split at blanks and commas, or nothing.
@@ -92,11 +93,11 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     std::string name(rec::trim_name(FNAME.view()));
     const char* origin = "named in TOLVAN1N.DAT";
     if (name.empty()) name = name_from_user(command_tail, io, console_in, origin);
-    d.IN = 5;
+    d.IN = kInputUnit;
     io.open_existing(d.IN, name, std::string("opening unit 5, the input data file ") + origin);
-    d.IOUT = 6;
-    d.ISUM = 7;
-    d.ITRC = 8;
+    d.IOUT = kReportUnit;
+    d.ISUM = kSummaryUnit;
+    d.ITRC = kTraceUnit;
     io.open_new({{d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report"},
                  {d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file"},
                  {d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file"}});

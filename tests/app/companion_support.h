@@ -157,7 +157,7 @@ inline std::vector<Sample> sample_inputs() {
   for (const fs::path& root : {fs::path(TOLVAN_EXAMPLES), fs::path(TOLVAN_FIXTURES) / "e2e"}) {
     std::vector<fs::path> dirs;
     for (const auto& e : fs::directory_iterator(root))
-      if (e.is_directory()) dirs.push_back(e.path());
+      if (fs::exists(e.path() / "TOLVAN1N.DAT")) dirs.push_back(e.path());  // not examples/engine
     std::sort(dirs.begin(), dirs.end());
     for (const fs::path& d : dirs) {
       std::string name = slurp(d / "TOLVAN1N.DAT");

@@ -57,7 +57,8 @@ TEST(Interface, AMissingInputIsNamedAfterTheSubcommand) {
     const Tolvan t = tolvan(s.dir(), cmd);
     EXPECT_EQ(t.status, 1) << cmd[0];
     EXPECT_EQ(t.err.rfind("tolvan " + cmd[0] + ": nosuch.DAT: ", 0), 0u) << t.err;
-    EXPECT_NE(t.err.find("no such file"), std::string::npos) << t.err;
+    EXPECT_TRUE(t.err.find("no such file") != std::string::npos || t.err.find("No such file") != std::string::npos)
+        << t.err;
     EXPECT_EQ(t.out, "") << cmd[0];
   }
   // A folder where one problem file is needed.
@@ -66,7 +67,7 @@ TEST(Interface, AMissingInputIsNamedAfterTheSubcommand) {
     fs::create_directories(s / "folder");
     const Tolvan t = tolvan(s.dir(), {cmd, "folder", "--vary", "RELIAB=80:90:3"});
     EXPECT_EQ(t.status, 1) << cmd;
-    EXPECT_EQ(t.err, "tolvan " + cmd + ": folder: cannot be read (it is a folder, not a problem file)\n");
+    EXPECT_EQ(t.err, "tolvan " + cmd + ": folder: is a folder, not a problem file\n");
   }
 }
 
@@ -106,7 +107,7 @@ TEST(Interface, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     spit(s / "in/FLEX.DAT", text);
     const Tolvan t = tolvan(s.dir(), cmd);
     EXPECT_EQ(t.status, 1) << cmd[0] << " " << cmd.back();
-    EXPECT_NE(t.err.find("writing it would destroy the input; give another file"), std::string::npos) << t.err;
+    EXPECT_NE(t.err.find("would replace an input of this run"), std::string::npos) << t.err;
     EXPECT_EQ(slurp(s / "FLEX.DAT"), text);
     EXPECT_EQ(slurp(s / "in/FLEX.DAT"), text);
   }

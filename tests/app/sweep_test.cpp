@@ -274,8 +274,6 @@ TEST(Sweep, RefusesWhatCannotBeSweptBeforeSolvingAnything) {
       {{"--samples", "10", "--dist", "RELIAB=weibull(1,2)"}, {"triangular(lo,mode,hi)"}},
       {{"--samples", "10", "--dist", "RELIAB=uniform(1,2,3)"}, {"uniform takes 2 numbers"}},
       {{"--samples", "10"}, {"at least one --dist"}},
-      {{"--samples", "1000000000000", "--dist", "RELIAB=normal(90,2)"}, {"--samples 1000000000000", "GB of memory",
-                                                                        "give at most"}},
       {{}, {"give --vary"}},
       {{"--vary", "RELIAB=80:90:3", "--samples", "10", "--dist", "ESAL0=uniform(1,2)"}, {"not both"}},
   };

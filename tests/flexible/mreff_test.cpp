@@ -7,7 +7,6 @@
 
 #include "equations/design_failure.h"
 #include "flexible/flexible.h"
-#include "records/units.h"
 #include "support/reference_problems.h"
 
 namespace tolvan {
@@ -20,8 +19,7 @@ struct Seasons {
 };
 
 DesignRecord seasons(std::initializer_list<Seasons> list) {
-  DesignRecord d;
-  d.ITRC = 8;
+  DesignRecord d = run_record();
   int i = 0;
   for (const Seasons& s : list)
     for (int n = 0; n < s.count; ++n) d.RMOD(++i) = s.modulus;
@@ -51,8 +49,7 @@ TEST(Mreff, SeasonalModuliGiveTheDamageWeightedModulus) {
   };
   for (const MreffCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DesignRecord d;
-    d.ITRC = 8;
+    DesignRecord d = run_record();
     int i = 0;
     for (const Seasons& s : c.list)
       for (int n = 0; n < s.count; ++n) d.RMOD(++i) = s.modulus;
@@ -79,8 +76,7 @@ TEST(Mreff, TwentyFourSeasonsWeighEveryOne) {
 TEST(Mreff, TraceLineAfterEitherBranch) {
   DesignRecord twelve = seasons({{5000.0f, 12}});
   DesignRecord one = seasons({{5000.0f, 1}});
-  DesignRecord none;  // no season at all: the first modulus, zero, stands
-  none.ITRC = 8;
+  DesignRecord none = run_record();  // no season at all: the first modulus, zero, stands
   Trace t;
   MREFF(twelve, t.io);
   MREFF(one, t.io);

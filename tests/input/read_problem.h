@@ -1,12 +1,13 @@
 #pragma once
-// Runs READIN on memory units: the problem text as unit 5, the report as
-// unit 6, and keeps the record, the report bytes and any run failure.
+// Runs READIN on the units of a run in memory, and keeps the record, the
+// report bytes and any run failure.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "input/readin.h"
 #include "records/failure.h"
+#include "run/memory_run.h"
 #include "support/run_program.h"
 
 namespace tolvan::testing {
@@ -20,20 +21,15 @@ struct ReadResult {
 
 inline ReadResult read_problem(const std::string& input, const std::string& name = "PROBLEM.DAT") {
   ReadResult r;
-  rec::Units io;
-  io.attach(5, rec::InUnit::memory(input, name));
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  r.d.IN = 5;
-  r.d.IOUT = 6;
-  r.d.ISUM = 7;
-  r.d.ITRC = 8;
+  r.d = run_record();
+  MemoryRun run(input, name);
   try {
-    READIN(r.d, io);
+    READIN(r.d, run.io);
   } catch (const rec::RunFailure& f) {
     r.failure = f;
   }
-  r.report = io.out(6).contents();
-  r.records_read = io.in(5).records_read();
+  r.report = run.report();
+  r.records_read = run.io.in(kInputUnit).records_read();
   return r;
 }
 

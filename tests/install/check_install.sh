@@ -5,9 +5,15 @@
 # share/doc/tolvan, and the installed tolvan1a, run on every installed example,
 # writing the same three files byte for byte as the tolvan1a of the build tree
 # run on the source example; the installed tolvan, when built, running them
-# too and making a template that converts and runs.
+# too and making a template that converts and runs. Then the engine as a
+# package: the example program examples/engine built as a project of its own
+# with find_package(tolvan) against the scratch prefix, printing what the
+# build tree's example program prints.
 #
 # Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILD_TOLVAN1A PROGRAM...
+# with, in the environment, TOLVAN_CXX (the compiler of the build),
+# TOLVAN_FIRST_LAYER (the build tree's example program; the package check is
+# skipped without it) and TOLVAN_SANITIZE (the build's sanitizers, if any).
 set -euo pipefail
 cmake=$1 build=$2 source=$3 built=$4
 shift 4
@@ -33,6 +39,8 @@ examples=$prefix/share/tolvan/examples
 outputs=(TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT)
 count=0
 for dir in "$source"/examples/*/; do
+  # A directory without a name file is not an example problem (examples/engine).
+  [[ -f $dir/TOLVAN1N.DAT ]] || continue
   name=$(basename "$dir")
   count=$((count + 1))
   for file in "$dir"*; do
@@ -76,6 +84,7 @@ if [[ " ${programs[*]} " == *" tolvan "* ]]; then
   "$prefix/bin/tolvan" run "$examples"/*/ -o "$scratch/companion" > /dev/null 2>&1 ||
     fail "the installed tolvan run failed on the installed examples"
   for dir in "$source"/examples/*/; do
+    [[ -f $dir/TOLVAN1N.DAT ]] || continue
     name=$(basename "$dir")
     input=$(head -n 1 "$dir/TOLVAN1N.DAT" | tr -d '\r' | awk '{ print $1 }')
     for base in "${outputs[@]}"; do
@@ -91,13 +100,37 @@ fi
 
 # Nothing else: the installed examples are the source's problem files, without
 # output files and without the repository's dot files.
-expected=$(cd "$source/examples" && find . -type f ! -name '.*' ! -name 'TOLVAN1[PSX].DAT' | sort)
+expected=$(cd "$source/examples" && find . -path ./engine -prune -o -type f ! -name '.*' ! -name 'TOLVAN1[PSX].DAT' -print | sort)
 actual=$(cd "$examples" && find . -type f | sort)
 [[ $expected == "$actual" ]] ||
   fail "the installed examples differ from the source's problem files: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
+
+# The engine as a package, used from a project outside this one.
+package=skipped
+if [[ -n ${TOLVAN_FIRST_LAYER:-} ]]; then
+  flags=()
+  if [[ -n ${TOLVAN_SANITIZE:-} ]]; then
+    flags=(-DCMAKE_CXX_FLAGS="-fsanitize=$TOLVAN_SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$TOLVAN_SANITIZE")
+  fi
+  outside=$scratch/outside
+  cp -r "$source/examples/engine" "$outside"
+  if "$cmake" -S "$outside" -B "$outside/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+      ${TOLVAN_CXX:+-DCMAKE_CXX_COMPILER="$TOLVAN_CXX"} "${flags[@]}" > "$scratch/outside.log" 2>&1 &&
+     "$cmake" --build "$outside/build" >> "$scratch/outside.log" 2>&1; then
+    flex=$examples/flexible/FLEX.DAT
+    got=$("$outside/build/first_layer" "$flex" 2>&1) || fail "the example built on the installed engine failed: $got"
+    want=$("$TOLVAN_FIRST_LAYER" "$source/examples/flexible/FLEX.DAT" 2>&1) || fail "the build tree's example failed: $want"
+    [[ $got == "$want" && -n $got ]] ||
+      fail "the example built on the installed engine prints \"$got\", the build tree's \"$want\""
+    package="find_package(tolvan) from an outside project"
+  else
+    cat "$scratch/outside.log" >&2
+    fail "the example program does not build against the installed engine (find_package(tolvan))"
+  fi
+fi
 
 if ((failures > 0)); then
   echo "$failures failure(s) in the installed tree $prefix" >&2
   exit 1
 fi
-echo "installed tree checked: ${#programs[@]} program(s), $count examples, README"
+echo "installed tree checked: ${#programs[@]} program(s), $count examples, README, package: $package"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "records/units.h"
 #include "output/pagehd.h"
+#include "run/memory_run.h"
 #include "support/run_program.h"
 
 namespace tolvan {
@@ -30,8 +30,8 @@ TEST(Pagehd, TenRecordsWithPageControl) {
   d.PROBNO = Text<6>::from("P-17");
   d.TITLE(1) = Text<60>::from("FIRST TITLE LINE");
   d.TITLE(2) = Text<60>::from("SECOND");
-  rec::Units io;
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
+  MemoryRun run;
+  rec::Units& io = run.io;
   d.IPAGE = 1;
   PAGEHD(d, io);
   d.IPAGE = 2;
@@ -43,17 +43,17 @@ TEST(Pagehd, TenRecordsWithPageControl) {
   const std::string t2 = "SECOND" + std::string(54, ' ');
   EXPECT_TRUE(same_bytes(header('\r', "P-17  ", " 1", t1, t2) + header('\f', "P-17  ", " 2", t1, t2) +
                              header('\f', "P-17  ", "12", t1, t2),
-                         io.out(6).contents()));
+                         run.report()));
 }
 
 TEST(Pagehd, UnreadTextsAreWrittenAsTheirNuls) {
   DesignRecord d;  // texts start NUL-filled
   d.IOUT = 6;
   d.IPAGE = 1;
-  rec::Units io;
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
+  MemoryRun run;
+  rec::Units& io = run.io;
   PAGEHD(d, io);
-  const std::string& s = io.out(6).contents();
+  const std::string& s = run.report();
   EXPECT_NE(s.find("PROBLEM NO. " + std::string(6, '\0') + std::string(40, ' ') + "Page 1\r\n"),
             std::string::npos);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "records/units.h"
 #include "run/driver.h"
+#include "run/memory_run.h"
 
 namespace tolvan {
 namespace {
@@ -63,32 +63,24 @@ struct Outcome {
 };
 
 Outcome drive(const std::string& input) {
-  rec::Units io;
-  io.attach(5, rec::InUnit::memory(input, "DRV.DAT"));
-  io.attach(6, rec::OutUnit::memory("TOLVAN1P.DAT"));
-  io.attach(7, rec::OutUnit::memory("TOLVAN1S.DAT"));
-  io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT"));
-  DesignRecord d;
-  d.IN = 5;
-  d.IOUT = 6;
-  d.ISUM = 7;
-  d.ITRC = 8;
-  DRIVER(d, io);
+  MemoryRun run(input, "DRV.DAT");
+  DesignRecord d = run_record();
+  DRIVER(d, run.io);
   Outcome o;
   // The first trace line that each design alone writes.
   const struct { const char* design; const char* line; } marks[] = {
       {"FLXDES", "\r\n NLAY ="}, {"RIGDES", "\r\n DIN = "}, {"FLXOV1", "\r\n PPFOV1 ="},
       {"FLXOV2", "\r\n ENLSO2 ="}, {"RIGOV", "\r\n BCOV ="}};
-  const std::string t = "\r\n" + io.out(8).contents();
+  const std::string t = "\r\n" + run.trace();
   std::vector<std::pair<std::size_t, std::string>> found;
   for (const auto& m : marks)
     if (const auto at = t.find(m.line); at != std::string::npos) found.emplace_back(at, m.design);
   std::sort(found.begin(), found.end());
   for (const auto& f : found) o.designs.push_back(f.second);
-  const std::string& r = io.out(6).contents();
+  const std::string& r = run.report();
   for (std::size_t at = r.find("PROBLEM NO."); at != std::string::npos; at = r.find("PROBLEM NO.", at + 1))
     ++o.pages;
-  o.summary = io.out(7).contents();
+  o.summary = run.summary();
   return o;
 }
 

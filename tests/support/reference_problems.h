@@ -1,12 +1,12 @@
 #pragma once
-// The reference problems that the design tests build on, and a trace unit in
+// The reference problems that the design tests build on, and the units in
 // memory to run a design against.
 
 #include <string>
 #include <vector>
 
 #include "record/record.h"
-#include "records/units.h"
+#include "run/memory_run.h"
 #include "support/run_program.h"
 
 namespace tolvan::testing {
@@ -15,8 +15,7 @@ namespace tolvan::testing {
 // on twelve seasons of 5,000 psi, three layers (coefficients 0.44, 0.14,
 // 0.11 on moduli 400,000, 30,000 and 15,000 psi), every thickness open.
 inline DesignRecord flexible_reference() {
-  DesignRecord d;
-  d.ITRC = 8;
+  DesignRecord d = run_record();
   d.PERIOD = 20.0f;
   d.PPFIP = 20.0f;
   d.RELIAB = 95.0f;
@@ -42,8 +41,7 @@ inline DesignRecord flexible_reference() {
 // on a six-inch subbase of 30,000 psi over twelve seasons of 5,000 psi. DIN
 // holds the reader's start value.
 inline DesignRecord rigid_reference() {
-  DesignRecord d;
-  d.ITRC = 8;
+  DesignRecord d = run_record();
   d.CODE(2) = Text<1>::from("R");
   d.PERIOD = 30.0f;
   d.PPRIP = 20.0f;
@@ -67,11 +65,9 @@ inline DesignRecord rigid_reference() {
   return d;
 }
 
-// The trace file as a memory unit 8.
-struct Trace {
-  rec::Units io;
-  Trace() { io.attach(8, rec::OutUnit::memory("TOLVAN1X.DAT")); }
-  const std::string& text() { return io.out(8).contents(); }
+// The units of a run in memory, looked at through the trace.
+struct Trace : MemoryRun {
+  const std::string& text() { return trace(); }
   // The records, without their CR LF.
   std::vector<std::string> lines() { return split_records(text()); }
   // The records that begin with the label, in order.
