@@ -17,10 +17,12 @@ namespace tolvan::app {
 namespace {
 
 // Set by the Ctrl-C handler: a signal can only reach the program through
-// such a flag.
-volatile std::sig_atomic_t g_interrupted = 0;
+// such a flag. An atomic, not a volatile sig_atomic_t: the workers read it on
+// other threads, and a lock-free atomic may be stored from a handler.
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_interrupt(int) { g_interrupted = 1; }
+extern "C" void on_interrupt(int) { g_interrupted.store(1); }
 
 std::string clock_text(double s) {
   char buf[32];
@@ -44,7 +46,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
                      const std::function<void(std::size_t)>& consume) {
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
-  g_interrupted = 0;
+  g_interrupted.store(0);
   struct sigaction sa {}, old {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
@@ -158,7 +160,7 @@ PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::f
   }
   workers.clear();
   s.failed = failed.load();
-  s.interrupted = g_interrupted != 0;
+  s.interrupted = g_interrupted.load() != 0;
   s.seconds = std::chrono::duration<double>(clock::now() - start).count();
   if (bar) draw(true);
   ::sigaction(SIGINT, &old, nullptr);

@@ -5,6 +5,8 @@
 // engine's threads test.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -151,6 +153,37 @@ TEST(PoolThreads, WorkersStayWithinTheWindowAheadOfASlowConsumer) {
     EXPECT_EQ(s.done, n);
     EXPECT_LT(furthest_ahead.load(), window);
   }
+}
+
+TEST(PoolThreads, CtrlCStopsAfterTheTasksUnderWayAndHandsBackThoseDoneInOrder) {
+  // The interrupt raised by a worker part way: the others see it on their
+  // threads (a data race under ThreadSanitizer unless the flag is atomic).
+  constexpr std::size_t n = 100000;
+  std::vector<char> ran(n, 0);
+  std::vector<std::size_t> order;
+  app::PoolOptions po;
+  po.threads = 4;
+  po.progress = false;
+  const app::PoolSummary s = app::run_pool(
+      n, po,
+      [&](std::size_t i) {
+        ran[i] = 1;
+        if (i == 500) ::raise(SIGINT);
+        return false;
+      },
+      [&](std::size_t i) {
+        ASSERT_TRUE(ran[i]) << i;
+        order.push_back(i);
+      });
+  EXPECT_TRUE(s.interrupted);
+  EXPECT_GT(s.done, 0u);
+  EXPECT_LT(s.done, n);
+  ASSERT_EQ(order.size(), s.done);
+  for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+  // The handler is gone again: the next pool runs to the end.
+  const app::PoolSummary again = app::run_pool(10, po, [](std::size_t) { return false; }, [](std::size_t) {});
+  EXPECT_FALSE(again.interrupted);
+  EXPECT_EQ(again.done, 10u);
 }
 
 }  // namespace
