@@ -126,7 +126,7 @@ std::vector<Values> combinations(const std::vector<std::pair<std::string, std::v
   return out;
 }
 
-// The strategy question as the issue puts it: the initial period in whole
+// The strategy question: the initial period in whole
 // years from 5 to the analysis period; with a flexible overlay on a flexible
 // pavement the first overlay's period from 5 to what is left (what is left
 // itself when that is less than 5); on a rigid pavement what is left.
