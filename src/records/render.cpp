@@ -173,10 +173,12 @@ bool round_to(Digits& x, int keep) {
 
 char digit_at(const Digits& x, int i) { return (i >= 0 && i < x.n) ? x.d[i] : '0'; }
 
+// The field in one growth of the record: blanks, then the text at the right.
 void justify(std::string& out, const char* s, int len, int w) {
   if (len > w) { out.append(static_cast<std::size_t>(w), '*'); return; }
-  out.append(static_cast<std::size_t>(w - len), ' ');
-  out.append(s, static_cast<std::size_t>(len));
+  const std::size_t at = out.size() + static_cast<std::size_t>(w - len);
+  out.resize(out.size() + static_cast<std::size_t>(w), ' ');
+  std::memcpy(out.data() + at, s, static_cast<std::size_t>(len));
 }
 
 constexpr int kSignificant = 7;
