@@ -24,14 +24,14 @@ const DesignRecord& rigid() {
 
 void BM_W18CUM_compound(benchmark::State& st) {
   const DesignRecord& d = flexible_overlay();  // 2 percent compound growth
-  for (auto _ : st) benchmark::DoNotOptimize(W18CUM(d, d.PPFIP));
+  for (auto _ : st) benchmark::DoNotOptimize(W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PPFIP));
 }
 BENCHMARK(BM_W18CUM_compound);
 
 void BM_W18CUM_simple(benchmark::State& st) {
   DesignRecord d = flexible_overlay();
   d.CODE(4) = Text<1>::from("S");
-  for (auto _ : st) benchmark::DoNotOptimize(W18CUM(d, d.PPFIP));
+  for (auto _ : st) benchmark::DoNotOptimize(W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), d.PPFIP));
 }
 BENCHMARK(BM_W18CUM_simple);
 
@@ -43,7 +43,7 @@ BENCHMARK(BM_ZRCALC);
 
 void BM_ENVLOS(benchmark::State& st) {
   const DesignRecord& d = flexible_overlay();  // swelling and frost heave
-  for (auto _ : st) benchmark::DoNotOptimize(ENVLOS(d, d.PERIOD));
+  for (auto _ : st) benchmark::DoNotOptimize(ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, d.PERIOD));
 }
 BENCHMARK(BM_ENVLOS);
 
@@ -93,11 +93,8 @@ void BM_COMPK(benchmark::State& st) {
 BENCHMARK(BM_COMPK);
 
 void BM_KEFF(benchmark::State& st) {  // twelve seasons
-  DesignRecord d = rigid();
-  for (auto _ : st) {
-    KEFF(d, d.THPCC);
-    benchmark::DoNotOptimize(d.EFFK);
-  }
+  const DesignRecord& d = rigid();
+  for (auto _ : st) benchmark::DoNotOptimize(KEFF(d.RMOD, d.ESB, d.THSB, d.EC, d.PTRIP, d.THPCC));
 }
 BENCHMARK(BM_KEFF);
 
@@ -110,7 +107,7 @@ void BM_KLOS(benchmark::State& st) {
   DesignRecord d = start;
   for (auto _ : st) {
     d.EFFK = start.EFFK;
-    KLOS(d);
+    d.EFFK = KLOS(d.EFFK, d.ALS);
     benchmark::DoNotOptimize(d.EFFK);
   }
 }

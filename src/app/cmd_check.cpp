@@ -11,6 +11,7 @@
 
 #include "app/check.h"
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/toml_problem.h"
 
@@ -26,7 +27,7 @@ struct CheckOptions {
   bool quiet = false;
 };
 
-void say(const std::string& s) { std::fputs(s.c_str(), stderr); }
+void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 
 // Checks one file; returns 0 clean, 3 warnings only, 1 TOLVAN1A stops reading it.
 int check_one(const fs::path& path, std::string& listing, bool quiet) {
@@ -121,7 +122,7 @@ void add_check(CLI::App& app, Status& status) {
     try {
       status.code = check(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan check: %s\n", e.what());
+      say_error("tolvan check", e.what());
       status.code = 1;
     }
   });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/toml_problem.h"
 
@@ -63,7 +64,7 @@ int convert(const ConvertOptions& o) {
   } catch (const std::exception& e) {
     throw std::runtime_error(o.input + ": " + e.what());
   }
-  if (!l.note.empty()) std::fprintf(stderr, "tolvan convert: %s: %s\n", o.input.c_str(), l.note.c_str());
+  if (!l.note.empty()) say_error("tolvan convert", o.input + ": " + l.note);
   write_output(out, toml, o.force);
   return 0;
 }
@@ -87,7 +88,7 @@ void add_convert(CLI::App& app, Status& status) {
     try {
       status.code = convert(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan convert: %s\n", e.what());
+      say_error("tolvan convert", e.what());
       status.code = 1;
     }
   });

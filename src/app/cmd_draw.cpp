@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/page.h"
 #include "app/section.h"
@@ -39,14 +40,13 @@ int draw(const DrawOptions& o) {
   Loaded l = load_problem(files.front());
   const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
   if (a.result.status != engine::Status::Ok) {
-    std::fprintf(stderr, "tolvan draw: %s: %s\n%s\n", files.front().string().c_str(),
-                 a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure",
-                 a.result.message.c_str());
+    say_error("tolvan draw", files.front().string() + ": " +
+                                 (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
+                                 "\n" + a.result.message);
     return 2;
   }
   if (a.result.shape.pavement == engine::Pavement::Analysis) {
-    std::fprintf(stderr, "tolvan draw: %s is an analysis-only problem: it has no structure to draw\n",
-                 files.front().string().c_str());
+    say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
     return 0;
   }
   std::error_code ec;
@@ -61,7 +61,7 @@ int draw(const DrawOptions& o) {
   for (const auto& [name, svg] : pictures) {
     if (svg.empty()) continue;
     write_svg(dir / name, svg);
-    std::printf("%s\n", (dir / name).string().c_str());
+    std::printf("%s\n", visible((dir / name).string()).c_str());
   }
   return 0;
 }
@@ -82,7 +82,7 @@ void add_draw(CLI::App& app, Status& status) {
     try {
       status.code = draw(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan draw: %s\n", e.what());
+      say_error("tolvan draw", e.what());
       status.code = 1;
     }
   });

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/toml_problem.h"
 
 namespace tolvan::app {
@@ -157,7 +158,7 @@ void add_new(CLI::App& app, Status& status) {
     try {
       status.code = make_new(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan new: %s\n", e.what());
+      say_error("tolvan new", e.what());
       status.code = 1;
     }
   });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/optimise.h"
 #include "app/pool.h"
@@ -211,7 +212,7 @@ int run_optimise(const OptimiseOptions& o) {
                             best ? std::optional<std::size_t>(best->index) : std::nullopt));
 
   const std::size_t failed = run.failed;
-  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %u threads\n", o.input.c_str(), n,
+  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %u threads\n", visible(o.input).c_str(), n,
               plan.description.c_str(), done - failed, failed, run.seconds, thread_count(o.threads));
   if (unbuildable_count)
     std::printf("%zu solved candidates are not ranked: a designed layer comes out below zero (see their message)\n",
@@ -237,13 +238,13 @@ int run_optimise(const OptimiseOptions& o) {
     if (unbuildable_count)
       std::printf("no candidate can be built: of the %zu, %zu had a read or design failure and %zu a layer below "
                   "zero (see %s)\n",
-                  done, failed, unbuildable_count, (dir / "candidates.csv").string().c_str());
+                  done, failed, unbuildable_count, visible((dir / "candidates.csv").string()).c_str());
     else
       std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
-                  (dir / "candidates.csv").string().c_str());
+                  visible((dir / "candidates.csv").string()).c_str());
     if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
     else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
-    std::printf("wrote %s and %s\n", (dir / "candidates.csv").string().c_str(), (dir / "optimise.svg").string().c_str());
+    std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
     return run.interrupted ? 130 : 2;
   }
 
@@ -258,7 +259,7 @@ int run_optimise(const OptimiseOptions& o) {
   const std::string winning = values_text(plan, best->index);
   std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(), best->index + 1);
   std::printf("  %s\n", costs_text(best_result).c_str());
-  std::printf("  %s\n", structure_text(best_result).c_str());
+  std::printf("  %s\n", visible(structure_text(best_result)).c_str());
   if (given.status == engine::Status::Ok) {
     std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
     const float g = objective_of(given, objective);
@@ -272,10 +273,10 @@ int run_optimise(const OptimiseOptions& o) {
     else
       std::printf("  the input as given is %.2f $/SY cheaper %s than every candidate\n", -saved, what.c_str());
   } else {
-    std::printf("%s: %s, %s\n", given_line.c_str(), status_text(given.status).c_str(), given.message.c_str());
+    std::printf("%s: %s, %s\n", given_line.c_str(), status_text(given.status).c_str(), visible(given.message).c_str());
   }
-  std::printf("wrote %s, %s, %s and %s\n", (dir / "best.DAT").string().c_str(), ((dir / "best").string() + "/").c_str(),
-              (dir / "candidates.csv").string().c_str(), (dir / "optimise.svg").string().c_str());
+  std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(), visible((dir / "best").string() + "/").c_str(),
+              visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
   return run.interrupted ? 130 : 0;
 }
 
@@ -297,7 +298,7 @@ void add_optimise(CLI::App& app, Status& status) {
       ->check(CLI::IsMember({"total", "initial"}))
       ->capture_default_str();
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("-j,--threads", o->threads, "worker threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--threads", o->threads, "worker threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_flag("-q,--quiet", o->quiet, "no progress line");
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. At most "
@@ -310,7 +311,7 @@ void add_optimise(CLI::App& app, Status& status) {
     try {
       status.code = run_optimise(*o);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan optimise: %s\n", e.what());
+      say_error("tolvan optimise", e.what());
       status.code = 1;
     }
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/page.h"
 #include "app/pool.h"
@@ -55,14 +56,15 @@ int report(const ReportOptions& o) {
   bool unreadable = false;
   auto consume = [&](std::size_t i) {
     if (!errors[i].empty()) {
-      std::fprintf(stderr, "tolvan report: %s\n", errors[i].c_str());
+      say_error("tolvan report", errors[i]);
       unreadable = true;
       return;
     }
     if (all[i]->result.status != engine::Status::Ok) {
       ++failed;
-      std::fprintf(stderr, "tolvan report: %s: %s\n", files[i].string().c_str(),
-                   all[i]->result.status == engine::Status::ReadFailure ? "read failure" : "design failure");
+      say_error("tolvan report", files[i].string() + ": " +
+                                     (all[i]->result.status == engine::Status::ReadFailure ? "read failure"
+                                                                                            : "design failure"));
     }
     page.push_back(std::move(*all[i]));
     all[i].reset();
@@ -89,7 +91,7 @@ void add_report(CLI::App& app, Status& status) {
                   "*.toml files")
       ->required();
   cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
-  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
       "Letter. A problem that fails is on the page with its failure message.\n"
@@ -99,7 +101,7 @@ void add_report(CLI::App& app, Status& status) {
     try {
       status.code = report(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan report: %s\n", e.what());
+      say_error("tolvan report", e.what());
       status.code = 1;
     }
   });

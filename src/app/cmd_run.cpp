@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/inputs.h"
 #include "app/pool.h"
 #include "app/table.h"
@@ -69,8 +71,13 @@ class Sink {
   void add(const std::string& s) { text_ += s; }
   void finish() {
     if (path_ == "-") {
-      std::fwrite(text_.data(), 1, text_.size(), stdout);
-      std::fflush(stdout);
+      // A closed or full standard output, or a reader gone, is a failure.
+      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+      if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        const int e = errno;
+        std::clearerr(stdout);  // said here, not again on the way out
+        throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+      }
     } else {
       write_whole(path_, text_);
     }
@@ -87,12 +94,37 @@ void refuse_same_names(const std::vector<fs::path>& files) {
   std::map<std::string, fs::path> seen;
   for (const fs::path& f : files) {
     const std::string stem = f.stem().string();
+    // "..DAT" would write into DIR itself, "...DAT" above it.
+    if (stem.empty() || stem == "." || stem == "..")
+      throw std::runtime_error(f.string() + ": its name without the extension (\"" + stem +
+                               "\") cannot name its folder of results: rename it");
     auto [it, fresh] = seen.emplace(stem, f);
     if (!fresh)
       throw std::runtime_error(it->second.string() + " and " + f.string() + " would both write to the folder " +
                                stem + "/: rename one of them or run them apart");
   }
 }
+
+// The files a run reads, by device and inode: no output may replace one,
+// whatever name or link leads to it.
+class InputFiles {
+ public:
+  explicit InputFiles(const std::vector<fs::path>& files) {
+    for (const fs::path& f : files) {
+      struct stat st {};
+      if (::stat(f.c_str(), &st) == 0) ids_.insert({st.st_dev, st.st_ino});
+    }
+  }
+  // Throws when writing the path would replace an input.
+  void refuse(const std::string& path, const char* what) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ids_.count({st.st_dev, st.st_ino}))
+      throw std::runtime_error(path + ": " + what + " would replace an input of this run");
+  }
+
+ private:
+  std::set<std::pair<dev_t, ino_t>> ids_;
+};
 
 struct Done {
   Row row;
@@ -111,6 +143,11 @@ int run(const RunOptions& o) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw std::runtime_error(dir + ": cannot be made a folder");
+
+  const InputFiles inputs(files);
+  const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
+  if (table_path != "-") inputs.refuse(table_path, "the results table");
+  if (!o.json.empty() && o.json != "-") inputs.refuse(o.json, "the JSON results");
 
   Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
   std::optional<Sink> json_sink;
@@ -147,12 +184,14 @@ int run(const RunOptions& o) {
     if (d.row.result.status != engine::Status::Ok) ++failed;
     if (!d.loaded) {
       ++unloadable;
-      std::fprintf(stderr, "tolvan run: %s\n", d.row.result.message.c_str());
+      say_error("tolvan run", d.row.result.message);
     }
     if (d.texts && !write_error) {
       try {
         const std::string folder = dir + "/" + files[i].stem().string();
         make_dir(folder);
+        for (const char* f : {"/TOLVAN1P.DAT", "/TOLVAN1S.DAT", "/TOLVAN1X.DAT"})
+          inputs.refuse(folder + f, "the problem's output file");
         write_whole(folder + "/TOLVAN1P.DAT", d.texts->report);
         write_whole(folder + "/TOLVAN1S.DAT", d.texts->summary);
         write_whole(folder + "/TOLVAN1X.DAT", d.texts->trace);
@@ -196,7 +235,7 @@ void add_run(CLI::App& app, Status& status) {
                   "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "
                   "DIR/<input name without extension>/")
       ->capture_default_str();
-  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--jobs", opts->threads, "Threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
   cmd->footer(
@@ -209,7 +248,7 @@ void add_run(CLI::App& app, Status& status) {
     try {
       status.code = run(*opts);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tolvan run: %s\n", e.what());
+      say_error("tolvan run", e.what());
       status.code = 1;
     }
   });

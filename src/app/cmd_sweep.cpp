@@ -13,6 +13,7 @@
 
 #include "app/chart.h"
 #include "app/commands.h"
+#include "app/visible.h"
 #include "app/grid.h"
 #include "app/inputs.h"
 #include "app/montecarlo.h"
@@ -26,6 +27,8 @@ namespace tolvan::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kMostSamples = 10000000;
 
 struct SweepOptions {
   std::vector<std::string> inputs;
@@ -164,8 +167,8 @@ int run_grid(const SweepOptions& o) {
   csv.close();
   write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base))));
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s; wrote %s and %s\n", s.done - s.failed, n,
-              s.failed, s.seconds, (fs::path(o.dir) / "sweep.csv").string().c_str(),
-              (fs::path(o.dir) / "sweep.svg").string().c_str());
+              s.failed, s.seconds, visible((fs::path(o.dir) / "sweep.csv").string()).c_str(),
+              visible((fs::path(o.dir) / "sweep.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
     return 130;
@@ -241,6 +244,10 @@ std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
 int run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
+  // Every sample keeps its values in memory for the summary: refused before
+  // anything is allocated.
+  if (o.samples > kMostSamples)
+    throw std::runtime_error("--samples " + std::to_string(o.samples) + ": at most " + std::to_string(kMostSamples));
   if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
   const std::vector<Dist> dists = [&] {
     std::vector<Dist> d;
@@ -403,13 +410,13 @@ int run_monte_carlo(const SweepOptions& o) {
     const Stats& tnpv_stats = value_stats[columns.size() - 1];
     const Stats& first_stats = value_stats[first_col];
 
-    std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", alt.input.c_str(), done,
+    std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", visible(alt.input).c_str(), done,
                 done - kinds[0], kinds[1], kinds[2], kinds[3]);
     if (tnpv_stats.count)
       std::printf("  total net present value ($/SY): mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n",
                   tnpv_stats.mean, tnpv_stats.sd, tnpv_stats.p5, tnpv_stats.p50, tnpv_stats.p95);
     if (first_stats.count)
-      std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", alt.first_name.c_str(),
+      std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
                   first_stats.mean, first_stats.p5, first_stats.p50, first_stats.p95);
     if (alts.size() > 1)
       std::printf("  lowest total net present value in %.1f%% of the samples\n",
@@ -444,8 +451,8 @@ int run_monte_carlo(const SweepOptions& o) {
   sum.close();
   write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
   std::printf("%zu samples in %.2f s on %u threads; wrote %s, %s and %s\n", done, s.seconds,
-              thread_count(o.threads), (fs::path(o.dir) / "samples.csv").string().c_str(),
-              (fs::path(o.dir) / "summary.csv").string().c_str(), (fs::path(o.dir) / "histogram.svg").string().c_str());
+              thread_count(o.threads), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
+              visible((fs::path(o.dir) / "summary.csv").string()).c_str(), visible((fs::path(o.dir) / "histogram.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
     return 130;
@@ -460,7 +467,7 @@ int run_sweep(const SweepOptions& o) {
     if (grid == mc) throw std::runtime_error("give --vary (a grid) or --samples with --dist (a Monte Carlo)");
     return grid ? run_grid(o) : run_monte_carlo(o);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tolvan sweep: %s\n", e.what());
+    say_error("tolvan sweep", e.what());
     return 1;
   }
 }
@@ -480,15 +487,17 @@ void add_sweep(CLI::App& app, Status& status) {
                   "modulus); one or two")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--samples", o->samples, "Monte Carlo: the number of samples");
-  cmd->add_option("--seed", o->seed, "Monte Carlo: the seed of the draws")->capture_default_str();
+  cmd->add_option("--samples", o->samples, "Monte Carlo: the number of samples (at most 10000000)")
+      ->check(whole_number());
+  cmd->add_option("--seed", o->seed, "Monte Carlo: the seed of the draws (0 to 18446744073709551615)")
+      ->check(whole_number())->capture_default_str();
   cmd->add_option("--dist", o->dist,
                   "NAME=normal(mean,sd) | lognormal(median,sd_of_ln) | uniform(lo,hi) | triangular(lo,mode,hi); "
                   "several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("-j,--jobs", o->threads, "threads (0: all cores)")->capture_default_str();
+  cmd->add_option("-j,--jobs", o->threads, "threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_flag("-q,--quiet", o->quiet, "no progress line");
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "

@@ -5,12 +5,32 @@
 // failure (check: 3 warnings only).
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 namespace tolvan::app {
 
 // Where a subcommand leaves its exit status.
 struct Status {
   int code = 0;
 };
+
+// A check of an option that takes a whole number from 0 to `most`, in
+// digits alone: no sign (-1 would wrap around to the largest count), no
+// exponent, nothing beyond the largest.
+inline CLI::Validator whole_number(std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
+  return CLI::Validator(
+      [most](std::string& s) -> std::string {
+        std::uint64_t v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || v > most)
+          return "\"" + s + "\" is not a whole number from 0 to " + std::to_string(most);
+        return {};
+      },
+      "WHOLE");
+}
 
 void add_run(CLI::App& app, Status& status);
 void add_check(CLI::App& app, Status& status);

@@ -187,10 +187,16 @@ Vary parse_vary(std::string_view option) {
       throw std::runtime_error("--vary " + opt + ": COUNT must be a whole number from 1 to 1000000");
     const auto n = static_cast<std::size_t>(count);
     if (n == 1 && from != to) throw std::runtime_error("--vary " + opt + ": one value needs FROM equal to TO");
-    for (std::size_t i = 0; i < n; ++i)
-      v.values.push_back(n == 1 ? from
-                                : i + 1 == n ? to
-                                             : from + (to - from) * static_cast<double>(i) / static_cast<double>(n - 1));
+    // Between the ends as far apart as -1e308 and 1e308, whose difference
+    // is no number, each value is a weighted mean of the two.
+    const bool wide = !std::isfinite(to - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = n == 1 ? 0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      v.values.push_back(n == 1       ? from
+                         : i + 1 == n ? to
+                         : wide       ? from * (1 - t) + to * t
+                                      : from + (to - from) * static_cast<double>(i) / static_cast<double>(n - 1));
+    }
   } else {
     std::size_t at = 0;
     for (;;) {

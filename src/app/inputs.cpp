@@ -1,9 +1,13 @@
 #include "app/inputs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/toml_problem.h"
@@ -37,6 +41,9 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
       out.insert(out.end(), in.begin(), in.end());
     } else if (fs::exists(p, ec)) {
       out.push_back(p);
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+      // A loop of symbolic links, a folder that may not be searched.
+      throw std::runtime_error(a + ": cannot be read (" + ec.message() + ")");
     } else {
       throw std::runtime_error(a + ": no such file or folder");
     }
@@ -45,11 +52,39 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": cannot be read");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::string name = path.string();
+  auto failure = [&](int e) { return std::runtime_error(name + ": cannot be read (" + std::strerror(e) + ")"); };
+  // Only a regular file: a FIFO would wait for a writer, /dev/zero never end.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) throw failure(errno);
+  if (S_ISDIR(st.st_mode)) throw std::runtime_error(name + ": is a folder, not a problem file");
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error(name + ": is not a regular file (a device, FIFO or socket)");
+  if (st.st_size > kLargestInput)
+    throw std::runtime_error(name + ": is " + std::to_string(st.st_size) + " bytes; a problem file is at most " +
+                             std::to_string(kLargestInput) + " bytes");
+  // Opened without waiting, should it have become a FIFO since.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw failure(errno);
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw failure(e);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(kLargestInput)) {
+      ::close(fd);
+      throw std::runtime_error(name + ": grew beyond " + std::to_string(kLargestInput) +
+                               " bytes while it was read; a problem file is at most that");
+    }
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::optional<std::string> lf_as_crlf(const std::string& text) {

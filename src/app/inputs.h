@@ -30,7 +30,12 @@ Loaded load_problem(const std::filesystem::path& path);
 // holds LF and no CR LF at all; otherwise nullopt.
 std::optional<std::string> lf_as_crlf(const std::string& text);
 
-// The bytes of a file. Throws std::runtime_error naming it.
+// The largest problem file read, in bytes: a problem is a few dozen records,
+// and a larger file is refused rather than read into memory whole.
+inline constexpr long long kLargestInput = 16LL << 20;
+
+// The bytes of a regular file of at most kLargestInput bytes. Throws
+// std::runtime_error naming it (also for a folder, FIFO or device).
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace tolvan::app

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,7 +33,7 @@ std::string clock_text(double s) {
 }  // namespace
 
 unsigned thread_count(unsigned requested) {
-  if (requested > 0) return requested;
+  if (requested > 0) return std::min(requested, kMostThreads);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
 }

@@ -29,7 +29,11 @@ struct PoolSummary {
 PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
                      const std::function<void(std::size_t)>& consume);
 
-// The number of threads meant by 0 and by an explicit count.
+// The most threads a command starts, whatever is asked.
+inline constexpr unsigned kMostThreads = 1024;
+
+// The number of threads meant by 0 and by an explicit count (at most
+// kMostThreads).
 unsigned thread_count(unsigned requested);
 
 }  // namespace tolvan::app

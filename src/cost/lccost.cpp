@@ -119,12 +119,22 @@ OverlayCost overlay(real TH, const Costs& OC, real T, const DesignRecord& d, con
   return o;
 }
 
-// The initial pavement's construction (paid at opening, so its present worth
-// is itself) and its salvage value at the end of the analysis period.
-void initial_flows(const DesignRecord& d, real SPAV, std::vector<CostFlow>* flows) {
-  if (!flows) return;
-  flows->push_back({CostFlow::Initial, CostFlow::Construction, 0, d.CCIP, d.CCIP});
-  flows->push_back({CostFlow::Initial, CostFlow::Salvage, d.PERIOD, store(-ext{SPAV}), d.CSIP});
+// The initial pavement after its construction CCIP: the salvage value SPAV
+// at the end of the analysis period, and maintenance from year OC(4) of its
+// other costs (OCFIP or OCRIP) to the end of its performance period PP.
+// OC4_name and PP_name name those two years, `inputs` where they come from.
+// The construction is paid at opening, so its present worth is itself.
+template <class Costs>
+void initial_salvage_and_maintenance(DesignRecord& d, real SPAV, const Costs& OC, real PP, const char* OC4_name,
+                                     const char* PP_name, const char* inputs, const Factors& f,
+                                     std::vector<CostFlow>* flows) {
+  d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
+  if (flows) {
+    flows->push_back({CostFlow::Initial, CostFlow::Construction, 0, d.CCIP, d.CCIP});
+    flows->push_back({CostFlow::Initial, CostFlow::Salvage, d.PERIOD, store(-ext{SPAV}), d.CSIP});
+  }
+  d.CMIP = maintenance(INT(OC(4), OC4_name), INT(PP, PP_name), f.FLMSY, OC(5), d.DISRAT, "CMIP", inputs, flows,
+                       CostFlow::Initial);
 }
 
 void price(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
@@ -143,11 +153,8 @@ void price(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
       SPAV = cost(ext{SPAV} + s, "SPAV");
     }
     d.CCIP = initial_construction(CPAV, d.OCFIP, f);
-    d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
-    initial_flows(d, SPAV, flows);
-    d.CMIP = maintenance(INT(d.OCFIP(4), "OCFIP(4)"), INT(d.PPFIP, "PPFIP"), f.FLMSY, d.OCFIP(5),
-                         d.DISRAT, "CMIP", "the year maintenance begins OCFIP(4) and PPFIP", flows,
-                         CostFlow::Initial);
+    initial_salvage_and_maintenance(d, SPAV, d.OCFIP, d.PPFIP, "OCFIP(4)", "PPFIP",
+                                    "the year maintenance begins OCFIP(4) and PPFIP", f, flows);
     if (!s.overlay) return;
     TOV1 = d.PPFIP;
     POV1 = d.PPFOV1;
@@ -160,11 +167,8 @@ void price(DesignRecord& d, const Strategy& s, std::vector<CostFlow>* flows) {
     const real CPAV = cost(ext{c1} + c2, "CPAV");
     d.CCIP = initial_construction(CPAV, d.OCRIP, f);
     const real SPAV = cost(ext{s1} + s2, "SPAV");
-    d.CSIP = -PWORTH(SPAV, d.PERIOD, d.DISRAT);
-    initial_flows(d, SPAV, flows);
-    d.CMIP = maintenance(INT(d.OCRIP(4), "OCRIP(4)"), INT(d.PPRIP, "PPRIP"), f.FLMSY, d.OCRIP(5),
-                         d.DISRAT, "CMIP", "the year maintenance begins OCRIP(4) and PPRIP", flows,
-                         CostFlow::Initial);
+    initial_salvage_and_maintenance(d, SPAV, d.OCRIP, d.PPRIP, "OCRIP(4)", "PPRIP",
+                                    "the year maintenance begins OCRIP(4) and PPRIP", f, flows);
     if (!s.overlay) return;
     TOV1 = d.PPRIP;
     POV1 = cost(ext{d.PERIOD} - d.PPRIP, "POV1");  // a first overlay on a rigid pavement runs to the end

@@ -103,6 +103,24 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
   }
 }
 
+// A flexible overlay of thickness TH on an existing structure SNX that still
+// counts for the factor FRLOV; SNOV is the overlay's structural number as
+// designed, before the minimum thickness, and SNY the structure required.
+struct FlexibleOverlay {
+  real TH, FRLOV, SNX, SNOV, SNY;
+};
+
+void fill_flexible_overlay(StageServiceability& o, const DesignRecord& d, float step, const FlexibleOverlay& ov,
+                           real esal_before, real env_before) {
+  o.initial = d.PIFOV;
+  o.terminal = d.PTFOV;
+  const real sn = store(ext{d.AOV} * ov.TH + ext{ov.FRLOV} * ov.SNX);
+  o.structure = sn;
+  o.required = ov.SNY;
+  o.raised_to_minimum = d.AOV != 0 && ov.TH > store(ext{ov.SNOV} / d.AOV);
+  fill(o, d, step, esal_before, env_before, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
+}
+
 std::string name_of(Stage s) {
   switch (s) {
     case Stage::Initial: return "initial pavement";
@@ -161,14 +179,7 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
   o1.rigid = s.rigid_overlay;
   if (!s.rigid_overlay) {
     o1.end = static_cast<float>(s.first_overlay_end);
-    o1.initial = d.PIFOV;
-    o1.terminal = d.PTFOV;
-    // The overlay and what the existing pavement still counts for.
-    const real sn = store(ext{d.AOV} * d.THFOV1 + ext{d.FRLOV1} * d.SNXEFF);
-    o1.structure = sn;
-    o1.required = d.SNY1;
-    o1.raised_to_minimum = d.AOV != 0 && d.THFOV1 > store(ext{d.SNOV1} / d.AOV);
-    fill(o1, d, step, d.W18IP, d.ENLSIP, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
+    fill_flexible_overlay(o1, d, step, {d.THFOV1, d.FRLOV1, d.SNXEFF, d.SNOV1, d.SNY1}, d.W18IP, d.ENLSIP);
   } else {
     o1.end = d.PERIOD;
     o1.initial = d.PIROV;
@@ -202,15 +213,9 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
   o2.name = name_of(o2.stage);
   o2.start = static_cast<float>(s.first_overlay_end);
   o2.end = d.PERIOD;
-  o2.initial = d.PIFOV;
-  o2.terminal = d.PTFOV;
-  const real sn = store(ext{d.AOV} * d.THFOV2 + ext{d.FRLOV2} * d.SNXOEF);
-  o2.structure = sn;
-  o2.required = d.SNY2;
-  o2.raised_to_minimum = d.AOV != 0 && d.THFOV2 > store(ext{d.SNOV2} / d.AOV);
   const real esal_before = store(ext{d.W18IP} + d.W18OV1);
   const real env_before = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, o2.start);
-  fill(o2, d, step, esal_before, env_before, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
+  fill_flexible_overlay(o2, d, step, {d.THFOV2, d.FRLOV2, d.SNXOEF, d.SNOV2, d.SNY2}, esal_before, env_before);
   h.stages.push_back(std::move(o2));
   return h;
 }

@@ -1,13 +1,11 @@
 #pragma once
-// The shared design equations: pure functions of 32-bit reals (and the two
-// procedures that write the modulus of subgrade reaction to the record).
+// The shared design equations: pure functions of 32-bit reals.
 // Each throws a DesignFailure when a value has no result.
 
 #include "equations/environment.h"
 #include "equations/flexible_performance.h"
 #include "equations/iterates.h"
 #include "equations/numeric.h"
-#include "equations/on_record.h"
 #include "equations/remaining_life.h"
 #include "equations/rigid_performance.h"
 #include "equations/subgrade_reaction.h"

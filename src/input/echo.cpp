@@ -60,20 +60,42 @@ void design_inputs(const DesignRecord& d, rec::Units& io, real PTDES) {
     rec::write<"(/8X,'  Frost Heave          ',25X,'(Not Considered)')">(io, d.IOUT);
 }
 
-// ------------------------------------------- page 2, flexible initial pavement
+// ------------------------------------------------------------------ page 2
+
+// The performance period, the traffic and the standard deviation of the
+// initial pavement: the same lines under the flexible and the rigid heading.
+constexpr rec::FixedString kInitialInputs =
+    "//8X,'  Performance Period for Initial Pavement (years)     ',F10.1"
+    "//8X,'  Serviceability Index After Initial Construction     ',F10.2"
+    "//8X,'  Traffic'"
+    "/8X,'    Growth Rate (percent)                             ',F10.2"
+    "/8X,'    Type of Growth                                    ',2X,A8"
+    "/8X,'    Initial Yearly 18-kip ESAL (both directions)      ',F10.0"
+    "/8X,'    Directional Distribution Factor (percent)         ',F10.0"
+    "/8X,'    Lane Distribution Factor (percent)                ',F10.0"
+    "//8X,'  Overall Standard Deviation (log repetitions)        ',F10.3)";
+
+template <rec::FixedString Heading>
+void initial_inputs(const DesignRecord& d, rec::Units& io, real PP, real PI, const Text<8>& growth_type,
+                    real SO) {
+  rec::write<Heading + kInitialInputs>(io, d.IOUT, PP, PI, d.GROWTH, growth_type, d.ESAL0, d.DDF, d.LDF, SO);
+}
+
+// The other construction costs and the maintenance of the initial pavement,
+// after the blank lines that the section's caller puts before it.
+constexpr rec::FixedString kInitialCosts =
+    "8X,'  Other Construction Related Costs'"
+    "/8X,'    Shoulders, If Not Full Strength ($/linear foot)   ',F10.2"
+    "/8X,'    Drainage ($/linear foot)                          ',F10.2"
+    "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
+    "//8X,'  Maintenance Cost'"
+    "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
+    "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)";
+
+// --------------------------------------------------- flexible initial pavement
 
 void flexible_inputs(const DesignRecord& d, rec::Units& io, const Text<8>& growth_type) {
-  rec::write<"(//8X,'FLEXIBLE PAVEMENT DESIGN INPUTS'"
-             "//8X,'  Performance Period for Initial Pavement (years)     ',F10.1"
-             "//8X,'  Serviceability Index After Initial Construction     ',F10.2"
-             "//8X,'  Traffic'"
-             "/8X,'    Growth Rate (percent)                             ',F10.2"
-             "/8X,'    Type of Growth                                    ',2X,A8"
-             "/8X,'    Initial Yearly 18-kip ESAL (both directions)      ',F10.0"
-             "/8X,'    Directional Distribution Factor (percent)         ',F10.0"
-             "/8X,'    Lane Distribution Factor (percent)                ',F10.0"
-             "//8X,'  Overall Standard Deviation (log repetitions)        ',F10.3)">(
-      io, d.IOUT, d.PPFIP, d.PIFIP, d.GROWTH, growth_type, d.ESAL0, d.DDF, d.LDF, d.SOFIP);
+  initial_inputs<"(//8X,'FLEXIBLE PAVEMENT DESIGN INPUTS'">(d, io, d.PPFIP, d.PIFIP, growth_type, d.SOFIP);
   // The heading of the layer table; the table has no closing line.
   rec::write<"(/8X,'  Pavement Layer Characteristics, Material Properties & Costs:'"
              "//8X,'                     Spcfd  Layer  Elastic  Drain   Unit    Salv'"
@@ -91,30 +113,13 @@ void flexible_layer(const DesignRecord& d, rec::Units& io, integer k) {
 }
 
 void flexible_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(//8X,'  Other Construction Related Costs'"
-             "/8X,'    Shoulders, If Not Full Strength ($/linear foot)   ',F10.2"
-             "/8X,'    Drainage ($/linear foot)                          ',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCFIP);
+  rec::write<rec::FixedString("(//") + kInitialCosts>(io, d.IOUT, d.OCFIP);
 }
 
-// ---------------------------------------------- page 2, rigid initial pavement
+// ------------------------------------------------------ rigid initial pavement
 
 void rigid_inputs(const DesignRecord& d, rec::Units& io, const Text<8>& growth_type) {
-  rec::write<"(//8X,'RIGID PAVEMENT DESIGN INPUTS'"
-             "//8X,'  Performance Period for Initial Pavement (years)     ',F10.1"
-             "//8X,'  Serviceability Index After Initial Construction     ',F10.2"
-             "//8X,'  Traffic'"
-             "/8X,'    Growth Rate (percent)                             ',F10.2"
-             "/8X,'    Type of Growth                                    ',2X,A8"
-             "/8X,'    Initial Yearly 18-kip ESAL (both directions)      ',F10.0"
-             "/8X,'    Directional Distribution Factor (percent)         ',F10.0"
-             "/8X,'    Lane Distribution Factor (percent)                ',F10.0"
-             "//8X,'  Overall Standard Deviation (log repetitions)        ',F10.3)">(
-      io, d.IOUT, d.PPRIP, d.PIRIP, d.GROWTH, growth_type, d.ESAL0, d.DDF, d.LDF, d.SORIP);
+  initial_inputs<"(//8X,'RIGID PAVEMENT DESIGN INPUTS'">(d, io, d.PPRIP, d.PIRIP, growth_type, d.SORIP);
 }
 
 void rigid_subbase(const DesignRecord& d, rec::Units& io) {
@@ -146,14 +151,7 @@ void rigid_structure(const DesignRecord& d, rec::Units& io) {
 }
 
 void rigid_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(/8X,'  Other Construction Related Costs'"
-             "/8X,'    Shoulders, If Not Full Strength ($/linear foot)   ',F10.2"
-             "/8X,'    Drainage ($/linear foot)                          ',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCRIP);
+  rec::write<rec::FixedString("(/") + kInitialCosts>(io, d.IOUT, d.OCRIP);
 }
 
 // ------------------------------------------------------ page 3, the overlay
@@ -170,16 +168,20 @@ void flexible_overlay(const DesignRecord& d, rec::Units& io) {
       io, d.IOUT, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
 }
 
+// The overlay's costs and maintenance: the same lines for both overlays but
+// for the label of the unit cost, which stands second.
+constexpr rec::FixedString kOverlayCostsHeading = "(/8X,'  Overlay Construction Costs and Salvage Value'";
+constexpr rec::FixedString kOverlayCosts =
+    "/8X,'    Salvage Value (percent)                           ',F10.0"
+    "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
+    "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
+    "//8X,'  Overlay Maintenance Cost'"
+    "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
+    "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)";
+
 void flexible_overlay_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(/8X,'  Overlay Construction Costs and Salvage Value'"
-             "/8X,'    Unit Cost ($/CY)                                  ',F10.2"
-             "/8X,'    Salvage Value (percent)                           ',F10.0"
-             "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Overlay Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCFOV);
+  rec::write<kOverlayCostsHeading + rec::FixedString("/8X,'    Unit Cost ($/CY)                                  ',F10.2") +
+             kOverlayCosts>(io, d.IOUT, d.OCFOV);
 }
 
 void rigid_overlay(const DesignRecord& d, rec::Units& io) {
@@ -201,15 +203,8 @@ void rigid_overlay(const DesignRecord& d, rec::Units& io) {
 }
 
 void rigid_overlay_costs(const DesignRecord& d, rec::Units& io) {
-  rec::write<"(/8X,'  Overlay Construction Costs and Salvage Value'"
-             "/8X,'    Unit Cost of Overlay Material ($/CY)              ',F10.2"
-             "/8X,'    Salvage Value (percent)                           ',F10.0"
-             "/8X,'    Shoulders, If Different Than Overlay ($/linear ft)',F10.2"
-             "/8X,'    Mobilization and Other Fixed Costs ($/linear foot)',F10.2"
-             "//8X,'  Overlay Maintenance Cost'"
-             "/8X,'    Initial Year Costs Begin to Accrue                ',F10.1"
-             "/8X,'    Yearly Increase ($/lane mile/year)                ',F10.2)">(
-      io, d.IOUT, d.OCROV);
+  rec::write<kOverlayCostsHeading + rec::FixedString("/8X,'    Unit Cost of Overlay Material ($/CY)              ',F10.2") +
+             kOverlayCosts>(io, d.IOUT, d.OCROV);
 }
 
 }  // namespace tolvan::echo

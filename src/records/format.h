@@ -71,12 +71,23 @@ constexpr FormatView view(const P& p) {
 template <std::size_t N>
 struct FixedString {
   char s[N]{};
+  constexpr FixedString() = default;
   constexpr FixedString(const char (&t)[N]) {
     for (std::size_t i = 0; i < N; ++i) s[i] = t[i];
   }
   static constexpr std::size_t size() { return N - 1; }
   constexpr std::string_view sv() const { return {s, N - 1}; }
 };
+
+// Two literals joined, for formats that share a part:
+// write<FixedString("(/") + kSection>(...).
+template <std::size_t A, std::size_t B>
+constexpr FixedString<A + B - 1> operator+(const FixedString<A>& a, const FixedString<B>& b) {
+  FixedString<A + B - 1> r;
+  for (std::size_t i = 0; i + 1 < A; ++i) r.s[i] = a.s[i];
+  for (std::size_t i = 0; i < B; ++i) r.s[A - 1 + i] = b.s[i];
+  return r;
+}
 
 namespace detail {
 // Not constexpr: reaching it in a constant evaluation stops the build at the

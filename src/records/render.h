@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "record/record.h"
+#include "record/types.h"
+#include "records/text.h"
 
 namespace tolvan::rec {
 

@@ -22,6 +22,12 @@ std::size_t zero_blanks(std::string_view f, char* s) {
   return n;
 }
 
+// Takes an optional sign at s[k]; true when it is a minus.
+bool take_sign(const char* s, std::size_t n, std::size_t& k) {
+  if (k < n && (s[k] == '+' || s[k] == '-')) return s[k++] == '-';
+  return false;
+}
+
 }  // namespace
 
 FieldStatus read_real(std::string_view field, int d, real& out) {
@@ -29,8 +35,7 @@ FieldStatus read_real(std::string_view field, int d, real& out) {
   const std::size_t n = zero_blanks(field, s);
   out = 0;
   std::size_t k = 0;
-  bool neg = false;
-  if (k < n && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+  const bool neg = take_sign(s, n, k);
   // Mantissa: digits with an optional point. Leading zeros do not matter.
   char m[300];
   std::size_t nm = 0, ndigits = 0;
@@ -52,8 +57,7 @@ FieldStatus read_real(std::string_view field, int d, real& out) {
     if (ndigits == 0) return FieldStatus::NotANumber;
     if (s[k] == 'E' || s[k] == 'e' || s[k] == 'D' || s[k] == 'd') ++k;
     else if (s[k] != '+' && s[k] != '-') return FieldStatus::NotANumber;
-    bool eneg = false;
-    if (k < n && (s[k] == '+' || s[k] == '-')) eneg = s[k++] == '-';
+    const bool eneg = take_sign(s, n, k);
     if (k >= n) return FieldStatus::NotANumber;
     for (; k < n; ++k) {
       if (!digit(s[k])) return FieldStatus::NotANumber;
@@ -83,8 +87,7 @@ FieldStatus read_integer(std::string_view field, integer& out) {
   const std::size_t n = zero_blanks(field, s);
   out = 0;
   std::size_t k = 0;
-  bool neg = false;
-  if (k < n && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+  const bool neg = take_sign(s, n, k);
   std::int64_t v = 0;
   for (; k < n; ++k) {
     if (!digit(s[k])) return FieldStatus::NotANumber;

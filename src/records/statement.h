@@ -24,7 +24,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "record/record.h"
+#include "record/types.h"
+#include "records/text.h"
 #include "records/format.h"
 #include "records/units.h"
 

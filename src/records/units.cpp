@@ -160,44 +160,25 @@ constexpr std::size_t kFlushAt = 1u << 16;
 }  // namespace
 
 OutUnit OutUnit::file(int fd, std::string name) {
-  OutUnit u;
+  OutUnit u(Mode::File, std::move(name));
   u.fd_ = Fd(fd);
-  u.mode_ = Mode::File;
-  u.name_ = std::move(name);
   return u;
 }
 
-OutUnit OutUnit::memory(std::string name) {
-  OutUnit u;
-  u.mode_ = Mode::Memory;
-  u.name_ = std::move(name);
-  return u;
-}
+OutUnit OutUnit::memory(std::string name) { return OutUnit(Mode::Memory, std::move(name)); }
 
 OutUnit OutUnit::console(std::FILE* f) {
-  OutUnit u;
+  OutUnit u(Mode::Console, "CON");
   // Its text goes out whole at once: the stream needs no buffer of its own.
   if (f) std::setvbuf(f, nullptr, _IONBF, 0);
   else u.console_error_ = EBADF;
   u.console_ = f;
-  u.mode_ = Mode::Console;
-  u.name_ = "CON";
   return u;
 }
 
-OutUnit OutUnit::console_in_memory() {
-  OutUnit u;
-  u.mode_ = Mode::Console;
-  u.name_ = "CON";
-  return u;
-}
+OutUnit OutUnit::console_in_memory() { return OutUnit(Mode::Console, "CON"); }
 
-OutUnit OutUnit::discard(std::string name) {
-  OutUnit u;
-  u.mode_ = Mode::Discard;
-  u.name_ = std::move(name);
-  return u;
-}
+OutUnit OutUnit::discard(std::string name) { return OutUnit(Mode::Discard, std::move(name)); }
 
 void OutUnit::record(std::string_view rec) {
   if (mode_ == Mode::Discard) return;

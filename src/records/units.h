@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolvan::rec {
 
@@ -134,6 +135,8 @@ class OutUnit {
   std::string& scratch() { return scratch_; }
 
  private:
+  OutUnit(Mode mode, std::string name) : mode_(mode), name_(std::move(name)) {}
+
   Fd fd_;                        // a file the unit owns
   std::FILE* console_ = nullptr; // the console stream, not owned
   int console_error_ = 0;

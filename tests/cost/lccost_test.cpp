@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "cost/cost.h"
 #include "equations/design_failure.h"
@@ -34,47 +36,44 @@ DesignRecord roadway() {
   return d;
 }
 
+// Sets an array from its first element on.
+template <class T, std::size_t N>
+void set(Arr<T, N>& a, std::initializer_list<std::type_identity_t<T>> values) {
+  int i = 1;
+  for (const T v : values) a(i++) = v;
+}
+
+// A flexible layer as built: thickness, unit cost ($/CY), salvage (%).
+struct Layer {
+  real TH, UCOST, SALV;
+};
+
+// A flexible design on the roadway: its layers from the surface down, and
+// the other costs OCFIP (shoulders, drainage, mobilization, maintenance start
+// and yearly increase).
+DesignRecord flexible(real PPFIP, std::initializer_list<Layer> layers, std::initializer_list<real> OCFIP) {
+  DesignRecord d = roadway();
+  d.PPFIP = PPFIP;
+  d.NLAY = static_cast<integer>(layers.size());
+  int k = 1;
+  for (const Layer& l : layers) {
+    d.TH(k) = l.TH;
+    d.UCOST(k) = l.UCOST;
+    d.SALV(k) = l.SALV;
+    ++k;
+  }
+  set(d.OCFIP, OCFIP);
+  return d;
+}
+
 // The flexible reference design, priced.
 DesignRecord flexible_reference() {
-  DesignRecord d = roadway();
-  d.PPFIP = 20;
-  d.NLAY = 3;
-  d.TH(1) = 6.444f;
-  d.TH(2) = 6.141f;
-  d.TH(3) = 15.632f;
-  d.UCOST(1) = 60;
-  d.UCOST(2) = 30;
-  d.UCOST(3) = 15;
-  d.SALV(1) = 40;
-  d.SALV(2) = 20;
-  d.SALV(3) = 10;
-  d.OCFIP(1) = 0;
-  d.OCFIP(2) = 20;
-  d.OCFIP(3) = 10;
-  d.OCFIP(4) = 5;
-  d.OCFIP(5) = 1000;
-  return d;
+  return flexible(20, {{6.444f, 60, 40}, {6.141f, 30, 20}, {15.632f, 15, 10}}, {0, 20, 10, 5, 1000});
 }
 
 // Two flexible layers costing $6/SY each (salvage 3 and 1.5), shoulders
 // priced at $6 a linear foot: CCIP = 12 + 7.5 + 2.25 + 3.75 = 25.5.
-DesignRecord flexible_short(real PPFIP) {
-  DesignRecord d = roadway();
-  d.PPFIP = PPFIP;
-  d.NLAY = 2;
-  d.TH(1) = 4;
-  d.TH(2) = 8;
-  d.UCOST(1) = 54;
-  d.UCOST(2) = 27;
-  d.SALV(1) = 50;
-  d.SALV(2) = 25;
-  d.OCFIP(1) = 6;
-  d.OCFIP(2) = 20;
-  d.OCFIP(3) = 10;
-  d.OCFIP(4) = 3;
-  d.OCFIP(5) = 800;
-  return d;
-}
+DesignRecord flexible_short(real PPFIP) { return flexible(PPFIP, {{4, 54, 50}, {8, 27, 25}}, {6, 20, 10, 3, 800}); }
 
 // A 9-inch slab at $100/CY (25 $/SY, salvage 20 %) on a 6-inch subbase at
 // $18/CY (3 $/SY, salvage 50 %): CPAV = 28, SPAV = 6.5; shoulders built like
@@ -89,11 +88,7 @@ DesignRecord rigid(real PPRIP) {
   d.THSB = 6;
   d.UCSB = 18;
   d.SVSB = 50;
-  d.OCRIP(1) = 0;
-  d.OCRIP(2) = 20;
-  d.OCRIP(3) = 10;
-  d.OCRIP(4) = 5;
-  d.OCRIP(5) = 1000;
+  set(d.OCRIP, {0, 20, 10, 5, 1000});
   return d;
 }
 constexpr double kRigidCCIP = 28 + 7.5 + 28.0 * 10 / 24 + 3.75;
@@ -105,25 +100,16 @@ void flexible_overlay(DesignRecord& d, real PPFOV1, real THFOV1, real THFOV2) {
   d.PPFOV1 = PPFOV1;
   d.THFOV1 = THFOV1;
   d.THFOV2 = THFOV2;
-  d.OCFOV(1) = 40;
-  d.OCFOV(2) = 30;
-  d.OCFOV(3) = 0;
-  d.OCFOV(4) = 4;
-  d.OCFOV(5) = 2;
-  d.OCFOV(6) = 500;
+  set(d.OCFOV, {40, 30, 0, 4, 2, 500});
 }
 
 // A 5-inch rigid overlay at $108/CY (c = 15), salvage 40 % (s = 6),
-// shoulders $3 a linear foot, mobilization $2: placed 15 + 1.125 + 0.75.
+// shoulders $3 a linear foot, mobilization $2: placed 15 + 1.125 + 0.75;
+// maintenance from 1 year after placing, $600 a lane mile a year.
 void rigid_overlay(DesignRecord& d) {
   d.CODE(3) = Text<1>::from("R");
   d.THROV1 = 5;
-  d.OCROV(1) = 108;
-  d.OCROV(2) = 40;
-  d.OCROV(3) = 3;
-  d.OCROV(4) = 2;
-  d.OCROV(5) = 1;
-  d.OCROV(6) = 600;
+  set(d.OCROV, {108, 40, 3, 2, 1, 600});
 }
 
 struct Costs {

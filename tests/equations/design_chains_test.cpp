@@ -26,6 +26,19 @@ real slab(DesignRecord& d, int* passes) {
   return d.THPCC;
 }
 
+// The reference slab designed as the first of two stages.
+DesignRecord two_stage_slab() {
+  DesignRecord d = reference();
+  d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
+  int passes = 0;
+  slab(d, &passes);
+  return d;
+}
+
+// The remaining life (percent) of a structure that allows W18 and has
+// carried `used` of it.
+real life_left(real used, real W18) { return store((ext{1} - ext{used} / W18) * 100.0f); }
+
 TEST(StageReliability, StagesShareTheReliability) {
   EXPECT_NEAR(stage_reliability(90.0f, 2), 94.87, 0.005);
   const real three = stage_reliability(90.0f, 3);
@@ -61,16 +74,13 @@ TEST(RigidReference, OneStageSlab) {
 }
 
 TEST(RigidReference, RigidOverlayOnTheSlab) {
-  DesignRecord d = reference();
-  d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
-  int passes = 0;
-  slab(d, &passes);
+  DesignRecord d = two_stage_slab();
 
   const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 =
       WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 6280000.0, 5000.0);
-  const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
+  const real RLX1 = life_left(d.W18IP, W18150);
   EXPECT_NEAR(RLX1, 20.39, 0.005);
   const real CXR = CXFAC(RLX1);
   EXPECT_NEAR(CXR, 0.7695, 0.00005);
@@ -84,20 +94,17 @@ TEST(RigidReference, RigidOverlayOnTheSlab) {
   EXPECT_NEAR(DY1, 8.401, 0.0005);
   const real W18ZRL = WRIGID(d.ZRSTAG, d.SORIP, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, DY1);
   EXPECT_NEAR(W18ZRL, 3110000.0, 5000.0);
-  const real RLY1 = store((ext{1} - ext{W18OV1} / W18ZRL) * 100.0f);
+  const real RLY1 = life_left(W18OV1, W18ZRL);
   EXPECT_NEAR(RLY1, 19.70, 0.005);
   EXPECT_NEAR(FRLFAC(RLX1, RLY1), 0.5813, 0.00005);
 }
 
 TEST(RigidReference, ExistingSlabWithoutTheReliabilityTerm) {
-  DesignRecord d = reference();
-  d.ZRSTAG = ZRCALC(stage_reliability(d.RELIAB, 2));
-  int passes = 0;
-  slab(d, &passes);
+  DesignRecord d = two_stage_slab();
   const real PTE = store(ext{kFailed} + d.ENLSIP);
   const real W18150 = WRIGID(0.0f, 0.0f, d.PIRIP, PTE, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC);
   EXPECT_NEAR(W18150, 30400000.0, 50000.0);
-  const real RLX1 = store((ext{1} - ext{d.W18IP} / W18150) * 100.0f);
+  const real RLX1 = life_left(d.W18IP, W18150);
   EXPECT_NEAR(RLX1, 83.5, 0.05);
   EXPECT_NEAR(store(ext{CXFAC(RLX1)} * d.THPCC), 9.062, 0.0005);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Expectation that a call ends in a DesignFailure of the given function and
-// quantity, with a finite value, rather than in NaN or an endless loop.
+// quantity, with a finite value, rather than in NaN or an endless loop; and
+// the failure a call ends in, for tests that look at more of it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "equations/design_failure.h"
@@ -27,6 +29,17 @@ template <class F>
     if (f.condition.empty()) return ::testing::AssertionFailure() << "no condition given";
     return ::testing::AssertionSuccess();
   }
+}
+
+// The failure a call ends in, or none when it returns.
+template <class F>
+std::optional<DesignFailure> failure_of(F&& call) {
+  try {
+    call();
+  } catch (const DesignFailure& f) {
+    return f;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tolvan::testing

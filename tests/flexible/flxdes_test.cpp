@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equations/design_failure.h"
+#include "equations/failure_expect.h"
 #include "flexible/flexible.h"
 #include "records/units.h"
 #include "support/reference_problems.h"
@@ -46,12 +47,7 @@ std::string reference_head(const std::string& count) {
 const std::string k12X(12, ' ');
 
 std::optional<DesignFailure> failure_of(DesignRecord& d, Trace& t) {
-  try {
-    FLXDES(d, t.io);
-  } catch (const DesignFailure& f) {
-    return f;
-  }
-  return std::nullopt;
+  return testing::failure_of([&] { FLXDES(d, t.io); });
 }
 
 // ------------------------------------------------------------ reference

@@ -13,20 +13,27 @@
 namespace tolvan {
 namespace {
 
+// The overlay inputs of both existing pavements below: a first overlay of
+// PPFOV1 years, layer coefficient 0.44, serviceability 4.2 down to 2.5,
+// standard deviation 0.45, at least THMOV inches thick.
+void with_flexible_overlay(DesignRecord& d, real PPFOV1, real THMOV) {
+  d.PPFOV1 = PPFOV1;
+  d.PIFOV = 4.2f;
+  d.PTFOV = 2.5f;
+  d.SOFOV = 0.45f;
+  d.AOV = 0.44f;
+  d.THMOV = THMOV;
+}
+
 // The flexible reference pavement (three layers on twelve seasons of 5,000
 // psi) opened for 10 years of a 20-year analysis period, with a first overlay
 // of 6 years and so a second one of 4.
 DesignRecord flexible_problem() {
   DesignRecord d = testing::flexible_reference();
   d.PPFIP = 10.0f;
-  d.PPFOV1 = 6.0f;
   d.RELIAB = 90.0f;
   d.GROWTH = 2.0f;
-  d.PIFOV = 4.2f;
-  d.PTFOV = 2.5f;
-  d.SOFOV = 0.45f;
-  d.AOV = 0.44f;
-  d.THMOV = 1.0f;
+  with_flexible_overlay(d, 6.0f, 1.0f);
   return d;
 }
 
@@ -120,12 +127,7 @@ TEST(FLXOV, WithoutReliabilityOnlyTheCapacitiesRise) {
 // A rigid existing pavement: the slab of the rigid reference problem.
 DesignRecord rigid_problem() {
   DesignRecord d = testing::rigid_reference();
-  d.PPFOV1 = 10.0f;
-  d.PIFOV = 4.2f;
-  d.PTFOV = 2.5f;
-  d.SOFOV = 0.45f;
-  d.AOV = 0.44f;
-  d.THMOV = 2.0f;
+  with_flexible_overlay(d, 10.0f, 2.0f);
   return d;
 }
 

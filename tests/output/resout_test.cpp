@@ -64,18 +64,24 @@ std::string rigid_section(const std::string& EFFK, const std::string& SBTYPE, co
                lab("Allowable 18-kip ESAL Repetitions", W18IP)});
 }
 
-std::string first_overlay(const std::string& type, const std::string& th, const std::string& life,
-                          const std::string& esal) {
-  return crlf({" ", " ", B8 + "DESIGN FOR PROJECTED FUTURE OVERLAY(S)", " ", lab("First Overlay Type", type),
-               lab("Required Thickness (inches)", th), lab("Performance Life (years)", life),
-               lab("Allowable 18-kip ESAL Repetitions", esal)});
+// An overlay's four fields as the page and the summary record show them.
+struct Overlay {
+  std::string type, th, life, esal;
+};
+
+std::string first_overlay(const Overlay& o) {
+  return crlf({" ", " ", B8 + "DESIGN FOR PROJECTED FUTURE OVERLAY(S)", " ", lab("First Overlay Type", o.type),
+               lab("Required Thickness (inches)", o.th), lab("Performance Life (years)", o.life),
+               lab("Allowable 18-kip ESAL Repetitions", o.esal)});
 }
 
-std::string second_overlay(const std::string& type, const std::string& th, const std::string& life,
-                           const std::string& esal) {
-  return crlf({" ", " ", lab("Second Overlay Type", type), lab("Required Thickness (inches)", th),
-               lab("Performance Life (years)", life), lab("Allowable 18-kip ESAL Repetitions", esal)});
+std::string second_overlay(const Overlay& o) {
+  return crlf({" ", " ", lab("Second Overlay Type", o.type), lab("Required Thickness (inches)", o.th),
+               lab("Performance Life (years)", o.life), lab("Allowable 18-kip ESAL Repetitions", o.esal)});
 }
+
+// The summary record O of an overlay.
+std::string overlay_record(const Overlay& o) { return o.type + o.th + o.life + o.esal; }
 
 // The ten costs, each as its F10.2 field.
 std::string cost_section(const std::vector<std::string>& v) {
@@ -107,7 +113,8 @@ const std::string kBlank = std::string(10, ' ');
 
 // ----------------------------------------------------------- the records
 
-DesignRecord common() {
+// Problem P-17 of 20 years, its results due on page 4.
+DesignRecord problem() {
   DesignRecord d;
   d.IOUT = 6;
   d.ISUM = 7;
@@ -116,6 +123,12 @@ DesignRecord common() {
   d.TITLE(1) = Text<60>::from("RESULTS OF THE DESIGN");
   d.TITLE(2) = Text<60>::from("");
   d.PERIOD = 20;
+  return d;
+}
+
+// The problem with the costs of a design.
+DesignRecord common() {
+  DesignRecord d = problem();
   d.CCIP = 42.941f;
   d.CMIP = 9.466f;
   d.CSIP = -2.25f;
@@ -198,21 +211,25 @@ struct Case {
   std::string summary;  // the whole summary file
 };
 
+// A case with one overlay: after the initial pavement's page and summary
+// records, the overlay's section and record, the blank record of the second
+// overlay that is not there, and the costs.
+Case one_overlay(const char* name, const DesignRecord& d, const std::string& initial_page,
+                 const std::string& initial_records, const Overlay& o) {
+  return {name, d, initial_page + first_overlay(o) + cost_section(kCostsF10),
+          initial_records + crlf({overlay_record(o), kBlank, kCostsRecord})};
+}
+
 std::vector<Case> cases() {
   std::vector<Case> v;
+  const std::string flexible_records = crlf({"P-17  ", "  7.6 12345680.    3"}) + kLayerRecords;
+  const std::string rigid_records = crlf({"P-17  ", " 12.0 12345680.", "JPCP            9.50"});
 
   {
-    DesignRecord d;
-    d.IOUT = 6;
-    d.ISUM = 7;
-    d.IPAGE = 3;
-    d.PROBNO = Text<6>::from("P-17");
-    d.TITLE(1) = Text<60>::from("RESULTS OF THE DESIGN");
-    d.TITLE(2) = Text<60>::from("");
+    DesignRecord d = problem();
     d.CODE(1) = Text<1>::from("A");
     d.CODE(2) = Text<1>::from("R");
     d.PPRIP = 5;
-    d.PERIOD = 20;
     v.push_back({"analysis only", d, cost_section(kZeroF10),
                  crlf({"P-17  ", "     .00     .00     .00     .00     .00     .00     .00     .00     .00     .00"})});
   }
@@ -223,51 +240,38 @@ std::vector<Case> cases() {
     // the first overlay reaches the end of the period.
     DesignRecord d = flexible(7.6f);
     with_flexible_overlay(d, 12.4f);
-    v.push_back({"flexible, one flexible overlay reaching the period", d,
-                 flexible_page("       7.6") + first_overlay("AC OVERLAY", "      3.25", "      12.4", "  4567890.") +
-                     cost_section(kCostsF10),
-                 crlf({"P-17  ", "  7.6 12345680.    3"}) + kLayerRecords +
-                     crlf({std::string("AC OVERLAY") + "      3.25" + "      12.4" + "  4567890.", kBlank, kCostsRecord})});
+    v.push_back(one_overlay("flexible, one flexible overlay reaching the period", d, flexible_page("       7.6"),
+                            flexible_records, {"AC OVERLAY", "      3.25", "      12.4", "  4567890."}));
   }
   {
     // One year less of the first overlay: a second one over (20 - 11.4) - 7.6.
     DesignRecord d = flexible(7.6f);
     with_flexible_overlay(d, 11.4f);
+    const Overlay first{"AC OVERLAY", "      3.25", "      11.4", "  4567890."};
+    const Overlay second{"AC OVERLAY", "      2.00", "       1.0", "  3000000."};
     v.push_back({"flexible, two flexible overlays", d,
-                 flexible_page("       7.6") + first_overlay("AC OVERLAY", "      3.25", "      11.4", "  4567890.") +
-                     second_overlay("AC OVERLAY", "      2.00", "       1.0", "  3000000.") + cost_section(kCostsF10),
-                 crlf({"P-17  ", "  7.6 12345680.    3"}) + kLayerRecords +
-                     crlf({std::string("AC OVERLAY") + "      3.25" + "      11.4" + "  4567890.", std::string("AC OVERLAY") + "      2.00" + "       1.0" + "  3000000.",
-                           kCostsRecord})});
+                 flexible_page("       7.6") + first_overlay(first) + second_overlay(second) + cost_section(kCostsF10),
+                 flexible_records + crlf({overlay_record(first), overlay_record(second), kCostsRecord})});
   }
   {
     DesignRecord d = flexible(7.6f);
     with_rigid_overlay(d);
-    v.push_back({"flexible, rigid overlay", d,
-                 flexible_page("       7.6") + first_overlay("JRCP      ", "      8.75", "      12.4", "  4567890.") +
-                     cost_section(kCostsF10),
-                 crlf({"P-17  ", "  7.6 12345680.    3"}) + kLayerRecords +
-                     crlf({std::string("JRCP      ") + "      8.75" + "      12.4" + "  4567890.", kBlank, kCostsRecord})});
+    v.push_back(one_overlay("flexible, rigid overlay", d, flexible_page("       7.6"), flexible_records,
+                            {"JRCP      ", "      8.75", "      12.4", "  4567890."}));
   }
   v.push_back({"rigid, no overlay", rigid(20), rigid_page("      20.0") + cost_section(kCostsF10),
                crlf({"P-17  ", " 20.0 12345680.", "JPCP            9.50", kCostsRecord})});
   {
     DesignRecord d = rigid(12);
     with_flexible_overlay(d, 8);  // 12 + 8 = 20
-    v.push_back({"rigid, flexible overlay", d,
-                 rigid_page("      12.0") + first_overlay("AC OVERLAY", "      3.25", "       8.0", "  4567890.") +
-                     cost_section(kCostsF10),
-                 crlf({"P-17  ", " 12.0 12345680.", "JPCP            9.50",
-                       std::string("AC OVERLAY") + "      3.25" + "       8.0" + "  4567890.", kBlank, kCostsRecord})});
+    v.push_back(one_overlay("rigid, flexible overlay", d, rigid_page("      12.0"), rigid_records,
+                            {"AC OVERLAY", "      3.25", "       8.0", "  4567890."}));
   }
   {
     DesignRecord d = rigid(12);
     with_rigid_overlay(d);
-    v.push_back({"rigid, rigid overlay", d,
-                 rigid_page("      12.0") + first_overlay("JRCP      ", "      8.75", "       8.0", "  4567890.") +
-                     cost_section(kCostsF10),
-                 crlf({"P-17  ", " 12.0 12345680.", "JPCP            9.50",
-                       std::string("JRCP      ") + "      8.75" + "       8.0" + "  4567890.", kBlank, kCostsRecord})});
+    v.push_back(one_overlay("rigid, rigid overlay", d, rigid_page("      12.0"), rigid_records,
+                            {"JRCP      ", "      8.75", "       8.0", "  4567890."}));
   }
   {
     // 12 + 5 falls short of 20, but a rigid pavement gets no second overlay:
@@ -276,11 +280,8 @@ std::vector<Case> cases() {
     with_flexible_overlay(d, 5);
     d.THFOV2 = 0;
     d.W18OV2 = 0;
-    v.push_back({"rigid, flexible overlay short of the period", d,
-                 rigid_page("      12.0") + first_overlay("AC OVERLAY", "      3.25", "       5.0", "  4567890.") +
-                     cost_section(kCostsF10),
-                 crlf({"P-17  ", " 12.0 12345680.", "JPCP            9.50",
-                       std::string("AC OVERLAY") + "      3.25" + "       5.0" + "  4567890.", kBlank, kCostsRecord})});
+    v.push_back(one_overlay("rigid, flexible overlay short of the period", d, rigid_page("      12.0"), rigid_records,
+                            {"AC OVERLAY", "      3.25", "       5.0", "  4567890."}));
   }
   return v;
 }
@@ -348,7 +349,7 @@ TEST(Resout, ValuesTooWideForTheirFieldsAreStarred) {
   EXPECT_NE(w.report.find(lab("Allowable 18-kip ESAL Repetitions", "**********")), std::string::npos);
   EXPECT_NE(w.report.find(lab("Total Net Present Value", " -12345.60")), std::string::npos);
   EXPECT_TRUE(same_bytes(crlf({"P-17  ", "***************", "JPCP            9.50",
-                               std::string("JRCP      ") + "      8.75" + "    1000.0" + "  4567890.", kBlank,
+                               overlay_record({"JRCP      ", "      8.75", "    1000.0", "  4567890."}), kBlank,
                                "   42.94    9.47   -2.25    3.89     .78    -.34    2.08     .28    -.23********"}),
                          w.summary));
 }

@@ -204,36 +204,59 @@ TEST(ReadStatement, UnreadableFieldsFailWithTheirCodes) {
 
 // ---------------------------------------------------------------- writing
 
-TEST(WriteStatement, EmptyRecordsAreOneBlank) {
+// What the statements of `statements` write on a memory unit.
+template <class Statements>
+std::string written(Statements&& statements) {
   auto io = with_input("");
-  write<"(//8X,'ROADBED SOIL RESILIENT MODULI')">(io, kOut);
-  EXPECT_EQ(io.out(kOut).contents(), " \r\n \r\n        ROADBED SOIL RESILIENT MODULI\r\n");
+  statements(io);
+  return io.out(kOut).contents();
+}
+
+TEST(WriteStatement, EmptyRecordsAreOneBlank) {
+  EXPECT_EQ(written([](Units& io) { write<"(//8X,'ROADBED SOIL RESILIENT MODULI')">(io, kOut); }),
+            " \r\n \r\n        ROADBED SOIL RESILIENT MODULI\r\n");
 }
 
 TEST(WriteStatement, TrailingLiteralsAreStillWritten) {
-  auto io = with_input("");
-  write<"(' DIN = ',F8.2,',  THPCC =',F8.2,' END'/' NEXT')">(io, kOut, 10.0f, 9.449f);
-  EXPECT_EQ(io.out(kOut).contents(), " DIN =    10.00,  THPCC =    9.45 END\r\n NEXT\r\n");
+  EXPECT_EQ(written([](Units& io) {
+              write<"(' DIN = ',F8.2,',  THPCC =',F8.2,' END'/' NEXT')">(io, kOut, 10.0f, 9.449f);
+            }),
+            " DIN =    10.00,  THPCC =    9.45 END\r\n NEXT\r\n");
 }
 
 TEST(WriteStatement, StopsAtTheFirstDescriptorWithoutItem) {
-  auto io = with_input("");
-  write<"(F5.1,F10.0,I5)">(io, kOut, 20.0f, 5000000.0f);
-  EXPECT_EQ(io.out(kOut).contents(), " 20.0  5000000.\r\n");
+  EXPECT_EQ(written([](Units& io) { write<"(F5.1,F10.0,I5)">(io, kOut, 20.0f, 5000000.0f); }),
+            " 20.0  5000000.\r\n");
 }
 
 TEST(WriteStatement, ReversionWritesOneRecordPerCycle) {
-  auto io = with_input("");
-  auto w = writer<"(A11,F9.2)">(io, kOut);
-  w.put(Text<11>::from("SURFACE")).put(4.5f).put(Text<11>::from("BASE")).put(12.5f);
-  w.end();
-  EXPECT_EQ(io.out(kOut).contents(), "SURFACE         4.50\r\nBASE           12.50\r\n");
+  EXPECT_EQ(written([](Units& io) {
+              auto w = writer<"(A11,F9.2)">(io, kOut);
+              w.put(Text<11>::from("SURFACE")).put(4.5f).put(Text<11>::from("BASE")).put(12.5f);
+              w.end();
+            }),
+            "SURFACE         4.50\r\nBASE           12.50\r\n");
 }
 
 TEST(WriteStatement, BlanksAndDoubledApostrophesInFormats) {
-  auto io = with_input("");
-  write<"(  8X , 'IT''S'   'TWO'  ,  2 I 3 , ' X')">(io, kOut, 1, 22);
-  EXPECT_EQ(io.out(kOut).contents(), "        IT'STWO  1 22 X\r\n");
+  EXPECT_EQ(written([](Units& io) { write<"(  8X , 'IT''S'   'TWO'  ,  2 I 3 , ' X')">(io, kOut, 1, 22); }),
+            "        IT'STWO  1 22 X\r\n");
+}
+
+TEST(WriteStatement, FormatsJoinedFromPartsWriteAsOne) {
+  static constexpr FixedString kTail = "8X,'TAIL',F6.1)";
+  static_assert((FixedString("(/") + kTail).sv() == "(/8X,'TAIL',F6.1)");
+  static_assert((FixedString("(//") + kTail).size() == 18);
+  EXPECT_EQ(written([](Units& io) {
+              write<FixedString("(/") + kTail>(io, kOut, 1.5f);
+              write<FixedString("(//") + kTail>(io, kOut, 2.5f);
+            }),
+            written([](Units& io) {
+              write<"(/8X,'TAIL',F6.1)">(io, kOut, 1.5f);
+              write<"(//8X,'TAIL',F6.1)">(io, kOut, 2.5f);
+            }));
+  EXPECT_EQ(written([](Units& io) { write<FixedString("(") + FixedString("'A',") + FixedString("I2)")>(io, kOut, 7); }),
+            "A 7\r\n");
 }
 
 TEST(WriteStatement, RuntimeItemOfTheWrongKindIsRefused) {

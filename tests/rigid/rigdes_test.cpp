@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equations/equations.h"
+#include "equations/failure_expect.h"
 #include "records/units.h"
 #include "support/reference_problems.h"
 #include "support/run_program.h"
@@ -28,12 +29,7 @@ using testing::Trace;
 double last_e12(const std::string& line) { return std::strtod(line.substr(line.size() - 12).c_str(), nullptr); }
 
 std::optional<DesignFailure> failure_of(DesignRecord& d, Trace& t, integer cap = kRigdesPassCap) {
-  try {
-    RIGDES(d, t.io, cap);
-  } catch (const DesignFailure& f) {
-    return f;
-  }
-  return std::nullopt;
+  return testing::failure_of([&] { RIGDES(d, t.io, cap); });
 }
 
 TEST(RigdesReference, TwoStagesTwoPasses) {
