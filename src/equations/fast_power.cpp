@@ -30,7 +30,7 @@ static_assert(sizeof(ExtBits) == sizeof(ext));
 struct Pair {
   ext hi, lo;
 };
-inline Pair two_sum(ext a, ext b) {
+constexpr Pair two_sum(ext a, ext b) {
   const ext s = a + b;
   const ext bb = s - a;
   const ext e = (a - (s - bb)) + (b - bb);
@@ -58,7 +58,7 @@ inline ext x87_fscale(ext v, ext n) {
 
 // log2(x) of a positive normal 32-bit x, as hi + lo with |lo| below one
 // unit in the last place of hi, to about 2**-88 absolute.
-Pair log2_of(real x) {
+constexpr Pair log2_of(real x) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
   const int k = static_cast<int>(bits >> 23) - 127;
   const std::uint32_t frac = bits & 0x7fffffu;
@@ -85,6 +85,9 @@ Pair log2_of(real x) {
   return two_sum(s3.hi, (((s1.lo + s2.lo) + s3.lo) + t.log_lo) + rest);
 }
 
+// log2(10), the base of most powers, taken once by the same steps.
+constexpr Pair kLog2Of10 = log2_of(10.0f);
+
 // powl's own way with an integer exponent of magnitude below 4: the
 // reciprocal first for a negative one, then products by binary powering.
 ext small_integer_power(ext x, int n) {
@@ -109,7 +112,7 @@ PowerTrial fast_power_trial(real x, real y) {
   if (!std::isnormal(x) || !(x > 0) || !std::isfinite(y) || y == 0) return {};
   if (std::trunc(y) == y && std::fabs(y) < 4)
     return {true, small_integer_power(x, static_cast<int>(y)), kExact};
-  const Pair L = log2_of(x);
+  const Pair L = x == 10.0f ? kLog2Of10 : log2_of(x);
   // t = y*log2(x) = P1 + P2 + P3, P1 and P2 exact (24 bits by 32).
   const Pair h = split(L.hi);
   const ext P1 = ext{y} * h.hi;

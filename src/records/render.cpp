@@ -85,21 +85,31 @@ constexpr std::array<u128, kMaxPow5 + 1> kPow5 = [] {
   return t;
 }();
 
-// Decimal text of x, most significant first; returns its length.
-int decimal(std::uint64_t x, char* buf) {
-  char t[20];
-  int tl = 0;
-  do { t[tl++] = static_cast<char>('0' + x % 10); x /= 10; } while (x);
-  for (int i = 0; i < tl; ++i) buf[i] = t[tl - 1 - i];
-  return tl;
+constexpr std::array<u128, 39> kPow10 = [] {
+  std::array<u128, 39> t{};
+  t[0] = 1;
+  for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
+// Number of decimal digits of a non-zero n: the estimate from its bit length
+// (log10(2) is a little above 1233/4096) is the count or one short of it.
+int decimal_length(u128 n) {
+  const std::uint64_t hi = static_cast<std::uint64_t>(n >> 64);
+  const int bits = hi ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<std::uint64_t>(n));
+  const int t = (bits * 1233) >> 12;
+  return n < kPow10[static_cast<std::size_t>(t)] ? t : t + 1;
 }
 
 // Exact decimal expansion of a finite float: |v| = m * 2^e with m below
 // 2^24. Every value whose expansion fits 127 bits (m * 2^e up to e = 103,
-// m * 5^-e / 10^-e down to e = -44) takes a 128-bit integer; the others,
-// all below 2^-21, take the big integer.
-Digits exact_digits(real v) {
-  if (v == 0) return Digits{};
+// m * 5^-e / 10^-e down to e = -44) takes a 128-bit integer, of which only
+// the leading kMaxDigits digits are written out; the others, all below
+// 2^-21, take the big integer.
+// Written in place: a Digits built byte by byte and then copied as a whole
+// stalls the copy.
+void exact_digits(real v, Digits& out) {
+  if (v == 0) { out.n = 0; out.p = 0; return; }
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v) & 0x7fffffffu;
   const int biased = static_cast<int>(bits >> 23);
   std::uint32_t m = bits & 0x7fffffu;
@@ -108,22 +118,33 @@ Digits exact_digits(real v) {
     m |= 0x800000u;
     e = biased - 150;
   }
-  while (m != 0 && (m & 1u) == 0 && e < 0) { m >>= 1; ++e; }
-  if (e > 103 || e < -kMaxPow5) return big_digits(m, e);
+  if (e < 0) {  // m is not zero: v is not
+    const int z = std::countr_zero(m) < -e ? std::countr_zero(m) : -e;
+    m >>= z;
+    e += z;
+  }
+  if (e > 103 || e < -kMaxPow5) { out = big_digits(m, e); return; }
 
   const u128 n = e >= 0 ? static_cast<u128>(m) << e : static_cast<u128>(m) * kPow5[static_cast<std::size_t>(-e)];
-  constexpr std::uint64_t k1e19 = 10000000000000000000ull;
-  char buf[40];
-  int len = 0;
-  if (n < k1e19) {
-    len = decimal(static_cast<std::uint64_t>(n), buf);
+  const int len = decimal_length(n);
+  // The leading digits, truncated: below 10^kMaxDigits.
+  std::uint32_t top;
+  if (len <= kMaxDigits) {
+    top = static_cast<std::uint32_t>(n);
   } else {
-    len = decimal(static_cast<std::uint64_t>(n / k1e19), buf);  // below 2^127 / 1E19 < 2^64
-    std::uint64_t lo = static_cast<std::uint64_t>(n % k1e19);
-    for (int j = 18; j >= 0; --j) { buf[len + j] = static_cast<char>('0' + lo % 10); lo /= 10; }
-    len += 19;
+    const u128 scale = kPow10[static_cast<std::size_t>(len - kMaxDigits)];
+    top = static_cast<std::uint32_t>(n >> 64 ? n / scale
+                                             : u128{static_cast<std::uint64_t>(n) / static_cast<std::uint64_t>(scale)});
   }
-  return from_text(buf, len, e < 0 ? e : 0);
+  out.p = len + (e < 0 ? e : 0);
+  int count = len < kMaxDigits ? len : kMaxDigits;
+  // Trailing zeros are not held.
+  while (top % 10 == 0) { top /= 10; --count; }
+  out.n = count;
+  for (int i = count - 1; i >= 0; --i) {
+    out.d[i] = static_cast<char>('0' + top % 10);
+    top /= 10;
+  }
 }
 
 // Rounds to `keep` significant digits (keep may be 0 or negative), halves
@@ -152,10 +173,12 @@ bool round_to(Digits& x, int keep) {
 
 char digit_at(const Digits& x, int i) { return (i >= 0 && i < x.n) ? x.d[i] : '0'; }
 
+// The field in one growth of the record: blanks, then the text at the right.
 void justify(std::string& out, const char* s, int len, int w) {
   if (len > w) { out.append(static_cast<std::size_t>(w), '*'); return; }
-  out.append(static_cast<std::size_t>(w - len), ' ');
-  out.append(s, static_cast<std::size_t>(len));
+  const std::size_t at = out.size() + static_cast<std::size_t>(w - len);
+  out.resize(out.size() + static_cast<std::size_t>(w), ' ');
+  std::memcpy(out.data() + at, s, static_cast<std::size_t>(len));
 }
 
 constexpr int kSignificant = 7;
@@ -164,7 +187,8 @@ constexpr int kSignificant = 7;
 
 void put_F(std::string& out, real v, int w, int d) {
   if (!std::isfinite(v)) { out.append(static_cast<std::size_t>(w), '*'); return; }
-  Digits x = exact_digits(v);
+  Digits x;
+  exact_digits(v, x);
   const int keep = x.p + d < kSignificant ? x.p + d : kSignificant;
   const bool nonzero = round_to(x, keep);
   char s[128];
@@ -190,7 +214,8 @@ void put_F(std::string& out, real v, int w, int d) {
 
 void put_E(std::string& out, real v, int w, int d) {
   if (!std::isfinite(v)) { out.append(static_cast<std::size_t>(w), '*'); return; }
-  Digits x = exact_digits(v);
+  Digits x;
+  exact_digits(v, x);
   const bool nonzero = round_to(x, d < kSignificant ? d : kSignificant);
   char s[128];
   int len = 0;

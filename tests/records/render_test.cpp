@@ -74,6 +74,28 @@ TEST(RenderE, ValuesOfTheRenderingTable) {
   for (const auto& c : cases) EXPECT_EQ(E(c.v, c.w, c.d), c.out) << c.v;
 }
 
+// Seven significant digits of exact expansions of every length: the leading
+// digits are cut from integers of up to 39 digits, below and above 2**64,
+// and from the long expansions of the smallest values. Expected texts from
+// the exact decimal value of each float, rounded by hand (halves up).
+TEST(RenderE, SevenDigitsOfExpansionsOfEveryLength) {
+  const ECase cases[] = {
+      {16777215.0f, 14, 7, "  .1677722E+08"},   // 16777215: 8 digits, a half
+      {123456792.0f, 14, 7, "  .1234568E+09"},  // 9 digits
+      {1.0e10f, 14, 7, "  .1000000E+11"},       // 11 digits, trailing zeros
+      {123456.7f, 14, 7, "  .1234567E+06"},     // 123456.703125
+      {0.99999994f, 14, 7, "  .9999999E+00"},   // 0.999999940395...
+      {0.1f, 14, 7, "  .1000000E+00"},          // 0.1000000014901...: 27 digits
+      {-0.1f, 14, 7, " -.1000000E+00"},
+      {1.0e-5f, 14, 7, "  .1000000E-04"},       // 0.00000999999974737...
+      {1.0e19f, 14, 7, "  .1000000E+20"},       // 9999999980506447872 carries
+      {18446744073709551616.0f, 14, 7, "  .1844674E+20"},  // 2**64
+      {FLT_MAX, 14, 7, "  .3402823E+39"},       // 39 digits
+      {1.4e-45f, 14, 7, "  .1401298E-44"},      // the smallest denormal
+  };
+  for (const auto& c : cases) EXPECT_EQ(E(c.v, c.w, c.d), c.out) << c.v;
+}
+
 TEST(RenderI, RightJustifiedOrAsterisks) {
   EXPECT_EQ(I(100, 2), "**");
   EXPECT_EQ(I(2, 5), "    2");
