@@ -1,5 +1,6 @@
 // tolvan draw: the pictures of one problem as separate SVG files, the same
 // drawings the page of `tolvan report` shows.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,23 @@ void write_svg(const fs::path& path, const std::string& svg) {
   if (!out) throw std::runtime_error(path.string() + ": cannot be written");
 }
 
+constexpr const char* kPictures[] = {"cross-section.svg", "serviceability.svg", "costs.svg"};
+
+// Pictures of an earlier run left in the folder would read as this
+// problem's: those this run does not draw go, and standard error says so.
+void remove_stale(const fs::path& dir, const std::vector<std::string>& drawn) {
+  for (const char* name : kPictures) {
+    if (std::find(drawn.begin(), drawn.end(), name) != drawn.end()) continue;
+    std::error_code ec;
+    const fs::path path = dir / name;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) continue;
+    if (fs::remove(path, ec))
+      say_error("tolvan draw", visible(path.string()) + ": removed, a picture of an earlier run that this problem does not have");
+    else
+      throw std::runtime_error(path.string() + ": a picture of an earlier run, cannot be removed (" + ec.message() + ")");
+  }
+}
+
 int draw(const DrawOptions& o) {
   const auto files = expand_inputs({o.input});
   if (files.size() != 1)
@@ -43,10 +61,12 @@ int draw(const DrawOptions& o) {
     say_error("tolvan draw", files.front().string() + ": " +
                                  (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
                                  "\n" + a.result.message);
+    remove_stale(o.out_dir, {});
     return 2;
   }
   if (a.result.shape.pavement == engine::Pavement::Analysis) {
     say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
+    remove_stale(o.out_dir, {});
     return 0;
   }
   make_folder(o.out_dir);
@@ -56,6 +76,10 @@ int draw(const DrawOptions& o) {
       {"serviceability.svg", serviceability_svg(a)},
       {"costs.svg", costs_svg(a)},
   };
+  std::vector<std::string> drawn;
+  for (const auto& [name, svg] : pictures)
+    if (!svg.empty()) drawn.emplace_back(name);
+  remove_stale(dir, drawn);
   for (const auto& [name, svg] : pictures) {
     if (svg.empty()) continue;
     write_svg(dir / name, svg);
@@ -73,7 +97,8 @@ void add_draw(CLI::App& app, Status& status) {
   cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
   cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
       ->capture_default_str();
-  cmd->footer("Each file written is named on standard output.\n"
+  cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
+              "problem does not have are removed (standard error names them).\n"
               "Exit status: 0 drawn (an analysis-only problem has nothing to draw), 2 the problem had a read or "
               "design failure (nothing drawn), 1 a usage or file error.");
   on_run(cmd, status, [opts] { return draw(*opts); });

@@ -388,6 +388,14 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   EXPECT_EQ(t.status, 2);
   EXPECT_NE(t.err.find("R = .10000E+03 is not below 100"), std::string::npos) << t.err;
   EXPECT_FALSE(std::filesystem::exists(tmp / "failed" / "cross-section.svg"));
+  // Drawn into the folder of an earlier run, the failed problem leaves none
+  // of that run's pictures behind to be taken for its own.
+  t = tolvan::testing::tolvan(tmp.dir(), {"draw", "FAILS.DAT", "-o", "pictures"});
+  EXPECT_EQ(t.status, 2);
+  for (const auto& [name, svg] : want) {
+    EXPECT_FALSE(std::filesystem::exists(tmp / "pictures" / name)) << name;
+    EXPECT_NE(t.err.find(std::string(name) + ": removed"), std::string::npos) << t.err;
+  }
   t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "FAILS.DAT", "-o", "r.html"});
   EXPECT_EQ(t.status, 2) << t.err;
   const std::string page = slurp(tmp / "r.html");
