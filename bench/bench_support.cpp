@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "read_file.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,23 +14,12 @@
 namespace tolvan::bench {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open " + path);
-  std::string s;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 std::string load(Shape s) {
   const std::string dir = std::string(TOLVAN_EXAMPLES) + "/" + directory_of(s) + "/";
-  std::string name = slurp(dir + "TOLVAN1N.DAT");
+  std::string name = read_file(dir + "TOLVAN1N.DAT");
   name = name.substr(0, name.find_first_of("\r\n"));
   name = std::string(rec::trim_name(name));
-  return slurp(dir + name);
+  return read_file(dir + name);
 }
 
 }  // namespace

@@ -9,28 +9,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "read_file.h"
 #include "tolvan/engine.h"
 
 namespace {
 
 using tolvan::engine::Problem;
 
-std::string slurp(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open " + path);
-  std::string s;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 // The problem that the name file of `dir` names.
 Problem problem_in(const std::string& dir) {
-  std::string name = slurp(dir + "/TOLVAN1N.DAT");
+  std::string name = tolvan::bench::read_file(dir + "/TOLVAN1N.DAT");
   name = name.substr(0, name.find_first_of(" \r\n"));
-  Problem p = Problem::read(slurp(dir + "/" + name), name);
+  Problem p = Problem::read(tolvan::bench::read_file(dir + "/" + name), name);
   if (!p.ok()) throw std::runtime_error(dir + ": " + p.read_failure()->message);
   return p;
 }

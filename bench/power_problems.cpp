@@ -21,23 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "read_file.h"
 #include "records/units.h"
 #include "tolvan/engine.h"
 
 namespace {
 
 using namespace tolvan;
-
-std::string slurp(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
-  std::string s;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
 
 // The input data files that the name files under `root` name.
 void collect(const std::filesystem::path& root, std::vector<std::string>& inputs) {
@@ -46,10 +36,10 @@ void collect(const std::filesystem::path& root, std::vector<std::string>& inputs
     if (std::filesystem::exists(e.path() / "TOLVAN1N.DAT")) dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end());
   for (const auto& dir : dirs) {
-    std::string name = slurp(dir / "TOLVAN1N.DAT");
+    std::string name = tolvan::bench::read_file(dir / "TOLVAN1N.DAT");
     name = name.substr(0, name.find_first_of("\r\n"));
-    const std::string input = slurp(dir / std::string(rec::trim_name(name)));
-    if (!input.empty()) inputs.push_back(input);
+    const std::filesystem::path input = dir / std::string(rec::trim_name(name));
+    if (std::filesystem::exists(input)) inputs.push_back(tolvan::bench::read_file(input));
   }
 }
 
