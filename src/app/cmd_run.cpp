@@ -39,9 +39,24 @@ struct RunOptions {
   std::string json;   // empty: none
 };
 
-// A file written with one write, created anew. Throws naming the file.
+// A file written with one write, created anew. A regular file of that name
+// is removed and made again rather than emptied in place: emptying it makes
+// the file system write it out at its closing, which made a second run into
+// the same folder several times slower than the first. A file its user may
+// not write is refused, not removed; a link or a device is written through.
+// Throws naming the file.
 void write_whole(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::access(path.c_str(), W_OK) != 0)
+      throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
+    // Made exclusively: another run making the file in between is an error.
+    if (::unlink(path.c_str()) == 0) flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST)
+    throw std::runtime_error(path + ": made by another run at the same time (run them into different folders)");
   if (fd < 0) throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
   std::size_t at = 0;
   while (at < bytes.size()) {

@@ -125,6 +125,26 @@ TEST(Run, FailuresGiveTolvan1aFilesStatusAndExitTwo) {
   }
 }
 
+// A second run into the folder of a first replaces each file whole: a
+// shorter problem leaves no tail of the longer one, and a file is made anew
+// (a name linked to the old file keeps the old text).
+TEST(Run, ASecondRunIntoTheSameFolderReplacesEachFileWhole) {
+  Scratch s;
+  const fs::path examples(TOLVAN_EXAMPLES);
+  spit(s / "in/P.DAT", slurp(examples / "flexible-overlay/FLEXOV.DAT"));
+  Tolvan t = tolvan(s.dir(), {"run", "in/P.DAT", "-o", "out", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string first_report = slurp(s / "out/P/TOLVAN1P.DAT");
+  fs::create_hard_link(s / "out/P/TOLVAN1P.DAT", s / "kept.DAT");
+
+  const std::string shorter = slurp(examples / "analysis/ANALYSIS.DAT");
+  spit(s / "in/P.DAT", shorter);
+  t = tolvan(s.dir(), {"run", "in/P.DAT", "-o", "out", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  expect_same_as_tolvan1a(s / "out/P", tolvan1a("P.DAT", shorter));
+  EXPECT_TRUE(same_bytes(first_report, slurp(s / "kept.DAT")));
+}
+
 TEST(Run, LfOnlyLinesAreReadAsCrLfAndSaidSo) {
   Scratch s;
   std::string lf = slurp(fs::path(TOLVAN_EXAMPLES) / "rigid-overlay/RIGIDOV.DAT");
