@@ -208,10 +208,10 @@ Result run_with_texts(const Problem::Impl& p) {
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
   Texts t;
-  t.report = run.report();
-  t.summary = run.summary();
-  t.trace = run.trace();
-  t.console = run.console();
+  t.report = io.out(kReportUnit).take_contents();
+  t.summary = io.out(kSummaryUnit).take_contents();
+  t.trace = io.out(kTraceUnit).take_contents();
+  t.console = io.out(kConsoleUnit).take_contents();
   t.exit_status = o.status;
   r.texts = std::move(t);
   return r;
