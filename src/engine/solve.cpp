@@ -188,6 +188,11 @@ Result run_with_texts(const Problem::Impl& p) {
   MemoryRun run = reads ? MemoryRun() : MemoryRun(p.text, p.name);
   run.with_console();
   rec::Units& io = run.io;
+  // The texts' usual sizes at most, so that they seldom grow on the way.
+  io.out(kReportUnit).reserve(12288);
+  io.out(kSummaryUnit).reserve(512);
+  io.out(kTraceUnit).reserve(2048);
+  io.out(kConsoleUnit).reserve(128);
   DesignRecord d;
   if (reads) d = p.d;
   Strategy s;
