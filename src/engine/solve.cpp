@@ -180,17 +180,27 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
 // The whole run as TOLVAN1A makes it once its files are open: the console,
 // the reading with its echo, the designs, the results; a failure's lines on
 // the console and at the end of the report and the trace.
+// A problem that read is not read again: its record is echoed as it was
+// read; one that did not is read again to write its echo up to the failure.
 Result run_with_texts(const Problem::Impl& p) {
   Result r;
-  MemoryRun run(p.text, p.name);
+  const bool reads = !p.failure;
+  MemoryRun run = reads ? MemoryRun() : MemoryRun(p.text, p.name);
   run.with_console();
   rec::Units& io = run.io;
+  // The texts' usual sizes at most, so that they seldom grow on the way.
+  io.out(kReportUnit).reserve(12288);
+  io.out(kSummaryUnit).reserve(512);
+  io.out(kTraceUnit).reserve(2048);
+  io.out(kConsoleUnit).reserve(128);
   DesignRecord d;
+  if (reads) d = p.d;
   Strategy s;
   rec::write<"(/' Analysis Program Running ...')">(io, kConsoleUnit);
   set_run_units(d);
   const Outcome o = guarded(r, d, [&] {
-    READIN(d, io);
+    if (reads) echo_inputs(d, io);
+    else READIN(d, io);
     s = decide(d);
     run_designs(d, s, io);
     rec::write<"(' Stop - Program terminated.')">(io, kConsoleUnit);
@@ -203,10 +213,10 @@ Result run_with_texts(const Problem::Impl& p) {
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
   Texts t;
-  t.report = run.report();
-  t.summary = run.summary();
-  t.trace = run.trace();
-  t.console = run.console();
+  t.report = io.out(kReportUnit).take_contents();
+  t.summary = io.out(kSummaryUnit).take_contents();
+  t.trace = io.out(kTraceUnit).take_contents();
+  t.console = io.out(kConsoleUnit).take_contents();
   t.exit_status = o.status;
   r.texts = std::move(t);
   return r;

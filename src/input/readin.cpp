@@ -29,90 +29,97 @@ void begin_page(DesignRecord& d, rec::Units& io, bool echo) {
 }
 
 // The reading, with the echo of each section right after it when `echo`.
-void read_problem(DesignRecord& d, rec::Units& io, bool echo) {
+// Without `read` the record already holds the problem and only the echo is
+// written: each section's echo shows fields of its own record and of those
+// before it, never of a later one, so it prints what the reading had read
+// at that point; the values set here besides the reading (page numbers,
+// PTDES copied to each section, the first slab thickness) are set again.
+void read_problem(DesignRecord& d, rec::Units& io, bool read, bool echo) {
   // Identification; page 1 begins.
-  rec::read<"(A6)">(io, d.IN, d.PROBNO);
-  rec::read<"(A60)">(io, d.IN, d.TITLE);
+  if (read) rec::read<"(A6)">(io, d.IN, d.PROBNO);
+  if (read) rec::read<"(A60)">(io, d.IN, d.TITLE);
   d.IPAGE = 0;
   begin_page(d, io, echo);
 
-  rec::read<"(2F5.0,I5,2F5.0)">(io, d.IN, d.PERIOD, d.DISRAT, d.NLANES, d.LANEW, d.SHLDW);
+  if (read) rec::read<"(2F5.0,I5,2F5.0)">(io, d.IN, d.PERIOD, d.DISRAT, d.NLANES, d.LANEW, d.SHLDW);
   if (echo) echo::general(d, io);
 
-  rec::read<"(12F5.0)">(io, d.IN, d.RMOD);
+  if (read) rec::read<"(12F5.0)">(io, d.IN, d.RMOD);
   if (echo) echo::moduli(d, io);
 
-  rec::read<"(2A1)">(io, d.IN, d.CODE(1));
+  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(1));
   if (d.CODE(1).is('A')) return;  // analysis only: no design inputs follow
 
-  rec::read<"(8F5.0)">(io, d.IN, d.RELIAB, d.PTDES, d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI);
+  if (read) rec::read<"(8F5.0)">(io, d.IN, d.RELIAB, d.PTDES, d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI);
   if (echo) echo::design_inputs(d, io, d.PTDES);
 
   // The initial pavement; page 2 begins.
   begin_page(d, io, echo);
-  rec::read<"(2A1)">(io, d.IN, d.CODE(2));
+  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(2));
   if (d.CODE(2).is('R')) {
-    rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPRIP, d.PIRIP, d.GROWTH, d.CODE(4), d.ESAL0,
+    if (read) rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPRIP, d.PIRIP, d.GROWTH, d.CODE(4), d.ESAL0,
                                           d.DDF, d.LDF, d.SORIP);
     d.PTRIP = d.PTDES;
     if (echo) echo::rigid_inputs(d, io, echo::growth_type(d));
 
-    rec::read<"(A10,F5.0,2F10.0,F5.0)">(io, d.IN, d.SBTYPE, d.THSB, d.ESB, d.UCSB, d.SVSB);
+    if (read) rec::read<"(A10,F5.0,2F10.0,F5.0)">(io, d.IN, d.SBTYPE, d.THSB, d.ESB, d.UCSB, d.SVSB);
     if (echo) echo::rigid_subbase(d, io);
 
-    rec::read<"(A10,F10.0,F5.0,F10.0,F5.0)">(io, d.IN, d.PCTYPE, d.EC, d.SC, d.UCPCC, d.SVPCC);
+    if (read) rec::read<"(A10,F10.0,F5.0,F10.0,F5.0)">(io, d.IN, d.PCTYPE, d.EC, d.SC, d.UCPCC, d.SVPCC);
     d.DIN = 10.0f;  // the rigid design's first slab thickness
     if (echo) echo::rigid_slab(d, io);
 
-    rec::read<"(3F5.0)">(io, d.IN, d.AJ, d.CD, d.ALS);
+    if (read) rec::read<"(3F5.0)">(io, d.IN, d.AJ, d.CD, d.ALS);
     if (echo) echo::rigid_structure(d, io);
 
-    rec::read<"(5F10.0)">(io, d.IN, d.OCRIP);
+    if (read) rec::read<"(5F10.0)">(io, d.IN, d.OCRIP);
     if (echo) echo::rigid_costs(d, io);
   } else {
-    rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPFIP, d.PIFIP, d.GROWTH, d.CODE(4), d.ESAL0,
+    if (read) rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPFIP, d.PIFIP, d.GROWTH, d.CODE(4), d.ESAL0,
                                           d.DDF, d.LDF, d.SOFIP);
     d.PTFIP = d.PTDES;
     if (echo) echo::flexible_inputs(d, io, echo::growth_type(d));
 
     // All five layer records are present, also for fewer layers.
     for (integer k = 1; k <= 5; ++k) {
-      rec::read<"(A11,4X,2F5.0,F10.0,3F5.0)">(io, d.IN, d.LAYDES(k), d.THSPEC(k), d.ACOEF(k), d.E(k),
+      if (read) rec::read<"(A11,4X,2F5.0,F10.0,3F5.0)">(io, d.IN, d.LAYDES(k), d.THSPEC(k), d.ACOEF(k), d.E(k),
                                               d.DCOEF(k), d.UCOST(k), d.SALV(k));
       if (echo) echo::flexible_layer(d, io, k);
     }
 
-    rec::read<"(5F10.0)">(io, d.IN, d.OCFIP);
+    if (read) rec::read<"(5F10.0)">(io, d.IN, d.OCFIP);
     if (echo) echo::flexible_costs(d, io);
   }
 
   // The overlay section, on the same period test as the driver's.
   if (!overlay_follows(d)) return;
   begin_page(d, io, echo);
-  rec::read<"(2A1)">(io, d.IN, d.CODE(3), d.CODE(5));
+  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(3), d.CODE(5));
   if (d.CODE(3).is('R')) {
     // The rigid overlay serves to the end of the analysis period: columns
     // 1-5 hold no period and are skipped.
-    rec::read<"(5X,2F5.0,A10,F5.0,F10.0,5F5.0)">(io, d.IN, d.PIROV, d.SOROV, d.ROTYPE, d.THMRO, d.ECOV,
+    if (read) rec::read<"(5X,2F5.0,A10,F5.0,F10.0,5F5.0)">(io, d.IN, d.PIROV, d.SOROV, d.ROTYPE, d.THMRO, d.ECOV,
                                                  d.SCOV, d.AJOV, d.BCOV, d.CDOV, d.ALSOV);
     d.PTROV = d.PTDES;
     if (echo) echo::rigid_overlay(d, io);
-    rec::read<"(6F10.0)">(io, d.IN, d.OCROV);
+    if (read) rec::read<"(6F10.0)">(io, d.IN, d.OCROV);
     if (echo) echo::rigid_overlay_costs(d, io);
   } else {
-    rec::read<"(3F5.0,A10,2F5.0)">(io, d.IN, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
+    if (read) rec::read<"(3F5.0,A10,2F5.0)">(io, d.IN, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
     d.PTFOV = d.PTDES;
     if (echo) echo::flexible_overlay(d, io);
-    rec::read<"(6F10.0)">(io, d.IN, d.OCFOV);
+    if (read) rec::read<"(6F10.0)">(io, d.IN, d.OCFOV);
     if (echo) echo::flexible_overlay_costs(d, io);
   }
 }
 
 }  // namespace
 
-void READIN(DesignRecord& d, rec::Units& io) { read_problem(d, io, true); }
+void READIN(DesignRecord& d, rec::Units& io) { read_problem(d, io, true, true); }
 
-void read_inputs(DesignRecord& d, rec::Units& io) { read_problem(d, io, false); }
+void read_inputs(DesignRecord& d, rec::Units& io) { read_problem(d, io, true, false); }
+
+void echo_inputs(DesignRecord& d, rec::Units& io) { read_problem(d, io, false, true); }
 
 void derive_inputs(DesignRecord& d) {
   d.PTFIP = d.PTRIP = d.PTFOV = d.PTROV = 0;

@@ -12,6 +12,11 @@ void READIN(DesignRecord& d, rec::Units& io);
 // derived values are set as READIN sets them.
 void read_inputs(DesignRecord& d, rec::Units& io);
 
+// The input pages of the report for a record that read_inputs or READIN
+// filled without a failure: the bytes READIN writes for it, with the input
+// not read again. The derived values are set as READIN sets them.
+void echo_inputs(DesignRecord& d, rec::Units& io);
+
 // The values derived from the inputs as read: the terminal serviceability
 // PTDES copied for each section the problem has, and the rigid design's
 // first slab thickness DIN. A problem whose inputs were changed is derived

@@ -129,6 +129,10 @@ class OutUnit {
   const std::string& name() const { return name_; }
   // Everything written to a memory unit.
   const std::string& contents() const { return buf_; }
+  // Everything written to a memory unit, moved out: the unit is left empty.
+  std::string take_contents() { return std::move(buf_); }
+  // Room for n bytes of text, taken at once.
+  void reserve(std::size_t n) { buf_.reserve(n); }
   // The system's error number of the first refused console write, or 0.
   int console_error() const { return console_error_; }
   // A scratch buffer that a statement builds its record in.

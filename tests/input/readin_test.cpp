@@ -371,5 +371,66 @@ TEST(ReadinFailures, UnreadableNumbersStopTheRunWithDataFormat) {
   }
 }
 
+// ------------------------------------------------------- echo of a record
+
+// The echo written from a record already read, with the input not read again.
+struct Echoed {
+  DesignRecord d;
+  std::string report;
+};
+
+Echoed echo_of(const DesignRecord& read) {
+  Echoed e{read, {}};
+  MemoryRun run;
+  echo_inputs(e.d, run.io);
+  e.report = run.report();
+  return e;
+}
+
+TEST(ReadinEcho, TheEchoOfARecordReadIsReadinsEchoAndItsDerivedValues) {
+  // Every shape, and every whole-run problem: an echo that showed a field
+  // of a later record, or lost a page or a derived value, differs here.
+  std::vector<std::string> inputs;
+  for (const auto& s : kShapes) inputs.push_back(read_fixture(std::string("input/") + s.name + ".dat"));
+  for (const char* dir : {"flexible_two_overlays", "flexible_five_layers"}) {
+    const std::string base = std::string("e2e/") + dir + "/";
+    std::string name = read_fixture(base + "TOLVAN1N.DAT");
+    inputs.push_back(read_fixture(base + name.substr(0, name.find_first_of(" \r\n"))));
+  }
+  for (const std::string& input : inputs) {
+    const auto r = read_problem(input);
+    ASSERT_FALSE(r.failure) << r.failure->what();
+    DesignRecord quiet = run_record();
+    MemoryRun run(input, "PROBLEM.DAT", MemoryRun::Outputs::None);
+    read_inputs(quiet, run.io);
+    const Echoed e = echo_of(quiet);
+    EXPECT_TRUE(same_bytes(r.report, e.report));
+    EXPECT_EQ(e.d.IPAGE, r.d.IPAGE);
+    EXPECT_EQ(e.d.PTFIP, r.d.PTFIP);
+    EXPECT_EQ(e.d.PTRIP, r.d.PTRIP);
+    EXPECT_EQ(e.d.PTFOV, r.d.PTFOV);
+    EXPECT_EQ(e.d.PTROV, r.d.PTROV);
+    EXPECT_EQ(e.d.DIN, r.d.DIN);
+  }
+}
+
+TEST(ReadinEcho, AChangedInputIsEchoedAndDerivedAgain) {
+  // A record whose terminal serviceability was changed after reading echoes
+  // the new value, and each section gets it again, as reading the changed
+  // file would give.
+  auto recs = fixture_records("flexible_overlay");
+  DesignRecord d = read_problem(join_records(recs)).d;
+  d.PTDES = 2.25f;
+  d.IPAGE = 7;
+  recs[7].replace(5, 5, " 2.25");
+  const auto r = read_problem(join_records(recs));
+  ASSERT_FALSE(r.failure) << r.failure->what();
+  const Echoed e = echo_of(d);
+  EXPECT_TRUE(same_bytes(r.report, e.report));
+  EXPECT_EQ(e.d.IPAGE, 3);
+  EXPECT_EQ(e.d.PTFIP, 2.25f);
+  EXPECT_EQ(e.d.PTFOV, 2.25f);
+}
+
 }  // namespace
 }  // namespace tolvan::testing
