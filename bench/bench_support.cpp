@@ -8,7 +8,7 @@
 #include "cost/cost.h"
 #include "flexible/flexible.h"
 #include "input/readin.h"
-#include "record/strategy.h"
+#include "design/strategy.h"
 #include "rigid/rigid.h"
 
 namespace tolvan::bench {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "record/record.h"
+#include "design/record.h"
 #include "run/memory_run.h"
 
 namespace tolvan::bench {

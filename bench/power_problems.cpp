@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "read_file.h"
-#include "records/units.h"
+#include "notation/units.h"
 #include "tolvan/engine.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/render.h"
+#include "notation/render.h"
 #include "render_reference.h"
 
 namespace {

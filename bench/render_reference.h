@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "record/record.h"
+#include "design/record.h"
 
 namespace tolvan::reference {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "engine/problem_impl.h"
-#include "record/record.h"
+#include "design/record.h"
 #include "tolvan/engine.h"
 
 namespace {

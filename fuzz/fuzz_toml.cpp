@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/toml_problem.h"
+#include "app/operations/toml_problem.h"
 #include "tolvan/engine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "record/record.h"
-#include "record/strategy.h"
+#include "design/record.h"
+#include "design/strategy.h"
 
 #include <vector>
 

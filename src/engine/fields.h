@@ -2,7 +2,7 @@
 // The record field behind a named input.
 #include <cstddef>
 
-#include "record/record.h"
+#include "design/record.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::engine {

@@ -17,7 +17,7 @@
 #include "cost/cost.h"
 #include "engine/problem_impl.h"
 #include "equations/equations.h"
-#include "record/strategy.h"
+#include "design/strategy.h"
 
 namespace tolvan::engine {
 

@@ -10,8 +10,8 @@
 #include "engine/fields.h"
 #include "engine/problem_impl.h"
 #include "input/readin.h"
-#include "record/strategy.h"
-#include "records/statement.h"
+#include "design/strategy.h"
+#include "notation/statement.h"
 #include "run/memory_run.h"
 
 namespace tolvan::engine {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "record/record.h"
-#include "record/strategy.h"
-#include "records/failure.h"
+#include "design/record.h"
+#include "design/strategy.h"
+#include "notation/failure.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::engine {

@@ -12,7 +12,7 @@
 // ends of the extended range) is answered by powl itself, and so are the
 // small integer exponents, which powl takes as exact products.
 
-#include "record/record.h"
+#include "design/record.h"
 
 namespace tolvan {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "record/record.h"
+#include "design/record.h"
 
 namespace tolvan {
 

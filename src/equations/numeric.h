@@ -13,7 +13,7 @@
 
 #include "equations/design_failure.h"
 #include "equations/fast_power.h"
-#include "record/record.h"
+#include "design/record.h"
 
 namespace tolvan {
 

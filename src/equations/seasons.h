@@ -3,7 +3,7 @@
 // modulus that is not positive, at most 24.
 
 #include "equations/numeric.h"
-#include "records/text.h"
+#include "notation/text.h"
 
 namespace tolvan {
 

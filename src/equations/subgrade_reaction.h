@@ -4,7 +4,7 @@
 // its correction for loss of support.
 
 #include "equations/numeric.h"
-#include "records/text.h"
+#include "notation/text.h"
 
 namespace tolvan {
 

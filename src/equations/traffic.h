@@ -2,7 +2,7 @@
 // Traffic and reliability.
 
 #include "equations/numeric.h"
-#include "records/text.h"
+#include "notation/text.h"
 
 namespace tolvan {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "record/record.h"
-#include "record/strategy.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "design/strategy.h"
+#include "notation/units.h"
 
 namespace tolvan {
 

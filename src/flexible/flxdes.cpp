@@ -9,7 +9,7 @@
 
 #include "equations/equations.h"
 #include "flexible/flexible.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 
 namespace tolvan {
 

@@ -8,7 +8,7 @@
 #include "equations/numeric.h"
 #include "equations/seasons.h"
 #include "flexible/flexible.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 
 namespace tolvan {
 

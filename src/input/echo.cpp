@@ -4,7 +4,7 @@
 // 54-character label and the value in 10 columns, ending in column 72.
 #include "input/echo.h"
 
-#include "records/statement.h"
+#include "notation/statement.h"
 
 namespace tolvan::echo {
 

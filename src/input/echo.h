@@ -1,8 +1,8 @@
 #pragma once
 // The echo statements of the input pages, one per section of the input data
 // file. READIN calls each right after reading its section.
-#include "record/record.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "notation/units.h"
 
 namespace tolvan::echo {
 

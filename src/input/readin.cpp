@@ -16,7 +16,7 @@
 #include "input/readin.h"
 
 #include "input/echo.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 #include "output/pagehd.h"
 
 namespace tolvan {

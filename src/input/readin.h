@@ -1,6 +1,6 @@
 #pragma once
-#include "record/record.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "notation/units.h"
 
 namespace tolvan {
 

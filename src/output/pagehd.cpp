@@ -1,6 +1,6 @@
 #include "output/pagehd.h"
 
-#include "records/statement.h"
+#include "notation/statement.h"
 
 namespace tolvan {
 

@@ -6,7 +6,7 @@
 #include "output/resout.h"
 
 #include "equations/numeric.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 #include "output/pagehd.h"
 
 namespace tolvan {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "equations/equations.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 #include "rigid/rigid.h"
 
 namespace tolvan {

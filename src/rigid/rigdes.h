@@ -1,9 +1,9 @@
 #pragma once
 // The pass loop of the rigid initial design, with its cap.
 
-#include "record/record.h"
-#include "record/strategy.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "design/strategy.h"
+#include "notation/units.h"
 
 namespace tolvan {
 

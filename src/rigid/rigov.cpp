@@ -6,7 +6,7 @@
 // through the bond coefficient.
 
 #include "equations/equations.h"
-#include "records/statement.h"
+#include "notation/statement.h"
 #include "rigid/rigid.h"
 
 namespace tolvan {

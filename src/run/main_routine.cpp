@@ -10,10 +10,10 @@
 #include <exception>
 #include <string_view>
 
-#include "record/record.h"
-#include "records/failure.h"
-#include "records/render.h"
-#include "records/statement.h"
+#include "design/record.h"
+#include "notation/failure.h"
+#include "notation/render.h"
+#include "notation/statement.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/memory_run.h"

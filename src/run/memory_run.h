@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "record/record.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "notation/units.h"
 
 namespace tolvan {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "records/render.h"
+#include "notation/render.h"
 
 namespace tolvan {
 namespace {

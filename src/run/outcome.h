@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "equations/design_failure.h"
-#include "record/record.h"
-#include "records/failure.h"
-#include "records/units.h"
+#include "design/record.h"
+#include "notation/failure.h"
+#include "notation/units.h"
 
 namespace tolvan {
 

@@ -11,7 +11,7 @@
 #include "equations/design_failure.h"
 #include "equations/failure_expect.h"
 #include "flexible/flexible.h"
-#include "records/units.h"
+#include "notation/units.h"
 #include "support/reference_problems.h"
 #include "support/run_program.h"
 

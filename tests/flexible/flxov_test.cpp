@@ -6,7 +6,7 @@
 
 #include "equations/equations.h"
 #include "flexible/flexible.h"
-#include "records/units.h"
+#include "notation/units.h"
 #include "rigid/rigid.h"
 #include "support/reference_problems.h"
 

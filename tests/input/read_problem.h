@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/readin.h"
-#include "records/failure.h"
+#include "notation/failure.h"
 #include "run/memory_run.h"
 #include "support/run_program.h"
 

@@ -10,7 +10,7 @@
 
 #include "equations/equations.h"
 #include "equations/failure_expect.h"
-#include "records/units.h"
+#include "notation/units.h"
 #include "support/reference_problems.h"
 #include "support/run_program.h"
 #include "rigid/rigdes.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "equations/design_failure.h"
-#include "records/units.h"
+#include "notation/units.h"
 #include "rigid/rigid.h"
 #include "support/reference_problems.h"
 #include "support/run_program.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "record/record.h"
+#include "design/record.h"
 #include "run/memory_run.h"
 #include "support/run_program.h"
 

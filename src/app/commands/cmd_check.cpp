@@ -1,0 +1,125 @@
+// tolvan check: reads input data files exactly as TOLVAN1A would and shows,
+// record by record, what it reads; warns of what it reads otherwise than the
+// file seems to say, and gives TOLVAN1A's own message when it would stop.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/operations/check.h"
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "app/files/inputs.h"
+#include "app/operations/toml_problem.h"
+
+namespace tolvan::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CheckOptions {
+  std::vector<std::string> inputs;
+  std::string output;  // empty: standard output
+  bool quiet = false;
+};
+
+void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
+
+// Checks one file; returns 0 clean, 3 warnings only, 1 TOLVAN1A stops reading it.
+int check_one(const fs::path& path, std::string& listing, bool quiet) {
+  const std::string name = path.filename().string();
+  std::string bytes;
+  if (path.extension() == ".toml") {
+    // A readable problem is checked as the fixed-column file it stands for.
+    bytes = problem_from_toml(path).text();
+  } else {
+    bytes = read_file(path);
+  }
+  const CheckReport r = check_text(bytes, name);
+
+  std::string head = path.string() + ": ";
+  if (path.extension() == ".toml") head += "read as the fixed-column file it stands for; ";
+  if (!r.note.empty()) head += r.note + "; ";
+  head += r.failure ? "TOLVAN1A stops reading it at record " + std::to_string(r.failure_record)
+                    : r.shape + ": " + std::to_string(r.records_needed) + " records needed";
+  head += ", " + std::to_string(r.records_present) + " present\n";
+  if (!quiet) {
+    head += "Each record under a column ruler, then each field: name, columns, the text in those columns, the "
+            "value read, its unit.\n";
+    listing += (listing.empty() ? "" : "\n") + head + check_listing(r);
+  }
+
+  for (std::size_t i = 0; i < r.warnings.size(); ++i)
+    say(path.string() + ": warning " + std::to_string(i + 1) + ": " + r.warnings[i].line() + "\n");
+  if (r.failure) {
+    // Read with CR LF line ends, the message is the one TOLVAN1A gives once the file is converted.
+    say(path.string() + (r.note.empty() ? ": TOLVAN1A stops reading it with this message:\n"
+                                        : ": with CR LF line ends, TOLVAN1A stops reading it with this message:\n") +
+        *r.failure + "\n");
+    return 1;
+  }
+  if (r.warnings.empty()) {
+    say(path.string() + ": no warnings\n");
+    return 0;
+  }
+  say(path.string() + ": " + std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n"));
+  return 3;
+}
+
+int check(const CheckOptions& o) {
+  const std::vector<fs::path> files = expand_inputs(o.inputs);
+  if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  InputFiles(files).refuse(o.output, "the listing");
+  std::string listing;
+  int status = 0;
+  for (const fs::path& f : files) {
+    int s = 1;
+    try {
+      s = check_one(f, listing, o.quiet);
+    } catch (const std::exception& e) {
+      say(std::string("tolvan check: ") + e.what() + "\n");
+    }
+    if (s == 1 || (s == 3 && status == 0)) status = s;
+  }
+  if (o.output.empty() || o.output == "-") {
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::fflush(stdout);
+  } else {
+    std::ofstream out(o.output, std::ios::binary);
+    out << listing;
+    out.close();
+    if (!out) throw std::runtime_error(o.output + ": cannot be written");
+  }
+  return status;
+}
+
+}  // namespace
+
+void add_check(CLI::App& app, Status& status) {
+  auto opts = std::make_shared<CheckOptions>();
+  auto* cmd = app.add_subcommand(
+      "check", "Read input data files exactly as TOLVAN1A would: every record under a column ruler with each "
+               "field's name, columns, text, value and unit, and warnings of what reads otherwise than it looks");
+  cmd->add_option("INPUT", opts->inputs,
+                  "Input data files (fixed columns) or .toml problems (checked as the fixed-column file they "
+                  "stand for); a folder stands for its *.DAT, *.dat and *.toml files")
+      ->required();
+  cmd->add_option("-o,--output", opts->output, "Write the record listing to FILE instead of standard output");
+  cmd->add_flag("-q,--quiet", opts->quiet, "Only the warnings and messages (on standard error), no listing");
+  cmd->footer(
+      "The listing goes to standard output; warnings, each naming the record, columns and field and what to do, "
+      "and TOLVAN1A's message when it would stop reading, go to standard error. Warnings: lines that end in LF "
+      "alone (TOLVAN1A fails on them; `tolvan run` and check read them as CR LF), digits followed by blanks "
+      "in a line that goes on (the blanks read as zeros), tabs, a UTF-8 byte-order mark, a lower-case code, a "
+      "value outside the typical range of its input, values read but not used, records after the last one the "
+      "problem needs, a record missing.\n"
+      "Exit status: 0 no warnings, 3 warnings only, 1 TOLVAN1A would stop reading an input (or a usage or file "
+      "error).");
+  on_run(cmd, status, [opts] { return check(*opts); });
+}
+
+}  // namespace tolvan::app

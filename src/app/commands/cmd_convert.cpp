@@ -1,0 +1,90 @@
+// tolvan convert: an input data file in fixed columns to a readable .toml
+// problem and back, the direction given by the extensions.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "app/files/inputs.h"
+#include "app/operations/toml_problem.h"
+
+namespace tolvan::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ConvertOptions {
+  std::string input;
+  std::string output;
+  bool force = false;
+};
+
+bool is_toml(const fs::path& p) { return p.extension() == ".toml"; }
+bool is_fixed(const fs::path& p) { return p.extension() == ".DAT" || p.extension() == ".dat"; }
+
+void write_output(const std::string& path, const std::string& bytes, bool force) {
+  if (path == "-") {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  std::error_code ec;
+  if (!force && fs::exists(path, ec)) throw std::runtime_error(path + ": exists already (--force writes over it)");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error(path + ": cannot be written");
+}
+
+int convert(const ConvertOptions& o) {
+  const fs::path in(o.input);
+  std::string out = o.output;
+  if (is_toml(in)) {
+    if (out.empty()) out = (in.parent_path() / in.stem()).string() + ".DAT";
+    if (out != "-" && !is_fixed(out))
+      throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat)");
+    const engine::Problem p = problem_from_toml(in);
+    write_output(out, p.text(), o.force);
+    return 0;
+  }
+  if (!is_fixed(in))
+    throw std::runtime_error(o.input + ": give an input data file (.DAT, .dat) or a .toml problem");
+  if (out.empty()) out = (in.parent_path() / in.stem()).string() + ".toml";
+  if (out != "-" && !is_toml(out))
+    throw std::runtime_error(out + ": an input data file converts to a .toml problem");
+  const Loaded l = load_problem(in);
+  std::string toml;
+  try {
+    toml = toml_of(l.problem);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(o.input + ": " + e.what());
+  }
+  if (!l.note.empty()) say_error("tolvan convert", o.input + ": " + l.note);
+  write_output(out, toml, o.force);
+  return 0;
+}
+
+}  // namespace
+
+void add_convert(CLI::App& app, Status& status) {
+  auto opts = std::make_shared<ConvertOptions>();
+  auto* cmd = app.add_subcommand(
+      "convert", "Convert an input data file (fixed columns) to a readable .toml problem, or a .toml problem back");
+  cmd->add_option("INPUT", opts->input, "An input data file (.DAT, .dat) or a .toml problem")->required();
+  cmd->add_option("-o,--output", opts->output,
+                  "The converted file (default: INPUT with the other extension; - for standard output)");
+  cmd->add_flag("-f,--force", opts->force, "Write over an existing output file");
+  cmd->footer(
+      "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT. A problem converted to TOML "
+      "and back runs in TOLVAN1A to the same files as the original.\n"
+      "Exit status: 0 converted, 1 a usage or file error or a problem that cannot be converted (the message names "
+      "the file, the line and the key).");
+  on_run(cmd, status, [opts] { return convert(*opts); });
+}
+
+}  // namespace tolvan::app

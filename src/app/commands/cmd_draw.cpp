@@ -1,0 +1,107 @@
+// tolvan draw: the pictures of one problem as separate SVG files, the same
+// drawings the page of `tolvan report` shows.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "app/files/inputs.h"
+#include "app/render/page.h"
+#include "app/render/section.h"
+
+namespace tolvan::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DrawOptions {
+  std::string input;
+  std::string out_dir = ".";
+};
+
+void write_svg(const fs::path& path, const std::string& svg) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+constexpr const char* kPictures[] = {"cross-section.svg", "serviceability.svg", "costs.svg"};
+
+// Pictures of an earlier run left in the folder would read as this
+// problem's: those this run does not draw go, and standard error says so.
+void remove_stale(const fs::path& dir, const std::vector<std::string>& drawn) {
+  for (const char* name : kPictures) {
+    if (std::find(drawn.begin(), drawn.end(), name) != drawn.end()) continue;
+    std::error_code ec;
+    const fs::path path = dir / name;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) continue;
+    if (fs::remove(path, ec))
+      say_error("tolvan draw", visible(path.string()) + ": removed, a picture of an earlier run that this problem does not have");
+    else
+      throw std::runtime_error(path.string() + ": a picture of an earlier run, cannot be removed (" + ec.message() + ")");
+  }
+}
+
+int draw(const DrawOptions& o) {
+  const auto files = expand_inputs({o.input});
+  if (files.size() != 1)
+    throw std::runtime_error(o.input + ": draw takes one problem file (for several, use tolvan report)");
+  Loaded l = load_problem(files.front());
+  const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
+  if (a.result.status != engine::Status::Ok) {
+    say_error("tolvan draw", files.front().string() + ": " +
+                                 (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
+                                 "\n" + a.result.message);
+    remove_stale(o.out_dir, {});
+    return 2;
+  }
+  if (a.result.shape.pavement == engine::Pavement::Analysis) {
+    say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
+    remove_stale(o.out_dir, {});
+    return 0;
+  }
+  make_folder(o.out_dir);
+  const fs::path dir = o.out_dir;
+  const std::pair<const char*, std::string> pictures[] = {
+      {"cross-section.svg", cross_section(a.result)},
+      {"serviceability.svg", serviceability_svg(a)},
+      {"costs.svg", costs_svg(a)},
+  };
+  std::vector<std::string> drawn;
+  for (const auto& [name, svg] : pictures)
+    if (!svg.empty()) drawn.emplace_back(name);
+  remove_stale(dir, drawn);
+  for (const auto& [name, svg] : pictures) {
+    if (svg.empty()) continue;
+    write_svg(dir / name, svg);
+    std::printf("%s\n", visible((dir / name).string()).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+void add_draw(CLI::App& app, Status& status) {
+  auto opts = std::make_shared<DrawOptions>();
+  auto* cmd = app.add_subcommand("draw", "The pictures of one problem as SVG files: cross-section.svg, "
+                                         "serviceability.svg and costs.svg, as the page of tolvan report shows them");
+  cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
+  cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
+      ->capture_default_str();
+  cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
+              "problem does not have are removed (standard error names them).\n"
+              "Exit status: 0 drawn (an analysis-only problem has nothing to draw), 2 the problem had a read or "
+              "design failure (nothing drawn), 1 a usage or file error.");
+  on_run(cmd, status, [opts] { return draw(*opts); });
+}
+
+}  // namespace tolvan::app

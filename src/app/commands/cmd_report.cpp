@@ -1,0 +1,113 @@
+// tolvan report: the pictures of one or more problems in one HTML page. Each
+// problem is solved on the workers; the page is written whole at the end.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "app/files/inputs.h"
+#include "app/render/page.h"
+#include "app/operations/pool.h"
+
+namespace tolvan::app {
+
+namespace {
+
+struct ReportOptions {
+  std::vector<std::string> inputs;
+  std::string output = "report.html";
+  unsigned threads = 0;
+  bool quiet = false;
+};
+
+void write_text(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      throw std::runtime_error("standard output cannot be written");
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error(path + ": cannot be written");
+}
+
+int report(const ReportOptions& o) {
+  const auto files = expand_inputs(o.inputs);
+  if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  InputFiles(files).refuse(o.output, "the page");
+  std::vector<std::optional<Alternative>> all(files.size());
+  std::vector<std::string> errors(files.size());
+  auto work = [&](std::size_t i) -> bool {
+    try {
+      Loaded l = load_problem(files[i]);
+      all[i] = evaluate(files[i].string(), std::move(l.problem), std::move(l.note));
+      return all[i]->result.status != engine::Status::Ok;
+    } catch (const std::exception& e) {
+      errors[i] = e.what();
+      return true;
+    }
+  };
+  std::vector<Alternative> page;
+  std::size_t failed = 0;
+  bool unreadable = false;
+  auto consume = [&](std::size_t i) {
+    if (!errors[i].empty()) {
+      say_error("tolvan report", errors[i]);
+      unreadable = true;
+      return;
+    }
+    if (all[i]->result.status != engine::Status::Ok) {
+      ++failed;
+      say_error("tolvan report", files[i].string() + ": " +
+                                     (all[i]->result.status == engine::Status::ReadFailure ? "read failure"
+                                                                                            : "design failure"));
+    }
+    page.push_back(std::move(*all[i]));
+    all[i].reset();
+  };
+  PoolOptions po;
+  po.threads = o.threads;
+  po.progress = !o.quiet;
+  const PoolSummary s = run_pool(files.size(), po, work, consume);
+  if (page.empty())
+    throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
+                                           : "no input could be read as a problem: no page written");
+  write_text(o.output, page_html(page));
+  if (s.interrupted) {
+    std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
+                 s.done, files.size());
+    return 130;
+  }
+  if (unreadable) return 1;
+  return failed > 0 ? 2 : 0;
+}
+
+}  // namespace
+
+void add_report(CLI::App& app, Status& status) {
+  auto opts = std::make_shared<ReportOptions>();
+  auto* cmd = app.add_subcommand(
+      "report", "One HTML page of pictures for one or more problems: the cross-section to scale, the serviceability "
+                "over time, the costs over time and the report of TOLVAN1A; several problems are compared first");
+  cmd->add_option("INPUT", opts->inputs,
+                  "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
+                  "*.toml files")
+      ->required();
+  cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
+  add_pool_options(cmd, opts->threads, opts->quiet);
+  cmd->footer(
+      "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
+      "Letter. A problem that fails is on the page with its failure message.\n"
+      "Exit status: 0 every problem solved, 2 some problem had a read or design failure (the page is written), "
+      "1 a usage or file error (an input that cannot be read at all is left off the page), 130 stopped by Ctrl-C "
+      "after the problems under way (the page holds those done).");
+  on_run(cmd, status, [opts] { return report(*opts); });
+}
+
+}  // namespace tolvan::app

@@ -1,0 +1,252 @@
+// tolvan run: many problems in one go. Each problem is solved in process on
+// the workers; one writer (the pool's consumer, on the main thread) takes the
+// results in input order, writes each problem's three files, exactly as
+// TOLVAN1A writes them for that input, into DIR/<input name without
+// extension>/, and adds the problem's row to the results table.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "app/files/inputs.h"
+#include "app/operations/pool.h"
+#include "app/render/table.h"
+
+namespace tolvan::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunOptions {
+  std::vector<std::string> inputs;
+  std::string out_dir = ".";
+  unsigned threads = 0;
+  bool quiet = false;
+  std::string table;  // empty: DIR/results.csv
+  std::string json;   // empty: none
+};
+
+// A file written with one write, created anew. A regular file of that name
+// is removed and made again rather than emptied in place: emptying it makes
+// the file system write it out at its closing, which made a second run into
+// the same folder several times slower than the first. A file its user may
+// not write is refused, not removed; a link or a device is written through.
+// Throws naming the file.
+void write_whole(const std::string& path, const std::string& bytes) {
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::access(path.c_str(), W_OK) != 0)
+      throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
+    // Made exclusively: another run making the file in between is an error.
+    if (::unlink(path.c_str()) == 0) flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST)
+    throw std::runtime_error(path + ": made by another run at the same time (run them into different folders)");
+  if (fd < 0) throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw std::runtime_error(path + ": cannot be written (" + std::strerror(e) + ")");
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
+}
+
+void make_dir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  }
+  throw std::runtime_error(path + ": cannot be made a folder (" + std::strerror(errno) + ")");
+}
+
+// A results file, or standard output for "-", written whole at the end.
+class Sink {
+ public:
+  explicit Sink(const std::string& path) : path_(path) {}
+  void add(const std::string& s) { text_ += s; }
+  void finish() {
+    if (path_ == "-") {
+      // A closed or full standard output, or a reader gone, is a failure.
+      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+      if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        const int e = errno;
+        std::clearerr(stdout);  // said here, not again on the way out
+        throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+      }
+    } else {
+      write_whole(path_, text_);
+    }
+  }
+
+ private:
+  std::string path_;
+  std::string text_;
+};
+
+// Each problem's output folder is named after its input without the
+// extension; two inputs of one name would write into the same folder.
+void refuse_same_names(const std::vector<fs::path>& files) {
+  std::map<std::string, fs::path> seen;
+  for (const fs::path& f : files) {
+    const std::string stem = f.stem().string();
+    // "..DAT" would write into DIR itself, "...DAT" above it.
+    if (stem.empty() || stem == "." || stem == "..")
+      throw std::runtime_error(f.string() + ": its name without the extension (\"" + stem +
+                               "\") cannot name its folder of results: rename it");
+    auto [it, fresh] = seen.emplace(stem, f);
+    if (!fresh)
+      throw std::runtime_error(it->second.string() + " and " + f.string() + " would both write to the folder " +
+                               stem + "/: rename one of them or run them apart");
+  }
+}
+
+struct Done {
+  Row row;
+  std::optional<engine::Texts> texts;
+  bool loaded = true;  // false: the file could not be read as a problem at all
+};
+
+int run(const RunOptions& o) {
+  if (o.table == "-" && o.json == "-")
+    throw std::runtime_error("--table - and --json - cannot both go to standard output");
+  const std::vector<fs::path> files = expand_inputs(o.inputs);
+  if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  refuse_same_names(files);
+  const std::string dir = o.out_dir;
+  make_folder(dir);
+  // The table and the JSON are written at the end: a folder missing for them
+  // is said before anything is solved, not after.
+  for (const auto& [option, path] : {std::pair{"--table", o.table}, std::pair{"--json", o.json}}) {
+    if (path.empty() || path == "-") continue;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent))
+      throw std::runtime_error(std::string(option) + " " + path + ": the folder " + parent.string() +
+                               " does not exist");
+  }
+
+  const InputFiles inputs(files);
+  const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
+  if (table_path != "-") inputs.refuse(table_path, "the results table");
+  if (!o.json.empty() && o.json != "-") inputs.refuse(o.json, "the JSON results");
+
+  Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
+  std::optional<Sink> json_sink;
+  if (!o.json.empty()) json_sink.emplace(o.json);
+  nlohmann::json json_rows = nlohmann::json::array();
+
+  table.add(csv_line(result_header()));
+
+  std::vector<std::optional<Done>> results(files.size());
+  auto work = [&](std::size_t i) -> bool {
+    Done d;
+    d.row.input = files[i].string();
+    try {
+      Loaded l = load_problem(files[i]);
+      d.row.note = std::move(l.note);
+      engine::Result r = engine::solve(l.problem, {.texts = true});
+      d.texts = std::move(r.texts);
+      r.texts.reset();
+      d.row.result = std::move(r);
+    } catch (const std::exception& e) {
+      d.loaded = false;
+      d.row.result.status = engine::Status::ReadFailure;
+      d.row.result.message = e.what();
+    }
+    const bool failed = d.row.result.status != engine::Status::Ok;
+    results[i] = std::move(d);
+    return failed;
+  };
+
+  std::size_t failed = 0, unloadable = 0;
+  std::optional<std::string> write_error;
+  auto consume = [&](std::size_t i) {
+    Done& d = *results[i];
+    if (d.row.result.status != engine::Status::Ok) ++failed;
+    if (!d.loaded) {
+      ++unloadable;
+      say_error("tolvan run", d.row.result.message);
+    }
+    if (d.texts && !write_error) {
+      try {
+        const std::string folder = dir + "/" + files[i].stem().string();
+        make_dir(folder);
+        for (const char* f : {"/TOLVAN1P.DAT", "/TOLVAN1S.DAT", "/TOLVAN1X.DAT"})
+          inputs.refuse(folder + f, "the problem's output file");
+        write_whole(folder + "/TOLVAN1P.DAT", d.texts->report);
+        write_whole(folder + "/TOLVAN1S.DAT", d.texts->summary);
+        write_whole(folder + "/TOLVAN1X.DAT", d.texts->trace);
+      } catch (const std::exception& e) {
+        write_error = e.what();
+      }
+    }
+    table.add(csv_line(result_cells(d.row)));
+    if (json_sink) json_rows.push_back(result_json(d.row));
+    results[i].reset();
+  };
+
+  PoolOptions po;
+  po.threads = o.threads;
+  po.progress = !o.quiet;
+  const PoolSummary s = run_pool(files.size(), po, work, consume);
+
+  table.finish();
+  if (json_sink) {
+    json_sink->add(json_rows.dump(2) + "\n");
+    json_sink->finish();
+  }
+  std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s\n", s.done, s.done == 1 ? "" : "s", failed, s.seconds,
+               s.interrupted ? " (interrupted: the table holds the problems done)" : "");
+  if (write_error) throw std::runtime_error(*write_error);
+  if (s.interrupted) return 130;
+  if (unloadable > 0) return 1;
+  return failed > 0 ? 2 : 0;
+}
+
+}  // namespace
+
+void add_run(CLI::App& app, Status& status) {
+  auto opts = std::make_shared<RunOptions>();
+  auto* cmd = app.add_subcommand("run", "Solve many problems at once: each problem's three files, as TOLVAN1A "
+                                        "writes them, and one results table for all");
+  cmd->add_option("INPUT", opts->inputs,
+                  "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
+                  "*.toml files")
+      ->required();
+  cmd->add_option("-o,--output", opts->out_dir,
+                  "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "
+                  "DIR/<input name without extension>/")
+      ->capture_default_str();
+  add_pool_options(cmd, opts->threads, opts->quiet);
+  cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
+  cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
+  cmd->footer(
+      "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
+      "of the same name without extension are refused (their folders would be one).\n"
+      "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 1 a usage or file error "
+      "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
+      "way (their files and the table of those done are written).");
+  on_run(cmd, status, [opts] { return run(*opts); });
+}
+
+}  // namespace tolvan::app

@@ -1,0 +1,74 @@
+// tolvan: the companion command of TOLVAN1A. It runs many problems at once,
+// checks an input before it is trusted, converts problems to and from a
+// readable format, sweeps uncertain inputs and draws the results.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "app/commands/commands.h"
+#include "app/text/visible.h"
+#include "tolvan/engine.h"
+
+namespace {
+
+// Standard input, output and error, when one is closed, are /dev/null: else
+// the first file opened would take its number and receive what is meant for
+// the console. Standard output is opened for reading only, so that whatever
+// is written to it fails and the exit status says so (it may carry a table).
+void open_closed_standard_files() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int got = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) {
+        ::dup2(got, fd);
+        ::close(got);
+      }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  open_closed_standard_files();
+  // Beyond a file-size limit a write fails (EFBIG) and is reported, rather
+  // than the signal ending the program with files half written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  CLI::App app{"tolvan: run, check, convert and write pavement design problems of TOLVAN1A; sweep, optimise and draw "
+               "them", "tolvan"};
+  app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
+  app.require_subcommand(1);
+  app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "
+             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report). Messages go to "
+             "standard error. See README.md.");
+  tolvan::app::Status status;
+  tolvan::app::add_run(app, status);
+  tolvan::app::add_check(app, status);
+  tolvan::app::add_convert(app, status);
+  tolvan::app::add_new(app, status);
+  tolvan::app::add_sweep(app, status);
+  tolvan::app::add_optimise(app, status);
+  tolvan::app::add_report(app, status);
+  tolvan::app::add_draw(app, status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    tolvan::app::say_error("tolvan", e.what());
+    return 1;
+  }
+  // What standard output could not take is a failure, whatever the command.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int e = errno;
+    tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+    if (status.code == 0 || status.code == 3) return 1;
+  }
+  return status.code;
+}

@@ -1,0 +1,135 @@
+#include "app/files/inputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+#include "app/operations/toml_problem.h"
+
+namespace tolvan::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool problem_file(const fs::path& p) {
+  const std::string e = p.extension().string();
+  return e == ".DAT" || e == ".dat" || e == ".toml";
+}
+
+}  // namespace
+
+std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
+  std::vector<fs::path> out;
+  for (const std::string& a : args) {
+    const fs::path p(a);
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+      std::vector<fs::path> in;
+      for (const auto& e : fs::directory_iterator(p))
+        if (e.is_regular_file() && problem_file(e.path()) && e.path().filename() != "TOLVAN1N.DAT" &&
+            e.path().filename() != "TOLVAN1P.DAT" && e.path().filename() != "TOLVAN1S.DAT" &&
+            e.path().filename() != "TOLVAN1X.DAT")
+          in.push_back(e.path());
+      std::sort(in.begin(), in.end());
+      out.insert(out.end(), in.begin(), in.end());
+    } else if (fs::exists(p, ec)) {
+      out.push_back(p);
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+      // A loop of symbolic links, a folder that may not be searched.
+      throw std::runtime_error(a + ": cannot be read (" + ec.message() + ")");
+    } else {
+      throw std::runtime_error(a + ": no such file or folder");
+    }
+  }
+  return out;
+}
+
+InputFiles::InputFiles(const std::vector<fs::path>& files) {
+  for (const fs::path& f : files) {
+    struct stat st {};
+    if (::stat(f.c_str(), &st) == 0) ids_.insert({st.st_dev, st.st_ino});
+  }
+}
+
+void InputFiles::refuse(const std::string& path, const char* what) const {
+  if (path.empty() || path == "-") return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ids_.count({st.st_dev, st.st_ino}))
+    throw std::runtime_error(path + ": " + what + " would replace an input of this run");
+}
+
+void make_folder(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (fs::is_directory(path)) return;
+  const std::string why = fs::exists(path) ? "a file of that name is in the way" : ec ? ec.message() : "unknown";
+  throw std::runtime_error(path.string() + ": cannot be made a folder (" + why + ")");
+}
+
+std::string read_file(const fs::path& path) {
+  const std::string name = path.string();
+  auto failure = [&](int e) { return std::runtime_error(name + ": cannot be read (" + std::strerror(e) + ")"); };
+  // Only a regular file: a FIFO would wait for a writer, /dev/zero never end.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) throw failure(errno);
+  if (S_ISDIR(st.st_mode)) throw std::runtime_error(name + ": is a folder, not a problem file");
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error(name + ": is not a regular file (a device, FIFO or socket)");
+  if (st.st_size > kLargestInput)
+    throw std::runtime_error(name + ": is " + std::to_string(st.st_size) + " bytes; a problem file is at most " +
+                             std::to_string(kLargestInput) + " bytes");
+  // Opened without waiting, should it have become a FIFO since.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw failure(errno);
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw failure(e);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(kLargestInput)) {
+      ::close(fd);
+      throw std::runtime_error(name + ": grew beyond " + std::to_string(kLargestInput) +
+                               " bytes while it was read; a problem file is at most that");
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::optional<std::string> lf_as_crlf(const std::string& text) {
+  if (text.find('\n') == std::string::npos || text.find("\r\n") != std::string::npos) return std::nullopt;
+  std::string t;
+  t.reserve(text.size() + text.size() / 40);
+  for (char c : text) {
+    if (c == '\n') t += '\r';
+    t += c;
+  }
+  return t;
+}
+
+Loaded load_problem(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (path.extension() == ".toml") return {problem_from_toml(path), ""};
+  std::string text = read_file(path);
+  std::string note;
+  if (auto t = lf_as_crlf(text)) {
+    text = std::move(*t);
+    note = "LF line ends read as CR LF";
+  }
+  return {engine::Problem::read(std::move(text), name), note};
+}
+
+}  // namespace tolvan::app

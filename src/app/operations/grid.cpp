@@ -1,0 +1,309 @@
+#include "app/operations/grid.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace tolvan::app {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+double parse_number(std::string_view text, const std::string& option) {
+  const std::string t = trim(text);
+  double v = 0;
+  const char* first = t.data();
+  if (!t.empty() && t[0] == '+') ++first;
+  const auto r = std::from_chars(first, t.data() + t.size(), v);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v))
+    throw std::runtime_error("--vary " + option + ": \"" + t + "\" is not a number");
+  return v;
+}
+
+const engine::NamedInput& rmod(int k) {
+  return *engine::find_input("RMOD(" + std::to_string(k) + ")");
+}
+
+}  // namespace
+
+std::string trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+namespace {
+
+// The fewest digits that read back to the value, without an exponent for
+// the sizes inputs and results have ("100000", not "1e+05").
+template <typename T>
+std::string shortest_text(T v) {
+  char buf[400];
+  const T a = std::fabs(v);
+  const auto fmt = (v == 0 || (a >= T(1e-4) && a < T(1e15))) ? std::chars_format::fixed : std::chars_format::general;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string number_text(double v) { return shortest_text(v); }
+
+Target Target::parse(std::string_view name) {
+  Target t;
+  const std::string n = upper(trim(name));
+  if (n == "RMOD") return t;
+  t.input_ = engine::find_input(n);
+  if (!t.input_)
+    throw std::runtime_error("there is no input named " + n +
+                             " (see the table of named inputs; RMOD alone scales every season's modulus)");
+  if (t.input_->kind != engine::Kind::Real && t.input_->kind != engine::Kind::Integer)
+    throw std::runtime_error(n + " is a text or code, not a number: it cannot be varied");
+  return t;
+}
+
+void Target::bind(const engine::Problem& base) {
+  if (input_) {
+    if (base.record_of(*input_) == 0)
+      throw std::runtime_error(std::string(input_->name) + " is not part of this problem (" + base.shape().name() +
+                               ")");
+    base_ = std::make_shared<const engine::Problem>(base);
+    return;
+  }
+  moduli_.clear();
+  for (int k = 1; k <= 24; ++k) {
+    const double m = base.value(rmod(k).name);
+    if (m == 0) break;
+    moduli_.push_back(m);
+  }
+  if (moduli_.empty()) throw std::runtime_error("RMOD: the problem has no season with a roadbed modulus");
+}
+
+std::string Target::name() const { return input_ ? std::string(input_->name) : "RMOD"; }
+
+std::string Target::column() const {
+  if (!input_) return "RMOD factor";
+  std::string c(input_->name);
+  if (!input_->unit.empty()) c += " (" + std::string(input_->unit) + ")";
+  return c;
+}
+
+std::string Target::axis_label() const {
+  if (!input_) return "factor on the roadbed moduli of all seasons RMOD";
+  std::string m(input_->meaning);
+  if (const auto paren = m.find(" ("); paren != std::string::npos) m.erase(paren);
+  std::string c = m + " " + std::string(input_->name);
+  if (!input_->unit.empty()) c += " (" + std::string(input_->unit) + ")";
+  return c;
+}
+
+bool Target::whole() const { return input_ && (input_->unit == "years" || input_->kind == engine::Kind::Integer); }
+
+namespace {
+
+// Why the value cannot go into the input's columns: no text of that width
+// holds it, or the only text that does has lost it (a value too small for
+// the columns would be written as zero).
+std::optional<std::string> field_misfit(const engine::NamedInput& n, double value) {
+  const std::string columns =
+      "columns " + std::to_string(n.first_column) + "-" + std::to_string(n.first_column + n.width - 1);
+  const auto text = engine::field_text(n, value);
+  if (!text) return "does not fit " + columns + (n.kind == engine::Kind::Integer ? " as a whole number" : "");
+  const std::string mantissa = text->substr(0, text->find_first_of("Ee"));
+  if (value != 0 && mantissa.find_first_of("123456789") == std::string::npos)
+    return "does not fit " + columns + " (it would be written as zero)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Target::misfit(double value) const {
+  if (input_) {
+    if (auto why = field_misfit(*input_, value)) return std::string(input_->name) + " = " + number_text(value) + " " + *why;
+    return std::nullopt;
+  }
+  if (!(value > 0)) return "RMOD factor " + number_text(value) + " is not positive";
+  for (std::size_t k = 0; k < moduli_.size(); ++k) {
+    const engine::NamedInput& n = rmod(static_cast<int>(k + 1));
+    if (auto why = field_misfit(n, value * moduli_[k]))
+      return "RMOD factor " + number_text(value) + ": " + std::string(n.name) + " = " +
+             number_text(value * moduli_[k]) + " " + *why;
+  }
+  return std::nullopt;
+}
+
+
+
+void Target::apply(engine::Problem& p, double value) const {
+  if (input_) {
+    p.set(input_->name, value);
+    return;
+  }
+  // Each season's set refuses a modulus its columns cannot hold.
+  if (!(value > 0)) throw engine::InputError("RMOD", "RMOD factor " + number_text(value) + " is not positive");
+  // One season at a time: each is a number in its columns that decides
+  // nothing about the records read, which the problem writes in place.
+  for (std::size_t k = 0; k < moduli_.size(); ++k) p.set(rmod(static_cast<int>(k + 1)).name, value * moduli_[k]);
+}
+
+bool Target::is_part(const engine::Problem& p) const { return !input_ || p.record_of(*input_) != 0; }
+
+double Target::stored_in(const engine::Problem& p, double value) const {
+  if (!input_) return value;
+  if (is_part(p)) return p.value(input_->name);
+  // Not read in this variant: what its columns read as in the problem
+  // where it is part.
+  if (!base_) return value;
+  engine::Problem probe = *base_;
+  probe.set(input_->name, value);
+  return probe.value(input_->name);
+}
+
+std::string Target::cell(double stored) const {
+  if (!input_) return number_text(stored);
+  return shortest_text(static_cast<float>(stored));
+}
+
+Vary parse_vary(std::string_view option) {
+  const std::string opt(option);
+  const std::size_t eq = opt.find('=');
+  if (eq == std::string::npos)
+    throw std::runtime_error("--vary " + opt + ": give NAME=FROM:TO:COUNT or NAME=v1,v2,...");
+  Vary v{Target::parse(opt.substr(0, eq)), {}, {}};
+  const std::string rest = opt.substr(eq + 1);
+  if (rest.find(':') != std::string::npos) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t c = rest.find(':', at);
+      parts.push_back(rest.substr(at, c == std::string::npos ? std::string::npos : c - at));
+      if (c == std::string::npos) break;
+      at = c + 1;
+    }
+    if (parts.size() != 3) throw std::runtime_error("--vary " + opt + ": a range is FROM:TO:COUNT");
+    const double from = parse_number(parts[0], opt);
+    const double to = parse_number(parts[1], opt);
+    const double count = parse_number(parts[2], opt);
+    if (count < 1 || count != std::floor(count) || count > 1e6)
+      throw std::runtime_error("--vary " + opt + ": COUNT must be a whole number from 1 to 1000000");
+    const auto n = static_cast<std::size_t>(count);
+    if (n == 1 && from != to) throw std::runtime_error("--vary " + opt + ": one value needs FROM equal to TO");
+    // Between the ends as far apart as -1e308 and 1e308, whose difference
+    // is no number, each value is a weighted mean of the two.
+    const bool wide = !std::isfinite(to - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = n == 1 ? 0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      v.values.push_back(n == 1       ? from
+                         : i + 1 == n ? to
+                         : wide       ? from * (1 - t) + to * t
+                                      : from + (to - from) * static_cast<double>(i) / static_cast<double>(n - 1));
+    }
+  } else {
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t c = rest.find(',', at);
+      v.values.push_back(parse_number(rest.substr(at, c == std::string::npos ? std::string::npos : c - at), opt));
+      if (c == std::string::npos) break;
+      at = c + 1;
+    }
+  }
+  return v;
+}
+
+void bind_vary(Vary& v, const engine::Problem& base) {
+  v.target.bind(base);
+  v.stored.clear();
+  // Every value that does not fit is named at once, not only the first.
+  std::vector<std::string> misfits;
+  for (double x : v.values)
+    if (auto why = v.target.misfit(x)) misfits.push_back(*why);
+  if (!misfits.empty()) {
+    std::string m = "--vary " + v.target.name() + ": ";
+    const std::size_t shown = std::min<std::size_t>(misfits.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i) m += (i ? "; " : "") + misfits[i];
+    if (misfits.size() > shown) m += "; and " + std::to_string(misfits.size() - shown) + " more values";
+    throw std::runtime_error(m);
+  }
+  for (double x : v.values) {
+    engine::Problem probe = base;
+    try {
+      v.target.apply(probe, x);
+    } catch (const engine::InputError& e) {
+      throw std::runtime_error("--vary " + v.target.name() + ": " + e.what());
+    }
+    v.stored.push_back(v.target.stored_in(probe, x));
+  }
+}
+
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base) {
+  Grid g;
+  for (const std::string& o : options) {
+    Vary v = parse_vary(o);
+    for (const Vary& w : g.vary) {
+      const std::string a = w.target.name(), b = v.target.name();
+      const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
+      if (a == b) throw std::runtime_error("--vary " + b + " is given twice");
+      if (season) throw std::runtime_error("--vary " + a + " and " + b + " both set a season's roadbed modulus");
+    }
+    bind_vary(v, base);
+    g.vary.push_back(std::move(v));
+  }
+  return g;
+}
+
+std::vector<Setting> Grid::settings(std::size_t i) const {
+  const std::vector<std::size_t> idx = indices(i);
+  std::vector<Setting> s;
+  s.reserve(vary.size());
+  for (std::size_t k = 0; k < vary.size(); ++k) s.push_back({&vary[k].target, vary[k].values[idx[k]]});
+  return s;
+}
+
+std::size_t Grid::size() const {
+  std::size_t n = vary.empty() ? 0 : 1;
+  for (const Vary& v : vary) n *= v.values.size();
+  return n;
+}
+
+std::vector<std::size_t> Grid::indices(std::size_t i) const {
+  std::vector<std::size_t> idx(vary.size());
+  for (std::size_t k = vary.size(); k-- > 0;) {
+    idx[k] = i % vary[k].values.size();
+    i /= vary[k].values.size();
+  }
+  return idx;
+}
+
+std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings) {
+  std::vector<const Setting*> waiting;
+  for (const Setting& s : settings) {
+    if (s.target->is_part(p)) s.target->apply(p, s.value);
+    else waiting.push_back(&s);
+  }
+  bool progress = true;
+  while (!waiting.empty() && progress) {
+    progress = false;
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if ((*it)->target->is_part(p)) {
+        (*it)->target->apply(p, (*it)->value);
+        it = waiting.erase(it);
+        progress = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::vector<std::string> skipped;
+  for (const Setting* s : waiting) skipped.push_back(s->target->name());
+  return skipped;
+}
+
+}  // namespace tolvan::app

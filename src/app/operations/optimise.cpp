@@ -1,0 +1,318 @@
+#include "app/operations/optimise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "app/render/chart.h"
+
+namespace tolvan::app {
+
+namespace {
+
+bool is_whole_years(const Target& t) { return t.whole(); }
+
+std::string with_thousands(unsigned long long n) {
+  std::string s = std::to_string(n);
+  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), 1, ',');
+  return s;
+}
+
+// The value index of v among the sorted values.
+int position(const std::vector<double>& sorted, double v) {
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), v);
+  return static_cast<int>(it - sorted.begin());
+}
+
+// Whole years from 5 while below `to`, then `to` itself.
+std::vector<double> periods_up_to(double to) {
+  std::vector<double> v;
+  for (double y = 5; y < to; y += 1) v.push_back(y);
+  v.push_back(to);
+  return v;
+}
+
+std::string cost_text(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  return buf;
+}
+
+}  // namespace
+
+Objective parse_objective(std::string_view text) {
+  if (text == "total") return Objective::Total;
+  if (text == "initial") return Objective::Initial;
+  throw std::runtime_error("--objective " + std::string(text) + ": give total or initial");
+}
+
+std::string objective_name(Objective o) {
+  return o == Objective::Total ? "total net present value" : "initial construction cost";
+}
+
+float objective_of(const engine::Result& r, Objective o) {
+  return o == Objective::Total ? r.costs.total : r.costs.initial_construction;
+}
+
+std::vector<Setting> Plan::settings(std::size_t candidate) const {
+  std::vector<Setting> s;
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    const int k = index(candidate, a);
+    if (k >= 0) s.push_back({&axes[a].target, axes[a].values[static_cast<std::size_t>(k)]});
+  }
+  return s;
+}
+
+void Plan::add(std::span<const int> indices) {
+  points_.insert(points_.end(), indices.begin(), indices.end());
+  ++count_;
+}
+
+Plan grid_plan(std::span<const std::string> options, const engine::Problem& base) {
+  if (options.empty()) throw std::runtime_error("no --vary given");
+  Plan plan;
+  // The number of combinations first: a grid too large is refused before
+  // its values are checked one by one.
+  unsigned long long n = 1;
+  bool overflow = false;
+  long double approx = 1;
+  for (const std::string& o : options) {
+    const auto k = static_cast<unsigned long long>(parse_vary(o).values.size());
+    approx *= static_cast<long double>(k);
+    if (__builtin_mul_overflow(n, k, &n)) overflow = true;
+  }
+  if (overflow || n > kMaxCandidates) {
+    char buf[64];
+    if (overflow) std::snprintf(buf, sizeof buf, "about %.3Le", approx);
+    const std::string count = overflow ? std::string(buf) : with_thousands(n);
+    throw std::runtime_error("the grid has " + count + " candidates; at most " + with_thousands(kMaxCandidates) +
+                             " are solved: narrow the ranges or lower the counts");
+  }
+  // Then every value checked against the problem, and no input varied twice.
+  plan.axes = make_grid(options, base).vary;
+  std::vector<int> idx(plan.axes.size());
+  for (unsigned long long i = 0; i < n; ++i) {
+    unsigned long long r = i;
+    for (std::size_t a = plan.axes.size(); a-- > 0;) {
+      const auto k = plan.axes[a].values.size();
+      idx[a] = static_cast<int>(r % k);
+      r /= k;
+    }
+    plan.add(idx);
+  }
+  std::string d;
+  for (const Vary& v : plan.axes) {
+    if (!d.empty()) d += ", ";
+    d += v.target.name() + " " + v.target.cell(v.stored.front());
+    if (v.values.size() > 1) d += " to " + v.target.cell(v.stored.back()) + " (" + std::to_string(v.values.size()) + " values)";
+  }
+  plan.description = d;
+  return plan;
+}
+
+Plan strategy_plan(const engine::Problem& base) {
+  const engine::Shape shape = base.shape();
+  if (shape.pavement == engine::Pavement::Analysis)
+    throw std::runtime_error("an analysis-only problem designs no pavement: there is no strategy to choose (give --vary)");
+  const bool rigid = shape.pavement == engine::Pavement::Rigid;
+  const std::string initial = rigid ? "PPRIP" : "PPFIP";
+  const double period = base.value("PERIOD");
+  const std::vector<double> initials = periods_up_to(period);
+
+  // The problem as it stands may have no overlay (its initial pavement
+  // serving the whole analysis period): an initial period shorter than the
+  // analysis period needs the overlay records all the same.
+  engine::Problem with_overlay = base;
+  if (initials.size() > 1 && shape.overlay == engine::OverlayKind::None) {
+    with_overlay.set(initial, initials.front());
+    if (!with_overlay.ok())
+      throw std::runtime_error(base.file_name() + ": its initial pavement serves the whole analysis period and it has "
+                               "no overlay records, so no shorter initial period can be solved; add the overlay "
+                               "code, overlay and overlay cost records, or give --vary");
+  }
+  const bool flexible_overlay = initials.size() > 1 && with_overlay.shape().overlay == engine::OverlayKind::Flexible;
+
+  Plan plan;
+  plan.axes.push_back(Vary{Target::parse(initial), initials, {}});
+  bind_vary(plan.axes[0], base);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s in whole years from 5 to the analysis period (%s years)", initial.c_str(),
+                number_text(period).c_str());
+  plan.description = buf;
+  if (!flexible_overlay) {
+    for (int i = 0; i < static_cast<int>(initials.size()); ++i) plan.add(std::span<const int>(&i, 1));
+    return plan;
+  }
+  // The first overlay's periods: those of every initial period together.
+  std::vector<double> overlays;
+  // What is left of the analysis period after an initial period, and the
+  // first overlay's periods asked for it. A rigid initial pavement gets no
+  // second overlay: its first overlay serves all that is left, and a shorter
+  // period would only design it for less traffic than it carries.
+  auto left_after = [&](double p) { return static_cast<double>(static_cast<float>(period) - static_cast<float>(p)); };
+  auto overlay_periods = [&](double p) {
+    return rigid ? std::vector<double>{left_after(p)} : periods_up_to(left_after(p));
+  };
+  for (double p : initials)
+    if (p < period)
+      for (double q : overlay_periods(p)) overlays.push_back(q);
+  std::sort(overlays.begin(), overlays.end());
+  overlays.erase(std::unique(overlays.begin(), overlays.end()), overlays.end());
+  plan.axes.push_back(Vary{Target::parse("PPFOV1"), overlays, {}});
+  bind_vary(plan.axes[1], with_overlay);
+  if (rigid) {
+    plan.description += ", PPFOV1 what is left of it";
+    plan.chart_axes = 1;
+  } else {
+    plan.description += ", PPFOV1 in whole years from 5 to what is left";
+  }
+  for (std::size_t i = 0; i < initials.size(); ++i) {
+    if (initials[i] >= period) {
+      const int idx[2] = {static_cast<int>(i), -1};
+      plan.add(idx);
+      continue;
+    }
+    for (double q : overlay_periods(initials[i])) {
+      const int idx[2] = {static_cast<int>(i), position(overlays, q)};
+      plan.add(idx);
+    }
+  }
+  return plan;
+}
+
+std::optional<std::string> unbuildable(const engine::Result& r) {
+  if (r.status != engine::Status::Ok) return std::nullopt;
+  for (std::size_t k = 0; k < r.layers.size(); ++k)
+    if (r.layers[k].thickness < 0)
+      return "not ranked: layer " + std::to_string(k + 1) + " comes out " + cost_text(r.layers[k].thickness) +
+             " in. thick (the specified layers above it give more than the structure needs)";
+  return std::nullopt;
+}
+
+Score score_of(std::size_t index, const Variant& v, Objective o) {
+  Score s;
+  s.index = index;
+  s.unbuildable = v.outcome == Outcome::Ok && unbuildable(v.result).has_value();
+  s.ok = v.outcome == Outcome::Ok && !s.unbuildable;
+  if (s.ok) {
+    s.objective = objective_of(v.result, o);
+    s.structure = structure_thickness(v.result);
+    s.overlays = overlay_thickness(v.result);
+  }
+  return s;
+}
+
+bool ranks_before(const Score& a, const Score& b) {
+  if (a.ok != b.ok) return a.ok;
+  if (a.ok) {
+    if (a.objective != b.objective) return a.objective < b.objective;
+    if (a.structure != b.structure) return a.structure < b.structure;
+    if (a.overlays != b.overlays) return a.overlays < b.overlays;
+  }
+  return a.index < b.index;
+}
+
+std::vector<std::size_t> ranking(std::vector<Score> scores) {
+  std::sort(scores.begin(), scores.end(), ranks_before);
+  std::vector<std::size_t> order;
+  order.reserve(scores.size());
+  for (const Score& s : scores) order.push_back(s.index);
+  return order;
+}
+
+std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartPoint> points,
+                           std::optional<std::size_t> winner) {
+  const std::string name = objective_name(o);
+  const std::string other = objective_name(o == Objective::Total ? Objective::Initial : Objective::Total);
+  const std::size_t n = std::min(points.size(), plan.size());
+  if (plan.chart_axes == 1 || plan.axes.size() == 1) {
+    const Vary& v = plan.axes[0];
+    chart::LineChart c;
+    c.title = "The " + name + " of each candidate; the least marked";
+    c.x.label = v.target.axis_label();
+    c.x.whole_ticks = is_whole_years(v.target);
+    c.y.label = "cost ($/SY)";
+    chart::Series main{name, {}, {}, true, false, false, {}, {}};
+    chart::Series second{other, {}, {}, true, true, false, {}, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = v.stored[static_cast<std::size_t>(plan.index(i, 0))];
+      main.x.push_back(x);
+      second.x.push_back(x);
+      main.y.push_back(points[i].ok ? points[i].objective : NAN);
+      second.y.push_back(points[i].ok ? points[i].other : NAN);
+      if (!points[i].ok) c.failed_x.push_back(x);
+    }
+    c.series = {std::move(main), std::move(second)};
+    if (winner && *winner < n)
+      c.highlight = chart::LineChart::Mark{v.stored[static_cast<std::size_t>(plan.index(*winner, 0))],
+                                           "least: " + cost_text(points[*winner].objective)};
+    return chart::line_chart(c);
+  }
+  const Vary& vx = plan.axes[0];
+  const Vary& vy = plan.axes[1];
+  chart::HeatMap h;
+  h.title = "The " + name + " ($/SY) of each candidate" +
+            (plan.axes.size() > 2 ? " (each cell the least over the other inputs)" : "") + "; the least outlined";
+  h.x.label = vx.target.axis_label();
+  h.x.whole_ticks = is_whole_years(vx.target);
+  h.y.label = vy.target.axis_label();
+  h.y.whole_ticks = is_whole_years(vy.target);
+  h.value.label = name + " ($/SY)";
+  h.contours = 4;
+  h.xs = vx.stored;
+  h.ys = vy.stored;
+  const std::size_t nx = h.xs.size(), ny = h.ys.size();
+  h.values.assign(nx * ny, NAN);
+  h.absent.assign(nx * ny, true);
+  std::vector<bool> solved(nx * ny, false), unbuilt(nx * ny, false);
+  // A candidate that does not write the second input (its initial pavement
+  // serves the whole analysis period) is the same whatever that input: it
+  // fills its column where no other candidate stands.
+  std::vector<std::size_t> whole_column;
+  auto put = [&](std::size_t k, const ChartPoint& p) {
+    h.absent[k] = false;
+    if (p.unbuildable) unbuilt[k] = true;
+    if (p.ok && (!solved[k] || p.objective < h.values[k])) {
+      h.values[k] = p.objective;
+      solved[k] = true;
+    }
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ix = plan.index(i, 0), iy = plan.index(i, 1);
+    if (ix < 0) continue;
+    if (iy < 0) {
+      whole_column.push_back(i);
+      continue;
+    }
+    put(static_cast<std::size_t>(iy) * nx + static_cast<std::size_t>(ix), points[i]);
+  }
+  for (std::size_t i : whole_column) {
+    const auto ix = static_cast<std::size_t>(plan.index(i, 0));
+    bool taken = false;
+    for (std::size_t iy = 0; iy < ny; ++iy) taken = taken || !h.absent[iy * nx + ix];
+    if (taken) continue;
+    for (std::size_t iy = 0; iy < ny; ++iy) put(iy * nx + ix, points[i]);
+  }
+  // The cost in each cell, where the cells are large enough to read it;
+  // contour lines only where they are not.
+  if (nx <= 24 && ny <= 30) {
+    h.cell_text.assign(nx * ny, "");
+    h.contours = 0;
+  }
+  for (std::size_t k = 0; k < h.cell_text.size(); ++k) {
+    if (h.absent[k]) continue;
+    char buf[32];
+    if (solved[k]) std::snprintf(buf, sizeof buf, "%.1f", h.values[k]);
+    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "layer<0" : "failed");
+    h.cell_text[k] = buf;
+  }
+  if (winner && *winner < n && plan.index(*winner, 0) >= 0) {
+    const int iy = plan.index(*winner, 1);
+    h.marked = std::make_pair(static_cast<std::size_t>(plan.index(*winner, 0)), iy < 0 ? std::size_t{0} : static_cast<std::size_t>(iy));
+  }
+  return chart::heat_map(h);
+}
+
+}  // namespace tolvan::app

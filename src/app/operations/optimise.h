@@ -1,0 +1,114 @@
+#pragma once
+// The least-cost design of `tolvan optimise`: the candidates (every
+// combination of the varied inputs, or the strategy question of how long
+// the initial pavement and the first overlay should serve), how candidates
+// are ranked, and the chart of the objective.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/operations/grid.h"
+#include "app/operations/variants.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// The most candidates one optimisation solves.
+inline constexpr std::size_t kMaxCandidates = 1000000;
+
+// What is minimised.
+enum class Objective {
+  Total,    // the total net present value (TNPV)
+  Initial,  // the initial construction cost (CCIP)
+};
+
+// "total" or "initial"; throws std::runtime_error for anything else.
+Objective parse_objective(std::string_view text);
+// "total net present value", "initial construction cost".
+std::string objective_name(Objective o);
+float objective_of(const engine::Result& r, Objective o);
+
+// The candidates: the varied inputs (axes) with their values, and for each
+// candidate the index of its value on each axis (-1: not written, as the
+// first overlay's period of a candidate whose initial pavement serves the
+// whole analysis period).
+class Plan {
+ public:
+  std::vector<Vary> axes;
+  std::string description;  // one line: what is varied, and how
+  // The axes the chart draws the objective against: 1 when the others
+  // follow from the first (a line chart), else a heat map of the first two.
+  std::size_t chart_axes = 2;
+
+  std::size_t size() const { return count_; }
+  int index(std::size_t candidate, std::size_t axis) const { return points_[candidate * axes.size() + axis]; }
+  // The values candidate i writes, in the order of the axes (pointing into
+  // `axes`: the plan must outlive them).
+  std::vector<Setting> settings(std::size_t candidate) const;
+  void add(std::span<const int> indices);
+
+ private:
+  std::size_t count_ = 0;
+  std::vector<int> points_;
+};
+
+// Every combination of the --vary options (the first outermost), checked
+// against the problem: more than kMaxCandidates combinations are refused
+// before any value is checked, with their number; a value that does not fit
+// its columns and an input varied twice are refused too. Throws
+// std::runtime_error.
+Plan grid_plan(std::span<const std::string> options, const engine::Problem& base);
+
+// The strategy question: the initial pavement's performance period (PPFIP
+// or PPRIP) in whole years from 5 up to the analysis period, the analysis
+// period itself included; with a flexible overlay, for each initial period
+// shorter than the analysis period, the first overlay's period PPFOV1 in
+// whole years from 5 up to what is left, what is left itself included (so an
+// initial period that leaves less than 5 years gets one overlay for what is
+// left). On a rigid initial pavement, which gets no second overlay, PPFOV1
+// is what is left alone. Throws std::runtime_error for an analysis-only
+// problem and for one
+// without the overlay records an initial period shorter than the analysis
+// period needs.
+Plan strategy_plan(const engine::Problem& base);
+
+// Why a solved candidate cannot be built, or nullopt: a layer whose
+// designed thickness comes out below zero (the specified layers above it
+// give more than the structure needs), whose cost would count as a credit.
+std::optional<std::string> unbuildable(const engine::Result& r);
+
+// A candidate as ranked: solved and buildable or not, its objective and its
+// thicknesses.
+struct Score {
+  std::size_t index = 0;
+  bool ok = false;           // solved and buildable: it takes part in the ranking
+  bool unbuildable = false;  // solved, but a layer comes out below zero
+  float objective = 0;
+  float structure = 0;  // the initial structure's thickness, in.
+  float overlays = 0;   // the overlays' thickness, in.
+};
+
+Score score_of(std::size_t index, const Variant& v, Objective o);
+// Whether a ranks before b: a ranked candidate before one that is not; then the
+// lower objective; on a tie the thinner initial structure, then the thinner
+// overlays, then the earlier candidate. Failed candidates keep their order.
+bool ranks_before(const Score& a, const Score& b);
+// The candidates' indices, best first, the failed ones last.
+std::vector<std::size_t> ranking(std::vector<Score> scores);
+
+// The chart of the objective: against the varied input (one axis) with the
+// winner marked, or a heat map over the first two axes (with more, each cell
+// the best over the others) with the winner's cell outlined.
+struct ChartPoint {
+  bool ok = false;
+  bool unbuildable = false;  // solved, a layer below zero
+  float objective = 0;
+  float other = 0;  // the other cost (initial construction for the total, and the other way)
+};
+std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartPoint> points,
+                           std::optional<std::size_t> winner);
+
+}  // namespace tolvan::app

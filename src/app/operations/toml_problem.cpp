@@ -1,0 +1,682 @@
+// The readable problem format (TOML). One table per part of the problem,
+// each key an input of the fixed-column file (lower case, an array for an
+// input with an index), its unit and meaning in a comment. The control codes
+// are words where that reads better; a code character other than the usual
+// one is kept as the one character itself, so that the columns come back
+// exactly. Reading checks every key, type and width and builds the fixed-
+// column text, which the engine then reads as TOLVAN1A would.
+#include "app/operations/toml_problem.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "app/files/inputs.h"
+#include "app/render/table.h"
+
+namespace tolvan::app {
+
+namespace {
+
+using engine::Kind;
+using engine::NamedInput;
+using engine::Shape;
+
+// A key of the format: its table, its name and the input (an array of
+// inputs NAME(1) .. NAME(count) when count > 1).
+struct Entry {
+  const char* table;
+  const char* key;
+  const char* input;
+  int count;
+};
+
+// Every key of every table, in the order they are written. The code keys
+// (pavement, growth, kind, remaining_life) are handled on their own.
+constexpr Entry kEntries[] = {
+    {"problem", "probno", "PROBNO", 1},
+    {"problem", "title", "TITLE", 2},
+    {"problem", "period", "PERIOD", 1},
+    {"roadway", "nlanes", "NLANES", 1},
+    {"roadway", "lanew", "LANEW", 1},
+    {"roadway", "shldw", "SHLDW", 1},
+    {"roadbed", "moduli", "RMOD", 24},
+    {"roadbed", "vr", "VR", 1},
+    {"roadbed", "ps", "PS", 1},
+    {"roadbed", "theta", "THETA", 1},
+    {"roadbed", "fhpsi", "FHPSI", 1},
+    {"roadbed", "pf", "PF", 1},
+    {"roadbed", "phi", "PHI", 1},
+    {"design", "reliab", "RELIAB", 1},
+    {"design", "ptdes", "PTDES", 1},
+    {"design", "ppfip", "PPFIP", 1},
+    {"design", "pprip", "PPRIP", 1},
+    {"design", "pifip", "PIFIP", 1},
+    {"design", "pirip", "PIRIP", 1},
+    {"design", "sofip", "SOFIP", 1},
+    {"design", "sorip", "SORIP", 1},
+    {"traffic", "growth_rate", "GROWTH", 1},
+    {"traffic", "esal0", "ESAL0", 1},
+    {"traffic", "ddf", "DDF", 1},
+    {"traffic", "ldf", "LDF", 1},
+    {"rigid", "sbtype", "SBTYPE", 1},
+    {"rigid", "thsb", "THSB", 1},
+    {"rigid", "esb", "ESB", 1},
+    {"rigid", "ucsb", "UCSB", 1},
+    {"rigid", "svsb", "SVSB", 1},
+    {"rigid", "pctype", "PCTYPE", 1},
+    {"rigid", "ec", "EC", 1},
+    {"rigid", "sc", "SC", 1},
+    {"rigid", "ucpcc", "UCPCC", 1},
+    {"rigid", "svpcc", "SVPCC", 1},
+    {"rigid", "aj", "AJ", 1},
+    {"rigid", "cd", "CD", 1},
+    {"rigid", "als", "ALS", 1},
+    {"overlay", "ppfov1", "PPFOV1", 1},
+    {"overlay", "pifov", "PIFOV", 1},
+    {"overlay", "sofov", "SOFOV", 1},
+    {"overlay", "ovtype", "OVTYPE", 1},
+    {"overlay", "aov", "AOV", 1},
+    {"overlay", "thmov", "THMOV", 1},
+    {"overlay", "pirov", "PIROV", 1},
+    {"overlay", "sorov", "SOROV", 1},
+    {"overlay", "rotype", "ROTYPE", 1},
+    {"overlay", "thmro", "THMRO", 1},
+    {"overlay", "ecov", "ECOV", 1},
+    {"overlay", "scov", "SCOV", 1},
+    {"overlay", "ajov", "AJOV", 1},
+    {"overlay", "bcov", "BCOV", 1},
+    {"overlay", "cdov", "CDOV", 1},
+    {"overlay", "alsov", "ALSOV", 1},
+    {"costs", "disrat", "DISRAT", 1},
+    {"costs", "ocfip", "OCFIP", 5},
+    {"costs", "ocrip", "OCRIP", 5},
+    {"costs", "ocfov", "OCFOV", 6},
+    {"costs", "ocrov", "OCROV", 6},
+};
+
+// The keys of each [[layer]] entry: the inputs NAME(k) of layer k.
+constexpr Entry kLayerEntries[] = {
+    {"layer", "laydes", "LAYDES", 1}, {"layer", "thspec", "THSPEC", 1}, {"layer", "acoef", "ACOEF", 1},
+    {"layer", "e", "E", 1},           {"layer", "dcoef", "DCOEF", 1},   {"layer", "ucost", "UCOST", 1},
+    {"layer", "salv", "SALV", 1},
+};
+constexpr int kLayers = 5;
+
+constexpr const char* kTables[] = {"problem", "roadway", "roadbed", "design", "traffic",
+                                   "layer",   "rigid",   "overlay", "costs"};
+
+// The code keys and their tables.
+struct CodeKey {
+  const char* table;
+  const char* key;
+};
+constexpr CodeKey kCodeKeys[] = {{"problem", "pavement"},   {"problem", "analysis_code"}, {"problem", "pavement_code"},
+                                 {"traffic", "growth"},     {"overlay", "kind"},          {"overlay", "remaining_life"}};
+
+std::string indexed(const char* name, int k) { return std::string(name) + "(" + std::to_string(k) + ")"; }
+
+const NamedInput& input_named(const std::string& name) {
+  const NamedInput* n = engine::find_input(name);
+  if (!n) throw std::logic_error("no input " + name);
+  return *n;
+}
+
+bool part_of(const NamedInput& n, const Shape& s) { return engine::record_of(n, s) != 0; }
+
+bool entry_in(const Entry& e, const Shape& s) {
+  return part_of(input_named(e.count > 1 ? indexed(e.input, 1) : e.input), s);
+}
+
+bool table_in(std::string_view t, const Shape& s) {
+  if (t == "layer") return s.pavement == engine::Pavement::Flexible;
+  for (const Entry& e : kEntries)
+    if (t == e.table && entry_in(e, s)) return true;
+  return false;
+}
+
+// ------------------------------------------------------------- writing
+
+// A TOML basic string of the bytes: quotes, backslashes and control
+// characters escaped. The bytes must be UTF-8 text.
+std::string quoted(const std::string& s, const std::string& what) {
+  std::string q = "\"";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      q += buf;
+    } else if (c < 0x80) {
+      q += static_cast<char>(c);
+    } else {
+      // A UTF-8 sequence whole, else the text cannot be written in TOML.
+      const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+      bool ok = more > 0;
+      for (int k = 1; ok && k <= more; ++k)
+        ok = i + static_cast<std::size_t>(k) < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+      if (!ok) throw std::runtime_error(what + " holds bytes that are not UTF-8 text: a TOML file cannot hold them");
+      q.append(s, i, static_cast<std::size_t>(more) + 1);
+      i += static_cast<std::size_t>(more);
+    }
+  }
+  return q + "\"";
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A 32-bit real in the fewest digits that read back to it, always as a TOML
+// float.
+std::string toml_real(double v) {
+  const float f = static_cast<float>(v);
+  std::string s = number(f);
+  if (s.find('e') != std::string::npos && std::fabs(f) >= 1e-6f && std::fabs(f) < 1e16f) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+    s.assign(buf, r.ptr);
+  }
+  if (s.find_first_of(".en") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string comment_of(const NamedInput& n) {
+  std::string c = "# ";
+  if (!n.unit.empty()) {
+    c += n.unit;
+    c += ": ";
+  }
+  c += n.meaning;
+  return c;
+}
+
+// Lines of "key = value" with their comments aligned.
+class Writer {
+ public:
+  void line(const std::string& code, const std::string& comment) {
+    lines_.push_back({code, comment});
+  }
+  void raw(const std::string& text) {
+    flush();
+    out_ += text;
+  }
+  std::string finish() {
+    flush();
+    return std::move(out_);
+  }
+
+ private:
+  void flush() {
+    std::size_t w = 0;
+    for (const auto& l : lines_)
+      if (!l.second.empty() && l.first.size() < 48) w = std::max(w, l.first.size());
+    for (const auto& l : lines_) {
+      out_ += l.first;
+      if (!l.second.empty()) {
+        out_.append(l.first.size() < w ? w - l.first.size() : 0, ' ');
+        out_ += "  ";
+        out_ += l.second;
+      }
+      out_ += '\n';
+    }
+    lines_.clear();
+  }
+  std::vector<std::pair<std::string, std::string>> lines_;
+  std::string out_;
+};
+
+std::string value_text(const engine::Problem& p, const NamedInput& n) {
+  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)), std::string(n.name));
+  if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
+  return toml_real(p.value(n.name));
+}
+
+void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
+  if (e.count == 1) {
+    const NamedInput& n = input_named(e.input);
+    w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+    return;
+  }
+  if (std::string_view(e.input) == "RMOD") {
+    // The seasons on one line, up to the last that is not zero.
+    int last = 0;
+    for (int k = 1; k <= e.count; ++k)
+      if (p.value(indexed(e.input, k)) != 0) last = k;
+    std::string v = std::string(e.key) + " = [";
+    for (int k = 1; k <= last; ++k) {
+      if (k > 1) v += ", ";
+      v += value_text(p, input_named(indexed(e.input, k)));
+    }
+    v += "]";
+    w.line(v, "# psi: roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
+    return;
+  }
+  w.line(std::string(e.key) + " = [", "");
+  for (int k = 1; k <= e.count; ++k) {
+    const NamedInput& n = input_named(indexed(e.input, k));
+    w.line("  " + value_text(p, n) + ",", comment_of(n));
+  }
+  w.line("]", "");
+}
+
+char code_of(const engine::Problem& p, const char* name) {
+  const std::string t = p.text_of(name);
+  return t.empty() ? ' ' : t[0];
+}
+
+std::string one_char(char c, const char* name) { return quoted(std::string(1, c), name); }
+
+}  // namespace
+
+std::string toml_of(const engine::Problem& p) {
+  if (!p.ok())
+    throw std::runtime_error("it does not read as a problem, so it cannot be converted:\n" + p.read_failure()->message);
+  const Shape s = p.shape();
+  const bool analysis = s.pavement == engine::Pavement::Analysis;
+  const bool rigid = s.pavement == engine::Pavement::Rigid;
+  Writer w;
+  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number()), "PROBNO") + ": " + s.name() +
+        "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
+
+  auto entries_of = [&](const char* table) {
+    for (const Entry& e : kEntries)
+      if (std::string_view(e.table) == table && entry_in(e, s)) write_entry(w, p, e);
+  };
+
+  w.raw("\n[problem]\n");
+  write_entry(w, p, kEntries[0]);
+  write_entry(w, p, kEntries[1]);
+  w.line(std::string("pavement = \"") + (analysis ? "analysis" : rigid ? "rigid" : "flexible") + "\"",
+         "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
+  const char c1 = code_of(p, "CODE(1)");
+  if (!analysis && c1 != 'D')
+    w.line("analysis_code = " + one_char(c1, "CODE(1)"), "# the analysis code as it stands (anything but \"A\": a design)");
+  if (!analysis) {
+    const char c2 = code_of(p, "CODE(2)");
+    if (c2 != (rigid ? 'R' : 'F'))
+      w.line("pavement_code = " + one_char(c2, "CODE(2)"),
+             "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
+  }
+  write_entry(w, p, kEntries[2]);
+
+  w.raw("\n[roadway]\n");
+  entries_of("roadway");
+  w.raw("\n[roadbed]\n");
+  entries_of("roadbed");
+  if (!analysis) {
+    w.raw("\n[design]\n");
+    entries_of("design");
+    w.raw("\n[traffic]\n");
+    const char c4 = code_of(p, "CODE(4)");
+    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4, "CODE(4)")),
+           c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
+                                  : "# the growth code as it stands (\"S\": simple, anything else: compound)");
+    entries_of("traffic");
+  }
+  if (s.pavement == engine::Pavement::Flexible) {
+    int last = 1;
+    for (int k = 1; k <= kLayers; ++k)
+      for (const Entry& e : kLayerEntries) {
+        const NamedInput& n = input_named(indexed(e.input, k));
+        if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
+      }
+    for (int k = 1; k <= last; ++k) {
+      w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
+      for (const Entry& e : kLayerEntries) {
+        const NamedInput& n = input_named(indexed(e.input, k));
+        w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+      }
+    }
+  }
+  if (rigid) {
+    w.raw("\n[rigid]\n");
+    entries_of("rigid");
+  }
+  if (s.overlay != engine::OverlayKind::None) {
+    w.raw("\n[overlay]\n");
+    const char c3 = code_of(p, "CODE(3)");
+    const bool r3 = s.overlay == engine::OverlayKind::Rigid;
+    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3, "CODE(3)")),
+           c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
+                                  : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
+    const char c5 = code_of(p, "CODE(5)");
+    w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
+                                  : c5 == ' ' ? std::string("\"with-reliability\"")
+                                              : one_char(c5, "CODE(5)")),
+           c5 == 'X' || c5 == ' '
+               ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
+               : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+    entries_of("overlay");
+  }
+  w.raw("\n[costs]\n");
+  entries_of("costs");
+  return w.finish();
+}
+
+// ------------------------------------------------------------- reading
+
+namespace {
+
+// Where a key stands, for messages.
+struct Place {
+  std::string table;  // "design", "layer 2"
+  std::string key;
+  int line = 0;
+};
+
+class Reader {
+ public:
+  Reader(std::string file, const toml::table& doc) : file_(std::move(file)), doc_(doc) {}
+
+  [[noreturn]] void fail(const Place& at, const std::string& what) const {
+    std::string m = file_;
+    if (at.line > 0) m += ":" + std::to_string(at.line);
+    m += ": ";
+    if (!at.table.empty()) m += "[" + at.table + "]";
+    if (!at.key.empty()) m += (at.table.empty() ? "" : " ") + at.key;
+    throw std::runtime_error(m + ": " + what);
+  }
+
+  static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+
+  const toml::table* table(const char* name, bool required) {
+    const toml::node* n = doc_.get(name);
+    if (!n) {
+      if (required) fail({name, "", 0}, "the table is missing");
+      return nullptr;
+    }
+    if (!n->is_table()) fail({name, "", line_of(*n)}, "is not a table");
+    return n->as_table();
+  }
+
+  // The node of a key, or nullptr when it is missing and optional.
+  const toml::node* node(const toml::table* t, const std::string& table, const std::string& key, bool required) {
+    const toml::node* n = t ? t->get(key) : nullptr;
+    used_[t].insert(key);
+    if (!n && required) fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
+    return n;
+  }
+
+  std::string string_of(const toml::node& n, const Place& at) {
+    if (!n.is_string()) fail(at, std::string("a text in quotes is needed, not ") + type_name(n));
+    return std::string(n.as_string()->get());
+  }
+
+  static const char* type_name(const toml::node& n) {
+    switch (n.type()) {
+      case toml::node_type::string: return "a text";
+      case toml::node_type::integer: return "a whole number";
+      case toml::node_type::floating_point: return "a number";
+      case toml::node_type::boolean: return "true or false";
+      case toml::node_type::array: return "an array";
+      case toml::node_type::table: return "a table";
+      default: return "a date or time";
+    }
+  }
+
+  // A value into the columns of its input.
+  void value(const NamedInput& n, const toml::node& v, const Place& at) {
+    places_[std::string(n.name)] = at;
+    std::string field;
+    if (n.kind == Kind::Text) {
+      const std::string s = string_of(v, at);
+      if (s.size() > static_cast<std::size_t>(n.width))
+        fail(at, "\"" + s + "\" is longer than its " + std::to_string(n.width) + " columns");
+      if (s.find_first_of("\r\n\x1a") != std::string::npos) fail(at, "a text cannot hold a line end");
+      field = s;
+      field.resize(static_cast<std::size_t>(n.width), ' ');
+    } else if (n.kind == Kind::Integer) {
+      if (!v.is_integer()) fail(at, std::string("a whole number is needed, not ") + type_name(v));
+      const auto t = engine::field_text(n, static_cast<double>(v.as_integer()->get()));
+      if (!t) fail(at, std::to_string(v.as_integer()->get()) + " does not fit its " + std::to_string(n.width) + " columns");
+      field = *t;
+    } else {
+      double d = 0;
+      if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
+      else if (v.is_floating_point()) d = v.as_floating_point()->get();
+      else fail(at, std::string("a number is needed, not ") + type_name(v));
+      // The columns hold no negative zero: -0.0 is written as 0.
+      const float f = d == 0 ? 0.0f : static_cast<float>(d);
+      std::optional<std::string> t;
+      if (std::isfinite(f)) t = engine::field_text(n, f);
+      if (!t) fail(at, toml_real(d) + " does not fit its " + std::to_string(n.width) + " columns");
+      field = *t;
+      wanted_[std::string(n.name)] = f;
+    }
+    fields_.push_back({&n, field});
+  }
+
+  void code(const NamedInput& n, char c) { fields_.push_back({&n, std::string(1, c)}); }
+
+  // A code key: one of the words, or one character as it stands.
+  char code_key(const toml::table* t, const char* table, const char* key, const NamedInput& n,
+                std::initializer_list<std::pair<const char*, char>> words) {
+    const toml::node* v = node(t, table, key, true);
+    const Place at{table, key, line_of(*v)};
+    const std::string s = string_of(*v, at);
+    places_[std::string(n.name)] = at;
+    for (const auto& [word, c] : words)
+      if (s == word) return c;
+    if (s.size() == 1) return s[0];
+    std::string list;
+    for (const auto& [word, c] : words) list += (list.empty() ? "\"" : ", \"") + std::string(word) + "\"";
+    fail(at, "\"" + s + "\" is not one of " + list + " (or one character, the code as it stands)");
+  }
+
+  void entry(const toml::table* t, const Entry& e) {
+    const toml::node* v = node(t, e.table, e.key, true);
+    const Place at{e.table, e.key, line_of(*v)};
+    if (e.count == 1) return value(input_named(e.input), *v, at);
+    if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
+    const toml::array& a = *v->as_array();
+    const bool moduli = std::string_view(e.input) == "RMOD";
+    if (a.size() > static_cast<std::size_t>(e.count) || (!moduli && a.size() != static_cast<std::size_t>(e.count)))
+      fail(at, "holds " + std::to_string(a.size()) + " values, not " + (moduli ? "at most " : "") +
+                   std::to_string(e.count));
+    for (int k = 1; k <= e.count; ++k) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (static_cast<std::size_t>(k) <= a.size()) {
+        const toml::node& x = *a.get(static_cast<std::size_t>(k - 1));
+        value(n, x, {e.table, std::string(e.key) + "[" + std::to_string(k) + "]", line_of(x)});
+      } else {
+        value(n, toml::value<double>(0.0), at);  // the seasons not given are zero
+      }
+    }
+  }
+
+  // Keys and tables that no part of this problem reads.
+  void refuse_the_rest(const Shape& s) {
+    for (auto&& [k, v] : doc_) {
+      const std::string name(k.str());
+      const Place at{"", name, static_cast<int>(k.source().begin.line)};
+      bool known = false;
+      for (const char* t : kTables) known = known || name == t;
+      if (!known) fail(at, "unknown key (the tables are [problem], [roadway], [roadbed], [design], [traffic], "
+                           "[[layer]], [rigid], [overlay] and [costs])");
+      if (!table_in(name, s)) fail({name, "", at.line}, "is not part of a " + s.name() + " problem");
+    }
+    for (auto&& [k, v] : doc_) {
+      const std::string name(k.str());
+      if (name == "layer") {
+        int k2 = 0;
+        for (const toml::node& x : *v.as_array()) unused_keys(*x.as_table(), "layer " + std::to_string(++k2), s);
+      } else {
+        unused_keys(*v.as_table(), name, s);
+      }
+    }
+  }
+
+  void unused_keys(const toml::table& t, const std::string& table, const Shape& s) {
+    const auto& used = used_[&t];
+    for (auto&& [k, v] : t) {
+      const std::string key(k.str());
+      if (used.count(key)) continue;
+      const Place at{table, key, static_cast<int>(k.source().begin.line)};
+      for (const Entry& e : kEntries)
+        if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
+      for (const CodeKey& c : kCodeKeys)
+        if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
+      fail(at, "unknown key");
+    }
+  }
+
+  // The records of the fixed-column file.
+  std::string text(const Shape& s) const {
+    std::vector<std::string> recs(static_cast<std::size_t>(engine::records_needed(s)));
+    for (const auto& [n, field] : fields_) {
+      const int r = engine::record_of(*n, s);
+      std::string& rec = recs[static_cast<std::size_t>(r - 1)];
+      const std::size_t end = static_cast<std::size_t>(n->first_column - 1 + n->width);
+      if (rec.size() < end) rec.resize(end, ' ');
+      rec.replace(static_cast<std::size_t>(n->first_column - 1), field.size(), field);
+    }
+    std::string t;
+    for (const std::string& r : recs) {
+      t += trimmed(r);
+      t += "\r\n";
+    }
+    return t;
+  }
+
+  // Every real reads back from its columns to the value given.
+  void check(const engine::Problem& p) const {
+    for (const auto& [name, f] : wanted_) {
+      const float got = static_cast<float>(p.value(name));
+      if (std::memcmp(&got, &f, sizeof f) != 0) {
+        const NamedInput& n = input_named(name);
+        fail(places_.at(name), toml_real(f) + " does not fit its " + std::to_string(n.width) +
+                                   " columns (they would hold " + toml_real(got) + ")");
+      }
+    }
+  }
+
+  const Place& place(const std::string& name) const { return places_.at(name); }
+
+ private:
+  std::string file_;
+  const toml::table& doc_;
+  std::map<const toml::table*, std::set<std::string>> used_;
+  std::vector<std::pair<const NamedInput*, std::string>> fields_;
+  std::map<std::string, float> wanted_;
+  std::map<std::string, Place> places_;
+};
+
+}  // namespace
+
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
+                             std::string(e.description()));
+  }
+  Reader r(file, doc);
+  Shape s;
+  const toml::table* problem = r.table("problem", true);
+  const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),
+                              {{"analysis", 'A'}, {"flexible", 'F'}, {"rigid", 'R'}});
+  if (pav != 'A' && pav != 'F' && pav != 'R') {
+    const toml::node* v = problem->get("pavement");
+    r.fail({"problem", "pavement", Reader::line_of(*v)}, "is \"analysis\", \"flexible\" or \"rigid\"");
+  }
+  s.pavement = pav == 'A' ? engine::Pavement::Analysis : pav == 'R' ? engine::Pavement::Rigid : engine::Pavement::Flexible;
+  if (s.pavement == engine::Pavement::Analysis) {
+    r.code(input_named("CODE(1)"), 'A');
+  } else {
+    char c1 = 'D', c2 = pav;
+    if (const toml::node* v = r.node(problem, "problem", "analysis_code", false)) {
+      const Place at{"problem", "analysis_code", Reader::line_of(*v)};
+      const std::string t = r.string_of(*v, at);
+      if (t.size() != 1 || t == "A") r.fail(at, "is one character other than \"A\" (\"A\" is pavement = \"analysis\")");
+      c1 = t[0];
+    }
+    if (const toml::node* v = r.node(problem, "problem", "pavement_code", false)) {
+      const Place at{"problem", "pavement_code", Reader::line_of(*v)};
+      const std::string t = r.string_of(*v, at);
+      if (t.size() != 1 || (t == "R") != (pav == 'R'))
+        r.fail(at, "is one character, \"R\" exactly when pavement = \"rigid\"");
+      c2 = t[0];
+    }
+    r.code(input_named("CODE(1)"), c1);
+    r.code(input_named("CODE(2)"), c2);
+    // The overlay follows when the initial performance period is shorter
+    // than the analysis period.
+    const toml::table* design = r.table("design", true);
+    const char* pp = pav == 'R' ? "pprip" : "ppfip";
+    const toml::node* per = r.node(problem, "problem", "period", true);
+    const toml::node* ppn = r.node(design, "design", pp, true);
+    const auto number_of = [](const toml::node* n) -> std::optional<float> {
+      if (n->is_integer()) return static_cast<float>(n->as_integer()->get());
+      if (n->is_floating_point()) return static_cast<float>(n->as_floating_point()->get());
+      return std::nullopt;
+    };
+    const auto a = number_of(per), b = number_of(ppn);
+    if (a && b && *b < *a) {
+      const toml::table* overlay = r.table("overlay", true);
+      const char c3 = r.code_key(overlay, "overlay", "kind", input_named("CODE(3)"), {{"flexible", 'F'}, {"rigid", 'R'}});
+      const char c5 = r.code_key(overlay, "overlay", "remaining_life", input_named("CODE(5)"),
+                                 {{"with-reliability", ' '}, {"without-reliability", 'X'}});
+      s.overlay = c3 == 'R' ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
+      r.code(input_named("CODE(3)"), c3);
+      r.code(input_named("CODE(5)"), c5);
+    }
+    const toml::table* traffic = r.table("traffic", true);
+    r.code(input_named("CODE(4)"),
+           r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
+  }
+
+  for (const Entry& e : kEntries)
+    if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
+  if (s.pavement == engine::Pavement::Flexible) {
+    const toml::node* v = doc.get("layer");
+    if (!v) r.fail({"layer", "", 0}, "a flexible pavement needs at least one [[layer]]");
+    if (!v->is_array_of_tables()) r.fail({"layer", "", Reader::line_of(*v)}, "is written [[layer]], one per layer");
+    const toml::array& layers = *v->as_array();
+    if (layers.size() > static_cast<std::size_t>(kLayers))
+      r.fail({"layer", "", Reader::line_of(*layers.get(kLayers))}, "a pavement has at most 5 layers");
+    for (int k = 1; k <= kLayers; ++k) {
+      const std::string name = "layer " + std::to_string(k);
+      const toml::table* t = static_cast<std::size_t>(k) <= layers.size() ? layers.get(static_cast<std::size_t>(k - 1))->as_table() : nullptr;
+      for (const Entry& e : kLayerEntries) {
+        const NamedInput& n = input_named(indexed(e.input, k));
+        if (!t) {
+          // A layer not given: a blank record, no such layer.
+          r.value(n, n.kind == Kind::Text ? static_cast<const toml::node&>(toml::value<std::string>(""))
+                                          : static_cast<const toml::node&>(toml::value<double>(0.0)),
+                  {name, e.key, 0});
+          continue;
+        }
+        const toml::node* x = r.node(t, name, e.key, true);
+        r.value(n, *x, {name, e.key, Reader::line_of(*x)});
+      }
+    }
+  }
+  r.refuse_the_rest(s);
+
+  engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
+  if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
+  r.check(p);
+  const Shape got = p.shape();
+  if (got.pavement != s.pavement || got.overlay != s.overlay)
+    throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());
+  return p;
+}
+
+engine::Problem problem_from_toml(const std::filesystem::path& path) {
+  return problem_from_toml_text(read_file(path), path.string());
+}
+
+}  // namespace tolvan::app

@@ -1,0 +1,74 @@
+#pragma once
+// One variant of a problem, as `tolvan sweep` and `tolvan optimise` solve
+// it: a copy of the problem the variants start from, the values written by
+// name, solved; and its row of the results table.
+//
+// Stable interface, shared by `sweep` and `optimise`: Variant, Outcome,
+// outcome_text, solve_variant, solve_variants, variant_cells and the
+// thickness helpers keep their names and meanings; add, do not rename.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/operations/grid.h"
+#include "app/operations/pool.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// How a variant ended.
+enum class Outcome { Ok, ReadFailure, DesignFailure, NotFitting };
+
+struct Variant {
+  engine::Problem problem;            // as solved (the values written)
+  engine::Result result;
+  Outcome outcome = Outcome::Ok;
+  std::string message;                // why it failed, on one line ("" when Ok)
+  std::vector<std::string> skipped;   // inputs not part of this variant (see apply_settings)
+};
+
+// The status column's text: "ok", "read failure", "design failure",
+// "value does not fit".
+std::string outcome_text(Outcome o);
+
+// Copies the problem, writes the settings and solves it.
+Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
+                      const engine::SolveOptions& options = {});
+
+// Solves variants 0 .. count-1 on the pool's workers, variant i being the
+// base with settings_of(i) written (settings_of is called on the workers
+// and must only read shared state). consume(i, variant) runs on the calling
+// thread in order of i as soon as variant i and all before it are solved;
+// the variant is dropped after it. Ctrl-C stops after the variants under
+// way (see run_pool). The progress line counts a variant that is not Ok as
+// failed.
+PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
+                           const std::function<std::vector<Setting>(std::size_t)>& settings_of,
+                           const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
+                           const engine::SolveOptions& options = {});
+
+// The variants of a grid in its order (the first --vary outermost).
+PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
+                       const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
+                       const engine::SolveOptions& options = {});
+
+// The cells of the results table for the variant (result_header's
+// columns), its status and message as the variant ended. `note` says how
+// the input was read, as in `tolvan run`'s table ("LF line ends read as CR
+// LF"; empty when as it stands).
+std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& note = "");
+
+// The thickness of the initial structure (layers, or slab and subbase) and
+// of the overlays, in.: ties between equally cheap candidates go to the
+// thinner structure.
+float structure_thickness(const engine::Result& r);
+float overlay_thickness(const engine::Result& r);
+// The first layer's or the slab's thickness; NaN when the variant failed.
+float first_thickness(const engine::Result& r);
+// "layer 1 (ASPH CONC)" or "slab (JPCP)": what first_thickness is.
+std::string first_thickness_name(const engine::Result& r);
+
+}  // namespace tolvan::app

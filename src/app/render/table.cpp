@@ -1,0 +1,183 @@
+#include "app/render/table.h"
+
+#include <charconv>
+
+namespace tolvan::app {
+
+std::string status_text(engine::Status s) {
+  switch (s) {
+    case engine::Status::Ok: return "ok";
+    case engine::Status::ReadFailure: return "read failure";
+    case engine::Status::DesignFailure: return "design failure";
+  }
+  return "?";
+}
+
+std::string number(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string csv_line(const std::vector<std::string>& cells) {
+  std::string s;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i) s += ',';
+    s += csv_field(cells[i]);
+  }
+  s += '\n';
+  return s;
+}
+
+std::vector<std::string> result_header() {
+  std::vector<std::string> h = {"input", "problem", "shape", "status", "message"};
+  for (int k = 1; k <= 5; ++k) {
+    h.push_back("layer" + std::to_string(k) + " description");
+    h.push_back("layer" + std::to_string(k) + " thickness (in.)");
+  }
+  h.push_back("slab thickness (in.)");
+  h.push_back("subbase thickness (in.)");
+  for (int k = 1; k <= 2; ++k) {
+    const std::string o = "overlay" + std::to_string(k);
+    h.push_back(o + " type");
+    h.push_back(o + " thickness (in.)");
+    h.push_back(o + " year placed (years)");
+    h.push_back(o + " life (years)");
+    h.push_back(o + " allowable ESAL");
+  }
+  for (const auto& label : engine::Costs::labels()) h.push_back(std::string(label) + " ($/SY)");
+  return h;
+}
+
+namespace {
+
+// A problem that does not read has no shape yet: what its codes and periods
+// would make of it, as far as the reading got, is a guess (an empty file
+// would show as flexible).
+std::string shape_cell(const engine::Result& r) {
+  return r.status == engine::Status::ReadFailure ? std::string() : r.shape.name();
+}
+
+std::string message_of(const Row& row) {
+  std::string m = row.result.message;
+  for (char& c : m)
+    if (c == '\n') c = ' ';
+  auto add = [&](const std::string& s) {
+    if (s.empty()) return;
+    if (!m.empty()) m += "; ";
+    m += s;
+  };
+  add(row.note);
+  if (!row.result.overflowing.empty()) {
+    std::string s = "printed as asterisks by TOLVAN1A (too wide for its columns): ";
+    for (std::size_t i = 0; i < row.result.overflowing.size(); ++i) {
+      if (i) s += ", ";
+      s += row.result.overflowing[i];
+    }
+    add(s);
+  }
+  return m;
+}
+
+}  // namespace
+
+std::vector<std::string> result_cells(const Row& row) {
+  const engine::Result& r = row.result;
+  const bool ok = r.status == engine::Status::Ok;
+  std::vector<std::string> c = {row.input, r.problem_number, shape_cell(r), status_text(r.status), message_of(row)};
+  for (std::size_t k = 0; k < 5; ++k) {
+    if (ok && k < r.layers.size()) {
+      c.push_back(r.layers[k].description);
+      c.push_back(number(r.layers[k].thickness));
+    } else {
+      c.emplace_back();
+      c.emplace_back();
+    }
+  }
+  const bool rigid = ok && r.shape.pavement == engine::Pavement::Rigid;
+  c.push_back(rigid ? number(r.slab_thickness) : "");
+  c.push_back(rigid ? number(r.subbase_thickness) : "");
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (ok && k < r.overlays.size()) {
+      const auto& o = r.overlays[k];
+      c.push_back(o.type);
+      c.push_back(number(o.thickness));
+      c.push_back(number(o.year_placed));
+      c.push_back(number(o.life));
+      c.push_back(number(o.allowable_esal));
+    } else {
+      for (int i = 0; i < 5; ++i) c.emplace_back();
+    }
+  }
+  for (float v : r.costs.as_array()) c.push_back(ok ? number(v) : "");
+  return c;
+}
+
+namespace {
+
+// A 32-bit value as the JSON number of its shortest text (0.1, not
+// 0.10000000149011612), which reads back to the same 32 bits.
+double json_number(float v) {
+  const std::string t = number(v);
+  double d = v;
+  std::from_chars(t.data(), t.data() + t.size(), d);
+  return d;
+}
+
+}  // namespace
+
+nlohmann::json result_json(const Row& row) {
+  const engine::Result& r = row.result;
+  nlohmann::json j;
+  j["input"] = row.input;
+  j["problem"] = r.problem_number;
+  j["shape"] = shape_cell(r);
+  j["status"] = status_text(r.status);
+  j["message"] = r.message;
+  if (!row.note.empty()) j["note"] = row.note;
+  if (!r.overflowing.empty()) j["printed_as_asterisks"] = r.overflowing;
+  if (r.status != engine::Status::Ok) return j;
+  j["analysis_period_years"] = json_number(r.analysis_period);
+  j["initial_life_years"] = json_number(r.initial_life);
+  j["allowable_esal"] = json_number(r.allowable_esal);
+  nlohmann::json layers = nlohmann::json::array();
+  for (const auto& l : r.layers)
+    layers.push_back({{"description", l.description},
+                      {"thickness_in", json_number(l.thickness)},
+                      {"structural_number_required", json_number(l.sn_required)},
+                      {"structural_number", json_number(l.structural_number)}});
+  j["layers"] = layers;
+  if (r.shape.pavement == engine::Pavement::Rigid) {
+    j["slab"] = {{"type", r.slab_type}, {"thickness_in", json_number(r.slab_thickness)}};
+    j["subbase"] = {{"type", r.subbase_type}, {"thickness_in", json_number(r.subbase_thickness)}};
+    j["effective_k_pci"] = json_number(r.effective_k);
+  } else if (r.shape.pavement == engine::Pavement::Flexible) {
+    j["roadbed_modulus_psi"] = json_number(r.roadbed_modulus);
+  }
+  nlohmann::json overlays = nlohmann::json::array();
+  for (const auto& o : r.overlays)
+    overlays.push_back({{"kind", o.kind == engine::OverlayKind::Rigid ? "rigid" : "flexible"},
+                        {"type", o.type},
+                        {"thickness_in", json_number(o.thickness)},
+                        {"year_placed", json_number(o.year_placed)},
+                        {"life_years", json_number(o.life)},
+                        {"allowable_esal", json_number(o.allowable_esal)}});
+  j["overlays"] = overlays;
+  nlohmann::json costs;
+  const auto v = r.costs.as_array();
+  for (std::size_t i = 0; i < v.size(); ++i) costs[std::string(engine::Costs::names()[i])] = json_number(v[i]);
+  j["costs_per_sy"] = costs;
+  return j;
+}
+
+}  // namespace tolvan::app

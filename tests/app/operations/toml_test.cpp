@@ -1,0 +1,305 @@
+// Readable problems: fixed columns to TOML and back gives a file that
+// TOLVAN1A runs to the same files, for every example, fixture and random
+// problems of every shape; what is wrong in a TOML problem is named by file,
+// line and key; tolvan convert and tolvan new through the built program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "app/operations/toml_problem.h"
+#include "app/companion_support.h"
+#include "support/run_program.h"
+
+namespace tolvan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using app::problem_from_toml_text;
+using app::toml_of;
+
+void expect_same_runs(const std::string& name, const std::string& original, const std::string& converted) {
+  const RunResult a = tolvan1a(name, original), b = tolvan1a(name, converted);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_TRUE(same_bytes(a.console, b.console));
+  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(a.file(f) && b.file(f));
+    EXPECT_TRUE(same_bytes(*a.file(f), *b.file(f)));
+  }
+}
+
+// Every input of the problem holds the same bits (numbers) or characters
+// (texts and codes) after the round trip.
+void expect_same_inputs(const engine::Problem& a, const engine::Problem& b) {
+  ASSERT_EQ(a.shape().name(), b.shape().name());
+  for (const engine::NamedInput& n : engine::named_inputs()) {
+    if (a.record_of(n) == 0) continue;
+    SCOPED_TRACE(std::string(n.name));
+    if (n.kind == engine::Kind::Real || n.kind == engine::Kind::Integer) {
+      const float x = static_cast<float>(a.value(n.name)), y = static_cast<float>(b.value(n.name));
+      EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " became " << y;
+    } else {
+      EXPECT_EQ(a.text_of(n.name), b.text_of(n.name));
+    }
+  }
+}
+
+engine::Problem round_trip(const engine::Problem& p) { return problem_from_toml_text(toml_of(p), "P.toml"); }
+
+TEST(TomlProblem, EveryExampleAndFixtureRoundTripsToTheSameTolvan1aFiles) {
+  for (const Sample& s : sample_inputs()) {
+    SCOPED_TRACE(s.path.string());
+    const std::string text = slurp(s.path);
+    const engine::Problem p = engine::Problem::read(text, s.name);
+    const engine::Problem q = round_trip(p);
+    expect_same_inputs(p, q);
+    expect_same_runs(s.name, text, q.text());
+    // Written again, the TOML is the same text.
+    EXPECT_EQ(toml_of(q), toml_of(p));
+  }
+}
+
+TEST(TomlProblem, RandomProblemsOfEveryShapeRoundTrip) {
+  std::set<std::string> shapes;
+  const auto problems = random_problems(400, 21);
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const auto& [name, text] = problems[i];
+    SCOPED_TRACE(name);
+    const engine::Problem p = engine::Problem::read(text, name);
+    ASSERT_TRUE(p.ok());
+    shapes.insert(p.shape().name());
+    const engine::Problem q = round_trip(p);
+    expect_same_inputs(p, q);
+    const engine::Result a = engine::solve(p, {.texts = true}), b = engine::solve(q, {.texts = true});
+    EXPECT_TRUE(same_bytes(a.texts->report, b.texts->report));
+    EXPECT_TRUE(same_bytes(a.texts->summary, b.texts->summary));
+    EXPECT_TRUE(same_bytes(a.texts->trace, b.texts->trace));
+    if (i % 25 == 0) expect_same_runs(name, text, q.text());
+  }
+  EXPECT_EQ(shapes.size(), 8u);  // every shape, with one and two flexible overlays
+}
+
+TEST(TomlProblem, CodesWordsAndOddCharactersComeBackExactly) {
+  const std::string flexov = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible-overlay/FLEXOV.DAT");
+  auto recs = split_records(flexov);
+  const engine::Problem plain = engine::Problem::read(flexov, "FLEXOV.DAT");
+  const std::string t = toml_of(plain);
+  for (const char* word : {"pavement = \"flexible\"", "growth = \"compound\"", "kind = \"flexible\"",
+                           "remaining_life = \"with-reliability\""})
+    EXPECT_NE(t.find(word), std::string::npos) << word;
+  EXPECT_EQ(t.find("pavement_code"), std::string::npos);
+
+  // Lower-case and blank codes read as "other": kept as they stand.
+  recs[6] = "x";           // a design all the same
+  recs[8] = "r";           // flexible all the same
+  recs[9][16] = 's';       // compound growth all the same
+  recs[16] = " X";         // a flexible overlay without the reliability term
+  recs[10] = "A\"SPH\\ C\tC" + recs[10].substr(11);  // quotes, backslashes and a tab in a text
+  const std::string odd = join_records(recs);
+  const engine::Problem p = engine::Problem::read(odd, "ODD.DAT");
+  ASSERT_TRUE(p.ok());
+  const std::string u = toml_of(p);
+  for (const char* kept : {"analysis_code = \"x\"", "pavement_code = \"r\"", "growth = \"s\"", "kind = \" \"",
+                           "remaining_life = \"without-reliability\"", R"(laydes = "A\"SPH\\ C\u0009C")"})
+    EXPECT_NE(u.find(kept), std::string::npos) << kept << "\n" << u;
+  const engine::Problem q = problem_from_toml_text(u, "ODD.toml");
+  expect_same_inputs(p, q);
+  expect_same_runs("ODD.DAT", odd, q.text());
+
+  // One character stands for its code; the words for theirs.
+  std::string v = u;
+  v.replace(v.find("growth = \"s\""), 12, "growth = \"S\"");
+  EXPECT_EQ(problem_from_toml_text(v, "V.toml").text_of("CODE(4)"), "S");
+  v.replace(v.find("growth = \"S\""), 12, "growth = \"simple\"");
+  EXPECT_EQ(problem_from_toml_text(v, "V.toml").text_of("CODE(4)"), "S");
+}
+
+// The line of the first occurrence of `what` in the text, counted from 1.
+int line_of(const std::string& text, const std::string& what) {
+  const std::size_t at = text.find(what);
+  if (at == std::string::npos) throw std::logic_error("no " + what);
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::logic_error("no " + from);
+  return text.replace(at, from.size(), to);
+}
+
+TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
+  const std::string flex =
+      toml_of(engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"), "FLEX.DAT"));
+  const std::string rigidov =
+      toml_of(engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "rigid-overlay/RIGIDOV.DAT"), "R.DAT"));
+  struct Case {
+    const std::string* base;
+    std::string from, to;  // the edit
+    std::string at;        // the text whose line is named ("" for no line)
+    std::string says;      // after "BAD.toml:LINE: "
+  };
+  const Case cases[] = {
+      {&flex, "reliab = 95.0", "reliab = 95.0\nreliability = 95.0", "reliability =", "[design] reliability: unknown key"},
+      {&flex, "[costs]", "[cost]\nx = 1\n[costs]", "[cost]", "cost: unknown key"},
+      {&flex, "reliab = 95.0", "reliab = \"high\"", "reliab =", "[design] reliab: a number is needed, not a text"},
+      {&flex, "ps = 0.0", "ps = true", "ps =", "[roadbed] ps: a number is needed, not true or false"},
+      {&flex, "nlanes = 2", "nlanes = 2.5", "nlanes =", "[roadway] nlanes: a whole number is needed, not a number"},
+      {&flex, "laydes = \"GRAN BASE\"", "laydes = 7", "laydes = 7", "[layer 2] laydes: a text in quotes is needed"},
+      {&flex, "moduli = [", "moduli = [\"soft\", ", "moduli =", "[roadbed] moduli[1]: a number is needed"},
+      {&flex, "reliab = 95.0", "", "[design]", "[design] reliab: the key is missing"},
+      {&flex, "thspec = 0.0", "", "[[layer]]", "[layer 1] thspec: the key is missing"},
+      {&flex, "esal0 = 500000.0", "esal0 = 123456789.0", "esal0 =", "[traffic] esal0: 123456792.0 does not fit its 8 columns"},
+      {&flex, "reliab = 95.0", "reliab = 95.123456", "reliab =", "[design] reliab: 95.12346 does not fit its 5 columns (they would hold 95.12)"},
+      {&flex, "nlanes = 2", "nlanes = 123456", "nlanes =", "[roadway] nlanes: 123456 does not fit its 5 columns"},
+      {&flex, "probno = \"EX-F1\"", "probno = \"EX-F1-LONG\"", "probno =", "[problem] probno: \"EX-F1-LONG\" is longer than its 6 columns"},
+      {&flex, "pavement = \"flexible\"", "pavement = \"gravel\"", "pavement =", "[problem] pavement: \"gravel\" is not one of"},
+      {&flex, "growth = \"compound\"", "growth = \"fast\"", "growth =", "[traffic] growth: \"fast\" is not one of"},
+      {&flex, "[costs]", "[rigid]\naj = 3.2\n[costs]", "[rigid]", "[rigid]: is not part of a flexible problem"},
+      {&flex, "reliab = 95.0", "reliab = 95.0\npprip = 20.0", "pprip =", "[design] pprip: is not part of a flexible problem"},
+      {&flex, "salv = 40.0", "salv = 40.0\nthick = 3.0", "thick =", "[layer 1] thick: unknown key"},
+      {&flex, "ppfip = 20.0", "ppfip = 15.0", "[design]", "[overlay]: the table is missing"},
+      {&flex, "title = [", "title = [ = ", "title = [ =", ""},  // not TOML at all: the line alone
+      {&rigidov, "bcov = 2.0", "", "[overlay]", "[overlay] bcov: the key is missing"},
+      {&rigidov, "kind = \"rigid\"", "kind = \"concrete\"", "kind =", "[overlay] kind: \"concrete\" is not one of"},
+      {&rigidov, "pprip = 20.0", "pprip = 30.0", "[overlay]", "[overlay]: is not part of a rigid problem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const std::string text = replaced(*c.base, c.from, c.to);
+    std::string expected = "BAD.toml:" + std::to_string(line_of(text, c.at)) + ": ";
+    if (c.says.rfind("[overlay]: the table", 0) == 0) expected = "BAD.toml: ";  // no table, no line
+    try {
+      problem_from_toml_text(text, "BAD.toml");
+      ADD_FAILURE() << "read without a complaint";
+    } catch (const std::runtime_error& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(expected, 0), 0u) << m;
+      EXPECT_NE(m.find(c.says), std::string::npos) << m;
+    }
+  }
+}
+
+TEST(TomlProblem, LayersAndSeasonsNotGivenAreBlank) {
+  // Two layers and three seasons written: the other layers are blank
+  // records, the other seasons zero, exactly as in the fixed columns.
+  std::string t = toml_of(engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"), "F.DAT"));
+  t = replaced(t, "moduli = [5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0, 5000.0]",
+               "moduli = [5000, 4000, 3000]");  // whole numbers are reals too
+  t = replaced(t, "vr = 0.0", "vr = -0.0");          // the columns hold no negative zero
+  t.erase(t.find("[[layer]]  # layer 3"), t.find("[costs]") - t.find("[[layer]]  # layer 3"));
+  const engine::Problem p = problem_from_toml_text(t, "F.toml");
+  EXPECT_EQ(p.value("RMOD(3)"), 3000);
+  EXPECT_EQ(p.value("RMOD(4)"), 0);
+  EXPECT_FALSE(std::signbit(p.value("VR")));
+  EXPECT_EQ(p.value("ACOEF(3)"), 0);
+  EXPECT_EQ(p.text_of("LAYDES(3)"), std::string(11, ' '));
+  const auto recs = p.records();
+  ASSERT_EQ(recs.size(), 16u);
+  EXPECT_EQ(recs[12], "                   0    0         0    0    0    0");
+  const engine::Result r = engine::solve(p);
+  EXPECT_EQ(r.status, engine::Status::Ok) << r.message;
+  EXPECT_EQ(r.layers.size(), 2u);
+}
+
+TEST(TomlProblem, AProblemThatDoesNotReadIsNotConverted) {
+  auto recs = split_records(slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  recs[3].replace(0, 5, "  2O.");
+  try {
+    toml_of(engine::Problem::read(join_records(recs), "BAD.DAT"));
+    ADD_FAILURE() << "converted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("does not read as a problem"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("1236"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Convert, BothWaysThroughTheProgramOnEveryExample) {
+  Scratch s;
+  fs::create_directory(s / "back");
+  for (const Sample& x : sample_inputs()) {
+    SCOPED_TRACE(x.path.string());
+    const std::string stem = x.path.stem().string();
+    const Tolvan a = tolvan(s.dir(), {"convert", x.path.string(), "-o", stem + ".toml"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out + a.err, "");
+    const Tolvan b = tolvan(s.dir(), {"convert", stem + ".toml", "-o", "back/" + x.name});
+    ASSERT_EQ(b.status, 0) << b.err;
+    expect_same_runs(x.name, slurp(x.path), slurp(s / ("back/" + x.name)));
+  }
+  // The default output is the input with the other extension, never written over.
+  spit(s / "d/FLEX.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  EXPECT_EQ(tolvan(s.dir(), {"convert", "d/FLEX.DAT"}).status, 0);
+  EXPECT_TRUE(fs::exists(s / "d/FLEX.toml"));
+  const Tolvan again = tolvan(s.dir(), {"convert", "d/FLEX.DAT"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  EXPECT_EQ(tolvan(s.dir(), {"convert", "d/FLEX.DAT", "--force"}).status, 0);
+  const Tolvan out = tolvan(s.dir(), {"convert", "d/FLEX.toml", "-o", "-"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.out, problem_from_toml_text(slurp(s / "d/FLEX.toml"), "x").text());
+}
+
+TEST(Convert, ErrorsExitOneNamingTheFile) {
+  Scratch s;
+  spit(s / "F.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  spit(s / "BAD.toml", "[problem]\nprobno = \"X\"\npavement = \"flexible\"\nperiod = 20.0\nfoo = 1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"convert", "F.DAT", "-o", "G.DAT"}, "converts to a .toml problem"},
+      {{"convert", "F.DAT", "-o", "G.txt"}, "converts to a .toml problem"},
+      {{"convert", "BAD.toml", "-o", "B.toml"}, "converts to an input data file"},
+      {{"convert", "README.md"}, "give an input data file"},
+      {{"convert", "missing.DAT"}, "missing.DAT: cannot be read"},
+      {{"convert", "BAD.toml", "-o", "B.DAT"}, "BAD.toml:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Tolvan t = tolvan(s.dir(), c.args);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
+  }
+  EXPECT_FALSE(fs::exists(s / "B.DAT"));
+}
+
+TEST(New, EveryTemplateRunsAsItStandsAndIsTheExampleOfItsShape) {
+  Scratch s;
+  const std::pair<const char*, const char*> shapes[] = {{"flexible", "flexible/FLEX.DAT"},
+                                                        {"rigid", "rigid/RIGID.DAT"},
+                                                        {"flexible-overlay", "flexible-overlay/FLEXOV.DAT"},
+                                                        {"rigid-overlay", "rigid-overlay/RIGIDOV.DAT"},
+                                                        {"analysis", "analysis/ANALYSIS.DAT"}};
+  std::vector<std::string> run = {"run", "-o", "out"};
+  for (const auto& [shape, example] : shapes) {
+    SCOPED_TRACE(shape);
+    const std::string file = std::string(shape) + ".toml";
+    const Tolvan t = tolvan(s.dir(), {"new", shape, "-o", file});
+    ASSERT_EQ(t.status, 0) << t.err;
+    const std::string text = slurp(s / file);
+    EXPECT_EQ(text.rfind("# A template problem", 0), 0u);
+    EXPECT_NE(text.find("# years: analysis period"), std::string::npos);
+    const std::string fixed = slurp(fs::path(TOLVAN_EXAMPLES) / example);
+    EXPECT_EQ(problem_from_toml_text(text, file).text(),
+              problem_from_toml_text(toml_of(engine::Problem::read(fixed)), "x").text());
+    run.push_back(file);
+  }
+  const Tolvan r = tolvan(s.dir(), run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& [shape, example] : shapes) {
+    const fs::path ex = fs::path(TOLVAN_EXAMPLES) / example;
+    const RunResult ref = tolvan1a(ex.filename().string(), slurp(ex));
+    EXPECT_TRUE(same_bytes(*ref.file("TOLVAN1P.DAT"), slurp(s / ("out/" + std::string(shape) + "/TOLVAN1P.DAT"))));
+  }
+  const Tolvan bad = tolvan(s.dir(), {"new", "gravel", "-o", "g.toml"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("gravel"), std::string::npos);
+  EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.toml"}).status, 1);  // not written over
+  EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.DAT"}).status, 1);
+}
+
+}  // namespace
+}  // namespace tolvan::testing

@@ -1,0 +1,418 @@
+// The pictures of `tolvan report` and `tolvan draw` on every example and
+// whole-run fixture: the cross-section well-formed with one band per layer,
+// slab, subbase and overlay, each to scale and labelled; the serviceability
+// curve, read back from the drawing through its axis, ending each
+// performance period at the terminal serviceability (above it where a
+// minimum thickness governs); the costs summing to the net present value;
+// the page self-contained, the report text clean, failures shown; the
+// commands writing what the functions draw.
+#include "app/render/page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "app/render/chart.h"
+#include "app/companion_support.h"
+#include "app/render/section.h"
+#include "app/xml_check.h"
+
+namespace {
+
+using tolvan::app::Alternative;
+using tolvan::app::evaluate;
+using tolvan::test::xml_problem;
+using tolvan::testing::sample_inputs;
+using tolvan::testing::Scratch;
+using tolvan::testing::slurp;
+using tolvan::testing::spit;
+namespace engine = tolvan::engine;
+
+Alternative load(const tolvan::testing::Sample& s) {
+  return evaluate(s.path.string(), engine::Problem::read(slurp(s.path), s.name));
+}
+
+// Every match of a regular expression with one group, as numbers.
+std::vector<double> numbers(const std::string& s, const std::string& re) {
+  std::vector<double> v;
+  const std::regex r(re);
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), r); it != std::sregex_iterator(); ++it)
+    v.push_back(std::stod((*it)[1]));
+  return v;
+}
+
+std::size_t count_of(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
+void expect_clean_svg(const std::string& svg, const std::string& what) {
+  EXPECT_EQ(xml_problem(svg), "") << what;
+  bool ran = false;
+  EXPECT_EQ(tolvan::test::xmllint_problem(svg, ran), "") << what;
+  for (const char* bad : {"\"nan", "\"-nan", " nan", "\"inf", "\"-inf", " inf", "<script"}) EXPECT_EQ(svg.find(bad), std::string::npos) << what << ": " << bad;
+}
+
+// A linear axis read back from a chart: the pixel of each tick label and its value.
+struct Axis {
+  double a = 0, b = 0;  // value = a + b * pixel
+  double operator()(double pixel) const { return a + b * pixel; }
+};
+
+// The y axis of a chart from its tick labels (drawn 4 px below the tick line).
+Axis y_axis(const std::string& svg) {
+  const std::regex r("<text x=\"[-0-9.]+\" y=\"([-0-9.]+)\" text-anchor=\"end\" class=\"tick\">([-0-9.]+)</text>");
+  std::vector<std::pair<double, double>> t;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), r); it != std::sregex_iterator(); ++it)
+    t.emplace_back(std::stod((*it)[1]) - 4, std::stod((*it)[2]));
+  if (t.size() < 2) return {};
+  const auto& [p0, v0] = t.front();
+  const auto& [p1, v1] = t.back();
+  Axis ax;
+  ax.b = (v1 - v0) / (p1 - p0);
+  ax.a = v0 - ax.b * p0;
+  return ax;
+}
+
+// The x axis from the labels under the plot ("middle"-anchored ticks).
+Axis x_axis(const std::string& svg) {
+  const std::regex r("<text x=\"([-0-9.]+)\" y=\"[-0-9.]+\" text-anchor=\"middle\" class=\"tick\">([-0-9.]+)</text>");
+  std::vector<std::pair<double, double>> t;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), r); it != std::sregex_iterator(); ++it)
+    t.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  if (t.size() < 2) return {};
+  Axis ax;
+  ax.b = (t.back().second - t.front().second) / (t.back().first - t.front().first);
+  ax.a = t.front().second - ax.b * t.front().first;
+  return ax;
+}
+
+// The part of the SVG inside the series group of this name.
+std::string series_group(const std::string& svg, const std::string& name) {
+  const std::size_t at = svg.find("<g class=\"series\" data-name=\"" + name + "\">");
+  if (at == std::string::npos) return {};
+  return svg.substr(at, svg.find("</g>", at) - at);
+}
+
+TEST(PageCrossSection, OneBandPerLayerSlabSubbaseAndOverlayToScaleAndLabelled) {
+  int drawn = 0;
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    const auto& r = a.result;
+    if (r.status != engine::Status::Ok || r.shape.pavement == engine::Pavement::Analysis) continue;
+    ++drawn;
+    const std::string svg = tolvan::app::cross_section(r);
+    expect_clean_svg(svg, s.name);
+    // Bands from the top: the overlays, last placed first, then the structure.
+    std::vector<std::pair<std::string, float>> want;
+    for (std::size_t k = r.overlays.size(); k-- > 0;) want.emplace_back("overlay", r.overlays[k].thickness);
+    if (r.shape.pavement == engine::Pavement::Rigid) {
+      want.emplace_back("slab", r.slab_thickness);
+      want.emplace_back("subbase", r.subbase_thickness);
+    } else {
+      for (const auto& l : r.layers) want.emplace_back("layer", l.thickness);
+    }
+    const std::regex band("<rect class=\"band\" data-kind=\"([a-z]+)\" data-thickness=\"([-0-9.e+]+)\" x=\"[-0-9.]+\" "
+                          "y=\"([-0-9.]+)\" width=\"[-0-9.]+\" height=\"([-0-9.]+)\"");
+    const double per_inch = numbers(svg, "data-px-per-inch=\"([0-9.]+)\"").at(0);
+    std::size_t i = 0;
+    double next_y = -1;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), band); it != std::sregex_iterator(); ++it, ++i) {
+      ASSERT_LT(i, want.size());
+      EXPECT_EQ((*it)[1].str(), want[i].first);
+      EXPECT_FLOAT_EQ(std::stof((*it)[2]), want[i].second);
+      const double y = std::stod((*it)[3]), h = std::stod((*it)[4]);
+      EXPECT_NEAR(h, std::max(0.0f, want[i].second) * per_inch, 0.011) << "band " << i;
+      if (next_y >= 0) {
+        EXPECT_NEAR(y, next_y, 0.011) << "bands stacked without gaps";
+      }
+      next_y = y + h;
+    }
+    EXPECT_EQ(i, want.size());
+    // Labels: one per band, with its description or type, thickness and (overlays) year.
+    EXPECT_EQ(count_of(svg, "class=\"band-label\""), want.size());
+    for (const auto& l : r.layers) {
+      char t[32];
+      std::snprintf(t, sizeof t, "%.2f in.", l.thickness);
+      EXPECT_NE(svg.find(tolvan::app::chart::escape(l.description)), std::string::npos) << l.description;
+      EXPECT_NE(svg.find(t), std::string::npos) << t;
+    }
+    for (const auto& o : r.overlays) {
+      char y[48];
+      std::snprintf(y, sizeof y, "placed in year %.1f", o.year_placed);
+      EXPECT_NE(svg.find(y), std::string::npos) << y;
+    }
+    if (r.shape.pavement == engine::Pavement::Rigid) {
+      EXPECT_NE(svg.find("effective k = "), std::string::npos);
+      EXPECT_NE(svg.find(r.slab_type), std::string::npos);
+    } else {
+      EXPECT_NE(svg.find("effective MR = "), std::string::npos);
+    }
+  }
+  EXPECT_GE(drawn, 12) << "examples and fixtures of every designed shape";
+}
+
+TEST(PageCrossSection, AThickStructureIsScaledDownAndSeveralOnAPageHaveTheirOwnIds) {
+  engine::Result r;
+  r.shape.pavement = engine::Pavement::Flexible;
+  r.layers.resize(2);
+  r.layers[0].thickness = 10;
+  r.layers[1].thickness = 90;  // 100 in. in 420 px
+  r.roadbed_modulus = 5000;
+  const std::string svg = tolvan::app::cross_section(r, 720, "p7-");
+  expect_clean_svg(svg, "thick");
+  EXPECT_NEAR(numbers(svg, "data-px-per-inch=\"([0-9.]+)\"").at(0), 4.2, 1e-9);
+  EXPECT_NE(svg.find("id=\"p7-granular\""), std::string::npos);
+  EXPECT_EQ(svg.find("id=\"granular\""), std::string::npos);
+  // A negative thickness a design leaves standing is a band of no height.
+  r.layers[1].thickness = -2;
+  const std::string neg = tolvan::app::cross_section(r);
+  EXPECT_NE(neg.find("data-thickness=\"-2\" x=\"70\" y=\"204\" width=\"240\" height=\"0\""), std::string::npos)
+      << neg.substr(0, 1500);
+}
+
+TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumGoverns) {
+  int ends = 0, raised = 0;
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    const std::string svg = tolvan::app::serviceability_svg(a);
+    if (a.result.status != engine::Status::Ok || a.result.shape.pavement == engine::Pavement::Analysis) {
+      EXPECT_EQ(svg, "");
+      continue;
+    }
+    expect_clean_svg(svg, s.name);
+    const Axis ys = y_axis(svg), xs = x_axis(svg);
+    const std::string g = series_group(svg, "end of a performance period");
+    const std::vector<double> cx = numbers(g, "<circle class=\"marker\" cx=\"([-0-9.]+)\"");
+    const std::vector<double> cy = numbers(g, "<circle class=\"marker\" cx=\"[-0-9.]+\" cy=\"([-0-9.]+)\"");
+    const auto& stages = a.history.stages;
+    ASSERT_EQ(cy.size(), stages.size());
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+      const auto& st = stages[k];
+      const double psi = ys(cy[k]);
+      EXPECT_NEAR(xs(cx[k]), st.end, 0.01) << st.name;
+      if (st.raised_to_minimum) {
+        ++raised;
+        EXPECT_GT(psi, st.terminal + 0.01) << st.name << " was raised to a minimum";
+      } else if (!st.specified) {
+        ++ends;
+        EXPECT_NEAR(psi, st.terminal, 0.05) << st.name;
+      }
+      // The curve itself passes through the end of the period.
+      char at[64];
+      std::snprintf(at, sizeof at, " L%s %s", (std::regex_replace(std::to_string(cx[k]), std::regex("\\.?0+$"), "")).c_str(),
+                    (std::regex_replace(std::to_string(cy[k]), std::regex("\\.?0+$"), "")).c_str());
+      EXPECT_NE(series_group(svg, "serviceability index PSI").find(at), std::string::npos) << at;
+    }
+    // The initial serviceability at the start of each stage: the overlay raises it again.
+    const std::string line = series_group(svg, "serviceability index PSI");
+    const std::vector<double> py = numbers(line, "[ML][-0-9.]+ ([-0-9.]+)");
+    ASSERT_FALSE(py.empty());
+    EXPECT_NEAR(ys(py.front()), stages.front().initial, 0.01);
+    // The environmental loss is drawn as its own band where there is any.
+    bool env = false;
+    for (const auto& st : stages)
+      for (const auto& p : st.points) env = env || p.environmental_loss > 0;
+    EXPECT_EQ(svg.find("data-name=\"environmental loss (swelling, frost heave)\"") != std::string::npos, env);
+    EXPECT_NE(svg.find("analysis period"), std::string::npos);
+  }
+  EXPECT_GE(ends, 15);
+  EXPECT_GE(raised, 1) << "a fixture where a minimum thickness governs";
+}
+
+TEST(PageCosts, BarsInTheYearsTheyFallAndTheRunningPresentWorthEndingAtTheTotal) {
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    const std::string svg = tolvan::app::costs_svg(a);
+    if (a.result.status != engine::Status::Ok || a.result.shape.pavement == engine::Pavement::Analysis) {
+      EXPECT_EQ(svg, "");
+      continue;
+    }
+    expect_clean_svg(svg, s.name);
+    // Two charts: undiscounted, then present worth with the running total.
+    const std::size_t second = svg.find("<svg", svg.find("<svg", 1) + 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string plain = svg.substr(0, second), worth = svg.substr(second);
+    double amount = 0, discounted = 0;
+    for (const auto& f : a.flows.flows) amount += f.amount, discounted += f.discounted;
+    double drawn_amount = 0, drawn_worth = 0;
+    const std::vector<double> bars = numbers(plain, "data-value=\"([-0-9.e+]+)\""),
+                              worth_bars = numbers(worth, "data-value=\"([-0-9.e+]+)\"");
+    for (double v : bars) drawn_amount += v;
+    for (double v : worth_bars) drawn_worth += v;
+    // Each bar's value is written to the cent.
+    EXPECT_NEAR(drawn_amount, amount, 0.005 * bars.size() + 1e-6);
+    EXPECT_NEAR(drawn_worth, discounted, 0.005 * worth_bars.size() + 1e-6);
+    EXPECT_NEAR(discounted, a.result.costs.total, 0.01);
+    // Salvage below zero in the last year.
+    EXPECT_NE(plain.find("data-name=\"salvage value (negative)\""), std::string::npos);
+    // The running present worth's last point is the total net present value.
+    const Axis ys = y_axis(worth);
+    const std::vector<double> py = numbers(series_group(worth, "running present worth"), "[ML][-0-9.]+ ([-0-9.]+)");
+    ASSERT_FALSE(py.empty());
+    EXPECT_NEAR(ys(py.back()), a.result.costs.total, 0.05);
+  }
+}
+
+TEST(PageText, TheReportTextKeepsItsLinesAndShowsPageBreaks) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"A\r\nB\r\n", "A\nB\n"},
+      {"\fPAGE 1\r\n\fPAGE 2\r\n", "PAGE 1\n---"},
+      {"bell\a tab\t del\x7f end\r\n", "bell tab\t del end\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string t = tolvan::app::report_text(c.in);
+    EXPECT_EQ(t.substr(0, c.out.size()), c.out) << t;
+    for (unsigned char ch : t) EXPECT_TRUE(ch == '\n' || ch == '\t' || (ch >= 0x20 && ch != 0x7f)) << int(ch);
+  }
+  EXPECT_EQ(count_of(tolvan::app::report_text("\fA\r\n\fB\r\n\fC\r\n"), "page break"), 2u);
+}
+
+TEST(Page, OneSelfContainedPageWithEveryPictureAndTheReport) {
+  const auto samples = sample_inputs();
+  std::vector<Alternative> all;
+  for (const auto& s : samples)
+    if (s.name == "FLEXOV.DAT") all.push_back(load(s));
+  ASSERT_EQ(all.size(), 1u);
+  const std::string html = tolvan::app::page_html(all);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("@import"), std::string::npos);
+  std::string rest = html;
+  for (auto p = rest.find("http://www.w3.org/2000/svg"); p != std::string::npos; p = rest.find("http://www.w3.org/2000/svg"))
+    rest.erase(p, 26);
+  EXPECT_EQ(rest.find("http"), std::string::npos) << "nothing fetched";
+  EXPECT_EQ(count_of(rest, "url("), count_of(rest, "url(#")) << "only patterns of the page itself";
+  for (const char* part : {"class=\"chart cross-section\"", "Serviceability over time", "Costs over time, undiscounted",
+                           "running present worth", "<details class=\"report\">", "Main inputs", "analysis period",
+                           "EX-F2", "@media print"})
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  EXPECT_EQ(html.find("class=\"comparison\""), std::string::npos) << "no comparison for one problem";
+  // Every SVG on the page is well-formed on its own.
+  std::size_t svgs = 0;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at)) {
+    std::size_t depth = 0, p = at;
+    do {
+      const std::size_t open = html.find("<svg", p + 1), close = html.find("</svg>", p + 1);
+      if (open < close) ++depth, p = open;
+      else p = close;
+      if (open >= close) {
+        if (depth == 0) break;
+        --depth;
+      }
+    } while (true);
+    EXPECT_EQ(xml_problem(html.substr(at, p + 6 - at)), "") << "picture " << svgs;
+    ++svgs;
+    at = p + 6;
+  }
+  EXPECT_EQ(svgs, 3u);
+  // The report text, each of its pages, in the collapsible block.
+  const std::string& report = all[0].result.texts->report;
+  EXPECT_EQ(count_of(html, "page break"), count_of(report, "\f") - (report.rfind('\f', 0) == 0 ? 1 : 0));
+  EXPECT_NE(html.find(tolvan::app::chart::escape(tolvan::app::report_text(report))), std::string::npos);
+}
+
+TEST(Page, FailuresAreShownProminentlyAndTheComparisonMarksTheCheapest) {
+  const auto samples = sample_inputs();
+  std::vector<Alternative> all;
+  for (const auto& s : samples)
+    if (s.name == "FLEX.DAT" || s.name == "RIGIDOV.DAT" || s.name == "ANALYSIS.DAT") all.push_back(load(s));
+  ASSERT_EQ(all.size(), 3u);
+  const auto flex = std::find_if(all.begin(), all.end(), [](auto& a) { return a.source.ends_with("FLEX.DAT"); });
+  ASSERT_NE(flex, all.end());
+  engine::Problem failing = flex->problem;
+  failing.set("RELIAB", 100);
+  all.push_back(evaluate("FAILS.DAT", failing));
+  ASSERT_EQ(all.back().result.status, engine::Status::DesignFailure);
+  const std::string html = tolvan::app::page_html(all);
+  EXPECT_NE(html.find("<div class=\"failure\" role=\"alert\"><strong>The design failed</strong>"), std::string::npos);
+  EXPECT_NE(html.find(tolvan::app::chart::escape(all.back().result.message)), std::string::npos);
+  // The cheapest is the lowest total of those designed, marked once.
+  std::size_t cheapest = flex - all.begin();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].result.status == engine::Status::Ok && all[i].result.shape.pavement != engine::Pavement::Analysis &&
+        all[i].result.costs.total < all[cheapest].result.costs.total)
+      cheapest = i;
+  EXPECT_EQ(count_of(html, "class=\"cheapest\""), 1u);
+  const std::size_t row = html.find("<tr class=\"cheapest\">");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(html.substr(row, 200).find(std::filesystem::path(all[cheapest].source).filename().string()),
+            std::string::npos);
+  // The comparison chart: each designed alternative's parts add up to its total.
+  const std::string svg = tolvan::app::comparison_svg(all);
+  expect_clean_svg(svg, "comparison");
+  for (const auto& a : all) {
+    const std::string cat = std::filesystem::path(a.source).filename().string();
+    const std::vector<double> parts = numbers(svg, "data-category=\"" + cat + "\" data-value=\"([-0-9.e+]+)\"");
+    double sum = 0;
+    for (double v : parts) sum += v;
+    if (a.result.status == engine::Status::Ok && a.result.shape.pavement != engine::Pavement::Analysis)
+      EXPECT_NEAR(sum, a.result.costs.total, 0.01) << cat;
+    else
+      EXPECT_TRUE(parts.empty()) << cat;
+  }
+  EXPECT_EQ(tolvan::app::comparison_svg({all[0]}), "");
+}
+
+TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
+  Scratch tmp;
+  const auto samples = sample_inputs();
+  const auto flexov = std::find_if(samples.begin(), samples.end(), [](auto& s) { return s.name == "FLEXOV.DAT"; });
+  ASSERT_NE(flexov, samples.end());
+  auto t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.string(), "-o", "pictures"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Alternative a = load(*flexov);
+  const std::pair<const char*, std::string> want[] = {{"cross-section.svg", tolvan::app::cross_section(a.result)},
+                                                       {"serviceability.svg", tolvan::app::serviceability_svg(a)},
+                                                       {"costs.svg", tolvan::app::costs_svg(a)}};
+  for (const auto& [name, svg] : want) {
+    const std::string file = slurp(tmp / "pictures" / name);
+    EXPECT_EQ(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n") << name;
+    EXPECT_EQ(xml_problem(file), "") << name;
+    EXPECT_NE(t.out.find(name), std::string::npos);
+  }
+
+  // A failed problem: nothing drawn, its message, status 2; the page is still written.
+  engine::Problem failing = a.problem;
+  failing.set("RELIAB", 100);
+  spit(tmp / "FAILS.DAT", failing.text());
+  t = tolvan::testing::tolvan(tmp.dir(), {"draw", "FAILS.DAT", "-o", "failed"});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_NE(t.err.find("R = .10000E+03 is not below 100"), std::string::npos) << t.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "failed" / "cross-section.svg"));
+  // Drawn into the folder of an earlier run, the failed problem leaves none
+  // of that run's pictures behind to be taken for its own.
+  t = tolvan::testing::tolvan(tmp.dir(), {"draw", "FAILS.DAT", "-o", "pictures"});
+  EXPECT_EQ(t.status, 2);
+  for (const auto& [name, svg] : want) {
+    EXPECT_FALSE(std::filesystem::exists(tmp / "pictures" / name)) << name;
+    EXPECT_NE(t.err.find(std::string(name) + ": removed"), std::string::npos) << t.err;
+  }
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "FAILS.DAT", "-o", "r.html"});
+  EXPECT_EQ(t.status, 2) << t.err;
+  const std::string page = slurp(tmp / "r.html");
+  EXPECT_NE(page.find("The design failed"), std::string::npos);
+  EXPECT_NE(page.find("Comparison of the alternatives"), std::string::npos);
+  // A page of one problem to standard output is the page the function makes.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "-o", "-"});
+  EXPECT_EQ(t.status, 0);
+  EXPECT_EQ(t.out, tolvan::app::page_html({a}));
+
+  // Usage and file errors.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", "missing.DAT", "-o", "x.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "x.html"));
+  t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.parent_path().parent_path().string()});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("draw takes one problem file"), std::string::npos) << t.err;
+}
+
+}  // namespace
