@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/fields.h"
 #include "engine/problem_impl.h"
 #include "input/readin.h"
+#include "input/records.h"
+#include "engine/fields.h"
 #include "design/strategy.h"
 #include "notation/statement.h"
 #include "run/memory_run.h"
@@ -158,41 +159,12 @@ std::vector<std::string> split_records(std::string_view text) {
 
 std::vector<std::string> Problem::records() const { return split_records(impl_->text); }
 
-int records_needed(const Shape& s) {
-  switch (s.pavement) {
-    case Pavement::Analysis: return 7;
-    case Pavement::Flexible: return s.overlay == OverlayKind::None ? 16 : 19;
-    case Pavement::Rigid: return s.overlay == OverlayKind::None ? 14 : 17;
-  }
-  return 7;
-}
+int records_needed(const Shape& s) { return input::records_needed(s); }
 
 int Problem::records_needed() const { return engine::records_needed(shape()); }
 
 int record_of(const NamedInput& n, const Shape& shape) {
-  const unsigned m = shape.applies();
-  if ((n.applies & kEvery & m) == 0) return 0;
-  if ((n.applies & kOverlay) != 0 && (n.applies & kOverlay & m) == 0) return 0;
-  const int overlay_code = shape.pavement == Pavement::Rigid ? 15 : 17;
-  switch (n.section) {
-    case Section::Identification: return n.index;
-    case Section::General: return 4;
-    case Section::Moduli: return 4 + n.index;
-    case Section::AnalysisCode: return 7;
-    case Section::DesignInputs: return 8;
-    case Section::PavementCode: return 9;
-    case Section::Traffic: return 10;
-    case Section::FlexibleLayer: return 10 + n.index;
-    case Section::FlexibleCosts: return 16;
-    case Section::RigidSubbase: return 11;
-    case Section::RigidSlab: return 12;
-    case Section::RigidStructure: return 13;
-    case Section::RigidCosts: return 14;
-    case Section::OverlayCode: return overlay_code;
-    case Section::Overlay: return overlay_code + 1;
-    case Section::OverlayCosts: return overlay_code + 2;
-  }
-  return 0;
+  return input::record_of(n.section, n.index, n.applies, shape);
 }
 
 int Problem::record_of(const NamedInput& input) const { return engine::record_of(input, shape()); }
@@ -223,7 +195,7 @@ double Problem::value(std::string_view name) const {
   const NamedInput& n = known(name);
   part_of(*this, n);
   if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text, not a number");
-  FieldRef f = field_of(impl_->d, n);
+  input::FieldRef f = field_of(impl_->d, n);
   return f.r ? static_cast<double>(*f.r) : static_cast<double>(*f.i);
 }
 
@@ -231,7 +203,7 @@ std::string Problem::text_of(std::string_view name) const {
   const NamedInput& n = known(name);
   part_of(*this, n);
   if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number, not a text");
-  FieldRef f = field_of(impl_->d, n);
+  input::FieldRef f = field_of(impl_->d, n);
   std::string t(f.text, f.size);
   return t;
 }
@@ -391,7 +363,7 @@ bool Problem::Impl::patch(const NamedInput& n, int rec, const std::string& field
   const std::size_t width = static_cast<std::size_t>(n.width);
   if (record.size() < first + width || record.find(',') != std::string_view::npos || field.size() != width)
     return false;
-  FieldRef f = field_of(d, n);
+  input::FieldRef f = field_of(d, n);
   if (f.r) {
     real v = 0;
     if (rec::read_real(field, n.decimals, v) != rec::FieldStatus::Ok) return false;
