@@ -106,11 +106,33 @@ struct InputError : std::runtime_error {
 // brackets (<EF><BB><BF> for a UTF-8 byte-order mark).
 std::string visible_text(std::string_view text);
 
+// The kinds of read failure, by the number TOLVAN1A prints.
+enum class ReadFailureKind : int {
+  HardData = 1, DeviceName, Operation, FileSystem, DeviceOffline, LostFile, FileName, DeviceFull,
+  UnknownDevice, FileNotFound, ProtectedFile, FileInUse, FileNotOpen, DataFormat, LineTooLong, Locking,
+  ListDirected, Blocking
+};
+// Its name as TOLVAN1A prints it: "Data format".
+std::string_view name_of(ReadFailureKind kind);
+
+// The error codes of read failures. A refusal by the operating system is
+// SystemRefusal plus the system's error number.
+enum class ReadFailureCode : int {
+  BadName = 1027,        // a file name holds a character names cannot hold
+  SystemRefusal = 1030,  // plus the system's error number
+  NotFound = 1032,       // a file to be opened as existing does not exist
+  NoDirectory = 1033,    // ... nor does its directory
+  BadReal = 1236,        // an F field that is not a number or out of range
+  LineTooLong = 1273,    // an input line longer than 131 characters
+  BadInteger = 1274,     // an I field that is not a whole number of 32 bits
+  EndOfFile = 1298,      // a read needs a record after the end of the file
+};
+
 // A file or record that cannot be read, as TOLVAN1A reports it.
 struct ReadFailure {
-  int kind = 0;           // the kind's number: 3 operation, 14 data format, ...
-  std::string kind_name;  // "Data format"
-  int code = 0;           // the error code: 1236
+  ReadFailureKind kind = ReadFailureKind::Operation;
+  std::string kind_name;  // name_of(kind)
+  ReadFailureCode code = ReadFailureCode::EndOfFile;  // the number TOLVAN1A prints: static_cast<int>(code)
   std::string file;       // the file name
   int record = 0;         // the record being read (0 when none)
   int first_column = 0;   // the field's columns (0 when none)

@@ -35,27 +35,31 @@ std::string plain_lines(std::string_view lines) {
   return s;
 }
 
-int number_after(const std::string& text, const char* key) {
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos) return 0;
-  return std::atoi(text.c_str() + at + std::strlen(key));
-}
-
 }  // namespace
+
+static_assert(static_cast<int>(ReadFailureKind::Blocking) == rec::kBlocking &&
+              static_cast<int>(ReadFailureKind::DataFormat) == rec::kDataFormat);
+static_assert(static_cast<int>(ReadFailureCode::EndOfFile) == rec::kCodeEndOfFile &&
+              static_cast<int>(ReadFailureCode::BadReal) == rec::kCodeBadReal &&
+              static_cast<int>(ReadFailureCode::BadInteger) == rec::kCodeBadInteger &&
+              static_cast<int>(ReadFailureCode::LineTooLong) == rec::kCodeLineTooLong &&
+              static_cast<int>(ReadFailureCode::BadName) == rec::kCodeBadName &&
+              static_cast<int>(ReadFailureCode::NotFound) == rec::kCodeNotFound &&
+              static_cast<int>(ReadFailureCode::NoDirectory) == rec::kCodeNoDirectory &&
+              static_cast<int>(ReadFailureCode::SystemRefusal) == rec::kCodeSystemBase);
+
+std::string_view name_of(ReadFailureKind kind) { return rec::kind_name(static_cast<int>(kind)); }
 
 ReadFailure read_failure_of(const rec::RunFailure& f) {
   ReadFailure r;
-  r.kind = f.kind;
+  r.kind = static_cast<ReadFailureKind>(f.kind);
   r.kind_name = rec::kind_name(f.kind);
-  r.code = f.code;
+  r.code = static_cast<ReadFailureCode>(f.code);
   r.file = f.file;
   r.where = f.where;
-  r.record = number_after(f.where, "record ");
-  r.first_column = number_after(f.where, "columns ");
-  if (r.first_column > 0) {
-    const std::size_t dash = f.where.find('-', f.where.find("columns "));
-    if (dash != std::string::npos) r.last_column = std::atoi(f.where.c_str() + dash + 1);
-  }
+  r.record = f.record;
+  r.first_column = f.first_column;
+  r.last_column = f.last_column;
   r.message = plain_lines(rec::failure_lines(f));
   return r;
 }

@@ -24,7 +24,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-DesignFailure design_failure_of(const tolvan::DesignFailure& f) {
+DesignFailure design_failure_of(const tolvan::StepFailure& f) {
   DesignFailure r;
   r.step = f.function;
   r.caller = f.design != f.function ? f.design : std::string();
@@ -47,7 +47,7 @@ Outcome guarded(Result& r, const DesignRecord& d, Steps&& steps) {
     r.read_failure = read_failure_of(f);
     r.message = r.read_failure->message;
     return failure_outcome(std::current_exception(), d);
-  } catch (const tolvan::DesignFailure& f) {
+  } catch (const tolvan::StepFailure& f) {
     r.status = Status::DesignFailure;
     r.design_failure = design_failure_of(with_reliability_hint(f, d));
     r.message = r.design_failure->message;

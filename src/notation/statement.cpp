@@ -163,6 +163,7 @@ void Reader::next_record() {
                      ": the file ends before it");
     // Lines ending in LF alone read as fewer, longer records.
     if (unit_.saw_line_feed()) f.hint = kLineFeedHint;
+    f.record = unit_.records_read() + 1;
     throw f;
   }
   col_ = 0;
@@ -195,6 +196,9 @@ void Reader::bad_field(int code, int first_col, int width) {
                "reading record " + std::to_string(unit_.records_read()) + ", columns " +
                    std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
   if (rec_.find('\n') != std::string_view::npos) f.hint = kLineFeedHint;
+  f.record = unit_.records_read();
+  f.first_column = first_col;
+  f.last_column = first_col + width - 1;
   throw f;
 }
 

@@ -302,7 +302,7 @@ TEST(Engine, APeriodChangeChangesTheShapeAndTheRecordsNeeded) {
   Problem q = fixture_problem({std::string(TOLVAN_FIXTURES) + "/e2e/flexible_five_layers", "FX05.DAT"});
   q.set("PPFIP", q.value("PERIOD") - 5);
   ASSERT_FALSE(q.ok());
-  EXPECT_EQ(q.read_failure()->code, 1298);
+  EXPECT_EQ(q.read_failure()->code, engine::ReadFailureCode::EndOfFile);
   const Result r = engine::solve(q, {.texts = true});
   EXPECT_EQ(r.status, Status::ReadFailure);
   const RunResult run = run_program({{"TOLVAN1N.DAT", "FX05.DAT\r\n"}, {"FX05.DAT", q.text()}});
@@ -325,7 +325,7 @@ TEST(Engine, FailuresAreValues) {
 
   const Problem bad = Problem::read("P1\r\nT\r\nT\r\n  2O.\r\n", "BAD.DAT");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.read_failure()->code, 1236);
+  EXPECT_EQ(bad.read_failure()->code, engine::ReadFailureCode::BadReal);
   EXPECT_EQ(bad.read_failure()->record, 4);
   EXPECT_EQ(bad.read_failure()->first_column, 1);
   EXPECT_EQ(bad.read_failure()->last_column, 5);

@@ -44,7 +44,7 @@ struct SweepOptions {
 // ------------------------------------------------------------------ grid
 
 struct GridPoint {
-  Outcome outcome = Outcome::Ok;
+  VariantOutcome outcome = VariantOutcome::Ok;
   float tnpv = NAN;
   float first = NAN;
   std::vector<std::pair<std::string, float>> thicknesses;
@@ -98,7 +98,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
         th.series[s].x.push_back(x);
         th.series[s].y.push_back(y);
       }
-      if (pts[i].outcome != Outcome::Ok) {
+      if (pts[i].outcome != VariantOutcome::Ok) {
         th.failed_x.push_back(x);
         cost.failed_x.push_back(x);
       }
@@ -157,7 +157,7 @@ int run_grid(const SweepOptions& o) {
     csv.write(csv_line(cells));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
-    if (v.outcome == Outcome::Ok) {
+    if (v.outcome == VariantOutcome::Ok) {
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
       p.thicknesses = thicknesses_of(v.result);
@@ -317,7 +317,7 @@ int run_monte_carlo(const SweepOptions& o) {
       const Variant v = solve_variant(alt.base, settings);
       std::vector<std::string> cells = {std::to_string(i + 1)};
       for (std::size_t j = 0; j < dists.size(); ++j) {
-        if (v.outcome == Outcome::NotFitting || !alt.applies[j]) {
+        if (v.outcome == VariantOutcome::NotFitting || !alt.applies[j]) {
           cells.emplace_back();
           continue;
         }
@@ -328,7 +328,7 @@ int run_monte_carlo(const SweepOptions& o) {
       for (auto& c : variant_cells(alt.input, v, alt.note)) cells.push_back(std::move(c));
       out += csv_line(cells);
       alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
-      if (v.outcome == Outcome::Ok) {
+      if (v.outcome == VariantOutcome::Ok) {
         for (std::size_t k = 0; k < columns.size(); ++k) alt.values[k][i] = columns[k].of(v.result);
         if (v.result.costs.total < best) {
           best = v.result.costs.total;

@@ -234,7 +234,7 @@ class Checker {
     if (failure) {
       r_.failure = failure->message;
       r_.failure_record = failure->record;
-      if (failure->code == 1298) missing_record(failure->record);
+      if (failure->code == engine::ReadFailureCode::EndOfFile) missing_record(failure->record);
     } else if (r_.records_present > r_.records_needed) {
       left_over();
     }

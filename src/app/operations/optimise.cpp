@@ -194,8 +194,8 @@ std::optional<std::string> unbuildable(const engine::Result& r) {
 Score score_of(std::size_t index, const Variant& v, Objective o) {
   Score s;
   s.index = index;
-  s.unbuildable = v.outcome == Outcome::Ok && unbuildable(v.result).has_value();
-  s.ok = v.outcome == Outcome::Ok && !s.unbuildable;
+  s.unbuildable = v.outcome == VariantOutcome::Ok && unbuildable(v.result).has_value();
+  s.ok = v.outcome == VariantOutcome::Ok && !s.unbuildable;
   if (s.ok) {
     s.objective = objective_of(v.result, o);
     s.structure = structure_thickness(v.result);
