@@ -221,7 +221,11 @@ class Problem {
   // problem's shape and the records it needs.
   void set(std::string_view name, double value);
   void set_text(std::string_view name, std::string_view text);
-  // Several changes, then one reading.
+  // Several changes, each as set or set_text makes it, with the text read
+  // again once at the end (and after a change of a code or a period, which
+  // moves the records after it): the problem set_all leaves is the one the
+  // changes made one by one leave. Throws as they do for the first change
+  // that cannot be made; the problem is then unchanged.
   struct Change {
     std::string name;
     std::optional<double> value;  // for a real or integer
@@ -239,7 +243,9 @@ class Problem {
 
 // -------------------------------------------------------------- results
 
-enum class Status { Ok, ReadFailure, DesignFailure };
+// ProgramFault: the program itself failed (out of memory, an internal
+// error); `message` holds the lines TOLVAN1A shows for it.
+enum class Status { Ok, ReadFailure, DesignFailure, ProgramFault };
 
 struct Layer {
   std::string description;    // LAYDES(k)

@@ -384,11 +384,21 @@ bool Problem::Impl::patch(const NamedInput& n, int rec, const std::string& field
   return true;
 }
 
-void Problem::set(std::string_view name, double value) {
+namespace {
+
+// A change checked and written out: the input, its record and the text of
+// its columns.
+struct Edit {
+  const NamedInput* n;
+  int rec;
+  std::string field;
+};
+
+Edit numeric_edit(const Problem& p, std::string_view name, double value) {
   const NamedInput& n = known(name);
-  const int rec = part_of(*this, n);
+  const int rec = part_of(p, n);
   if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text: give it a text");
-  const auto t = field_text(n, value);
+  auto t = field_text(n, value);
   if (!t) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.9g", value);
@@ -398,16 +408,12 @@ void Problem::set(std::string_view name, double value) {
                                               std::to_string(rec) +
                                               (n.kind == Kind::Integer ? " as a whole number" : ""));
   }
-  if (impl_->patch(n, rec, *t)) return;
-  Impl next = *impl_;
-  next.write_columns(n, rec, *t);
-  next.reread();
-  *impl_ = std::move(next);
+  return {&n, rec, std::move(*t)};
 }
 
-void Problem::set_text(std::string_view name, std::string_view value) {
+Edit text_edit(const Problem& p, std::string_view name, std::string_view value) {
   const NamedInput& n = known(name);
-  const int rec = part_of(*this, n);
+  const int rec = part_of(p, n);
   if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number: give it a value");
   if (value.size() > static_cast<std::size_t>(n.width))
     throw InputError(std::string(n.name), std::string(n.name) + " takes at most " + std::to_string(n.width) +
@@ -418,18 +424,50 @@ void Problem::set_text(std::string_view name, std::string_view value) {
       throw InputError(std::string(n.name), std::string(n.name) + " cannot hold a control character");
   std::string field(value);
   field.resize(static_cast<std::size_t>(n.width), ' ');
+  return {&n, rec, std::move(field)};
+}
+
+// The codes and the periods decide the shape of a problem and so the
+// records the inputs after them are in.
+bool decides_shape(const NamedInput& n) {
+  return n.kind == Kind::Code || n.name == "PERIOD" || n.name == "PPFIP" || n.name == "PPRIP";
+}
+
+}  // namespace
+
+void Problem::set(std::string_view name, double value) {
+  const Edit e = numeric_edit(*this, name, value);
+  if (impl_->patch(*e.n, e.rec, e.field)) return;
   Impl next = *impl_;
-  next.write_columns(n, rec, field);
+  next.write_columns(*e.n, e.rec, e.field);
   next.reread();
   *impl_ = std::move(next);
 }
 
+void Problem::set_text(std::string_view name, std::string_view value) {
+  const Edit e = text_edit(*this, name, value);
+  Impl next = *impl_;
+  next.write_columns(*e.n, e.rec, e.field);
+  next.reread();
+  *impl_ = std::move(next);
+}
+
+// The text is read again only where a change may move the inputs after it:
+// after a code or a period, and after each change to a text that does not
+// read (where the reading may now get further); otherwise once at the end.
 void Problem::set_all(std::span<const Change> changes) {
   Problem next = *this;
+  bool unread = false;
   for (const Change& c : changes) {
-    if (c.value) next.set(c.name, *c.value);
-    else next.set_text(c.name, c.text);
+    const Edit e = c.value ? numeric_edit(next, c.name, *c.value) : text_edit(next, c.name, c.text);
+    next.impl_->write_columns(*e.n, e.rec, e.field);
+    unread = true;
+    if (next.impl_->failure || decides_shape(*e.n)) {
+      next.impl_->reread();
+      unread = false;
+    }
   }
+  if (unread) next.impl_->reread();
   *this = std::move(next);
 }
 

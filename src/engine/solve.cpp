@@ -53,15 +53,10 @@ Outcome guarded(Result& r, const DesignRecord& d, Steps&& steps) {
     r.message = r.design_failure->message;
     return failure_outcome(std::current_exception(), d);
   } catch (...) {
-    // A fault of the program itself: reported as a design failure of the
-    // step "program", with the lines TOLVAN1A shows.
+    // A fault of the program itself, with the lines TOLVAN1A shows.
     const Outcome o = failure_outcome(std::current_exception(), d);
-    r.status = Status::DesignFailure;
-    DesignFailure df;
-    df.step = "program";
-    df.message = plain_failure_lines(o.lines);
-    r.design_failure = df;
-    r.message = df.message;
+    r.status = Status::ProgramFault;
+    r.message = plain_failure_lines(o.lines);
     return o;
   }
 }

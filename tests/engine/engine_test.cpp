@@ -222,6 +222,56 @@ TEST(Engine, SetByNameGivesWhatTheEditedFileGives) {
   EXPECT_GT(compared, 300);
 }
 
+TEST(Engine, SetAllLeavesWhatTheChangesOneByOneLeave) {
+  // Random numbers, codes and texts of random fixtures, codes and periods
+  // among them (which move the records after them), also on problems that
+  // do not read; and a list whose last change cannot be made.
+  std::mt19937 rng(4242);
+  const auto all = fixtures();
+  const char codes[] = "ARSXF ";
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const Fixture& f = all[rng() % all.size()];
+    Problem one = fixture_problem(f);
+    if (trial % 5 == 0 && one.record_of(*engine::find_input("CODE(4)")) > 0) one.set_text("CODE(4)", "S");
+    Problem base = one;
+    std::vector<Problem::Change> changes;
+    const int count = 1 + static_cast<int>(rng() % 5);
+    for (int c = 0; c < count; ++c) {
+      std::vector<const engine::NamedInput*> open;
+      for (const auto& n : engine::named_inputs())
+        if (one.record_of(n) > 0) open.push_back(&n);
+      const auto& n = *open[rng() % open.size()];
+      Problem::Change ch{std::string(n.name), std::nullopt, ""};
+      if (n.kind == engine::Kind::Code) ch.text = std::string(1, codes[rng() % 6]);
+      else if (n.kind == engine::Kind::Text) ch.text = "T" + std::to_string(rng() % 100);
+      else if (n.name == std::string_view("PERIOD") || n.name == std::string_view("PPFIP"))
+        ch.value = 5 + static_cast<int>(rng() % 40);
+      else if (n.kind == engine::Kind::Integer) ch.value = 1 + static_cast<int>(rng() % 4);
+      else ch.value = std::round(std::uniform_real_distribution<double>(n.typical_low, n.typical_high)(rng) * 100) / 100;
+      if (ch.value && !engine::field_text(n, *ch.value)) continue;
+      if (ch.value) one.set(ch.name, *ch.value);
+      else one.set_text(ch.name, ch.text);
+      changes.push_back(ch);
+    }
+    Problem all_at_once = base;
+    all_at_once.set_all(changes);
+    SCOPED_TRACE(f.dir + " trial " + std::to_string(trial));
+    ASSERT_EQ(all_at_once.text(), one.text());
+    ASSERT_EQ(all_at_once.ok(), one.ok());
+    EXPECT_EQ(all_at_once.shape().name(), one.shape().name());
+    if (!one.ok()) EXPECT_EQ(all_at_once.read_failure()->message, one.read_failure()->message);
+    EXPECT_EQ(results_of(engine::solve(all_at_once)), results_of(engine::solve(one)));
+    ++compared;
+
+    changes.push_back({"PROBNO", std::nullopt, "LONGER THAN SIX"});  // does not fit its columns
+    Problem unchanged = base;
+    EXPECT_THROW(unchanged.set_all(changes), engine::InputError);
+    EXPECT_EQ(unchanged.text(), base.text());
+  }
+  EXPECT_EQ(compared, 300);
+}
+
 TEST(Engine, SetByNameAgreesWithTheRealProgram) {
   // A few edited problems run through TOLVAN1A itself.
   std::mt19937 rng(777);

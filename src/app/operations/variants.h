@@ -16,7 +16,7 @@
 namespace tolvan::app {
 
 // How a variant ended.
-enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting };
+enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting, ProgramFault };
 
 struct Variant {
   engine::Problem problem;            // as solved (the values written)
