@@ -41,7 +41,7 @@ void write_output(const std::string& path, const std::string& bytes, bool force)
   if (!out) throw std::runtime_error(path + ": cannot be written");
 }
 
-int convert(const ConvertOptions& o) {
+Exit convert(const ConvertOptions& o) {
   const fs::path in(o.input);
   std::string out = o.output;
   if (is_toml(in)) {
@@ -50,7 +50,7 @@ int convert(const ConvertOptions& o) {
       throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat)");
     const engine::Problem p = problem_from_toml(in);
     write_output(out, p.text(), o.force);
-    return 0;
+    return Exit::Ok;
   }
   if (!is_fixed(in))
     throw std::runtime_error(o.input + ": give an input data file (.DAT, .dat) or a .toml problem");
@@ -66,12 +66,12 @@ int convert(const ConvertOptions& o) {
   }
   if (!l.note.empty()) say_error("tolvan convert", o.input + ": " + l.note);
   write_output(out, toml, o.force);
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_convert(CLI::App& app, Status& status) {
+void add_convert(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<ConvertOptions>();
   auto* cmd = app.add_subcommand(
       "convert", "Convert an input data file (fixed columns) to a readable .toml problem, or a .toml problem back");
@@ -81,9 +81,9 @@ void add_convert(CLI::App& app, Status& status) {
   cmd->add_flag("-f,--force", opts->force, "Write over an existing output file");
   cmd->footer(
       "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT. A problem converted to TOML "
-      "and back runs in TOLVAN1A to the same files as the original.\n"
-      "Exit status: 0 converted, 1 a usage or file error or a problem that cannot be converted (the message names "
-      "the file, the line and the key).");
+      "and back runs in TOLVAN1A to the same files as the original.\n" +
+      exit_statuses({{Exit::Ok, "converted"},
+                     {Exit::Failure, "a usage or file error or a problem that cannot be converted (the message names the file, the line and the key)"}}));
   on_run(cmd, status, [opts] { return convert(*opts); });
 }
 

@@ -39,7 +39,7 @@ const char* const kHeader =
     "# A template problem: it runs as it stands (tolvan run FILE.toml). Change the values to yours;\n"
     "# `tolvan convert FILE.toml` writes the input data file that TOLVAN1A reads.\n";
 
-int make_new(const NewOptions& o) {
+Exit make_new(const NewOptions& o) {
   const Template* t = nullptr;
   for (const Template& x : kTemplates)
     if (x.shape == o.shape) t = &x;
@@ -48,7 +48,7 @@ int make_new(const NewOptions& o) {
   const std::string text = kHeader + toml_of(p);
   if (o.output == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return Exit::Ok;
   }
   if (fs::path(o.output).extension() != ".toml")
     throw std::runtime_error(o.output + ": a template is a .toml problem (FILE.toml)");
@@ -59,12 +59,12 @@ int make_new(const NewOptions& o) {
   out << text;
   out.close();
   if (!out) throw std::runtime_error(o.output + ": cannot be written");
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_new(CLI::App& app, Status& status) {
+void add_new(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<NewOptions>();
   auto* cmd = app.add_subcommand("new", "Write a commented template problem (.toml) of one shape that runs as it stands");
   std::vector<std::string> shapes;
@@ -77,7 +77,9 @@ void add_new(CLI::App& app, Status& status) {
   cmd->footer(
       "flexible: three designed layers; rigid: a slab on a subbase; flexible-overlay: a flexible pavement with "
       "flexible overlays; rigid-overlay: a rigid pavement with a bonded rigid overlay; analysis: the life-cycle "
-      "cost alone.\nExit status: 0 written, 1 a usage or file error.");
+      "cost alone.\n" +
+      exit_statuses({{Exit::Ok, "written"},
+                     {Exit::Failure, "a usage or file error"}}));
   on_run(cmd, status, [opts] { return make_new(*opts); });
 }
 

@@ -102,7 +102,7 @@ std::string costs_text(const engine::Result& r) {
 
 void write_bytes(const fs::path& path, const std::string& bytes) { write_text(path, bytes); }
 
-int run_optimise(const OptimiseOptions& o) {
+Exit run_optimise(const OptimiseOptions& o) {
   const Objective objective = parse_objective(o.objective);
   const Loaded loaded = load_problem(o.input);
   const engine::Problem& base = loaded.problem;
@@ -245,7 +245,7 @@ int run_optimise(const OptimiseOptions& o) {
     if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
     else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
     std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
-    return run.interrupted ? 130 : 2;
+    return run.interrupted ? Exit::Interrupted : Exit::ProblemFailed;
   }
 
   // The winner's input and the three files TOLVAN1A writes for it.
@@ -277,12 +277,12 @@ int run_optimise(const OptimiseOptions& o) {
   }
   std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(), visible((dir / "best").string() + "/").c_str(),
               visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
-  return run.interrupted ? 130 : 0;
+  return run.interrupted ? Exit::Interrupted : Exit::Ok;
 }
 
 }  // namespace
 
-void add_optimise(CLI::App& app, Status& status) {
+void add_optimise(CLI::App& app, ExitStatus& status) {
   auto o = std::make_shared<OptimiseOptions>();
   auto* cmd = app.add_subcommand("optimise",
                                  "The least-cost design: every combination of the varied inputs (without --vary, how "
@@ -305,9 +305,11 @@ void add_optimise(CLI::App& app, Status& status) {
       "1,000,000 candidates.\n"
       "Writes DIR/best.DAT (the input with the winning values in their columns), DIR/best/ (what TOLVAN1A writes "
       "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg. The answer (the winning values, "
-      "their costs and the input as given) goes to standard output.\n"
-      "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error, 130 stopped by Ctrl-C "
-      "after the candidates under way (the files hold those done, the best of them written).");
+      "their costs and the input as given) goes to standard output.\n" +
+      exit_statuses({{Exit::Ok, "a candidate won"},
+                     {Exit::ProblemFailed, "every candidate failed"},
+                     {Exit::Failure, "a usage or file error"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the candidates under way (the files hold those done, the best of them written)"}}));
   on_run(cmd, status, [o] { return run_optimise(*o); });
 }
 

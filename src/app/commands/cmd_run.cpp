@@ -127,7 +127,7 @@ struct Done {
   bool loaded = true;  // false: the file could not be read as a problem at all
 };
 
-int run(const RunOptions& o) {
+Exit run(const RunOptions& o) {
   if (o.table == "-" && o.json == "-")
     throw std::runtime_error("--table - and --json - cannot both go to standard output");
   const std::vector<fs::path> files = expand_inputs(o.inputs);
@@ -218,14 +218,14 @@ int run(const RunOptions& o) {
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s\n", s.done, s.done == 1 ? "" : "s", failed, s.seconds,
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
   if (write_error) throw std::runtime_error(*write_error);
-  if (s.interrupted) return 130;
-  if (unloadable > 0) return 1;
-  return failed > 0 ? 2 : 0;
+  if (s.interrupted) return Exit::Interrupted;
+  if (unloadable > 0) return Exit::Failure;
+  return failed > 0 ? Exit::ProblemFailed : Exit::Ok;
 }
 
 }  // namespace
 
-void add_run(CLI::App& app, Status& status) {
+void add_run(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<RunOptions>();
   auto* cmd = app.add_subcommand("run", "Solve many problems at once: each problem's three files, as TOLVAN1A "
                                         "writes them, and one results table for all");
@@ -242,10 +242,11 @@ void add_run(CLI::App& app, Status& status) {
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
   cmd->footer(
       "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
-      "of the same name without extension are refused (their folders would be one).\n"
-      "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 1 a usage or file error "
-      "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
-      "way (their files and the table of those done are written).");
+      "of the same name without extension are refused (their folders would be one).\n" +
+      exit_statuses({{Exit::Ok, "every problem solved"},
+                     {Exit::ProblemFailed, "some problem had a read or design failure"},
+                     {Exit::Failure, "a usage or file error (also an input that cannot be read as a problem at all)"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (their files and the table of those done are written)"}}));
   on_run(cmd, status, [opts] { return run(*opts); });
 }
 

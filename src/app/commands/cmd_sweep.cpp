@@ -131,7 +131,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
   return chart::heat_map(h);
 }
 
-int run_grid(const SweepOptions& o) {
+Exit run_grid(const SweepOptions& o) {
   if (o.inputs.size() != 1) throw std::runtime_error("a grid sweeps one INPUT (alternatives go with --samples)");
   if (o.vary.size() > 2) throw std::runtime_error("at most two --vary (a grid of two inputs)");
   const Loaded loaded = load_problem(o.inputs[0]);
@@ -172,9 +172,9 @@ int run_grid(const SweepOptions& o) {
               visible((fs::path(o.dir) / "sweep.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
-    return 130;
+    return Exit::Interrupted;
   }
-  return s.failed ? 2 : 0;
+  return s.failed ? Exit::ProblemFailed : Exit::Ok;
 }
 
 // ----------------------------------------------------------- Monte Carlo
@@ -244,7 +244,7 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
-int run_monte_carlo(const SweepOptions& o) {
+Exit run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
   // Every sample keeps its values in memory for the summary: refused before
   // anything is allocated.
@@ -458,12 +458,12 @@ int run_monte_carlo(const SweepOptions& o) {
               visible((fs::path(o.dir) / "histogram.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
-    return 130;
+    return Exit::Interrupted;
   }
-  return s.failed ? 2 : 0;
+  return s.failed ? Exit::ProblemFailed : Exit::Ok;
 }
 
-int run_sweep(const SweepOptions& o) {
+Exit run_sweep(const SweepOptions& o) {
   const bool grid = !o.vary.empty();
   const bool mc = o.samples > 0 || !o.dist.empty();
   if (grid && mc)
@@ -474,7 +474,7 @@ int run_sweep(const SweepOptions& o) {
 
 }  // namespace
 
-void add_sweep(CLI::App& app, Status& status) {
+void add_sweep(CLI::App& app, ExitStatus& status) {
   auto o = std::make_shared<SweepOptions>();
   auto* cmd = app.add_subcommand(
       "sweep", "How the design and its life-cycle cost move with inputs: a grid of one or two inputs, or a Monte Carlo");
@@ -500,10 +500,11 @@ void add_sweep(CLI::App& app, Status& status) {
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
       "DIR/histogram.svg. A short summary goes to standard output. Every value of a --vary is checked against its "
-      "columns before anything is solved.\n"
-      "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
-      "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
-      "done).");
+      "columns before anything is solved.\n" +
+      exit_statuses({{Exit::Ok, "every variant solved"},
+                     {Exit::ProblemFailed, "some variant had a read or design failure or a value that does not fit"},
+                     {Exit::Failure, "a usage or file error"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the variants under way (the files hold those done)"}}));
   on_run(cmd, status, [o] { return run_sweep(*o); });
 }
 

@@ -43,10 +43,15 @@ int main(int argc, char** argv) {
                "them", "tolvan"};
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
-  app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "
-             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report). Messages go to "
-             "standard error. See README.md.");
-  tolvan::app::Status status;
+  using tolvan::app::Exit;
+  app.footer(tolvan::app::exit_statuses(
+                 {{Exit::Ok, "all well"},
+                  {Exit::Failure, "a usage or file error"},
+                  {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
+                                            std::to_string(tolvan::app::code_of(Exit::Warnings)) + " warnings only)"},
+                  {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report)"}}) +
+             " Messages go to standard error. See README.md.");
+  tolvan::app::ExitStatus status;
   tolvan::app::add_run(app, status);
   tolvan::app::add_check(app, status);
   tolvan::app::add_convert(app, status);
@@ -59,16 +64,16 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return rc == 0 ? 0 : 1;
+    return tolvan::app::code_of(rc == 0 ? Exit::Ok : Exit::Failure);
   } catch (const std::exception& e) {
     tolvan::app::say_error("tolvan", e.what());
-    return 1;
+    return tolvan::app::code_of(Exit::Failure);
   }
   // What standard output could not take is a failure, whatever the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int e = errno;
     tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-    if (status.code == 0 || status.code == 3) return 1;
+    if (status.code == Exit::Ok || status.code == Exit::Warnings) return tolvan::app::code_of(Exit::Failure);
   }
-  return status.code;
+  return tolvan::app::code_of(status.code);
 }
