@@ -65,6 +65,15 @@ enum class Section {
   OverlayCosts,     // the overlay cost record, last
 };
 
+// The letter of a code that means something, and what it and any other
+// character mean ("R": "a rigid overlay", otherwise "a flexible overlay").
+// The letter counts only in upper case.
+struct CodeLetter {
+  char letter = 0;
+  std::string_view meaning;
+  std::string_view otherwise;
+};
+
 struct NamedInput {
   std::string_view name;     // "RELIAB", "RMOD(3)", "ACOEF(2)", "CODE(2)", "LAYDES(1)"
   Kind kind;
@@ -78,6 +87,7 @@ struct NamedInput {
   unsigned applies;          // a mask of Applies
   double typical_low;        // a typical engineering range (both 0 for codes and texts)
   double typical_high;
+  CodeLetter code;           // for a code; empty otherwise
 };
 
 // Every input field of every shape, in the order of the records.
@@ -207,6 +217,20 @@ class Problem {
   // The record number of the input in this problem, or 0 when it is not
   // part of this problem's shape.
   int record_of(const NamedInput& input) const;
+
+  // Where the reader takes each field of a record from the record's text as
+  // it stands: the fields in the order they are read, with the columns the
+  // format skips and the rest of the line after the last field (input
+  // nullptr) between and after them. A comma inside a number ends it at the
+  // comma and every later field starts after it. Empty for a record the
+  // problem does not need.
+  struct TakenField {
+    const NamedInput* input = nullptr;
+    int first_column = 0;
+    int last_column = 0;  // a field cut short by a comma: the comma's column
+    bool comma = false;
+  };
+  std::vector<TakenField> fields_taken(int record) const;
 
   // The value of a real or integer input as stored (a 32-bit real), or the
   // text of a code or text input. Throws InputError for an unknown name or an

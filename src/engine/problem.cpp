@@ -9,6 +9,7 @@
 
 #include "engine/problem_impl.h"
 #include "input/readin.h"
+#include "input/layout.h"
 #include "input/records.h"
 #include "engine/fields.h"
 #include "design/strategy.h"
@@ -172,6 +173,17 @@ int record_of(const NamedInput& n, const Shape& shape) {
 }
 
 int Problem::record_of(const NamedInput& input) const { return engine::record_of(input, shape()); }
+
+std::vector<Problem::TakenField> Problem::fields_taken(int record) const {
+  const std::vector<std::string> recs = records();
+  std::string_view line;
+  if (record >= 1 && record <= static_cast<int>(recs.size())) line = recs[static_cast<std::size_t>(record - 1)];
+  std::vector<TakenField> out;
+  for (const input::Taken& t : input::fields_taken(line, record, shape()))
+    out.push_back({t.field ? &named_inputs()[input::row_of(*t.field)] : nullptr, t.first_column, t.last_column,
+                   t.comma});
+  return out;
+}
 
 // ------------------------------------------------------------ named inputs
 

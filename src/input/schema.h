@@ -69,13 +69,7 @@ constexpr Storage element() {
   return {[](DesignRecord& d) { return FieldRef(&(d.*M)(K)); }, detail::Stored<T>::kind, detail::Stored<T>::chars};
 }
 
-// The letter of a code field that means something, and what it means; any
-// other character means `otherwise`.
-struct CodeLetter {
-  char letter = 0;
-  std::string_view meaning;
-  std::string_view otherwise;
-};
+using CodeLetter = engine::CodeLetter;
 
 struct Field {
   std::string_view name;     // "RELIAB", "RMOD(3)", "THSPEC(1)"
@@ -171,7 +165,7 @@ inline constexpr Field kFields[] = {
     {"RMOD(24)", K::Real, S::Moduli, 2, 56, 5, 0, "psi", "roadbed soil resilient modulus of season 24 (the list ends at the first zero)", kEvery, 1000.0, 50000.0,
      element<&DesignRecord::RMOD, 24>(), {}, "roadbed.moduli"},
     {"CODE(1)", K::Code, S::AnalysisCode, 1, 1, 1, 0, "", "\"A\": analysis only, the file ends here", kEvery, 0.0, 0.0,
-     element<&DesignRecord::CODE, 1>(), {'A', "analysis only: the file ends here", "a design follows"}, "problem.analysis_code"},
+     element<&DesignRecord::CODE, 1>(), {'A', "an analysis only (the file ends here)", "a full problem"}, "problem.analysis_code"},
     {"RELIAB", K::Real, S::DesignInputs, 1, 1, 5, 0, "percent", "desired level of reliability", kDesign, 50.0, 99.9,
      member<&DesignRecord::RELIAB>(), {}, "design.reliab"},
     {"PTDES", K::Real, S::DesignInputs, 1, 6, 5, 0, "", "design terminal serviceability", kDesign, 1.5, 3.0,
@@ -201,7 +195,7 @@ inline constexpr Field kFields[] = {
     {"GROWTH", K::Real, S::Traffic, 1, 11, 5, 0, "percent", "traffic growth rate", kDesign, 0.0, 10.0,
      member<&DesignRecord::GROWTH>(), {}, "traffic.growth_rate"},
     {"CODE(4)", K::Code, S::Traffic, 1, 17, 1, 0, "", "\"S\": simple growth, otherwise compound", kDesign, 0.0, 0.0,
-     element<&DesignRecord::CODE, 4>(), {'S', "simple traffic growth", "compound traffic growth"}, "traffic.growth"},
+     element<&DesignRecord::CODE, 4>(), {'S', "simple growth", "compound growth"}, "traffic.growth"},
     {"ESAL0", K::Real, S::Traffic, 1, 18, 8, 0, "ESAL", "first-year 18-kip ESAL, both directions", kDesign, 10000.0, 10000000.0,
      member<&DesignRecord::ESAL0>(), {}, "traffic.esal0"},
     {"DDF", K::Real, S::Traffic, 1, 26, 5, 0, "percent", "directional distribution factor", kDesign, 30.0, 70.0,
@@ -331,7 +325,7 @@ inline constexpr Field kFields[] = {
     {"CODE(3)", K::Code, S::OverlayCode, 1, 1, 1, 0, "", "\"R\": rigid overlay, otherwise flexible", kDesign | kOverlay, 0.0, 0.0,
      element<&DesignRecord::CODE, 3>(), {'R', "a rigid overlay", "a flexible overlay"}, "overlay.kind"},
     {"CODE(5)", K::Code, S::OverlayCode, 1, 2, 1, 0, "", "\"X\": remaining-life traffic without the reliability term", kDesign | kOverlay, 0.0, 0.0,
-     element<&DesignRecord::CODE, 5>(), {'X', "remaining-life traffic without the reliability term", "remaining-life traffic with the reliability term"}, "overlay.remaining_life"},
+     element<&DesignRecord::CODE, 5>(), {'X', "overlay traffic without the reliability term", "overlay traffic with the reliability term"}, "overlay.remaining_life"},
     {"PPFOV1", K::Real, S::Overlay, 1, 1, 5, 0, "years", "performance period of the first flexible overlay", kDesign | kFlexibleOverlay, 5.0, 30.0,
      member<&DesignRecord::PPFOV1>(), {}, "overlay.ppfov1"},
     {"PIFOV", K::Real, S::Overlay, 1, 6, 5, 0, "", "serviceability after overlay construction (flexible)", kDesign | kFlexibleOverlay, 3.5, 5.0,
@@ -391,7 +385,8 @@ inline constexpr Field kFields[] = {
 };
 
 // One read statement of the reader: the fields of `section` that belong to
-// `applies`, read through `format` from records `first` to `last` of the
+// every problem of `applies` (a field of every design belongs to the
+// flexible ones), read through `format` from records `first` to `last` of the
 // section. A format used up with fields left goes on in the next record of
 // the section, as RMOD(13) begins record 6; a statement `per_index` is read
 // once for each record of the section, as the five layer records are.
@@ -428,13 +423,13 @@ inline constexpr Record kRecords[] = {
     {Rec::RigidSlab, S::RigidSlab, kRigid, "(A10,F10.0,F5.0,F10.0,F5.0)"},
     {Rec::RigidStructure, S::RigidStructure, kRigid, "(3F5.0)"},
     {Rec::RigidCosts, S::RigidCosts, kRigid, "(5F10.0)"},
-    {Rec::OverlayCode, S::OverlayCode, kOverlay, "(2A1)"},
-    {Rec::FlexibleOverlay, S::Overlay, kFlexibleOverlay, "(3F5.0,A10,2F5.0)"},
-    {Rec::FlexibleOverlayCosts, S::OverlayCosts, kFlexibleOverlay, "(6F10.0)"},
+    {Rec::OverlayCode, S::OverlayCode, kDesign | kOverlay, "(2A1)"},
+    {Rec::FlexibleOverlay, S::Overlay, kDesign | kFlexibleOverlay, "(3F5.0,A10,2F5.0)"},
+    {Rec::FlexibleOverlayCosts, S::OverlayCosts, kDesign | kFlexibleOverlay, "(6F10.0)"},
     // The rigid overlay serves to the end of the analysis period: columns
     // 1-5 hold no period and are skipped.
-    {Rec::RigidOverlay, S::Overlay, kRigidOverlay, "(5X,2F5.0,A10,F5.0,F10.0,5F5.0)"},
-    {Rec::RigidOverlayCosts, S::OverlayCosts, kRigidOverlay, "(6F10.0)"},
+    {Rec::RigidOverlay, S::Overlay, kDesign | kRigidOverlay, "(5X,2F5.0,A10,F5.0,F10.0,5F5.0)"},
+    {Rec::RigidOverlayCosts, S::OverlayCosts, kDesign | kRigidOverlay, "(6F10.0)"},
 };
 
 // The longest format a read statement may have, in characters.
@@ -446,7 +441,7 @@ constexpr const Record& record(Rec r) { return kRecords[static_cast<std::size_t>
 
 // Whether field f is read by the statement of r that reads `index`.
 constexpr bool reads(const Record& r, const Field& f, int index) {
-  if (f.section != r.section || (f.applies & r.applies) == 0) return false;
+  if (f.section != r.section || (f.applies & r.applies) != r.applies) return false;
   if (r.per_index) return f.index == index;
   return f.index >= r.first && f.index <= r.last;
 }

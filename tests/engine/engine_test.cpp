@@ -272,6 +272,40 @@ TEST(Engine, SetAllLeavesWhatTheChangesOneByOneLeave) {
   EXPECT_EQ(compared, 300);
 }
 
+TEST(Engine, FieldsTakenAreWhereTheReaderTakesThem) {
+  const Fixture rr{std::string(TOLVAN_FIXTURES) + "/e2e/rigid_rigid_overlay", ""};
+  std::string name = read_fixture(rr.dir + "/TOLVAN1N.DAT");
+  name = name.substr(0, name.find_first_of(" \r\n"));
+  auto recs = split_records(read_fixture(rr.dir + "/" + name));
+  // A comma after the growth rate moves every later field of record 10.
+  recs[9] = "  20.  4.5  3, S 900000.  50.  80.  .35";
+  const Problem p = Problem::read(join_records(recs), name);
+  ASSERT_EQ(p.shape().name(), "rigid+rigid-overlay");
+  const auto traffic = p.fields_taken(10);
+  std::vector<std::string> got;
+  for (const auto& t : traffic)
+    got.push_back((t.input ? std::string(t.input->name) : std::string("-")) + " " + std::to_string(t.first_column) +
+                  "-" + std::to_string(t.last_column) + (t.comma ? "," : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"PPRIP 1-5", "PIRIP 6-10", "GROWTH 11-14,", "- 15-15", "CODE(4) 16-16",
+                                           "ESAL0 17-24", "DDF 25-29", "LDF 30-34", "SORIP 35-39"}));
+  // The rigid overlay record skips columns 1-5: the skipped columns come
+  // first, then the fields from column 6.
+  const auto overlay = p.fields_taken(16);
+  ASSERT_GE(overlay.size(), 2u);
+  EXPECT_EQ(overlay[0].input, nullptr);
+  EXPECT_EQ(overlay[0].first_column, 1);
+  EXPECT_EQ(overlay[1].input, engine::find_input("PIROV"));
+  EXPECT_EQ(overlay[1].first_column, 6);
+  // Records the problem does not need have no fields.
+  EXPECT_TRUE(p.fields_taken(18).empty());
+  EXPECT_TRUE(p.fields_taken(0).empty());
+  // The code letters and what they mean.
+  const auto& c3 = engine::find_input("CODE(3)")->code;
+  EXPECT_EQ(c3.letter, 'R');
+  EXPECT_EQ(c3.meaning, "a rigid overlay");
+  EXPECT_EQ(engine::find_input("RELIAB")->code.letter, 0);
+}
+
 TEST(Engine, SetByNameAgreesWithTheRealProgram) {
   // A few edited problems run through TOLVAN1A itself.
   std::mt19937 rng(777);

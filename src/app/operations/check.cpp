@@ -60,28 +60,6 @@ std::string span_text(int first, int last) {
   return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
-// The letter a code is compared with, and what it and anything else mean.
-struct CodeMeaning {
-  std::string_view name;
-  char letter;
-  std::string_view when;       // the letter
-  std::string_view otherwise;  // anything else
-};
-
-constexpr CodeMeaning kCodes[] = {
-    {"CODE(1)", 'A', "an analysis only (the file ends here)", "a full problem"},
-    {"CODE(2)", 'R', "a rigid initial pavement", "a flexible initial pavement"},
-    {"CODE(3)", 'R', "a rigid overlay", "a flexible overlay"},
-    {"CODE(4)", 'S', "simple growth", "compound growth"},
-    {"CODE(5)", 'X', "overlay traffic without the reliability term", "overlay traffic with the reliability term"},
-};
-
-const CodeMeaning* code_meaning(std::string_view name) {
-  for (const CodeMeaning& c : kCodes)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
 std::string record_title(const std::vector<const NamedInput*>& fields) {
   if (fields.empty()) return "";
   const NamedInput& n = *fields.front();
@@ -108,62 +86,34 @@ std::string record_title(const std::vector<const NamedInput*>& fields) {
   return "";
 }
 
-// The inputs of record `rec`, in the order they are read.
-std::vector<const NamedInput*> fields_of(const Problem& p, int rec) {
-  std::vector<const NamedInput*> v;
-  for (const NamedInput& n : engine::named_inputs())
-    if (p.record_of(n) == rec) v.push_back(&n);
-  std::stable_sort(v.begin(), v.end(),
-                   [](const NamedInput* a, const NamedInput* b) { return a->first_column < b->first_column; });
-  return v;
-}
-
-// Where the fields of a record are read: each from the column after the
-// one before it (and the columns skipped between them), except that a comma
-// ends a number at once and the next field starts after it.
-std::vector<CheckField> lay_out(const std::string& line, const std::vector<const NamedInput*>& inputs) {
+// The fields of a record where the reader takes them, with the columns no
+// field reads that hold more than blanks.
+std::vector<CheckField> lay_out(const std::string& line, const std::vector<Problem::TakenField>& taken) {
   std::vector<CheckField> out;
-  std::size_t pos = 0, nominal = 0;
-  auto unread = [&](std::size_t from, std::size_t to) {
-    if (from >= line.size() || to <= from) return;
-    to = std::min(to, line.size());
-    const std::string s = line.substr(from, to - from);
-    if (s.find_first_not_of(' ') == std::string::npos) return;
+  for (const Problem::TakenField& t : taken) {
+    const std::size_t from = static_cast<std::size_t>(t.first_column - 1);
     CheckField f;
-    f.first_column = static_cast<int>(from) + 1;
-    f.last_column = static_cast<int>(to);
-    f.text = s;
-    f.read = false;
-    out.push_back(std::move(f));
-  };
-  for (const NamedInput* n : inputs) {
-    const std::size_t start = static_cast<std::size_t>(n->first_column - 1);
-    const std::size_t w = static_cast<std::size_t>(n->width);
-    if (start > nominal) {
-      unread(pos, pos + (start - nominal));
-      pos += start - nominal;
+    f.input = t.input;
+    f.first_column = t.first_column;
+    f.last_column = t.last_column;
+    if (!t.input) {
+      f.text = line.substr(from, static_cast<std::size_t>(t.last_column) - from);
+      f.read = false;
+      if (f.text.find_first_not_of(' ') != std::string::npos) out.push_back(std::move(f));
+      continue;
     }
-    nominal = start + w;
-    CheckField f;
-    f.input = n;
-    f.first_column = static_cast<int>(pos) + 1;
-    std::string in = pos < line.size() ? line.substr(pos, std::min(w, line.size() - pos)) : "";
-    const std::size_t comma = numeric(n->kind) ? in.find(',') : std::string::npos;
-    if (comma != std::string::npos) {
-      in.resize(comma);
-      f.last_column = static_cast<int>(pos + comma) + 1;
+    const std::size_t w = static_cast<std::size_t>(t.input->width);
+    f.text = from < line.size() ? line.substr(from, std::min(w, line.size() - from)) : "";
+    if (t.comma) {
+      f.text.resize(static_cast<std::size_t>(t.last_column - t.first_column));
       f.remark = "a comma ends it";
-      pos += comma + 1;
-    } else {
-      f.last_column = static_cast<int>(pos + w);
-      if (pos >= line.size()) f.remark = "past the end of the line";
-      else if (in.size() < w) f.remark = "the line ends inside it";
-      pos += w;
+    } else if (from >= line.size()) {
+      f.remark = "past the end of the line";
+    } else if (f.text.size() < w) {
+      f.remark = "the line ends inside it";
     }
-    f.text = std::move(in);
     out.push_back(std::move(f));
   }
-  unread(pos, line.size());
   return out;
 }
 
@@ -253,11 +203,14 @@ class Checker {
     cr.number = rec;
     cr.line = recs_[static_cast<std::size_t>(rec - 1)];
     const bool needed = rec <= r_.records_needed || p_.read_failure();
-    const auto inputs = needed ? fields_of(p_, rec) : std::vector<const NamedInput*>{};
     cr.read = needed;
     if (needed) {
+      const auto taken = p_.fields_taken(rec);
+      std::vector<const NamedInput*> inputs;
+      for (const Problem::TakenField& t : taken)
+        if (t.input) inputs.push_back(t.input);
       cr.title = record_title(inputs);
-      cr.fields = lay_out(cr.line, inputs);
+      cr.fields = lay_out(cr.line, taken);
       const auto& failure = p_.read_failure();
       for (CheckField& f : cr.fields) {
         if (!f.input) continue;
@@ -279,9 +232,8 @@ class Checker {
       if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p_.value(n.name)));
       const std::string t = p_.text_of(n.name);
       if (n.kind == Kind::Code) {
-        const CodeMeaning* m = code_meaning(n.name);
-        if (!m || t.empty()) return in_quotes(t);
-        return in_quotes(t) + ": " + std::string(t[0] == m->letter ? m->when : m->otherwise);
+        if (t.empty()) return in_quotes(t);
+        return in_quotes(t) + ": " + std::string(t[0] == n.code.letter ? n.code.meaning : n.code.otherwise);
       }
       return in_quotes(trim_right(t));
     } catch (const engine::InputError&) {
@@ -372,15 +324,15 @@ class Checker {
   }
 
   void lower_case_code(int rec, CheckField& f) {
-    const CodeMeaning* m = code_meaning(f.input->name);
-    if (!m || f.text.empty()) return;
+    const engine::CodeLetter& m = f.input->code;
+    if (f.text.empty()) return;
     const char c = f.text[0];
-    if (c < 'a' || c > 'z' || c - 'a' + 'A' != m->letter) return;
-    const std::string up(1, m->letter);
+    if (c < 'a' || c > 'z' || c - 'a' + 'A' != m.letter) return;
+    const std::string up(1, m.letter);
     f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(f.input->name),
                               in_quotes(std::string(1, c)) + " is lower case and counts as not \"" + up +
-                                  "\", so TOLVAN1A reads " + std::string(m->otherwise) + "; write \"" + up +
-                                  "\" for " + std::string(m->when)));
+                                  "\", so TOLVAN1A reads " + std::string(m.otherwise) + "; write \"" + up +
+                                  "\" for " + std::string(m.meaning)));
   }
 
   CheckField* field_named(std::string_view name) {
@@ -498,7 +450,9 @@ class Checker {
     const std::string pav = rigid ? "rigid" : "flexible";
     if (s.overlay == engine::OverlayKind::None) return pav + ", no overlay";
     const auto& failure = p_.read_failure();
-    const int overlay_record = rigid ? 16 : 18;  // the overlay record, after the overlay code
+    // The overlay record, after the overlay code.
+    const int overlay_record =
+        p_.record_of(*engine::find_input(s.overlay == engine::OverlayKind::Rigid ? "PIROV" : "PPFOV1"));
     if (failure && failure->record <= overlay_record) return pav + " with an overlay";
     if (s.overlay == engine::OverlayKind::Rigid) return pav + " with a rigid overlay";
     return pav + (s.second_overlay ? " with two flexible overlays" : " with a flexible overlay");
@@ -532,7 +486,9 @@ class Checker {
   }
 
   void missing_record(int rec) {
-    const auto inputs = fields_of(p_, rec);
+    std::vector<const NamedInput*> inputs;
+    for (const Problem::TakenField& t : p_.fields_taken(rec))
+      if (t.input) inputs.push_back(t.input);
     const std::string title = record_title(inputs);
     int first = 0, last = 0;
     std::string field;
