@@ -88,6 +88,7 @@ struct NamedInput {
   double typical_low;        // a typical engineering range (both 0 for codes and texts)
   double typical_high;
   CodeLetter code;           // for a code; empty otherwise
+  std::string_view key;      // its key in the readable problem format: "design.reliab", "roadbed.moduli"
 };
 
 // Every input field of every shape, in the order of the records.

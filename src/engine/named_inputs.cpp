@@ -15,7 +15,7 @@ constexpr std::array<NamedInput, kCount> project() {
   for (std::size_t i = 0; i < kCount; ++i) {
     const input::Field& f = input::kFields[i];
     a[i] = NamedInput{f.name,    f.kind,        f.section,      f.index,  f.first_column, f.width, f.decimals,
-                      f.unit,    f.meaning,     f.applies,      f.typical_low, f.typical_high, f.code};
+                      f.unit,    f.meaning,     f.applies,      f.typical_low, f.typical_high, f.code, f.key};
   }
   return a;
 }
