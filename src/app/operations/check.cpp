@@ -10,11 +10,14 @@
 #include <cstdio>
 
 #include "app/files/inputs.h"
+#include "app/operations/check_words.h"
 
 namespace tolvan::app {
 
 namespace {
 
+using check_words::columns_text;
+using check_words::in_quotes;
 using engine::Kind;
 using engine::NamedInput;
 using engine::Problem;
@@ -39,25 +42,9 @@ std::string shown(double v) { return shown(static_cast<float>(v)); }
 // and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
 std::string visible(std::string_view s) { return engine::visible_text(s); }
 
-std::string in_quotes(std::string_view s) {
-  std::string q(1, '"');
-  q += visible(s);
-  q += '"';
-  return q;
-}
-
 std::string trim_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-std::string columns_text(int first, int last) {
-  if (first == last) return "column " + std::to_string(first);
-  return "columns " + std::to_string(first) + "-" + std::to_string(last);
-}
-
-std::string span_text(int first, int last) {
-  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 std::string record_title(const std::vector<const NamedInput*>& fields) {
@@ -525,18 +512,6 @@ class Checker {
 
 }  // namespace
 
-std::string CheckWarning::line() const {
-  std::string s;
-  if (record > 0) {
-    s = last_record > record ? "records " + std::to_string(record) + "-" + std::to_string(last_record)
-                             : "record " + std::to_string(record);
-    if (first_column > 0) s += ", " + columns_text(first_column, last_column);
-    if (!field.empty()) s += ", " + field;
-    s += ": ";
-  }
-  return s + text;
-}
-
 CheckReport check_text(const std::string& bytes, const std::string& file) {
   CheckReport r;
   r.file = file;
@@ -597,63 +572,6 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
   // The line ends' warning belongs to every record.
   if (line_feeds && !r.records.empty()) r.records[0].warnings.push_back(1);
   return r;
-}
-
-std::string check_listing(const CheckReport& r) {
-  std::string out;
-  auto marks = [](const std::vector<int>& w) {
-    if (w.empty()) return std::string();
-    std::string s = w.size() == 1 ? "  [warning " : "  [warnings ";
-    for (std::size_t i = 0; i < w.size(); ++i) s += (i ? ", " : "") + std::to_string(w[i]);
-    return s + "]";
-  };
-  for (const CheckRecord& cr : r.records) {
-    out += "\nrecord " + std::to_string(cr.number) + ": ";
-    out += cr.read ? cr.title : "not read (the problem needs " + std::to_string(r.records_needed) + " records)";
-    out += marks(cr.warnings) + "\n";
-    // The ruler: tens above, units below, as wide as the line and its fields.
-    std::size_t width = cr.line.size();
-    for (const CheckField& f : cr.fields) width = std::max(width, static_cast<std::size_t>(f.last_column));
-    width = std::max<std::size_t>(10, (width + 9) / 10 * 10);
-    std::string tens, units;
-    for (std::size_t c = 1; c <= width; ++c) {
-      tens += c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : ' ';
-      units += static_cast<char>('0' + c % 10);
-    }
-    out += tens + "\n" + units + "\n";
-    // The line, one character a column: a tab as an arrow, anything else that
-    // cannot be shown as a dot.
-    for (char ch : cr.line) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\t') out += "\xE2\x86\x92";
-      else if (c < 32 || c >= 127) out += "\xC2\xB7";
-      else out += ch;
-    }
-    out += "\n";
-    std::size_t tw = 8, vw = 6;
-    for (const CheckField& f : cr.fields) {
-      tw = std::max(tw, std::min<std::size_t>(in_quotes(f.text).size(), 24));
-      vw = std::max(vw, std::min<std::size_t>(f.value.size(), 24));
-    }
-    for (const CheckField& f : cr.fields) {
-      const std::string name = f.input ? std::string(f.input->name) : "(not read)";
-      std::string value = f.input && !f.read && !f.failed ? "(not read: the reading stopped)" : f.value;
-      const std::string unit = f.input ? std::string(f.input->unit) : "";
-      char head[64];
-      std::snprintf(head, sizeof head, "  %-10s %-7s ", name.c_str(),
-                    span_text(f.first_column, f.last_column).c_str());
-      std::string line = head;
-      std::string q = in_quotes(f.text);
-      line += q + std::string(q.size() < tw ? tw - q.size() : 0, ' ') + "  ";
-      line += value + std::string(value.size() < vw ? vw - value.size() : 0, ' ') + "  ";
-      line += unit;
-      if (!f.remark.empty()) line += (unit.empty() ? "(" : " (") + f.remark + ")";
-      line += marks(f.warnings);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out += line + "\n";
-    }
-  }
-  return out;
 }
 
 }  // namespace tolvan::app
