@@ -233,6 +233,12 @@ class Problem {
   };
   std::vector<TakenField> fields_taken(int record) const;
 
+  // How many seasons of roadbed moduli the designs use (RMOD(1) up to the
+  // first that is not positive) and how many layers a flexible pavement has
+  // (layer 1, then each while its coefficient is positive), as read.
+  int seasons() const;
+  int layers() const;
+
   // The value of a real or integer input as stored (a 32-bit real), or the
   // text of a code or text input. Throws InputError for an unknown name or an
   // input that is not part of this problem.

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "engine/problem_impl.h"
+#include "equations/seasons.h"
+#include "flexible/flexible.h"
 #include "input/readin.h"
 #include "input/layout.h"
 #include "input/records.h"
@@ -173,6 +175,9 @@ int record_of(const NamedInput& n, const Shape& shape) {
 }
 
 int Problem::record_of(const NamedInput& input) const { return engine::record_of(input, shape()); }
+
+int Problem::seasons() const { return seasons_of(impl_->d.RMOD); }
+int Problem::layers() const { return layers_of(impl_->d.ACOEF); }
 
 std::vector<Problem::TakenField> Problem::fields_taken(int record) const {
   const std::vector<std::string> recs = records();

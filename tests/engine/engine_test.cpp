@@ -260,7 +260,9 @@ TEST(Engine, SetAllLeavesWhatTheChangesOneByOneLeave) {
     ASSERT_EQ(all_at_once.text(), one.text());
     ASSERT_EQ(all_at_once.ok(), one.ok());
     EXPECT_EQ(all_at_once.shape().name(), one.shape().name());
-    if (!one.ok()) EXPECT_EQ(all_at_once.read_failure()->message, one.read_failure()->message);
+    if (!one.ok()) {
+      EXPECT_EQ(all_at_once.read_failure()->message, one.read_failure()->message);
+    }
     EXPECT_EQ(results_of(engine::solve(all_at_once)), results_of(engine::solve(one)));
     ++compared;
 

@@ -346,13 +346,9 @@ class Checker {
 
   // Ranges of the values in use, and values read that nothing uses.
   void in_use_checks() {
-    // The season list ends at the first modulus that is not positive.
-    int seasons = 0;
-    while (seasons < 24 && v("RMOD(" + std::to_string(seasons + 1) + ")") > 0) ++seasons;
-    // The pavement: layer 1, then every layer while its coefficient is positive.
-    int layers = 1;
+    const int seasons = p_.seasons();
     const bool flexible = p_.shape().pavement == engine::Pavement::Flexible;
-    while (flexible && layers < 5 && v("ACOEF(" + std::to_string(layers + 1) + ")") > 0) ++layers;
+    const int layers = flexible ? p_.layers() : 1;
 
     std::vector<std::pair<CheckRecord*, CheckField*>> unused;  // seasons after the end of the list
     for (CheckRecord& cr : r_.records) {
