@@ -498,7 +498,7 @@ constexpr bool statement_fits(std::span<const Field> fields, const Record& r, in
       if (x.op != op_of(f.kind) || f.index != at || f.first_column != column || f.width != x.w ||
           f.decimals != x.d)
         return false;
-      if (f.store.at == nullptr || f.store.kind != stored_as(f.kind)) return false;
+      if (f.store.kind != stored_as(f.kind)) return false;
       if (f.store.kind == rec::Kind::Text && f.store.chars != static_cast<std::size_t>(f.width)) return false;
       column += x.w;
       if (++used == x.rep) { ++pos; used = 0; }
