@@ -85,12 +85,8 @@ Brute brute_force(const engine::Problem& base, const std::vector<Values>& candid
       continue;
     }
     engine::Result r = engine::solve(p);
-    if (r.status != engine::Status::Ok) continue;
-    // A designed layer below zero (the specified ones give too much) is no
-    // structure to build.
-    bool negative = false;
-    for (const auto& l : r.layers) negative = negative || l.thickness < 0;
-    if (negative) continue;
+    // Only what the engineering review accepts takes part.
+    if (!r.acceptable()) continue;
     Solved s{i, candidates[i], std::move(r)};
     auto key = [&](const Solved& x) {
       return std::make_tuple(total ? x.result.costs.total : x.result.costs.initial_construction,
@@ -167,7 +163,8 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
   const auto& first = t.rows[0];
   EXPECT_EQ(first[t.column("rank")], "1");
   EXPECT_EQ(first[t.column("candidate")], std::to_string(b.best->index + 1));
-  EXPECT_EQ(first[t.column("status")], "ok");
+  EXPECT_NE(first[t.column("status")], "unacceptable");
+  EXPECT_TRUE(b.best->result.acceptable());
   for (const auto& [name, v] : b.best->values) {
     SCOPED_TRACE(name);
     bool found = false;
@@ -189,7 +186,8 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
   bool unranked_seen = false;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const auto& row = t.rows[r];
-    const bool ok = row[t.column("status")] == "ok";
+    const std::string status = row[t.column("status")];
+    const bool ok = status == "ok" || status == "review";
     if (!row[t.column("rank")].empty()) {
       EXPECT_FALSE(unranked_seen) << "a ranked candidate after one that is not, row " << r + 1;
       EXPECT_TRUE(ok);
@@ -200,9 +198,10 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
       ++ranked;
     } else {
       unranked_seen = true;
-      // Solved but not ranked: a layer below zero, said in the message.
-      if (ok) {
-        EXPECT_NE(row[t.column("message")].find("not ranked: layer "), std::string::npos) << r + 1;
+      // Solved but not ranked: an unacceptable finding, said in the message.
+      EXPECT_FALSE(ok) << "row " << r + 1;
+      if (status == "unacceptable") {
+        EXPECT_NE(row[t.column("message")].find("not ranked (unacceptable): "), std::string::npos) << r + 1;
       }
     }
   }
