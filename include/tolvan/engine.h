@@ -346,6 +346,13 @@ struct Result {
   bool acceptable() const { return status == Status::Ok && !unacceptable(); }
 };
 
+// The equivalent uniform annual cost of a net present value over `years` at
+// `rate` percent: npv times the capital recovery factor
+// i (1 + i)^n / ((1 + i)^n - 1), npv / n at a rate of zero; NaN for a period
+// that is not positive or a rate of -100 percent or below. Alternatives with
+// different analysis periods compare by it, not by their net present values.
+float equivalent_uniform_annual_cost(float npv, float rate, float years);
+
 struct SolveOptions {
   bool texts = false;  // also the report, summary, trace and console of TOLVAN1A
   ReviewOptions review{};  // the limits of the engineering review
