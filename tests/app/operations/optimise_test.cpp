@@ -479,3 +479,106 @@ TEST(OptimiseStrategy, PeriodsThatAreNotWholeYearsEndTheirLists) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// The structural number that layers 1 to k must give over layer k + 1, as
+// the design itself computes it: the problem with layers 1 to k and the
+// bottom one left to the design is designed layer by layer, and layer k's
+// required number is in its result.
+float required_over(const engine::Problem& winner, std::size_t k, std::size_t layers) {
+  engine::Problem p = winner;
+  for (std::size_t j = 1; j <= k; ++j) p.set("THSPEC(" + std::to_string(j) + ")", 0);
+  p.set("THSPEC(" + std::to_string(layers) + ")", 0);
+  const engine::Result r = engine::solve(p);
+  EXPECT_EQ(r.status, engine::Status::Ok);
+  return r.layers.at(k - 1).sn_required;
+}
+
+// The upper layers of the flexible example over a grid: the cheapest
+// structural number would be thin layers over a thick subbase, each upper
+// layer far below what it must carry over the layer beneath. The winner
+// protects every layer, and the brute force over the acceptable candidates
+// agrees.
+TEST(OptimiseReview, UpperLayerGridWinnerProtectsEveryLayer) {
+  const std::string flex = example("flexible", "FLEX.DAT");
+  Scratch s;
+  const Tolvan t = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=4:12:17", "--vary", "THSPEC(2)=4:16:13",
+                                    "-o", "opt", "-q", "-j", "4"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const engine::Problem base = engine::Problem::read(slurp(flex), "FLEX.DAT");
+  const Brute b = brute_force(base, combinations({{"THSPEC(1)", range(4, 12, 17)}, {"THSPEC(2)", range(4, 16, 13)}}),
+                              true);
+  ASSERT_TRUE(b.best);
+  const Table table = read_table(s / "opt/candidates.csv");
+  expect_winner(table, b, {table.header[2], table.header[3]}, true);
+  engine::Problem winner = base;
+  for (const auto& [name, v] : b.best->values) winner.set(name, v);
+  const engine::Result& r = b.best->result;
+  ASSERT_EQ(r.layers.size(), 3u);
+  float provided = 0;
+  for (std::size_t k = 1; k < r.layers.size(); ++k) {
+    provided += r.layers[k - 1].structural_number;
+    EXPECT_GE(provided, required_over(winner, k, r.layers.size()) * (1 - 1e-4f)) << "layers 1 to " << k;
+  }
+  // The rows of the thin upper layers say why they are not ranked.
+  std::size_t unprotected = 0;
+  for (const auto& row : table.rows)
+    if (row[table.column("message")].find("LAYER_UNPROTECTED") != std::string::npos) {
+      ++unprotected;
+      EXPECT_EQ(row[table.column("rank")], "");
+      EXPECT_EQ(row[table.column("status")], "unacceptable");
+    }
+  EXPECT_GT(unprotected, 0u);
+}
+
+// --min and --max leave candidates out of the ranking with the reason in
+// their rows; --round states the winner's designed thickness in steps; a
+// winner on the edge of the grid is said.
+TEST(OptimiseReview, BoundsRoundingAndTheEdgeOfTheGrid) {
+  const std::string flex = example("flexible", "FLEX.DAT");
+  Scratch s;
+  const Tolvan t = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=6:10:5", "--vary", "THSPEC(2)=6:14:5",
+                                    "--min", "TH(3)=8", "--max", "th(1)=9", "--round", "0.5", "-o", "opt", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Table table = read_table(s / "opt/candidates.csv");
+  for (const auto& row : table.rows) {
+    const std::string m = row[table.column("message")];
+    const bool ranked = !row[table.column("rank")].empty();
+    const float th1 = std::strtof(row[table.column("layer1 thickness (in.)")].c_str(), nullptr);
+    const float th3 = std::strtof(row[table.column("layer3 thickness (in.)")].c_str(), nullptr);
+    if (row[table.column("status")] == "unacceptable") continue;
+    EXPECT_EQ(ranked, th3 >= 8 && th1 <= 9) << th1 << " " << th3 << " " << m;
+    if (!ranked) EXPECT_NE(m.find("not ranked: TH("), std::string::npos) << m;
+  }
+  EXPECT_NE(t.out.find("built in steps of 0.5 in."), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("layer 3 "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("notice: the winner lies on the edge of the grid"), std::string::npos) << t.out;
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--min", "TH(7)=3"}, {"--max", "RELIAB=3"}, {"--min", "TH(1)=x"}}) {
+    const Tolvan r = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=6,7", "-o", "bad", "-q", bad[0], bad[1]});
+    EXPECT_EQ(r.status, 1) << bad[1];
+    EXPECT_NE(r.err.find(bad[0] + " " + bad[1]), std::string::npos) << r.err;
+  }
+}
+
+// The strategy question on a rigid pavement with a flexible overlay: no
+// candidate ranked leaves years of the analysis period unserved, though the
+// problem as given does.
+TEST(OptimiseReview, StrategyNeverRanksAStageThatLeavesYearsUnserved) {
+  Scratch s;
+  const std::string in = fixture("rigid_short_flexible_overlay", "RF52.DAT");
+  ASSERT_TRUE(engine::solve(engine::Problem::read(slurp(in), "RF52.DAT")).unacceptable());
+  const Tolvan t = tolvan(s.dir(), {"optimise", in, "-o", "opt", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Table table = read_table(s / "opt/candidates.csv");
+  for (const auto& row : table.rows)
+    if (!row[table.column("rank")].empty())
+      EXPECT_EQ(row[table.column("findings")].find("YEARS_UNSERVED"), std::string::npos);
+  EXPECT_NE(t.out.find("the input as given is unacceptable (YEARS_UNSERVED"), std::string::npos) << t.out;
+}
+
+}  // namespace
+}  // namespace tolvan::testing
