@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct SweepOptions {
 
 struct GridPoint {
   Outcome outcome = Outcome::Ok;
+  bool unacceptable = false;  // solved, with an unacceptable finding
   float tnpv = NAN;
   float first = NAN;
   std::vector<std::pair<std::string, float>> thicknesses;
@@ -61,6 +63,22 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
   for (std::size_t k = 0; k < r.overlays.size(); ++k)
     t.emplace_back("overlay " + std::to_string(k + 1), r.overlays[k].thickness);
   return t;
+}
+
+// The variants the engineering review rejects, as red points over the
+// total net present value; nullopt when there are none.
+std::optional<chart::Series> unacceptable_series(const Vary& v, const std::vector<GridPoint>& pts, std::size_t done) {
+  chart::Series u;
+  u.name = "unacceptable (see the findings column)";
+  u.colour = "#c00000";
+  bool any = false;
+  for (std::size_t i = 0; i < done; ++i) {
+    u.x.push_back(v.stored[i]);
+    u.y.push_back(pts[i].unacceptable ? pts[i].tnpv : NAN);
+    any = any || pts[i].unacceptable;
+  }
+  if (!any) return std::nullopt;
+  return u;
 }
 
 std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name) {
@@ -104,6 +122,10 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
       }
     }
     cost.series.push_back(std::move(tnpv));
+    if (std::optional<chart::Series> u = unacceptable_series(v, pts, done)) {
+      cost.title += "; unacceptable designs marked";
+      cost.series.push_back(std::move(*u));
+    }
     return chart::stack_vertically({chart::line_chart(th), chart::line_chart(cost)});
   }
   const Vary& vx = g.vary[0];
@@ -125,8 +147,9 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
     h.values[iy * nx + ix] = pts[i].tnpv;
     char buf[32];
     if (std::isnan(pts[i].first)) std::snprintf(buf, sizeof buf, "failed");
-    else std::snprintf(buf, sizeof buf, "%.1f", pts[i].first);
+    else std::snprintf(buf, sizeof buf, pts[i].unacceptable ? "%.1f \u2717" : "%.1f", pts[i].first);
     h.cell_text[iy * nx + ix] = buf;
+    if (pts[i].unacceptable && h.title.find("\u2717") == std::string::npos) h.title += "; \u2717 unacceptable";
   }
   return chart::heat_map(h);
 }
@@ -158,6 +181,7 @@ int run_grid(const SweepOptions& o) {
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
+      p.unacceptable = v.result.unacceptable();
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
       p.thicknesses = thicknesses_of(v.result);

@@ -168,3 +168,37 @@ TEST(ReviewMonteCarlo, DifferentAnalysisPeriodsAreComparedByTheAnnualCost) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// The sweep grid: the findings' codes in each row, the unacceptable variants
+// marked on both charts.
+TEST(ReviewSweep, GridRowsNameTheFindingsAndChartsMarkTheUnacceptable) {
+  Scratch s;
+  const std::string flex = (fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string();
+  const Tolvan line = tolvan(s.dir(), {"sweep", flex, "--vary", "THSPEC(1)=4:14:11", "-o", "one", "-q"});
+  ASSERT_EQ(line.status, 0) << line.err;
+  const auto rows = read_csv(s / "one/sweep.csv");
+  const std::size_t status = column(rows[0], "status"), findings = column(rows[0], "findings");
+  std::size_t unacceptable = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const bool u = rows[i][status] == "unacceptable";
+    unacceptable += u;
+    if (u) EXPECT_NE(rows[i][findings], "");
+  }
+  ASSERT_GT(unacceptable, 0u);
+  EXPECT_NE(slurp(s / "one/sweep.svg").find("unacceptable (see the findings column)"), std::string::npos);
+  const Tolvan heat = tolvan(s.dir(), {"sweep", flex, "--vary", "THSPEC(1)=4:14:6", "--vary", "THSPEC(2)=4:16:5",
+                                       "-o", "two", "-q"});
+  ASSERT_EQ(heat.status, 0) << heat.err;
+  const auto cells = read_csv(s / "two/sweep.csv");
+  std::size_t marked = 0, expected = 0;
+  for (std::size_t i = 1; i < cells.size(); ++i) expected += cells[i][column(cells[0], "status")] == "unacceptable";
+  const std::string svg = slurp(s / "two/sweep.svg");
+  for (auto p = svg.find("\u2717"); p != std::string::npos; p = svg.find("\u2717", p + 1)) ++marked;
+  EXPECT_EQ(marked, expected + 1);  // each such cell, and the title saying what the mark means
+}
+
+}  // namespace
+}  // namespace tolvan::testing
