@@ -196,8 +196,10 @@ TEST(ReviewSweep, GridRowsNameTheFindingsAndChartsMarkTheUnacceptable) {
   std::size_t marked = 0, expected = 0;
   for (std::size_t i = 1; i < cells.size(); ++i) expected += cells[i][column(cells[0], "status")] == "unacceptable";
   const std::string svg = slurp(s / "two/sweep.svg");
-  for (auto p = svg.find("\u2717"); p != std::string::npos; p = svg.find("\u2717", p + 1)) ++marked;
-  EXPECT_EQ(marked, expected + 1);  // each such cell, and the title saying what the mark means
+  // Each such cell's text ends in the mark; the title says what it means.
+  for (auto p = svg.find("\u2717<"); p != std::string::npos; p = svg.find("\u2717<", p + 1)) ++marked;
+  EXPECT_EQ(marked, expected);
+  EXPECT_NE(svg.find("\u2717 unacceptable"), std::string::npos);
 }
 
 }  // namespace
