@@ -204,3 +204,67 @@ TEST(ReviewSweep, GridRowsNameTheFindingsAndChartsMarkTheUnacceptable) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// tolvan report: each case's findings in a box at the top of its problem;
+// the negative band hatched with its value; the cheapest mark never on an
+// unacceptable alternative.
+TEST_P(CommandCase, ReportBoxesTheFindingAndNeverMarksItCheapestWhenUnacceptable) {
+  const Case& c = GetParam();
+  Scratch s;
+  spit(s / "CASE.DAT", review::problem_of(c).text());
+  const Tolvan t = tolvan(s.dir(), {"report", "CASE.DAT", "-o", "page.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string page = slurp(s / "page.html");
+  const auto box = page.find("<div class=\"findings");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_LT(box, page.find("<table")) << "the box comes before the inputs";
+  EXPECT_NE(page.find("data-code=\"" + std::string(c.code) + "\""), std::string::npos);
+  EXPECT_EQ(page.find("findings unacceptable") != std::string::npos, !c.acceptable);
+  if (std::string(c.code) == "THICKNESS_NEGATIVE")
+    EXPECT_NE(page.find("class=\"band-flagged\" data-flag=\"below zero: cannot be built\""), std::string::npos);
+  // Beside an acceptable alternative the unacceptable one is never the cheapest.
+  if (!c.acceptable) {
+    const engine::Problem p = review::problem_of(c);
+    const engine::Result r = engine::solve(p);
+    // The rigid example beside it, acceptable whatever it costs.
+    spit(s / "OTHER.DAT", review::example_text("rigid/RIGID.DAT"));
+    const Tolvan two = tolvan(s.dir(), {"report", "CASE.DAT", "OTHER.DAT", "-o", "two.html"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    const std::string cmp = slurp(s / "two.html");
+    const auto mark = cmp.find("&#9664; cheapest");
+    ASSERT_NE(mark, std::string::npos);
+    const auto row = cmp.rfind("<tr", mark);
+    EXPECT_NE(cmp.substr(row, mark - row).find("OTHER.DAT"), std::string::npos) << r.costs.total;
+  }
+}
+
+// Alternatives of different analysis periods: compared also by the annual
+// cost, with a warning, the cheapest marked by it.
+TEST(ReviewReport, DifferentPeriodsAreComparedByTheAnnualCost) {
+  Scratch s;
+  engine::Problem a = review::example("flexible/FLEX.DAT");
+  engine::Problem b = a;
+  b.set("PERIOD", 30);
+  b.set("PPFIP", 30);
+  spit(s / "A.DAT", a.text());
+  spit(s / "B.DAT", b.text());
+  const Tolvan t = tolvan(s.dir(), {"report", "A.DAT", "B.DAT", "-o", "page.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string page = slurp(s / "page.html");
+  EXPECT_NE(page.find("The analysis periods differ"), std::string::npos);
+  const float ea = engine::equivalent_uniform_annual_cost(engine::solve(a).costs.total, 5, 20);
+  const float eb = engine::equivalent_uniform_annual_cost(engine::solve(b).costs.total, 5, 30);
+  const auto mark = page.find("&#9664; cheapest");
+  ASSERT_NE(mark, std::string::npos);
+  const auto row = page.rfind("<tr", mark);
+  EXPECT_NE(page.substr(row, mark - row).find(eb < ea ? "B.DAT" : "A.DAT"), std::string::npos);
+  // The capital recovery factor itself: 5 percent over 20 years is 0.0802426.
+  EXPECT_NEAR(engine::equivalent_uniform_annual_cost(100, 5, 20), 8.02426, 1e-4);
+  EXPECT_NEAR(engine::equivalent_uniform_annual_cost(100, 0, 20), 5, 1e-6);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
