@@ -231,15 +231,19 @@ void Reviewer::periods() {
   Stage last = Stage::Initial;
   double end = s_.initial_life;
   const char* life_name = s_.rigid ? "PPRIP" : "PPFIP";
-  // The last year of maintenance priced, as the costs count it.
+  // The last year of maintenance priced, as the costs count it, and that
+  // stage's maintenance cost (none priced: nothing past the period).
   double priced_to = std::trunc(static_cast<double>(s_.initial_life));
+  real maintenance = d_.CMIP;
   if (s_.overlay) {
     last = Stage::Overlay1;
+    maintenance = d_.CMOV1;
     if (s_.rigid_overlay) {
       end = period;
       priced_to = std::trunc(static_cast<double>(period));
     } else if (s_.second_overlay) {
       last = Stage::Overlay2;
+      maintenance = d_.CMOV2;
       end = period;
       priced_to = std::trunc(static_cast<double>(period));
     } else {
@@ -259,7 +263,7 @@ void Reviewer::periods() {
             " years past the analysis period of " + shown(period) +
             ", but its salvage value is the fixed percentage of its cost whatever life is left.");
   }
-  if (priced_to > period) {
+  if (priced_to > period && maintenance != 0) {
     add("MAINTENANCE_PAST_PERIOD", last, 0, "maintenance to year", priced_to, period,
         "The maintenance of " + stage_name(last) + " is priced to year " + shown(priced_to) +
             ", past the analysis period of " + shown(period) + ".");
