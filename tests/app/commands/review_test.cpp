@@ -223,8 +223,14 @@ TEST_P(CommandCase, ReportBoxesTheFindingAndNeverMarksItCheapestWhenUnacceptable
   EXPECT_LT(box, page.find("<table")) << "the box comes before the inputs";
   EXPECT_NE(page.find("data-code=\"" + std::string(c.code) + "\""), std::string::npos);
   EXPECT_EQ(page.find("findings unacceptable") != std::string::npos, !c.acceptable);
-  if (std::string(c.code) == "THICKNESS_NEGATIVE")
-    EXPECT_NE(page.find("class=\"band-flagged\" data-flag=\"below zero: cannot be built\""), std::string::npos);
+  if (std::string(c.code) == "THICKNESS_NEGATIVE" || std::string(c.code) == "THICKNESS_BELOW_MINIMUM") {
+    const std::string flag = c.code == std::string("THICKNESS_NEGATIVE") ? "below zero: cannot be built"
+                                                                         : "thinner than buildable";
+    EXPECT_NE(page.find("class=\"band-flagged\" data-flag=\"" + flag + "\""), std::string::npos);
+    // tolvan draw draws the same band.
+    ASSERT_EQ(tolvan(s.dir(), {"draw", "CASE.DAT", "-o", "pictures"}).status, 0);
+    EXPECT_NE(slurp(s / "pictures/cross-section.svg").find("data-flag=\"" + flag + "\""), std::string::npos);
+  }
   // Beside an acceptable alternative the unacceptable one is never the cheapest.
   if (!c.acceptable) {
     const engine::Problem p = review::problem_of(c);
