@@ -300,16 +300,16 @@ void Reviewer::input_ranges() {
   for (const NamedInput& n : named_inputs()) {
     if (n.kind != Kind::Real && n.kind != Kind::Integer) continue;
     if (!(n.typical_high > n.typical_low)) continue;
-    if (record_of(n, shape) == 0) continue;
-    const std::string_view nm = n.name;
-    const int k = index_of(nm);
-    if (n.section == Section::Moduli && k > seasons && k > 1) continue;
-    if (n.section == Section::FlexibleLayer && n.index > layers) continue;
+    // The value first: most are in range, and the rest of the test is dearer.
     const double x = read_value(d_, n);
-    if (nm.substr(0, 6) == "THSPEC" && x <= 0) continue;
-    if (nm == "ESB" && d_.THSB <= 0) continue;
     const float lo = static_cast<float>(n.typical_low), hi = static_cast<float>(n.typical_high);
     if (x >= lo && x <= hi) continue;
+    if (record_of(n, shape) == 0) continue;
+    const std::string_view nm = n.name;
+    if (n.section == Section::Moduli && index_of(nm) > seasons && index_of(nm) > 1) continue;
+    if (n.section == Section::FlexibleLayer && n.index > layers) continue;
+    if (nm.substr(0, 6) == "THSPEC" && x <= 0) continue;
+    if (nm == "ESB" && d_.THSB <= 0) continue;
     const std::string unit = n.unit.empty() ? "" : " " + std::string(n.unit);
     add("INPUT_OUTSIDE_RANGE", std::nullopt, n.section == Section::FlexibleLayer ? n.index : 0, std::string(nm), x,
         x < lo ? lo : hi,
