@@ -297,9 +297,10 @@ void Reviewer::input_ranges() {
   while (seasons < 24 && d_.RMOD(seasons + 1) > 0) ++seasons;
   int layers = 1;
   while (layers < 5 && d_.ACOEF(layers + 1) > 0) ++layers;
+  const unsigned mask = shape.applies();
   for (const NamedInput& n : named_inputs()) {
     if (n.kind != Kind::Real && n.kind != Kind::Integer) continue;
-    if (!(n.typical_high > n.typical_low)) continue;
+    if (!(n.typical_high > n.typical_low) || !(n.applies & mask)) continue;
     // The value first: most are in range, and the rest of the test is dearer.
     const double x = read_value(d_, n);
     const float lo = static_cast<float>(n.typical_low), hi = static_cast<float>(n.typical_high);
