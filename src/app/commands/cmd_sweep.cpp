@@ -668,7 +668,7 @@ void add_sweep(CLI::App& app, Status& status) {
       ->check(whole_number())->capture_default_str();
   cmd->add_option("--dist", o->dist,
                   "NAME=normal(mean,sd) | lognormal(median,sd_of_ln) | uniform(lo,hi) | triangular(lo,mode,hi); "
-                  "several are independent")
+                  "NAME*=... multiplies each alternative's own value; several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
@@ -676,7 +676,12 @@ void add_sweep(CLI::App& app, Status& status) {
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
       "DIR/histogram.svg. A short summary goes to standard output. Every value of a --vary is checked against its "
-      "columns before anything is solved.\n"
+      "columns before anything is solved. A grid's rows name the findings of the engineering review; its charts "
+      "mark the unacceptable designs. A Monte Carlo's statistics and histograms are over each alternative's "
+      "acceptable samples; the lowest cost is among the alternatives acceptable in a sample, with the share where "
+      "none is; percentiles interpolate linearly between the sorted values (the p-th of n at (n - 1) p / 100). "
+      "An absolute draw of an input the alternatives hold at different values is refused (draw it with NAME*=). "
+      "Alternatives of different analysis periods are compared by their equivalent uniform annual costs.\n"
       "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
       "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
       "done).");
