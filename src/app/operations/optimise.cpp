@@ -409,7 +409,7 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     if (h.absent[k]) continue;
     char buf[32];
     if (solved[k]) std::snprintf(buf, sizeof buf, "%.1f", h.values[k]);
-    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "unacc." : "failed");
+    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "excluded" : "failed");
     h.cell_text[k] = buf;
   }
   if (winner && *winner < n && plan.index(*winner, 0) >= 0) {

@@ -106,6 +106,9 @@ TEST(ReviewMonteCarlo, UnacceptableSamplesNeitherWinNorCount) {
                                 std::stoul(r[count]) == 300 - unacceptable);
   EXPECT_TRUE(difference);
   EXPECT_NE(t.out.find("(n - 1) p / 100"), std::string::npos) << "the percentile definition stated";
+  // No subbase below zero among the statistics: they are of the acceptable samples.
+  for (const auto& r : summary)
+    if (r[0] == "NEG.DAT" && r[1] == "layer3 thickness (in.)") EXPECT_GE(std::stod(r[5]), 0.0) << "5th percentile";
 }
 
 // A relative draw multiplies each alternative's own value; an absolute draw
