@@ -67,7 +67,7 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
     return Exit::Ok;
   }
   say(path.string() + ": " + std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n"));
-  return Exit::Warnings;
+  return Exit::Flagged;
 }
 
 Exit check(const CheckOptions& o) {
@@ -83,7 +83,7 @@ Exit check(const CheckOptions& o) {
     } catch (const std::exception& e) {
       say(std::string("tolvan check: ") + e.what() + "\n");
     }
-    if (s == Exit::Failure || (s == Exit::Warnings && status == Exit::Ok)) status = s;
+    if (s == Exit::Failure || (s == Exit::Flagged && status == Exit::Ok)) status = s;
   }
   if (o.output.empty() || o.output == "-") {
     std::fwrite(listing.data(), 1, listing.size(), stdout);
@@ -118,7 +118,7 @@ void add_check(CLI::App& app, ExitStatus& status) {
       "value outside the typical range of its input, values read but not used, records after the last one the "
       "problem needs, a record missing.\n" +
       exit_statuses({{Exit::Ok, "no warnings"},
-                     {Exit::Warnings, "warnings only"},
+                     {Exit::Flagged, "warnings only"},
                      {Exit::Failure, "TOLVAN1A would stop reading an input (or a usage or file error)"}}));
   on_run(cmd, status, [opts] { return check(*opts); });
 }

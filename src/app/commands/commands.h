@@ -19,7 +19,7 @@ enum class Exit : int {
   Ok = 0,             // all well
   Failure = 1,        // a usage or file error
   ProblemFailed = 2,  // some problem had a read or design failure
-  Warnings = 3,       // check: warnings only
+  Flagged = 3,        // check: warnings only; run --strict: a design the review finds unacceptable
   Interrupted = 130,  // stopped by Ctrl-C after the work under way
 };
 

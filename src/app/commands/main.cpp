@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                  {{Exit::Ok, "all well"},
                   {Exit::Failure, "a usage or file error"},
                   {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
-                                            std::to_string(tolvan::app::code_of(Exit::Warnings)) + " warnings only)"},
+                                            std::to_string(tolvan::app::code_of(Exit::Flagged)) + " warnings only)"},
                   {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report)"}}) +
              " Messages go to standard error. See README.md.");
   tolvan::app::ExitStatus status;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int e = errno;
     tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-    if (status.code == Exit::Ok || status.code == Exit::Warnings) return tolvan::app::code_of(Exit::Failure);
+    if (status.code == Exit::Ok || status.code == Exit::Flagged) return tolvan::app::code_of(Exit::Failure);
   }
   return tolvan::app::code_of(status.code);
 }

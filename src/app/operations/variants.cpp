@@ -28,7 +28,6 @@ std::string outcome_text(VariantOutcome o) {
     case VariantOutcome::ReadFailure: return "read failure";
     case VariantOutcome::DesignFailure: return "design failure";
     case VariantOutcome::NotFitting: return "value does not fit";
-    case VariantOutcome::ProgramFault: return "program fault";
   }
   return "?";
 }
@@ -50,7 +49,8 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
     case engine::Status::Ok: v.outcome = VariantOutcome::Ok; break;
     case engine::Status::ReadFailure: v.outcome = VariantOutcome::ReadFailure; break;
     case engine::Status::DesignFailure: v.outcome = VariantOutcome::DesignFailure; break;
-    case engine::Status::ProgramFault: v.outcome = VariantOutcome::ProgramFault; break;
+    // A fault of the program counts with the failures to design.
+    case engine::Status::ProgramFault: v.outcome = VariantOutcome::DesignFailure; break;
   }
   v.message = one_line(v.result.message);
   return v;

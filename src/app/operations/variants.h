@@ -16,7 +16,7 @@
 namespace tolvan::app {
 
 // How a variant ended.
-enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting, ProgramFault };
+enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting };
 
 struct Variant {
   engine::Problem problem;            // as solved (the values written)
