@@ -10,10 +10,9 @@
 #include "design/strategy.h"
 #include "notation/failure.h"
 #include "notation/render.h"
-#include "notation/statement.h"
 #include "run/driver.h"
 #include "run/memory_run.h"
-#include "run/outcome.h"
+#include "run/run_end.h"
 
 namespace tolvan::engine {
 
@@ -36,33 +35,28 @@ DesignFailure design_failure_of(const tolvan::DesignFailure& f) {
   return r;
 }
 
-// Runs the steps, keeping the failure that stops them in the result.
-template <class Steps>
-Outcome guarded(Result& r, const DesignRecord& d, Steps&& steps) {
+// Keeps in the result the failure that ended the run.
+void note_failure(Result& r, const RunEnd& end, const DesignRecord& d) {
+  if (!end.failure) return;
   try {
-    steps();
-    return {};
+    std::rethrow_exception(end.failure);
   } catch (const rec::RunFailure& f) {
     r.status = Status::ReadFailure;
     r.read_failure = read_failure_of(f);
     r.message = r.read_failure->message;
-    return failure_outcome(std::current_exception(), d);
   } catch (const tolvan::DesignFailure& f) {
     r.status = Status::DesignFailure;
     r.design_failure = design_failure_of(with_reliability_hint(f, d));
     r.message = r.design_failure->message;
-    return failure_outcome(std::current_exception(), d);
   } catch (...) {
     // A fault of the program itself: reported as a design failure of the
     // step "program", with the lines TOLVAN1A shows.
-    const Outcome o = failure_outcome(std::current_exception(), d);
     r.status = Status::DesignFailure;
     DesignFailure df;
     df.step = "program";
-    df.message = plain_failure_lines(o.lines);
+    df.message = plain_failure_lines(end.lines);
     r.design_failure = df;
     r.message = df.message;
-    return o;
   }
 }
 
@@ -177,11 +171,9 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
   r.overlays.push_back(std::move(o2));
 }
 
-// The whole run as TOLVAN1A makes it once its files are open: the console,
-// the reading with its echo, the designs, the results; a failure's lines on
-// the console and at the end of the report and the trace.
-// A problem that read is not read again: its record is echoed as it was
-// read; one that did not is read again to write its echo up to the failure.
+// TOLVAN1A's run on units in memory. A problem that read is not read again:
+// its record is echoed as it was read; one that did not is read again to
+// write its echo up to the failure.
 Result run_with_texts(const Problem::Impl& p) {
   Result r;
   const bool reads = !p.failure;
@@ -196,19 +188,12 @@ Result run_with_texts(const Problem::Impl& p) {
   DesignRecord d;
   if (reads) d = p.d;
   Strategy s;
-  rec::write<"(/' Analysis Program Running ...')">(io, kConsoleUnit);
-  set_run_units(d);
-  const Outcome o = guarded(r, d, [&] {
+  const RunEnd end = run_problem(d, s, io, [&] {
+    set_run_units(d);
     if (reads) echo_inputs(d, io);
     else READIN(d, io);
-    s = decide(d);
-    run_designs(d, s, io);
-    rec::write<"(' Stop - Program terminated.')">(io, kConsoleUnit);
   });
-  if (o.status != 0) {
-    mark_files(io, d, o.lines);
-    io.out(kConsoleUnit).raw(o.lines);
-  }
+  note_failure(r, end, d);
   r.shape = shape_of(d);
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
@@ -217,7 +202,7 @@ Result run_with_texts(const Problem::Impl& p) {
   t.summary = io.out(kSummaryUnit).take_contents();
   t.trace = io.out(kTraceUnit).take_contents();
   t.console = io.out(kConsoleUnit).take_contents();
-  t.exit_status = o.status;
+  t.exit_status = end.status;
   r.texts = std::move(t);
   return r;
 }
@@ -230,7 +215,11 @@ Solved solve_record(const Problem::Impl& p, Result& r) {
   derive_inputs(s.d);
   MemoryRun run(MemoryRun::Outputs::Discard);
   s.s = decide(s.d);
-  guarded(r, s.d, [&] { run_designs(s.d, s.s, run.io); });
+  try {
+    run_designs(s.d, s.s, run.io);
+  } catch (...) {
+    note_failure(r, failure_end(std::current_exception(), s.d), s.d);
+  }
   return s;
 }
 
