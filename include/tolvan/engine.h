@@ -266,46 +266,6 @@ struct Texts {
   int exit_status = 0;   // 0, 1 a read failure, 2 a design failure
 };
 
-struct Result {
-  Status status = Status::Ok;
-  std::string message;  // the failure lines (empty when Ok)
-  std::optional<ReadFailure> read_failure;
-  std::optional<DesignFailure> design_failure;
-
-  Shape shape;
-  std::string problem_number;
-  float analysis_period = 0;   // PERIOD, years
-  float initial_life = 0;      // performance period of the initial pavement, years
-  float allowable_esal = 0;    // W18IP
-  float roadbed_modulus = 0;   // ERSEFF, psi (flexible designs)
-  float effective_k = 0;       // EFFK, pci (rigid designs)
-
-  std::vector<Layer> layers;   // flexible initial pavement, surface first
-  // Rigid initial pavement.
-  std::string slab_type;       // PCTYPE
-  float slab_thickness = 0;    // THPCC, in.
-  std::string subbase_type;    // SBTYPE
-  float subbase_thickness = 0; // THSB, in.
-
-  std::vector<Overlay> overlays;  // in the order they are placed
-  Costs costs;
-
-  // Results that TOLVAN1A prints as asterisks because they do not fit their
-  // columns, each as "NAME (report F10.2)"; the values above are whole.
-  std::vector<std::string> overflowing;
-
-  std::optional<Texts> texts;  // only when asked for
-};
-
-struct SolveOptions {
-  bool texts = false;  // also the report, summary, trace and console of TOLVAN1A
-};
-
-// Solves the problem: its designs, costs and, when asked for, the texts.
-Result solve(const Problem& problem, const SolveOptions& options = {});
-
-// ------------------------------------------------------------- over time
-
 // The stages of a strategy: the initial pavement and the overlays after it.
 enum class Stage { Initial, Overlay1, Overlay2 };
 
@@ -346,9 +306,6 @@ struct ServiceabilityHistory {
   std::vector<StageServiceability> stages;  // none for an analysis-only problem
 };
 
-// The serviceability over time of a solved problem, every `step` years.
-ServiceabilityHistory serviceability_over_time(const Problem& problem, float step = 0.25f);
-
 // One amount of the life-cycle cost in the year it falls due.
 struct CashFlow {
   enum class Kind { Construction, Maintenance, Salvage };
@@ -372,7 +329,58 @@ struct CashFlows {
   float total = 0;
 };
 
-// The cash flows of a solved problem's life-cycle cost.
+struct Result {
+  Status status = Status::Ok;
+  std::string message;  // the failure lines (empty when Ok)
+  std::optional<ReadFailure> read_failure;
+  std::optional<DesignFailure> design_failure;
+
+  Shape shape;
+  std::string problem_number;
+  float analysis_period = 0;   // PERIOD, years
+  float initial_life = 0;      // performance period of the initial pavement, years
+  float allowable_esal = 0;    // W18IP
+  float roadbed_modulus = 0;   // ERSEFF, psi (flexible designs)
+  float effective_k = 0;       // EFFK, pci (rigid designs)
+
+  std::vector<Layer> layers;   // flexible initial pavement, surface first
+  // Rigid initial pavement.
+  std::string slab_type;       // PCTYPE
+  float slab_thickness = 0;    // THPCC, in.
+  std::string subbase_type;    // SBTYPE
+  float subbase_thickness = 0; // THSB, in.
+
+  std::vector<Overlay> overlays;  // in the order they are placed
+  Costs costs;
+
+  // Results that TOLVAN1A prints as asterisks because they do not fit their
+  // columns, each as "NAME (report F10.2)"; the values above are whole.
+  std::vector<std::string> overflowing;
+
+  // Only when asked for.
+  std::optional<Texts> texts;
+  std::optional<ServiceabilityHistory> history;
+  std::optional<CashFlows> cash_flows;
+};
+
+struct SolveOptions {
+  bool texts = false;          // the report, summary, trace and console of TOLVAN1A
+  bool history = false;        // the serviceability over time, every history_step years
+  float history_step = 0.25f;
+  bool cash_flows = false;     // the cash flows of the life-cycle cost
+};
+
+// Solves the problem once: its designs, costs and what the options ask for.
+Result solve(const Problem& problem, const SolveOptions& options = {});
+
+// ------------------------------------------------------------- over time
+
+// The serviceability over time of a solved problem, every `step` years
+// (solve with SolveOptions::history).
+ServiceabilityHistory serviceability_over_time(const Problem& problem, float step = 0.25f);
+
+// The cash flows of a solved problem's life-cycle cost (solve with
+// SolveOptions::cash_flows).
 CashFlows cash_flows(const Problem& problem);
 
 }  // namespace tolvan::engine

@@ -87,16 +87,19 @@ std::string name_of(Stage s) {
 }  // namespace
 
 ServiceabilityHistory serviceability_over_time(const Problem& problem, float step) {
+  return *solve(problem, {.history = true, .history_step = step}).history;
+}
+
+CashFlows cash_flows(const Problem& problem) { return *solve(problem, {.cash_flows = true}).cash_flows; }
+
+ServiceabilityHistory history_of(const Result& r, const Solved& solved, float step) {
   ServiceabilityHistory h;
-  const Result r = solve(problem);
   h.status = r.status;
   h.message = r.message;
   h.analysis_period = r.analysis_period;
   if (r.status != Status::Ok) return h;
-  const auto got = solved(problem);
-  if (!got) return h;
-  const DesignRecord& d = got->d;
-  const Strategy& s = got->s;
+  const DesignRecord& d = solved.d;
+  const Strategy& s = solved.s;
   if (s.analysis_only) return h;
 
   // The initial pavement.
@@ -174,19 +177,16 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
   return h;
 }
 
-CashFlows cash_flows(const Problem& problem) {
+CashFlows cash_flows_of(const Result& r, Solved solved) {
   CashFlows c;
-  const Result r = solve(problem);
   c.status = r.status;
   c.message = r.message;
   c.analysis_period = r.analysis_period;
   c.total = r.costs.total;
   if (r.status != Status::Ok) return c;
-  auto got = solved(problem);
-  if (!got) return c;
-  c.discount_rate = got->d.DISRAT;
+  c.discount_rate = solved.d.DISRAT;
   std::vector<CostFlow> flows;
-  LCCOST(got->d, got->s, &flows);
+  LCCOST(solved.d, solved.s, &flows);
   for (const auto& f : flows) {
     CashFlow x;
     x.stage = f.stage == CostFlow::Initial ? Stage::Initial : f.stage == CostFlow::Overlay1 ? Stage::Overlay1 : Stage::Overlay2;
@@ -207,7 +207,7 @@ CashFlows cash_flows(const Problem& problem) {
     pw += f.discounted;
     f.present_worth = static_cast<double>(pw);
   }
-  c.total = got->d.TNPV;
+  c.total = solved.d.TNPV;
   return c;
 }
 

@@ -174,7 +174,7 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
 // TOLVAN1A's run on units in memory. A problem that read is not read again:
 // its record is echoed as it was read; one that did not is read again to
 // write its echo up to the failure.
-Result run_with_texts(const Problem::Impl& p) {
+Result run_with_texts(const Problem::Impl& p, Solved& solved) {
   Result r;
   const bool reads = !p.failure;
   MemoryRun run = reads ? MemoryRun() : MemoryRun(p.text, p.name);
@@ -204,6 +204,7 @@ Result run_with_texts(const Problem::Impl& p) {
   t.console = io.out(kConsoleUnit).take_contents();
   t.exit_status = end.status;
   r.texts = std::move(t);
+  solved = {std::move(d), s};
   return r;
 }
 
@@ -223,11 +224,7 @@ Solved solve_record(const Problem::Impl& p, Result& r) {
   return s;
 }
 
-}  // namespace
-
-Result solve(const Problem& problem, const SolveOptions& options) {
-  const Problem::Impl& p = Solver::of(problem);
-  if (options.texts) return run_with_texts(p);
+Result solve_without_texts(const Problem::Impl& p, Solved& solved) {
   Result r;
   r.shape = shape_of(p.d);
   r.problem_number = trimmed(p.d.PROBNO.view());
@@ -237,8 +234,19 @@ Result solve(const Problem& problem, const SolveOptions& options) {
     r.message = p.failure->message;
     return r;
   }
-  const Solved solved = solve_record(p, r);
+  solved = solve_record(p, r);
   if (r.status == Status::Ok) gather(r, solved.d, solved.s);
+  return r;
+}
+
+}  // namespace
+
+Result solve(const Problem& problem, const SolveOptions& options) {
+  const Problem::Impl& p = Solver::of(problem);
+  Solved solved;
+  Result r = options.texts ? run_with_texts(p, solved) : solve_without_texts(p, solved);
+  if (options.history) r.history = history_of(r, solved, options.history_step);
+  if (options.cash_flows) r.cash_flows = cash_flows_of(r, solved);
   return r;
 }
 
