@@ -266,6 +266,9 @@ struct Texts {
   int exit_status = 0;   // 0, 1 a read failure, 2 a design failure
 };
 
+// The serviceability and the costs over time, which a solve gives when
+// asked (SolveOptions::history, SolveOptions::cash_flows).
+
 // The stages of a strategy: the initial pavement and the overlays after it.
 enum class Stage { Initial, Overlay1, Overlay2 };
 

@@ -1,5 +1,6 @@
 // Solving a problem: the designs of its strategy, the life-cycle cost and the
-// results gathered from the record; the texts of TOLVAN1A only when asked.
+// results gathered from the record; the texts of TOLVAN1A, the history and
+// the cash flows only when asked.
 #include <cmath>
 #include <string>
 #include <string_view>

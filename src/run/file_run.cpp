@@ -14,7 +14,6 @@
 namespace tolvan {
 namespace {
 
-constexpr int kConsole = kConsoleUnit;
 constexpr int kNameFile = 4;
 
 // The first word of a text split at blanks and commas, or nothing.
@@ -35,8 +34,8 @@ std::string name_from_user(const std::string& command_tail, rec::Units& io, std:
   origin = "named on the command line";
   while (word.empty()) {
     origin = "typed at the console";
-    rec::write<"(' File name missing or blank - Please enter name')">(io, kConsole);
-    io.out(kConsole).raw("UNIT 5? ");
+    rec::write<"(' File name missing or blank - Please enter name')">(io, kConsoleUnit);
+    io.out(kConsoleUnit).raw("UNIT 5? ");
     std::string line;
     int c = 0;
     bool any = false;
@@ -66,7 +65,7 @@ std::string current_directory() {
 int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in,
                 std::FILE* console_err) {
   rec::Units io;
-  io.attach(kConsole, rec::OutUnit::console(console_out));
+  io.attach(kConsoleUnit, rec::OutUnit::console(console_out));
   DesignRecord d;
   Strategy s;
   const RunEnd end = run_problem(d, s, io, [&] {
@@ -94,11 +93,9 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
   });
   int status = end.status;
   io.close_all();
-  // A console that could not be written does not stop the design; the
-  // message it could not show, and that it could not, go to standard error.
   int console_error = 0;
   try {
-    console_error = io.out(kConsole).console_error();
+    console_error = io.out(kConsoleUnit).console_error();
   } catch (...) {
   }
   if (console_error != 0) {
