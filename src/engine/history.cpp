@@ -17,6 +17,7 @@
 #include "cost/cost.h"
 #include "engine/problem_impl.h"
 #include "equations/equations.h"
+#include "rigid/rigid.h"
 #include "design/strategy.h"
 
 namespace tolvan::engine {
@@ -143,17 +144,12 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
     o1.terminal = d.PTROV;
     real SGK = d.EFFK, D = d.THROV1, computed = d.DY1;
     if (!s.rigid) {
-      // The flexible layers as the subbase of the new slab.
-      real TH1EFF = d.TH(1);
-      for (integer i = 2; i <= d.NLAY; ++i)
-        if (d.E(1) != 0) TH1EFF = store(ext{d.TH(i)} * d.E(i) / d.E(1) + TH1EFF);
-      SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
+      SGK = COMPK(d.E(1), flexible_subbase_thickness(d), d.ERSEFF);
     } else {
       // The overlay slab combined with the effective existing slab.
       const L B = d.BCOV > 0 ? L{d.BCOV} : 1;
       D = static_cast<real>(std::pow(std::pow(L{d.THROV1}, B) + L{d.FRLOV1} * std::pow(L{d.DXEFF}, B), 1 / B));
-      const L base = std::pow(L{d.DY1}, B) - L{d.FRLOV1} * std::pow(L{d.DXEFF}, B);
-      computed = base > 0 ? static_cast<real>(std::pow(base, 1 / B)) : 0;
+      computed = bonded_overlay_thickness(d);
     }
     o1.structure = D;
     o1.required = d.DY1;
