@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/findings.h"
 #include "engine/problem_impl.h"
 #include "equations/numeric.h"
 #include "input/readin.h"
@@ -127,7 +128,7 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
 // TOLVAN1A's run on units in memory. A problem that read is not read again:
 // its record is echoed as it was read; one that did not is read again to
 // write its echo up to the failure.
-Result run_with_texts(const Problem::Impl& p, Solved& solved) {
+Result run_with_texts(const Problem::Impl& p, const ReviewOptions& review_options, Solved& solved) {
   Result r;
   const bool reads = !p.failure;
   MemoryRun run = reads ? MemoryRun() : MemoryRun(p.text, p.name);
@@ -150,6 +151,7 @@ Result run_with_texts(const Problem::Impl& p, Solved& solved) {
   r.shape = shape_of(d);
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
+  if (reads) r.findings = review(d, s, r.status == Status::Ok, review_options);
   Texts t;
   t.report = io.out(kReportUnit).take_contents();
   t.summary = io.out(kSummaryUnit).take_contents();
@@ -177,7 +179,7 @@ Solved solve_record(const Problem::Impl& p, Result& r) {
   return s;
 }
 
-Result solve_without_texts(const Problem::Impl& p, Solved& solved) {
+Result solve_without_texts(const Problem::Impl& p, const ReviewOptions& review_options, Solved& solved) {
   Result r;
   r.shape = shape_of(p.d);
   r.problem_number = trimmed(p.d.PROBNO.view());
@@ -189,6 +191,7 @@ Result solve_without_texts(const Problem::Impl& p, Solved& solved) {
   }
   solved = solve_record(p, r);
   if (r.status == Status::Ok) gather(r, solved.d, solved.s);
+  r.findings = review(solved.d, solved.s, r.status == Status::Ok, review_options);
   return r;
 }
 
@@ -197,7 +200,8 @@ Result solve_without_texts(const Problem::Impl& p, Solved& solved) {
 Result solve(const Problem& problem, const SolveOptions& options) {
   const Problem::Impl& p = Solver::of(problem);
   Solved solved;
-  Result r = options.texts ? run_with_texts(p, solved) : solve_without_texts(p, solved);
+  Result r = options.texts ? run_with_texts(p, options.review, solved)
+                           : solve_without_texts(p, options.review, solved);
   if (options.history) r.history = history_of(r, solved, options.history_step);
   if (options.cash_flows) r.cash_flows = cash_flows_of(r, solved);
   return r;
