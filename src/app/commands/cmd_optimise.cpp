@@ -110,7 +110,11 @@ int run_optimise(const OptimiseOptions& o) {
   const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
   const std::size_t n = plan.size();
 
-  make_folder(o.dir);
+  // best.DAT may be the input itself (the natural step of refining a
+  // winner): refused before anything is removed.
+  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
+                                    {"candidates.csv", "optimise.svg", "best.DAT", "best/TOLVAN1P.DAT",
+                                     "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
   const fs::path dir(o.dir);
   const fs::path part_path = dir / "candidates.csv.part";
   CsvWriter part(part_path);
@@ -231,9 +235,8 @@ int run_optimise(const OptimiseOptions& o) {
 
   if (!best) {
     // No winner: a best.DAT and best/ left from an earlier run would pass for this one's.
+    // (Its files were removed at the start.)
     std::error_code ec;
-    fs::remove(dir / "best.DAT", ec);
-    for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) fs::remove(dir / "best" / f, ec);
     fs::remove(dir / "best", ec);
     if (unbuildable_count)
       std::printf("no candidate can be built: of the %zu, %zu had a read or design failure and %zu a layer below "

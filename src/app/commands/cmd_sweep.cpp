@@ -141,7 +141,7 @@ int run_grid(const SweepOptions& o) {
   const std::size_t n = g.size();
   if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
-  make_folder(o.dir);
+  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg"});
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
   for (const Vary& v : g.vary) header.push_back(v.target.column());
@@ -292,7 +292,8 @@ int run_monte_carlo(const SweepOptions& o) {
       throw std::runtime_error("--dist " + dists[j].text + ": " + dists[j].target.name() +
                                " is part of none of the alternatives");
 
-  make_folder(o.dir);
+  const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
+                                    {"samples.csv", "summary.csv", "histogram.svg"});
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
   std::vector<std::string> header = {"sample"};
   for (const Dist& d : dists) header.push_back(d.target.column());

@@ -262,7 +262,8 @@ TEST(Interrupt, SweepLeavesCompleteTablesOfTheSamplesDone) {
   const auto start = std::chrono::steady_clock::now();
   std::error_code ec;
   auto size = [&] {
-    const auto n = fs::file_size(s / "mc/samples.csv", ec);
+    // The table grows under its temporary name until the end of the run.
+    const auto n = fs::file_size(s / ("mc/.samples.csv." + std::to_string(pid) + ".part"), ec);
     return ec ? 0 : n;
   };
   while (size() < (2u << 20) &&

@@ -1,0 +1,193 @@
+#include "app/files/output.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tolvan::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
+
+std::runtime_error cannot(const fs::path& path, const char* what, int err) {
+  return std::runtime_error(path.string() + ": " + what + " cannot be written (" + std::strerror(err) + ")");
+}
+
+std::runtime_error cannot_write(const fs::path& path, int err) {
+  return std::runtime_error(path.string() + ": cannot be written (" + std::strerror(err) + ")");
+}
+
+// Writes every byte, through interruptions; false with errno set otherwise.
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the temporary file: exclusively, so never through a link, and one
+// left by a killed run of this process number is made again.
+int create_temporary(const fs::path& temporary) {
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0)
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& folder) {
+  make_folder(folder);
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;  // not readable: the outputs say why
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  const int err = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (err != EWOULDBLOCK) return;  // a file system without locks
+  const pid_t holder = lock_holder(folder);
+  throw std::runtime_error(folder.string() + ": another run is writing into this folder (" +
+                           (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
+                           "); wait for it to end or write elsewhere");
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+pid_t lock_holder(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF", the
+  // device in hexadecimal; "->" marks a process waiting, not holding.
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("->") != std::string::npos) continue;
+    std::istringstream in(line);
+    std::string number, kind, advisory, mode, pid, file;
+    if (!(in >> number >> kind >> advisory >> mode >> pid >> file)) continue;
+    if (file == id) return static_cast<pid_t>(std::atol(pid.c_str()));
+  }
+  return 0;
+}
+
+fs::path temporary_name(const fs::path& path) {
+  return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
+}
+
+void check_output(const InputFiles& inputs, const fs::path& path, const char* what) {
+  inputs.refuse(path.string(), what);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;  // made anew
+    throw cannot(path, what, errno);
+  }
+  if (S_ISLNK(st.st_mode)) return;  // the link is replaced; what it names is not touched
+  if (S_ISDIR(st.st_mode)) throw cannot(path, what, EISDIR);
+  // A file its user may not write is not replaced, though the folder would
+  // let it be. Its owner's write permission, or root, needs no asking.
+  const uid_t euid = ::geteuid();
+  const bool surely_writable = euid == 0 || (st.st_uid == euid && (st.st_mode & S_IWUSR));
+  if (!surely_writable && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) throw cannot(path, what, errno);
+}
+
+void write_output(const fs::path& path, std::string_view bytes) {
+  const fs::path temporary = temporary_name(path);
+  const int fd = create_temporary(temporary);
+  if (fd < 0) throw cannot_write(path, errno);
+  const bool written = write_all(fd, bytes);
+  int err = errno;
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) err = errno;
+  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return;
+  if (written && closed) err = errno;
+  ::unlink(temporary.c_str());
+  throw cannot_write(path, err);
+}
+
+void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& files, const char* what) {
+  for (const OutputText& f : files) check_output(inputs, f.path, what);
+  for (const OutputText& f : files) write_output(f.path, f.bytes);
+}
+
+void remove_output(const InputFiles& inputs, const fs::path& path, const char* what) {
+  inputs.refuse(path.string(), what);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  throw std::runtime_error(path.string() + ": " + what + " of an earlier run cannot be removed (" +
+                           std::strerror(errno) + ")");
+}
+
+FolderLock begin_run(const fs::path& folder, const InputFiles& inputs, const std::vector<std::string>& replaced) {
+  FolderLock lock(folder);
+  for (const std::string& name : replaced) check_output(inputs, folder / name, "an output");
+  for (const std::string& name : replaced) remove_output(inputs, folder / name, "an output");
+  return lock;
+}
+
+OutputFile::OutputFile(const fs::path& path) : path_(path), temporary_(temporary_name(path)) {
+  fd_ = create_temporary(temporary_);
+  if (fd_ < 0) throw cannot_write(path_, errno);
+  buffer_.reserve(kBuffer + 4096);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+}
+
+void OutputFile::flush_buffer() {
+  if (!write_all(fd_, buffer_)) throw cannot_write(path_, errno);
+  buffer_.clear();
+}
+
+void OutputFile::write(std::string_view text) {
+  if (fd_ < 0) throw std::logic_error(path_.string() + ": written after it was committed");
+  buffer_.append(text);
+  if (buffer_.size() >= kBuffer) flush_buffer();
+}
+
+void OutputFile::commit() {
+  if (fd_ < 0) return;
+  flush_buffer();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary_.c_str());
+    throw cannot_write(path_, err);
+  }
+}
+
+}  // namespace tolvan::app
