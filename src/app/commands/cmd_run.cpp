@@ -51,23 +51,12 @@ void make_dir(const std::string& path) {
 // A results file, or standard output for "-", written whole at the end.
 class Sink {
  public:
-  explicit Sink(const std::string& path) : path_(path) {}
+  Sink(const InputFiles& inputs, const std::string& path) : inputs_(inputs), path_(path) {}
   void add(const std::string& s) { text_ += s; }
-  void finish() {
-    if (path_ == "-") {
-      // A closed or full standard output, or a reader gone, is a failure.
-      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
-      if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
-        const int e = errno;
-        std::clearerr(stdout);  // said here, not again on the way out
-        throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-      }
-    } else {
-      write_output(path_, text_);
-    }
-  }
+  void finish() { write_result(inputs_, path_, text_, "the results"); }
 
  private:
+  const InputFiles& inputs_;
   std::string path_;
   std::string text_;
 };
@@ -147,9 +136,9 @@ int run(const RunOptions& o) {
   for (const std::string& p : {table_path, o.json})
     if (!p.empty() && p != "-") remove_output(inputs, p, p == o.json ? "the JSON results" : "the results table");
 
-  Sink table(table_path);
+  Sink table(inputs, table_path);
   std::optional<Sink> json_sink;
-  if (!o.json.empty()) json_sink.emplace(o.json);
+  if (!o.json.empty()) json_sink.emplace(inputs, o.json);
   nlohmann::json json_rows = nlohmann::json::array();
 
   table.add(csv_line(result_header()));

@@ -103,7 +103,12 @@ pid_t lock_holder(const fs::path& path) {
 }
 
 fs::path temporary_name(const fs::path& path) {
-  return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
+  std::string name(1, '.');
+  name += path.filename().native();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += ".part";
+  return path.parent_path() / name;
 }
 
 void check_output(const InputFiles& inputs, const fs::path& path, const char* what) {
@@ -134,6 +139,24 @@ void write_output(const fs::path& path, std::string_view bytes) {
   if (written && closed) err = errno;
   ::unlink(temporary.c_str());
   throw cannot_write(path, err);
+}
+
+void check_output_unless_stdout(const InputFiles& inputs, const std::string& path, const char* what) {
+  if (!path.empty() && path != "-") check_output(inputs, path, what);
+}
+
+void write_result(const InputFiles& inputs, const std::string& path, std::string_view bytes, const char* what) {
+  if (path != "-") {
+    check_output(inputs, path, what);
+    return write_output(path, bytes);
+  }
+  // A closed or full standard output, or a reader gone, is a failure.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+    const int e = errno;
+    std::clearerr(stdout);  // said here, not again on the way out
+    throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+  }
 }
 
 void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& files, const char* what) {

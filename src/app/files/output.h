@@ -59,6 +59,14 @@ void check_output(const InputFiles& inputs, const std::filesystem::path& path, c
 // nothing is left under the temporary name then.
 void write_output(const std::filesystem::path& path, std::string_view bytes);
 
+// One file a command writes, or standard output for "-": check_output, then
+// write_output. Throws std::runtime_error naming it and the reason (also for
+// a full or closed standard output).
+void write_result(const InputFiles& inputs, const std::string& path, std::string_view bytes, const char* what);
+
+// check_output, unless the path is empty or "-" (standard output).
+void check_output_unless_stdout(const InputFiles& inputs, const std::string& path, const char* what);
+
 // Checks every path (check_output), then writes each: all of one problem's
 // files or, when one of them may not be written, none.
 struct OutputText {
