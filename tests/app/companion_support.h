@@ -95,6 +95,23 @@ inline Tolvan tolvan(const std::filesystem::path& cwd, const std::vector<std::st
   return t;
 }
 
+// Runs a shell command line in the folder (TOLVAN stands for the program),
+// stopped after a minute should it hang.
+inline Tolvan shell(const std::filesystem::path& cwd, const std::string& line) {
+  const std::filesystem::path o = cwd / ".sh-out", e = cwd / ".sh-err";
+  const std::string cmd = "cd " + shell_quote(cwd.string()) + " && TOLVAN=" + shell_quote(TOLVAN_APP_EXE) +
+                          " timeout 60 sh -c " + shell_quote(line) + " > " + shell_quote(o.string()) + " 2> " +
+                          shell_quote(e.string()) + " < /dev/null";
+  const int raw = std::system(cmd.c_str());
+  Tolvan t;
+  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  t.out = slurp(o);
+  t.err = slurp(e);
+  std::filesystem::remove(o);
+  std::filesystem::remove(e);
+  return t;
+}
+
 // The lines of a text ended by "\n" (without them).
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> v;

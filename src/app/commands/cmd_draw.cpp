@@ -70,7 +70,7 @@ int draw(const DrawOptions& o) {
     remove_stale(inputs, o.out_dir, {});
     return 0;
   }
-  lock = FolderLock(o.out_dir);
+  if (!lock.held()) lock = FolderLock(o.out_dir);
   const fs::path dir = o.out_dir;
   const std::pair<const char*, std::string> pictures[] = {
       {"cross-section.svg", cross_section(a.result)},

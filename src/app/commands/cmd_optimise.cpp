@@ -113,11 +113,16 @@ int run_optimise(const OptimiseOptions& o) {
   // best.DAT may be the input itself (the natural step of refining a
   // winner): refused before anything is removed.
   const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
-                                    {"candidates.csv", "optimise.svg", "best.DAT", "best/TOLVAN1P.DAT",
+                                    {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT", "best/TOLVAN1P.DAT",
                                      "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
   const fs::path dir(o.dir);
   const fs::path part_path = dir / "candidates.csv.part";
   CsvWriter part(part_path);
+  // The part file goes at the end, whether the run ends well or not.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> part_goes(&part_path, [](const fs::path* p) {
+    std::error_code ec;
+    fs::remove(*p, ec);
+  });
 
   // The candidates as they come back in order: each one's row (without its
   // rank) goes to a part file, its score and point stay; only the best so

@@ -35,6 +35,7 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
+  bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;

@@ -24,23 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFlex = fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT";
 
-// Runs a shell command line in the folder (TOLVAN stands for the program),
-// stopped after a minute should it hang.
-Tolvan shell(const fs::path& cwd, const std::string& line) {
-  const fs::path o = cwd / ".sh-out", e = cwd / ".sh-err";
-  const std::string cmd = "cd " + shell_quote(cwd.string()) + " && TOLVAN=" + shell_quote(TOLVAN_APP_EXE) +
-                          " timeout 60 sh -c " + shell_quote(line) + " > " + shell_quote(o.string()) + " 2> " +
-                          shell_quote(e.string()) + " < /dev/null";
-  const int raw = std::system(cmd.c_str());
-  Tolvan t;
-  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  t.out = slurp(o);
-  t.err = slurp(e);
-  fs::remove(o);
-  fs::remove(e);
-  return t;
-}
-
 TEST(Visible, ControlCharactersAndBrokenUtf8AreShownNeverSent) {
   const struct {
     std::string in, out;
