@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -111,23 +112,43 @@ fs::path temporary_name(const fs::path& path) {
   return path.parent_path() / name;
 }
 
-void check_output(const InputFiles& inputs, const fs::path& path, const char* what) {
+bool check_output(const InputFiles& inputs, const fs::path& path, const char* what) {
   inputs.refuse(path.string(), what);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;  // made anew
+    if (errno == ENOENT) return false;  // made anew
     throw cannot(path, what, errno);
   }
-  if (S_ISLNK(st.st_mode)) return;  // the link is replaced; what it names is not touched
+  if (S_ISLNK(st.st_mode)) return true;  // the link is replaced; what it names is not touched
   if (S_ISDIR(st.st_mode)) throw cannot(path, what, EISDIR);
   // A file its user may not write is not replaced, though the folder would
   // let it be. Its owner's write permission, or root, needs no asking.
   const uid_t euid = ::geteuid();
   const bool surely_writable = euid == 0 || (st.st_uid == euid && (st.st_mode & S_IWUSR));
   if (!surely_writable && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) throw cannot(path, what, errno);
+  return true;
 }
 
-void write_output(const fs::path& path, std::string_view bytes) {
+namespace {
+
+// Puts the temporary file in place of the name. Over a file, the two are
+// exchanged and the old one then removed: renaming over a file would make
+// the file system write the new one out at once (its guard for programs that
+// replace a file without syncing it), which made a second run into a folder
+// twice as slow as the first. A reader still sees the old file or the new.
+bool put_in_place(const fs::path& temporary, const fs::path& path, bool replacing) {
+  if (replacing) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlink(temporary.c_str());
+      return true;
+    }
+    // Nothing there after all, or a file system that cannot exchange.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return false;
+  }
+  return ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+void write_in_place(const fs::path& path, std::string_view bytes, bool replacing) {
   const fs::path temporary = temporary_name(path);
   const int fd = create_temporary(temporary);
   if (fd < 0) throw cannot_write(path, errno);
@@ -135,21 +156,28 @@ void write_output(const fs::path& path, std::string_view bytes) {
   int err = errno;
   const bool closed = ::close(fd) == 0;
   if (written && !closed) err = errno;
-  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return;
+  if (written && closed && put_in_place(temporary, path, replacing)) return;
   if (written && closed) err = errno;
   ::unlink(temporary.c_str());
   throw cannot_write(path, err);
 }
 
+// Whether a file (or link) is at the name.
+bool occupied(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void write_output(const fs::path& path, std::string_view bytes) { write_in_place(path, bytes, occupied(path)); }
+
 void check_output_unless_stdout(const InputFiles& inputs, const std::string& path, const char* what) {
-  if (!path.empty() && path != "-") check_output(inputs, path, what);
+  if (!path.empty() && path != "-") (void)check_output(inputs, path, what);
 }
 
 void write_result(const InputFiles& inputs, const std::string& path, std::string_view bytes, const char* what) {
-  if (path != "-") {
-    check_output(inputs, path, what);
-    return write_output(path, bytes);
-  }
+  if (path != "-") return write_in_place(path, bytes, check_output(inputs, path, what));
   // A closed or full standard output, or a reader gone, is a failure.
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
@@ -160,8 +188,11 @@ void write_result(const InputFiles& inputs, const std::string& path, std::string
 }
 
 void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& files, const char* what) {
-  for (const OutputText& f : files) check_output(inputs, f.path, what);
-  for (const OutputText& f : files) write_output(f.path, f.bytes);
+  // At most a handful of files: whether each is there is kept on the stack.
+  bool there[8];
+  if (files.size() > std::size(there)) throw std::logic_error("more than 8 files of one problem");
+  for (std::size_t i = 0; i < files.size(); ++i) there[i] = check_output(inputs, files[i].path, what);
+  for (std::size_t i = 0; i < files.size(); ++i) write_in_place(files[i].path, files[i].bytes, there[i]);
 }
 
 void remove_output(const InputFiles& inputs, const fs::path& path, const char* what) {
@@ -206,7 +237,7 @@ void OutputFile::commit() {
   flush_buffer();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (::close(fd) != 0 || !put_in_place(temporary_, path_, occupied(path_))) {
     const int err = errno;
     ::unlink(temporary_.c_str());
     throw cannot_write(path_, err);

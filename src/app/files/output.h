@@ -53,7 +53,8 @@ std::filesystem::path temporary_name(const std::filesystem::path& path);
 // the path can be replaced by a new file: not an input of the run (by device
 // and inode, through any link), not a folder, and, when a file is there, one
 // that its user may write. A symbolic link there is replaced, not followed.
-void check_output(const InputFiles& inputs, const std::filesystem::path& path, const char* what);
+// Returns whether anything is at the name now.
+bool check_output(const InputFiles& inputs, const std::filesystem::path& path, const char* what);
 
 // Writes the whole file: made under its temporary name, written, and renamed
 // over the name. Throws std::runtime_error naming the file and the reason;

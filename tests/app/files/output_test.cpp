@@ -129,9 +129,10 @@ TEST(OutputAttacks, EveryCommandAgainstEveryAttack) {
       const Tolvan t = shell(s.dir(), line);
       if (held >= 0) ::close(held);
       EXPECT_NE(t.status, 124) << "still running after a minute";
-      if (c.name == "run" && attack == Attack::SecondRun) EXPECT_EQ(t.status, 1);
       EXPECT_EQ(t.status, status) << t.err;
-      if (!says.empty()) EXPECT_NE(t.err.find(says), std::string::npos) << t.err;
+      if (!says.empty()) {
+        EXPECT_NE(t.err.find(says), std::string::npos) << t.err;
+      }
       EXPECT_EQ(slurp(s / "FLEX.DAT"), original);
       EXPECT_EQ(slurp(s / "other.txt"), "another file\n");
       EXPECT_FALSE(fs::exists(fs::symlink_status(s / "nowhere.txt")));
@@ -140,7 +141,9 @@ TEST(OutputAttacks, EveryCommandAgainstEveryAttack) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
         EXPECT_NE(slurp(out), "another file\n");
       }
-      if (attack == Attack::ReadOnlyFile) EXPECT_EQ(slurp(out), "old\n");
+      if (attack == Attack::ReadOnlyFile) {
+        EXPECT_EQ(slurp(out), "old\n");
+      }
       expect_no_temporary_files(s.dir());
     }
   }
@@ -309,7 +312,9 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
         for (const auto& [name, bytes] : now) {
           const int of = only_from(name, bytes);
           if (of < 0) continue;
-          if (seen >= 0) ASSERT_EQ(of, seen) << "kill " << n << ": " << name << " beside another run's files";
+          if (seen >= 0) {
+            ASSERT_EQ(of, seen) << "kill " << n << ": " << name << " beside another run's files";
+          }
           seen = of;
         }
       }
