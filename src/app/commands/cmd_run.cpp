@@ -195,7 +195,7 @@ int run(const RunOptions& o) {
 
   table.finish();
   if (json_sink) {
-    json_sink->add(json_rows.dump(2) + "\n");
+    json_sink->add(json_rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     json_sink->finish();
   }
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s\n", s.done, s.done == 1 ? "" : "s", failed, s.seconds,
