@@ -1,6 +1,8 @@
 // tolvan sweep: how the design and its life-cycle cost move when inputs
 // move. A grid of one or two varied inputs, or a Monte Carlo of drawn ones
 // over one problem or several alternatives with the same draws.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -244,6 +246,20 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
+// One problem file given twice, by any name or link, would be compared with
+// itself as two alternatives.
+void refuse_same_alternative(const std::vector<std::string>& inputs) {
+  std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> seen;
+  for (const std::string& in : inputs) {
+    struct stat st {};
+    if (::stat(in.c_str(), &st) != 0) continue;  // said when it is read
+    for (const auto& [name, id] : seen)
+      if (id == std::pair{st.st_dev, st.st_ino})
+        throw std::runtime_error(in + ": the same file as " + name + "; each alternative is given once");
+    seen.push_back({in, {st.st_dev, st.st_ino}});
+  }
+}
+
 int run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
   // Every sample keeps its values in memory for the summary: refused before
@@ -253,13 +269,18 @@ int run_monte_carlo(const SweepOptions& o) {
   if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
   const std::vector<Dist> dists = [&] {
     std::vector<Dist> d;
-    for (const auto& s : o.dist) d.push_back(parse_dist(s));
+    for (const auto& s : o.dist) {
+      d.push_back(parse_dist(s));
+      // The same input drawn twice would keep only the last draw.
+      for (std::size_t k = 0; k + 1 < d.size(); ++k) refuse_set_twice(d[k].target, d.back().target, "--dist");
+    }
     return d;
   }();
   const std::size_t n = o.samples;
   const auto columns = output_columns();
   std::vector<Alternative> alts;
   const bool alternatives = o.inputs.size() > 1;
+  refuse_same_alternative(o.inputs);
   for (const auto& in : o.inputs) {
     Loaded l = load_problem(in);
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);

@@ -143,6 +143,8 @@ TEST(HostileOutputs, AFullOrClosedStandardOutputOrAFileSizeLimitIsAFailure) {
       {"$TOLVAN convert FLEX.DAT -o - > /dev/full", "standard output: cannot be written (No space left"},
       {"$TOLVAN check FLEX.DAT >&-", "standard output: cannot be written"},
       {"$TOLVAN new flexible -o - > /dev/full", "standard output: cannot be written"},
+      {"$TOLVAN --help > /dev/full", "standard output: cannot be written (No space left"},
+      {"$TOLVAN sweep --help > /dev/full", "standard output: cannot be written (No space left"},
       {"ulimit -f 4; $TOLVAN run many -o o3", "cannot be written (File too large)"},
       {"ulimit -f 4; $TOLVAN sweep FLEX.DAT -q --vary RELIAB=50:99:300 -o o4", "(File too large)"},
   };
@@ -152,6 +154,15 @@ TEST(HostileOutputs, AFullOrClosedStandardOutputOrAFileSizeLimitIsAFailure) {
     EXPECT_EQ(t.status, 1) << t.err;  // not 0, nor the signal of the size limit
     EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
   }
+}
+
+TEST(HostileOptions, JobsZeroUsesTheProcessorsTheProcessMayRunOn) {
+  if (std::system("command -v taskset > /dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset";
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  const Tolvan t = shell(s.dir(), "taskset -c 0 $TOLVAN sweep FLEX.DAT --vary RELIAB=80:95:50 -j 0 -q -o o");
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find(" on 1 thread;"), std::string::npos) << t.out;
 }
 
 TEST(HostileOptions, CountsBeyondReasonAreRefusedBeforeAnythingIsAllocated) {
@@ -175,6 +186,12 @@ TEST(HostileOptions, CountsBeyondReasonAreRefusedBeforeAnythingIsAllocated) {
       {{"sweep", "FLEX.DAT", "--vary", "RELIAB=nan:2:3"}, "\"nan\" is not a number"},
       {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=normal(90,-1)"}, "must be positive"},
       {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=uniform(95,90)"}, "lo must be below hi"},
+      {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=normal(90,2)", "--dist", "RELIAB=normal(95,1)"},
+       "--dist RELIAB is given twice"},
+      {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RMOD=uniform(0.9,1.1)", "--dist", "RMOD(2)=uniform(0.9,1.1)"},
+       "--dist RMOD and RMOD(2) both set a season's roadbed modulus"},
+      {{"sweep", "FLEX.DAT", "./FLEX.DAT", "--samples", "5", dist},
+       "./FLEX.DAT: the same file as FLEX.DAT; each alternative is given once"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
