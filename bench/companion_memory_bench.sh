@@ -3,7 +3,7 @@
 # largest allowed: `tolvan check` of a 16 MiB problem file (the largest read:
 # the flexible example followed by blank records to that size), and
 # `tolvan optimise` without --vary on the largest strategy plan (the flexible
-# example with two overlays over an analysis period of 1,422 years: 999,585
+# example with two overlays over an analysis period of 1,422 years: 998,996
 # candidates; 1,423 years is refused as past the limit of 1,000,000).
 #
 #   bench/companion_memory_bench.sh            # -j 8

@@ -107,19 +107,26 @@ fs::path temporary_name(const fs::path& path) {
   std::string name(1, '.');
   name += path.filename().native();
   name += '.';
-  name += std::to_string(::getpid());
+  // The process's number, asked once: thousands of files are named so.
+  static const pid_t pid = ::getpid();
+  name += std::to_string(pid);
   name += ".part";
   return path.parent_path() / name;
 }
 
 bool check_output(const InputFiles& inputs, const fs::path& path, const char* what) {
-  inputs.refuse(path.string(), what);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;  // made anew
     throw cannot(path, what, errno);
   }
-  if (S_ISLNK(st.st_mode)) return true;  // the link is replaced; what it names is not touched
+  if (S_ISLNK(st.st_mode)) {
+    // The link is replaced and what it names not touched; but a link to an
+    // input at an output name is a mistake said at once.
+    inputs.refuse(path.string(), what);
+    return true;
+  }
+  if (S_ISREG(st.st_mode) && inputs.is_input(st.st_dev, st.st_ino)) inputs.refuse(path.string(), what);  // throws
   if (S_ISDIR(st.st_mode)) throw cannot(path, what, EISDIR);
   // A file its user may not write is not replaced, though the folder would
   // let it be. Its owner's write permission, or root, needs no asking.
