@@ -226,7 +226,8 @@ void add_run(CLI::App& app, Status& status) {
       "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
       "of the same name without extension are refused (their folders would be one).\n"
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 1 a usage or file error "
-      "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
+      "(also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops "
+      "there, naming it), 130 stopped by Ctrl-C after the problems under "
       "way (their files and the table of those done are written).");
   on_run(cmd, status, [opts] { return run(*opts); });
 }
