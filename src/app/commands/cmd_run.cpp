@@ -40,10 +40,18 @@ struct RunOptions {
   std::string json;   // empty: none
 };
 
+// A problem's folder: made, or one already there; a symbolic link there
+// would lead its files out of the output folder, and is refused.
 void make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  if (errno == EEXIST) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return;
+      if (S_ISLNK(st.st_mode))
+        throw std::runtime_error(path + ": is a symbolic link, not a folder of this run's results: remove it");
+      errno = ENOTDIR;
+    }
   }
   throw std::runtime_error(path + ": cannot be made a folder (" + std::strerror(errno) + ")");
 }

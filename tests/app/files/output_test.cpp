@@ -167,6 +167,20 @@ TEST(OutputAttacks, AnInputInTheOutputFolderIsNeverReplacedOrRemoved) {
   }
 }
 
+// A symbolic link at a problem's folder would lead its three files out of
+// the output folder: refused, and nothing written where it points.
+TEST(OutputAttacks, ALinkAtAProblemsFolderIsRefused) {
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  fs::create_directories(s / "out");
+  fs::create_directories(s / "elsewhere");
+  fs::create_directory_symlink(s / "elsewhere", s / "out/FLEX");
+  const Tolvan t = tolvan(s.dir(), {"run", "FLEX.DAT", "-o", "out", "-q"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("out/FLEX: is a symbolic link, not a folder of this run's results"), std::string::npos) << t.err;
+  EXPECT_TRUE(fs::is_empty(s / "elsewhere"));
+}
+
 // A table named as one of the run's own outputs, or the table and the JSON
 // as one file: refused before anything is solved.
 TEST(OutputAttacks, TheTablesOfARunAreFilesOfTheirOwn) {
