@@ -209,8 +209,34 @@ void remove_output(const InputFiles& inputs, const fs::path& path, const char* w
                            std::strerror(errno) + ")");
 }
 
+namespace {
+
+// ".NAME.PID.part": a temporary file of this writer.
+bool temporary_file_name(const std::string& name) {
+  if (name.size() < 8 || name.front() != '.' || !name.ends_with(".part")) return false;
+  const std::string stem = name.substr(0, name.size() - 5);
+  const auto dot = stem.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == stem.size()) return false;
+  return stem.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+}
+
+// Temporary files that a killed run left in the folder: with the folder
+// locked no other run is writing them.
+void remove_left_temporaries(const fs::path& folder, const InputFiles& inputs) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!temporary_file_name(name) || !it->is_regular_file(ec)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && !inputs.is_input(st.st_dev, st.st_ino)) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 FolderLock begin_run(const fs::path& folder, const InputFiles& inputs, const std::vector<std::string>& replaced) {
   FolderLock lock(folder);
+  if (lock.held()) remove_left_temporaries(folder, inputs);
   for (const std::string& name : replaced) check_output(inputs, folder / name, "an output");
   for (const std::string& name : replaced) remove_output(inputs, folder / name, "an output");
   return lock;

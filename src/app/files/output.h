@@ -86,8 +86,9 @@ void remove_output(const InputFiles& inputs, const std::filesystem::path& path, 
 // run, then each file (named within it) that an earlier run left and this
 // run replaces is checked (check_output) and removed, every check before the
 // first removal. A run killed part way so never leaves an earlier run's
-// tables beside its own new results. The lock is held by the object
-// returned. Throws std::runtime_error.
+// tables beside its own new results. Temporary files a killed run left in
+// the folder itself go too. The lock is held by the object returned. Throws
+// std::runtime_error.
 FolderLock begin_run(const std::filesystem::path& folder, const InputFiles& inputs,
                      const std::vector<std::string>& replaced);
 

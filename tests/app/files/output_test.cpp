@@ -333,10 +333,13 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
         }
       }
     }
-    // Whatever was left, a whole run afterwards writes its files as ever.
+    // Whatever was left, a whole run afterwards writes its files as ever,
+    // and the temporary files killed runs left in the folder are gone.
     const Tolvan t = tolvan(s.dir(), k.args);
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(files_of(s / "o"), whole[(k.kills - 1) % 2]);
+    for (const auto& e : fs::directory_iterator(s / "o"))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path();
   }
 }
 
