@@ -43,12 +43,13 @@ int main(int argc, char** argv) {
                "them", "tolvan"};
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
+  using tolvan::app::code_of;
   using tolvan::app::Exit;
   app.footer(tolvan::app::exit_statuses(
                  {{Exit::Ok, "all well"},
                   {Exit::Failure, "a usage or file error"},
                   {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
-                                            std::to_string(tolvan::app::code_of(Exit::Flagged)) + " warnings only)"},
+                                            std::to_string(code_of(Exit::Flagged)) + " warnings only)"},
                   {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report)"}}) +
              " Messages go to standard error. See README.md.");
   tolvan::app::ExitStatus status;
@@ -64,16 +65,22 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return tolvan::app::code_of(rc == 0 ? Exit::Ok : Exit::Failure);
+    // Help or the version that could not be written (a full device) is a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const int err = errno;
+      tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(err) + ")");
+      return code_of(Exit::Failure);
+    }
+    return code_of(rc == 0 ? Exit::Ok : Exit::Failure);
   } catch (const std::exception& e) {
     tolvan::app::say_error("tolvan", e.what());
-    return tolvan::app::code_of(Exit::Failure);
+    return code_of(Exit::Failure);
   }
   // What standard output could not take is a failure, whatever the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int e = errno;
     tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-    if (status.code == Exit::Ok || status.code == Exit::Flagged) return tolvan::app::code_of(Exit::Failure);
+    if (status.code == Exit::Ok || status.code == Exit::Flagged) return code_of(Exit::Failure);
   }
-  return tolvan::app::code_of(status.code);
+  return code_of(status.code);
 }

@@ -18,6 +18,7 @@ namespace {
 
 using check_words::columns_text;
 using check_words::in_quotes;
+using check_words::kListedPastTheLast;
 using engine::Kind;
 using engine::NamedInput;
 using engine::Problem;
@@ -164,8 +165,11 @@ class Checker {
     r_.records_present = static_cast<int>(recs_.size());
     r_.records_needed = p_.records_needed();
     r_.shape = shape_words();
-    const int last_listed =
-        failure ? std::min(r_.records_present, failure->record) : r_.records_present;
+    // Past the last record needed a few are listed, the rest counted: a
+    // file of many thousand blank records would give a listing many times
+    // its size.
+    const int last_listed = failure ? std::min(r_.records_present, failure->record)
+                                    : std::min(r_.records_present, r_.records_needed + kListedPastTheLast);
     for (int rec = 1; rec <= last_listed; ++rec) list_record(rec);
     in_use_checks();
     if (failure) {

@@ -11,6 +11,7 @@ namespace tolvan::app {
 
 using check_words::columns_text;
 using check_words::in_quotes;
+using check_words::kListedPastTheLast;
 using check_words::span_text;
 
 std::string CheckWarning::line() const {
@@ -79,6 +80,12 @@ std::string check_listing(const CheckReport& r) {
       out += line + "\n";
     }
   }
+  const int last = r.records.empty() ? 0 : r.records.back().number;
+  if (!r.failure && r.records_present > last)
+    out += "\nrecords " + std::to_string(last + 1) + " to " + std::to_string(r.records_present) +
+           ": not read and not listed (" + std::to_string(r.records_present - last) + " records past the " +
+           std::to_string(r.records_needed) + " the problem needs and the " + std::to_string(kListedPastTheLast) +
+           " listed after them)\n";
   return out;
 }
 

@@ -8,6 +8,9 @@
 
 namespace tolvan::app::check_words {
 
+// How many records past the last one the problem needs are listed.
+constexpr int kListedPastTheLast = 3;
+
 // A text as it may be shown between quotes: control characters as a caret
 // and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
 inline std::string in_quotes(std::string_view s) {
