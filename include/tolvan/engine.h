@@ -312,6 +312,7 @@ enum class Stage { Initial, Overlay1, Overlay2 };
 struct ServiceabilityPoint {
   float year = 0;                // years after opening
   float serviceability = 0;      // the serviceability index PSI (NaN where the equation has no value)
+  float expected = 0;            // the PSI expected at 50 % reliability (no reliability term), NaN likewise
   float traffic_loss = 0;        // loss caused by the traffic since the stage was built
   float environmental_loss = 0;  // swelling and frost heave since the stage was built
   float esal = 0;                // design-lane 18-kip ESAL since the stage was built

@@ -42,6 +42,11 @@ struct RigidTerms {
   L ZR, SO, PI, SC, CD, J, EC, K, D;
 };
 
+RigidTerms with_zr(RigidTerms t, L zr) {
+  t.ZR = zr;
+  return t;
+}
+
 // log10 of the traffic the slab carries until the loss x.
 L rigid_log_w18(const RigidTerms& r, L x) {
   const L PT = r.PI - x;
@@ -93,10 +98,14 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     try {
       p.esal = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), t)} - esal_before);
       p.environmental_loss = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, t)} - env_before);
-      p.traffic_loss = static_cast<float>(loss(static_cast<L>(p.esal)));
+      p.traffic_loss = static_cast<float>(loss(static_cast<L>(p.esal), L{d.ZRSTAG}));
       p.serviceability = static_cast<float>(L{st.initial} - p.traffic_loss - p.environmental_loss);
+      const L expected_loss = loss(static_cast<L>(p.esal), L{0});
+      p.expected = std::isfinite(expected_loss)
+                       ? static_cast<float>(L{st.initial} - static_cast<float>(expected_loss) - p.environmental_loss)
+                       : kNaN;
     } catch (...) {
-      p.serviceability = p.traffic_loss = kNaN;
+      p.serviceability = p.traffic_loss = p.expected = kNaN;
     }
     if (!std::isfinite(p.traffic_loss)) p.serviceability = kNaN;
     st.points.push_back(p);
@@ -118,7 +127,7 @@ void fill_flexible_overlay(StageServiceability& o, const DesignRecord& d, float 
   o.structure = sn;
   o.required = ov.SNY;
   o.raised_to_minimum = d.AOV != 0 && ov.TH > store(ext{ov.SNOV} / d.AOV);
-  fill(o, d, step, esal_before, env_before, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
+  fill(o, d, step, esal_before, env_before, [&](L w, L zr) { return flexible_loss(w, zr, d.SOFOV, d.ERSEFF, sn); });
 }
 
 std::string name_of(Stage s) {
@@ -160,13 +169,13 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
     ip.required = d.SNTOP(d.NLAY);
     ip.specified = d.NLAY >= 1 && d.THSPEC(d.NLAY) > 0;
     ip.raised_to_minimum = !ip.specified && sn > d.SNTOP(d.NLAY) * (1 + 1e-5f) + 1e-5f;
-    fill(ip, d, step, 0, 0, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFIP, d.ERSEFF, sn); });
+    fill(ip, d, step, 0, 0, [&](L w, L zr) { return flexible_loss(w, zr, d.SOFIP, d.ERSEFF, sn); });
   } else {
     ip.initial = d.PIRIP;
     ip.terminal = d.PTRIP;
     ip.structure = ip.required = d.THPCC;
     const RigidTerms t{d.ZRSTAG, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC};
-    fill(ip, d, step, 0, 0, [&](L w) { return rigid_loss(w, t); });
+    fill(ip, d, step, 0, 0, [&](L w, L zr) { return rigid_loss(w, with_zr(t, zr)); });
   }
   h.stages.push_back(std::move(ip));
   if (!s.overlay) return h;
@@ -202,7 +211,7 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
     o1.required = d.DY1;
     o1.raised_to_minimum = d.THROV1 > computed * (1 + 1e-5f) + 1e-5f;
     const RigidTerms t{d.ZRSTAG, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D};
-    fill(o1, d, step, d.W18IP, d.ENLSIP, [&](L w) { return rigid_loss(w, t); });
+    fill(o1, d, step, d.W18IP, d.ENLSIP, [&](L w, L zr) { return rigid_loss(w, with_zr(t, zr)); });
   }
   h.stages.push_back(std::move(o1));
   if (!s.second_overlay) return h;

@@ -72,7 +72,7 @@ int draw(const DrawOptions& o) {
   make_folder(o.out_dir);
   const fs::path dir = o.out_dir;
   const std::pair<const char*, std::string> pictures[] = {
-      {"cross-section.svg", cross_section(a.result)},
+      {"cross-section.svg", cross_section(a.result, 720, "cs-", slab_inputs(a.problem))},
       {"serviceability.svg", serviceability_svg(a)},
       {"costs.svg", costs_svg(a)},
   };

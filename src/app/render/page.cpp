@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/render/chart.h"
+#include "app/render/page_parts.h"
 #include "app/render/section.h"
 #include "app/render/table.h"
 
@@ -19,32 +20,8 @@ namespace tolvan::app {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using namespace page_parts;
 
-std::string fixed(double v, int decimals) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  std::string s = b;
-  // No "-0.00" for an amount that rounds to nothing.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
-}
-
-// A year as the report shows it: whole years without decimals.
-std::string year_text(double y) { return y == std::floor(y) ? fixed(y, 0) : number(static_cast<float>(y)); }
-
-// An input's value: whole numbers in full (500000, not 5e+05).
-std::string input_number(double v) {
-  const float f = static_cast<float>(v);
-  if (f == std::floor(f) && std::fabs(f) < 1e9f) return fixed(f, 0);
-  return number(f);
-}
-
-std::string html(std::string_view s) { return chart::escape(s); }
-
-bool has_structure(const engine::Result& r) {
-  return r.status == engine::Status::Ok && r.shape.pavement != engine::Pavement::Analysis;
-}
 
 // The alternative's name in tables and charts: the file name.
 std::string label_of(const Alternative& a) {
@@ -52,11 +29,6 @@ std::string label_of(const Alternative& a) {
   return f.empty() ? a.source : f;
 }
 
-std::string trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
 
 std::string shape_text(const engine::Shape& s) {
   switch (s.pavement) {
@@ -111,124 +83,14 @@ Alternative evaluate(std::string source, engine::Problem problem, std::string no
   Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}};
   a.result = engine::solve(a.problem, {.texts = true});
   if (a.result.status == engine::Status::Ok) {
-    a.history = engine::serviceability_over_time(a.problem, 0.25f);
+    // Fine enough that the chart can keep only the points the curves need.
+    a.history = engine::serviceability_over_time(a.problem, 1.0f / 64);
     a.flows = engine::cash_flows(a.problem);
   } else {
     a.history.status = a.flows.status = a.result.status;
     a.history.message = a.flows.message = a.result.message;
   }
   return a;
-}
-
-std::string serviceability_svg(const Alternative& a) {
-  const auto& h = a.history;
-  if (!has_structure(a.result) || h.status != engine::Status::Ok || h.stages.empty()) return {};
-  chart::LineChart c;
-  c.title = "Serviceability over time";
-  c.x = {"years after opening", 0.0, static_cast<double>(h.analysis_period), true};
-  chart::Series psi, env, ends;
-  psi.name = "serviceability index PSI";
-  psi.markers = false;
-  psi.colour = chart::palette()[0];
-  env.name = "environmental loss (swelling, frost heave)";
-  env.markers = false;
-  env.colour = chart::palette()[1];
-  ends.name = "end of a performance period";
-  ends.colour = "#000000";
-  double lowest = 5, highest = 5;
-  bool any_env = false;
-  std::set<float> terminals;
-  for (const auto& st : h.stages) {
-    terminals.insert(st.terminal);
-    for (const auto& p : st.points) {
-      const double s = std::isfinite(p.serviceability) ? p.serviceability : kNaN;
-      psi.x.push_back(p.year);
-      psi.y.push_back(s);
-      env.x.push_back(p.year);
-      env.y.push_back(s + p.environmental_loss);
-      env.band_low.push_back(s);
-      if (p.environmental_loss > 0) any_env = true;
-      if (std::isfinite(s)) lowest = std::min(lowest, s), highest = std::max(highest, s + p.environmental_loss);
-    }
-    if (!st.points.empty()) {
-      const auto& last = st.points.back();
-      if (!ends.x.empty()) {
-        ends.x.push_back(last.year);
-        ends.y.push_back(kNaN);
-      }
-      ends.x.push_back(last.year);
-      ends.y.push_back(std::isfinite(last.serviceability) ? last.serviceability : kNaN);
-    }
-  }
-  for (float t : terminals) lowest = std::min(lowest, static_cast<double>(t));
-  c.y = {"serviceability index PSI", std::max(0.0, std::floor(lowest * 2) / 2 - 0.5), std::ceil(highest), false};
-  if (any_env) c.series.push_back(env);
-  c.series.push_back(psi);
-  c.series.push_back(ends);
-  for (float t : terminals) c.horizontal.push_back(t);
-  c.vertical.push_back({h.analysis_period, "analysis period " + year_text(h.analysis_period) + " years"});
-  return chart::line_chart(c, 720, 380);
-}
-
-std::string costs_svg(const Alternative& a) {
-  const auto& f = a.flows;
-  if (!has_structure(a.result) || f.status != engine::Status::Ok || f.flows.empty()) return {};
-  // Every whole year of the analysis period, and the years part way through
-  // a year when something falls due then.
-  std::set<double> years;
-  for (int y = 0; y <= static_cast<int>(std::floor(f.analysis_period)); ++y) years.insert(y);
-  for (const auto& cf : f.flows) years.insert(cf.year);
-  std::vector<double> ys(years.begin(), years.end());
-  std::map<double, std::size_t> at;
-  for (std::size_t i = 0; i < ys.size(); ++i) at[ys[i]] = i;
-
-  enum { Initial, Overlay, Maintenance, Salvage, Kinds };
-  const char* names[Kinds] = {"initial construction", "overlay construction", "yearly maintenance",
-                              "salvage value (negative)"};
-  auto kind_of = [](const engine::CashFlow& cf) {
-    switch (cf.kind) {
-      case engine::CashFlow::Kind::Construction: return cf.stage == engine::Stage::Initial ? Initial : Overlay;
-      case engine::CashFlow::Kind::Maintenance: return Maintenance;
-      case engine::CashFlow::Kind::Salvage: return Salvage;
-    }
-    return Maintenance;
-  };
-  chart::BarChart plain, discounted;
-  for (double y : ys) {
-    plain.categories.push_back(year_text(y));
-    discounted.categories.push_back(year_text(y));
-  }
-  for (int k = 0; k < Kinds; ++k) {
-    plain.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
-    discounted.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
-  }
-  chart::Series pw;
-  pw.name = "running present worth";
-  pw.colour = "#000000";
-  pw.y.assign(ys.size(), kNaN);
-  for (const auto& cf : f.flows) {
-    const std::size_t i = at[cf.year];
-    const int k = kind_of(cf);
-    plain.stacks[k].values[i] += cf.amount;
-    discounted.stacks[k].values[i] += cf.discounted;
-    pw.y[i] = cf.present_worth;
-  }
-  // Years with nothing due keep the running present worth of the year before.
-  double running = 0;
-  for (double& v : pw.y) {
-    if (std::isfinite(v)) running = v;
-    else v = running;
-  }
-  for (std::size_t i = 0; i < ys.size(); ++i) pw.x.push_back(ys[i]);
-  plain.title = "Costs over time, undiscounted ($/SY)";
-  plain.x = {"year after opening", {}, {}, true};
-  plain.y = {"$/SY in that year", {}, {}, false};
-  discounted.title = "Costs over time, present worth at " + number(f.discount_rate) +
-                     " % ($/SY): the running total ends at the net present value " + fixed(f.total, 2);
-  discounted.x = plain.x;
-  discounted.y = {"present worth ($/SY)", {}, {}, false};
-  discounted.line = pw;
-  return chart::stack_vertically({chart::bar_chart(plain, 720, 340), chart::bar_chart(discounted, 720, 380)});
 }
 
 std::string comparison_svg(const std::vector<Alternative>& all) {
@@ -353,7 +215,7 @@ std::string problem_section(const Alternative& a, std::size_t index) {
            year_text(r.overlays[k].year_placed) + "</td></tr>";
     s += "<tr><th scope=\"row\">total net present value</th><td class=\"num\">" + fixed(r.costs.total, 2) +
          "</td><td>$/SY</td></tr></tbody></table>";
-    s += figure(cross_section(r, 720, "cs" + std::to_string(index + 1) + "-"),
+    s += figure(cross_section(r, 720, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem)),
                 "Each band's height is its thickness, all at one scale; overlays on top in the order they are placed.",
                 "cross-section");
     s += figure(serviceability_svg(a), serviceability_caption(a), "serviceability");

@@ -24,6 +24,10 @@ Alternative evaluate(std::string source, engine::Problem problem, std::string no
 // The pictures, each a whole <svg> element ("" when the problem has no such
 // picture: a failed problem, or an analysis-only one without a structure).
 std::string serviceability_svg(const Alternative& a);
+// The points of a stage the serviceability chart draws: the first, the last
+// and enough between that no straight segment departs from the design or
+// the expected curve by 0.004 PSI or more at any point of the history.
+std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageServiceability& st);
 std::string costs_svg(const Alternative& a);
 std::string comparison_svg(const std::vector<Alternative>& all);
 

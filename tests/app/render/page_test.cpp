@@ -206,10 +206,10 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
       char at[64];
       std::snprintf(at, sizeof at, " L%s %s", (std::regex_replace(std::to_string(cx[k]), std::regex("\\.?0+$"), "")).c_str(),
                     (std::regex_replace(std::to_string(cy[k]), std::regex("\\.?0+$"), "")).c_str());
-      EXPECT_NE(series_group(svg, "serviceability index PSI").find(at), std::string::npos) << at;
+      EXPECT_NE(series_group(svg, "design curve: PSI at the design reliability of each stage").find(at), std::string::npos) << at;
     }
     // The initial serviceability at the start of each stage: the overlay raises it again.
-    const std::string line = series_group(svg, "serviceability index PSI");
+    const std::string line = series_group(svg, "design curve: PSI at the design reliability of each stage");
     const std::vector<double> py = numbers(line, "[ML][-0-9.]+ ([-0-9.]+)");
     ASSERT_FALSE(py.empty());
     EXPECT_NEAR(ys(py.front()), stages.front().initial, 0.01);
