@@ -1,6 +1,8 @@
 // tolvan report: the pictures of one or more problems in one HTML page. Each
 // problem is solved on the workers; the page is written whole at the end.
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/render/page.h"
+#include "app/render/print.h"
 #include "app/operations/pool.h"
 
 namespace tolvan::app {
@@ -23,6 +26,10 @@ struct ReportOptions {
   std::string output = "report.html";
   unsigned threads = 0;
   bool quiet = false;
+  double step = 0.5;
+  std::string pdf;
+  std::string browser;
+  bool html_given = false;
 };
 
 void write_text(const std::string& path, const std::string& text) {
@@ -37,10 +44,33 @@ void write_text(const std::string& path, const std::string& text) {
   if (!out) throw std::runtime_error(path + ": cannot be written");
 }
 
+// Today in UTC, as the page's header shows it.
+std::string today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char b[16];
+  std::strftime(b, sizeof b, "%Y-%m-%d", &t);
+  return b;
+}
+
 int report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  InputFiles(files).refuse(o.output, "the page");
+  if (!(o.step > 0) || o.step > 12) throw std::runtime_error("--round takes a step over 0 and up to 12 in.");
+  std::optional<std::string> browser;
+  if (!o.pdf.empty()) {
+    browser = find_browser(o.browser);
+    if (!browser)
+      throw std::runtime_error(
+          "--pdf needs a headless Chromium: none found " +
+          (o.browser.empty() ? std::string("on PATH (chromium, chromium-browser) nor in TOLVAN_BROWSER")
+                             : "at " + o.browser) +
+          "; install it (Debian: chromium) or name it with --browser");
+    InputFiles(files).refuse(o.pdf, "the PDF");
+  }
+  const bool html_out = o.pdf.empty() || o.html_given;
+  if (html_out) InputFiles(files).refuse(o.output, "the page");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -78,7 +108,9 @@ int report(const ReportOptions& o) {
   if (page.empty())
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
-  write_text(o.output, page_html(page));
+  const std::string html = page_html(page, {.step = o.step, .date = today()});
+  if (html_out) write_text(o.output, html);
+  if (browser) write_text(o.pdf, print_pdf(*browser, html));
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
                  s.done, files.size());
@@ -99,7 +131,16 @@ void add_report(CLI::App& app, Status& status) {
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
                   "*.toml files")
       ->required();
-  cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
+  auto* out = cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
+  cmd->add_option("--pdf", opts->pdf,
+                  "Also print the page to this PDF file (one page a problem, A4 or Letter as the browser's paper), "
+                  "through a headless Chromium; with --pdf the HTML page is written only when -o is given");
+  cmd->add_option("--browser", opts->browser,
+                  "The Chromium to print with (a path or a name on PATH); otherwise TOLVAN_BROWSER, then chromium "
+                  "or chromium-browser on PATH");
+  cmd->add_option("--round", opts->step,
+                  "The step (in.) the thicknesses to build are rounded up to in the results table, a suggestion")
+      ->capture_default_str();
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
@@ -107,7 +148,10 @@ void add_report(CLI::App& app, Status& status) {
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure (the page is written), "
       "1 a usage or file error (an input that cannot be read at all is left off the page), 130 stopped by Ctrl-C "
       "after the problems under way (the page holds those done).");
-  on_run(cmd, status, [opts] { return report(*opts); });
+  on_run(cmd, status, [opts, out] {
+    opts->html_given = out->count() > 0;
+    return report(*opts);
+  });
 }
 
 }  // namespace tolvan::app

@@ -59,10 +59,10 @@ std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageService
   return out;
 }
 
-const char* const kDesignCurve = "design curve: PSI at the design reliability of each stage";
-const char* const kExpectedCurve = "expected curve: PSI at 50 % reliability";
+const char* const kDesignCurve = "design curve";
+const char* const kExpectedCurve = "expected curve (50 % reliability)";
 
-std::string serviceability_svg(const Alternative& a) {
+std::string serviceability_svg(const Alternative& a, int width) {
   const auto& h = a.history;
   if (!has_structure(a.result) || h.status != engine::Status::Ok || h.stages.empty()) return {};
   chart::LineChart c;
@@ -116,10 +116,10 @@ std::string serviceability_svg(const Alternative& a) {
   c.series.push_back(ends);
   for (float t : terminals) c.horizontal.push_back(t);
   c.vertical.push_back({h.analysis_period, "analysis period " + year_text(h.analysis_period) + " years"});
-  return chart::line_chart(c, 720, 380);
+  return chart::line_chart(c, width, width * 19 / 36);
 }
 
-std::string costs_svg(const Alternative& a) {
+std::string costs_svg(const Alternative& a, int width) {
   const auto& f = a.flows;
   if (!has_structure(a.result) || f.status != engine::Status::Ok || f.flows.empty()) return {};
   // Every whole year of the analysis period, and the years part way through
@@ -172,12 +172,21 @@ std::string costs_svg(const Alternative& a) {
   plain.title = "Costs over time, undiscounted ($/SY)";
   plain.x = {"year after opening", {}, {}, true};
   plain.y = {"$/SY in that year", {}, {}, false};
-  discounted.title = "Costs over time, present worth at " + number(f.discount_rate) +
-                     " % ($/SY): the running total ends at the net present value " + fixed(f.total, 2);
+  discounted.title = "Present worth at " + number(f.discount_rate) + " % ($/SY), running total to NPV " +
+                     fixed(f.total, 2);
   discounted.x = plain.x;
   discounted.y = {"present worth ($/SY)", {}, {}, false};
   discounted.line = pw;
-  return chart::stack_vertically({chart::bar_chart(plain, 720, 340), chart::bar_chart(discounted, 720, 380)});
+  // Kinds with nothing in them (no overlay) are left out of both charts and their legends.
+  for (int k = Kinds; k-- > 0;) {
+    const auto& v = plain.stacks[k].values;
+    if (std::all_of(v.begin(), v.end(), [](double x) { return x == 0; })) {
+      plain.stacks.erase(plain.stacks.begin() + k);
+      discounted.stacks.erase(discounted.stacks.begin() + k);
+    }
+  }
+  return chart::stack_vertically(
+      {chart::bar_chart(plain, width, width * 17 / 36), chart::bar_chart(discounted, width, width * 19 / 36)});
 }
 
 

@@ -134,24 +134,32 @@ namespace {
 
 const char* kStyle = R"CSS(
 :root { color-scheme: light; }
-body { font-family: sans-serif; color: #1a1a1a; background: #ffffff; margin: 24px auto; max-width: 780px; padding: 0 12px; line-height: 1.4; }
-h1 { font-size: 1.6em; margin: 0 0 4px 0; }
-h2 { font-size: 1.3em; border-bottom: 2px solid #1a1a1a; padding-bottom: 3px; margin-top: 36px; }
-h3 { font-size: 1.05em; margin: 22px 0 6px 0; }
+body { font-family: sans-serif; color: #1a1a1a; background: #ffffff; margin: 24px auto; max-width: 1100px; padding: 0 12px; line-height: 1.4; }
+header.page { display: flex; justify-content: space-between; align-items: baseline; gap: 16px; border-bottom: 1px solid #8a8a8a; margin-bottom: 6px; }
+h1 { font-size: 1.5em; margin: 0 0 4px 0; }
+p.date { color: #333333; margin: 0; white-space: nowrap; }
+h2 { font-size: 1.25em; border-bottom: 2px solid #1a1a1a; padding-bottom: 3px; margin-top: 30px; }
 p.meta, p.source { color: #555555; margin: 2px 0; font-size: 0.9em; }
 p.title2 { margin: 0 0 6px 0; }
-table { border-collapse: collapse; margin: 8px 0 12px 0; font-size: 0.9em; }
-caption { text-align: left; font-weight: bold; padding-bottom: 4px; }
-th, td { border: 1px solid #c8c8c8; padding: 3px 7px; text-align: left; vertical-align: top; }
+div.tables { display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: flex-start; }
+div.results { display: flex; flex-direction: column; }
+table { border-collapse: collapse; margin: 6px 0 8px 0; font-size: 0.85em; }
+caption { text-align: left; font-weight: bold; padding-bottom: 3px; }
+th, td { border: 1px solid #c8c8c8; padding: 2px 6px; text-align: left; vertical-align: top; }
 thead th { background: #eeeeee; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.suggestion { font-style: italic; }
+tr.total th, tr.total td { font-weight: bold; }
 td.name { color: #555555; font-family: monospace; }
+p.footnote { font-size: 0.8em; color: #444444; margin: 0 0 6px 0; flex-basis: 100%; }
 tr.cheapest td, tr.cheapest th { background: #e6f2e6; font-weight: bold; }
 span.mark { color: #1d6b1d; font-weight: bold; }
-figure { margin: 12px 0 18px 0; break-inside: avoid; page-break-inside: avoid; }
-figure svg { display: block; max-width: 100%; height: auto; }
-figcaption { font-size: 0.85em; color: #333333; margin-top: 4px; }
-figcaption ul { margin: 4px 0; padding-left: 20px; }
+div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 10px 18px; align-items: start; }
+div.figures table.costs { margin-left: auto; margin-right: auto; }
+figure { margin: 6px 0; break-inside: avoid; page-break-inside: avoid; }
+figure svg { display: block; width: 100%; height: auto; }
+figcaption { font-size: 0.8em; color: #333333; margin-top: 3px; }
+figcaption ul { margin: 3px 0; padding-left: 18px; }
 div.failure { border: 3px solid #b00000; background: #fff0f0; color: #7a0000; padding: 8px 12px; margin: 10px 0; }
 div.failure strong { font-size: 1.1em; }
 div.failure pre { margin: 6px 0 0 0; white-space: pre-wrap; color: #5a0000; }
@@ -159,16 +167,36 @@ p.note { color: #7a4b00; }
 details { margin: 10px 0; border: 1px solid #c8c8c8; padding: 4px 8px; }
 summary { cursor: pointer; font-weight: bold; }
 pre.report { font-size: 11px; line-height: 1.25; overflow-x: auto; white-space: pre; }
-@page { margin: 14mm 12mm; }
+@page { size: portrait; margin: 8mm 10mm; }
 @media print {
-  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }
-  section.problem { break-before: page; page-break-before: always; }
-  section.problem:first-of-type { break-before: auto; page-break-before: auto; }
-  section.comparison + section.problem { break-before: page; page-break-before: always; }
-  details { border: none; padding: 0; }
-  pre.report { font-size: 7pt; white-space: pre-wrap; }
+  body { max-width: none; margin: 0; padding: 0; font-size: 8pt; line-height: 1.25; }
+  header.page { position: fixed; top: 0; left: 0; right: 0; height: 8mm; margin: 0; background: #ffffff; }
+  p.meta { margin-top: 9mm; }
+  section.problem, section.comparison { padding-top: 7mm; }
+  p.meta + section { padding-top: 0; }
+  h1 { font-size: 13pt; }
+  h2 { font-size: 11pt; margin-top: 0; }
+  section.problem, section.comparison { break-after: page; page-break-after: always; }
+  section.problem:last-of-type { break-after: auto; page-break-after: auto; }
+  table { font-size: 7pt; margin: 2px 0 4px 0; }
+  th, td { padding: 0 3px; }
+  div.figures { gap: 2px 10px; max-width: 180mm; margin: 0 auto; }
+  figure { margin: 2px 0; }
+  div.tables { flex-wrap: nowrap; gap: 0 10px; }
+  table.inputs td.name, table.inputs thead th:last-child { display: none; }
+  table.inputs th { white-space: nowrap; }
+  table.inputs caption, div.results caption { padding-bottom: 0; }
+  p.footnote { font-size: 6.5pt; margin: 0; }
+  figure.comparison { width: 75%; }
+  figcaption { font-size: 6.5pt; margin-top: 1px; }
+  figcaption ul { margin: 1px 0; }
+  details.report { display: none; }
 }
 )CSS";
+
+// The sizes the page draws its charts at: two to a row, so that their text
+// stays readable when the page is printed.
+constexpr int kFigureWidth = 540;
 
 std::string figure(const std::string& svg, const std::string& caption, const std::string& cls) {
   if (svg.empty()) return {};
@@ -177,21 +205,47 @@ std::string figure(const std::string& svg, const std::string& caption, const std
 }
 
 std::string serviceability_caption(const Alternative& a) {
-  std::string s = "<ul>";
+  std::string s = "The solid line is the design curve: the serviceability the traffic leaves at the reliability each "
+                  "stage was designed for. The dashed line is the curve expected at 50 % reliability. "
+                  "Dots end the performance periods; horizontal lines are the terminal serviceability.<ul>";
   for (const auto& st : a.history.stages) {
     const float end = st.points.empty() ? NAN : st.points.back().serviceability;
-    s += "<li>" + html(st.name) + ": built in year " + year_text(st.start) + ", serves to year " + year_text(st.end) +
-         "; PSI " + fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
+    s += "<li>" + html(st.name) + ", years " + year_text(st.start) + " to " + year_text(st.end) + ": PSI " +
+         fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
     if (st.raised_to_minimum) s += ", <em>raised to a minimum thickness: it ends above its terminal serviceability</em>";
     if (st.specified) s += ", <em>the bottom layer's thickness is given</em>";
     if (!st.points.empty() && st.points.back().environmental_loss > 0)
-      s += "; environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
+      s += ", environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
     s += "</li>";
   }
   return s + "</ul>";
 }
 
-std::string problem_section(const Alternative& a, std::size_t index) {
+std::string failure_box(const engine::Result& r) {
+  if (r.status == engine::Status::Ok) return {};
+  return "<div class=\"failure\" role=\"alert\"><strong>" +
+         std::string(r.status == engine::Status::ReadFailure ? "The input cannot be read" : "The design failed") +
+         "</strong><pre>" + html(r.message) + "</pre></div>";
+}
+
+std::string figures(const Alternative& a, std::size_t index) {
+  const auto& r = a.result;
+  std::string s = "<div class=\"figures\"><div class=\"column\">";
+  s += figure(cross_section(r, kFigureWidth, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem), 260),
+              "Each band's height is its thickness, all at one scale, filled by its material; overlays on top in the "
+              "order they are placed.",
+              "cross-section");
+  s += figure(serviceability_svg(a, kFigureWidth), serviceability_caption(a), "serviceability");
+  s += "</div><div class=\"column\">";
+  s += figure(costs_svg(a, kFigureWidth),
+              "Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
+              "(negative); the line is the present worth of everything up to that year.",
+              "costs");
+  s += costs_table(r);
+  return s + "</div></div>";
+}
+
+std::string problem_section(const Alternative& a, std::size_t index, const PageOptions& o) {
   const auto& r = a.result;
   const auto title = a.problem.title();
   std::string s = "<section class=\"problem\" id=\"problem-" + std::to_string(index + 1) + "\">";
@@ -199,31 +253,9 @@ std::string problem_section(const Alternative& a, std::size_t index) {
   if (!trim(title[1]).empty()) s += "<p class=\"title2\">" + html(trim(title[1])) + "</p>";
   s += "<p class=\"source\">" + html(a.source) + " &#8212; " + html(shape_text(r.shape)) + "</p>";
   if (!a.note.empty()) s += "<p class=\"note\">" + html(a.note) + "</p>";
-  if (r.status != engine::Status::Ok)
-    s += "<div class=\"failure\" role=\"alert\"><strong>" +
-         std::string(r.status == engine::Status::ReadFailure ? "The input cannot be read"
-                                                            : "The design failed") +
-         "</strong><pre>" + html(r.message) + "</pre></div>";
-  s += inputs_table(a.problem);
-  if (has_structure(r)) {
-    s += "<h3>Results</h3><table class=\"results\"><tbody>";
-    s += "<tr><th scope=\"row\">performance period of the initial pavement</th><td class=\"num\">" +
-         number(r.initial_life) + "</td><td>years</td></tr>";
-    for (std::size_t k = 0; k < r.overlays.size(); ++k)
-      s += "<tr><th scope=\"row\">overlay " + std::to_string(k + 1) + " (" + html(trim(r.overlays[k].type)) +
-           ")</th><td class=\"num\">" + fixed(r.overlays[k].thickness, 2) + "</td><td>in., placed in year " +
-           year_text(r.overlays[k].year_placed) + "</td></tr>";
-    s += "<tr><th scope=\"row\">total net present value</th><td class=\"num\">" + fixed(r.costs.total, 2) +
-         "</td><td>$/SY</td></tr></tbody></table>";
-    s += figure(cross_section(r, 720, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem)),
-                "Each band's height is its thickness, all at one scale; overlays on top in the order they are placed.",
-                "cross-section");
-    s += figure(serviceability_svg(a), serviceability_caption(a), "serviceability");
-    s += figure(costs_svg(a),
-                "Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
-                "(negative); the line is the present worth of everything up to that year.",
-                "costs");
-  }
+  s += failure_box(r);
+  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step) + "</div>";
+  if (has_structure(r)) s += figures(a, index);
   if (r.texts && !r.texts->report.empty())
     s += "<details class=\"report\"><summary>The report of TOLVAN1A (TOLVAN1P.DAT)</summary><pre class=\"report\">" +
          html(report_text(r.texts->report)) + "</pre></details>";
@@ -265,7 +297,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
 
 }  // namespace
 
-std::string page_html(const std::vector<Alternative>& all) {
+std::string page_html(const std::vector<Alternative>& all, const PageOptions& options) {
   std::string title = all.size() == 1 ? "Pavement design: " + label_of(all.front())
                                       : "Pavement designs: " + std::to_string(all.size()) + " alternatives";
   std::size_t failed = 0;
@@ -276,12 +308,13 @@ std::string page_html(const std::vector<Alternative>& all) {
                   "<meta name=\"generator\" content=\"tolvan " +
                   std::string(engine::version()) + "\"><title>" + html(title) + "</title><style>" + kStyle +
                   "</style></head>\n<body>";
-  s += "<header><h1>" + html(title) + "</h1><p class=\"meta\">" + std::to_string(all.size()) +
-       (all.size() == 1 ? " problem" : " problems") +
+  s += "<header class=\"page\"><h1>" + html(title) + "</h1>" +
+       (options.date.empty() ? std::string() : "<p class=\"date\">" + html(options.date) + "</p>") + "</header>";
+  s += "<p class=\"meta\">" + std::to_string(all.size()) + (all.size() == 1 ? " problem" : " problems") +
        (failed ? ", " + std::to_string(failed) + " failed" : std::string()) + "; drawn by tolvan " +
-       std::string(engine::version()) + " from the designs TOLVAN1A makes. Costs in $ per square yard.</p></header>\n";
+       std::string(engine::version()) + " from the designs TOLVAN1A makes. Costs in $ per square yard.</p>\n";
   if (all.size() > 1) s += comparison_section(all) + "\n";
-  for (std::size_t i = 0; i < all.size(); ++i) s += problem_section(all[i], i) + "\n";
+  for (std::size_t i = 0; i < all.size(); ++i) s += problem_section(all[i], i, options) + "\n";
   return s + "</body></html>\n";
 }
 

@@ -24,6 +24,7 @@ struct Band {
   float thickness = 0;    // in.
   std::string title;      // first label line
   std::string detail;     // second label line
+  std::string detail2;    // a third line, or empty
 };
 
 struct MaterialLook {
@@ -109,8 +110,7 @@ void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabI
               ", " + fixed(o.thickness, 2) + " in.";
     b.detail = "placed in year " + fixed(o.year_placed, 1) + ", serves " + fixed(o.life, 1) + " years";
     if (rigid && in.ec_ov > 0)
-      b.detail += "; Ec = " + grouped(in.ec_ov) + " psi, S'c = " + input_text(in.sc_ov) + " psi, J = " +
-                  input_text(in.j_ov);
+      b.detail2 = "Ec = " + grouped(in.ec_ov) + " psi, S'c = " + input_text(in.sc_ov) + " psi, J = " + input_text(in.j_ov);
     else if (!rigid && o.structural_number > 0)
       b.detail += ", SN " + fixed(o.structural_number, 2);
     bands.push_back(b);
@@ -207,7 +207,9 @@ std::string filled(Material m, const std::string& ids, double x, double y, doubl
 // The labels: at their band's centre, moved apart to at least 30 px, kept in the drawing.
 std::string labels(const std::vector<Band>& bands, const std::vector<double>& centre, double right, double lowest) {
   using chart::escape;
-  const double gap = 30;
+  double gap = 30;
+  for (const auto& b : bands)
+    if (!b.detail2.empty()) gap = 43;
   std::vector<double> at = centre;
   for (std::size_t i = 1; i < at.size(); ++i) at[i] = std::max(at[i], at[i - 1] + gap);
   if (!at.empty() && at.back() > lowest) {
@@ -223,6 +225,9 @@ std::string labels(const std::vector<Band>& bands, const std::vector<double>& ce
          escape(bands[i].title) + "</text>";
     s += "<text x=\"" + px(lx) + "\" y=\"" + px(at[i] + 12) + "\" font-size=\"11\" fill=\"#444444\">" +
          escape(bands[i].detail) + "</text>";
+    if (!bands[i].detail2.empty())
+      s += "<text x=\"" + px(lx) + "\" y=\"" + px(at[i] + 25) + "\" font-size=\"11\" fill=\"#444444\">" +
+           escape(bands[i].detail2) + "</text>";
   }
   return s + "</g>";
 }
@@ -288,7 +293,8 @@ SlabInputs slab_inputs(const engine::Problem& p) {
   return {get("EC"), get("SC"), get("AJ"), get("ESB"), get("ECOV"), get("SCOV"), get("AJOV")};
 }
 
-std::string cross_section(const engine::Result& r, int width, const std::string& ids, const SlabInputs& slab) {
+std::string cross_section(const engine::Result& r, int width, const std::string& ids, const SlabInputs& slab,
+                          double max_structure_px) {
   using chart::escape;
   std::vector<Band> bands;  // top first
   add_overlays(bands, r, slab);
@@ -297,9 +303,10 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   else add_flexible(bands, r);
   double total = 0;
   for (const auto& b : bands) total += std::max(0.0f, b.thickness);
-  // The scale: the structure in at most 420 px, at most 16 px an inch.
-  const double scale = total > 0 ? std::min(16.0, 420.0 / total) : 16.0;
-  const double top = 44, left = 70, band_w = 240, roadbed_h = 46;
+  // The scale: the structure in at most max_structure_px, at most 16 px an inch.
+  const double scale = total > 0 ? std::min(16.0, max_structure_px / total) : 16.0;
+  // The band narrows in a narrow drawing so that the labels keep their room.
+  const double top = 44, left = 70, band_w = std::clamp(width - 480, 150, 240), roadbed_h = 46;
   const double structure_h = total * scale;
   const auto materials = legend_materials(bands);
   const double legend_y = top + structure_h + roadbed_h + 34;

@@ -31,7 +31,8 @@ std::string_view material_fill(Material m);
 // data-px-per-inch, so that each band's height is data-px-per-inch x
 // data-thickness (a negative thickness, which a design may leave standing,
 // is drawn as a band of no height). A legend names the materials drawn.
-// The fill patterns' ids begin with `ids`, so that several drawings can
+// The structure takes at most `max_structure_px` in height. The fill
+// patterns' ids begin with `ids`, so that several drawings can
 // share a page.
 // The slab's and subbase's properties the rigid labels show, from the
 // problem (the result does not hold them); zero where not given.
@@ -42,6 +43,6 @@ struct SlabInputs {
 SlabInputs slab_inputs(const engine::Problem& p);
 
 std::string cross_section(const engine::Result& r, int width = 720, const std::string& ids = "cs-",
-                          const SlabInputs& slab = {});
+                          const SlabInputs& slab = {}, double max_structure_px = 420);
 
 }  // namespace tolvan::app

@@ -206,10 +206,10 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
       char at[64];
       std::snprintf(at, sizeof at, " L%s %s", (std::regex_replace(std::to_string(cx[k]), std::regex("\\.?0+$"), "")).c_str(),
                     (std::regex_replace(std::to_string(cy[k]), std::regex("\\.?0+$"), "")).c_str());
-      EXPECT_NE(series_group(svg, "design curve: PSI at the design reliability of each stage").find(at), std::string::npos) << at;
+      EXPECT_NE(series_group(svg, "design curve").find(at), std::string::npos) << at;
     }
     // The initial serviceability at the start of each stage: the overlay raises it again.
-    const std::string line = series_group(svg, "design curve: PSI at the design reliability of each stage");
+    const std::string line = series_group(svg, "design curve");
     const std::vector<double> py = numbers(line, "[ML][-0-9.]+ ([-0-9.]+)");
     ASSERT_FALSE(py.empty());
     EXPECT_NEAR(ys(py.front()), stages.front().initial, 0.01);
@@ -404,7 +404,11 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   // A page of one problem to standard output is the page the function makes.
   t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "-o", "-"});
   EXPECT_EQ(t.status, 0);
-  EXPECT_EQ(t.out, tolvan::app::page_html({a}));
+  // It carries the day it was made in its header.
+  const std::regex day("<p class=\"date\">([0-9]{4}-[0-9]{2}-[0-9]{2})</p>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(t.out, m, day));
+  EXPECT_EQ(t.out, tolvan::app::page_html({a}, {.step = 0.5, .date = m[1].str()}));
 
   // Usage and file errors.
   t = tolvan::testing::tolvan(tmp.dir(), {"report", "missing.DAT", "-o", "x.html"});
