@@ -337,7 +337,9 @@ struct StageServiceability {
   // The bottom layer's thickness is given in the input: the structure on the
   // roadbed was not designed for the terminal serviceability.
   bool specified = false;
-  std::vector<ServiceabilityPoint> points;  // start, every whole step between, end
+  // The start, points a step / 256, / 128, ... / 2 after it (the curve falls
+  // fastest there), every whole step between, the end.
+  std::vector<ServiceabilityPoint> points;
 };
 
 struct ServiceabilityHistory {

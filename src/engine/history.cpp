@@ -77,11 +77,17 @@ L rigid_loss(L W18, const RigidTerms& r) {
   return (lo + hi) / 2;
 }
 
-// The years of a stage: its start, every multiple of the step inside, its end.
+// The years of a stage: its start, points closer and closer to the start
+// (a step / 256, / 128, ... / 2 after it, where a flexible curve falls
+// fastest), every multiple of the step inside, its end.
 std::vector<float> years(float start, float end, float step) {
   std::vector<float> t{start};
   if (step > 0) {
     const double first = std::floor(start / step) + 1;
+    for (int k = 8; k >= 1; --k) {
+      const double y = start + step / double(1 << k);
+      if (y < std::min<double>(first * step, end) - step * 1e-3) t.push_back(static_cast<float>(y));
+    }
     for (double k = first; k * step < end - step * 1e-3 && t.size() < 100000; ++k)
       t.push_back(static_cast<float>(k * step));
   }
