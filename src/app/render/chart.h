@@ -84,6 +84,9 @@ std::string heat_map(const HeatMap& c, int width = 720, int height = 520);
 std::string histogram(const Histogram& c, int width = 720, int height = 360);
 // Several charts side by side or stacked in one SVG document.
 std::string stack_vertically(const std::vector<std::string>& svgs);
+// Paragraphs of text as an SVG of the given width, each wrapped at word
+// boundaries to fit it (a caption under a chart that must read alone).
+std::string text_block(const std::vector<std::string>& paragraphs, int width, int font_size = 12);
 
 // Text made safe inside XML: markup characters as entities, control
 // characters (not allowed in XML) left out.

@@ -112,6 +112,49 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
   return chart::bar_chart(c, 720, 380);
 }
 
+Caption cross_section_caption() {
+  return {"Each band's height is its thickness, all at one scale, filled by its material; overlays on top in the "
+          "order they are placed.",
+          {}};
+}
+
+Caption serviceability_caption(const Alternative& a) {
+  Caption c{"The solid line is the design curve: the serviceability the traffic leaves at the reliability each stage "
+            "was designed for. The dashed line is the curve expected at 50 % reliability. Dots end the performance "
+            "periods; horizontal lines are the terminal serviceability.",
+            {}};
+  for (const auto& st : a.history.stages) {
+    const float end = st.points.empty() ? NAN : st.points.back().serviceability;
+    std::string s = st.name + ", years " + year_text(st.start) + " to " + year_text(st.end) + ": PSI " +
+                    fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
+    if (st.raised_to_minimum) s += ", raised to a minimum thickness: it ends above its terminal serviceability";
+    if (st.specified) s += ", the bottom layer's thickness is given";
+    if (!st.points.empty() && st.points.back().environmental_loss > 0)
+      s += ", environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
+    c.items.push_back(s);
+  }
+  return c;
+}
+
+Caption costs_caption() {
+  return {"Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
+          "(negative); the line is the present worth of everything up to that year.",
+          {}};
+}
+
+std::string captioned(const Alternative& a, const std::string& svg, const Caption& c) {
+  if (svg.empty()) return {};
+  const auto title = a.problem.title();
+  std::vector<std::string> lines{"Problem " + trim(a.problem.problem_number()) + ": " + trim(title[0]) + " (" +
+                                 label_of(a) + ")",
+                                 c.text};
+  for (const auto& i : c.items) lines.push_back("- " + i);
+  const std::size_t end = svg.find('>');
+  const std::size_t w = svg.find(" width=\"");
+  const int width = w != std::string::npos && w < end ? std::atoi(svg.c_str() + w + 8) : 720;
+  return chart::stack_vertically({svg, chart::text_block(lines, width)});
+}
+
 std::string report_text(const std::string& report) {
   std::string out;
   out.reserve(report.size());
@@ -204,20 +247,11 @@ std::string figure(const std::string& svg, const std::string& caption, const std
          "</figure>";
 }
 
-std::string serviceability_caption(const Alternative& a) {
-  std::string s = "The solid line is the design curve: the serviceability the traffic leaves at the reliability each "
-                  "stage was designed for. The dashed line is the curve expected at 50 % reliability. "
-                  "Dots end the performance periods; horizontal lines are the terminal serviceability.<ul>";
-  for (const auto& st : a.history.stages) {
-    const float end = st.points.empty() ? NAN : st.points.back().serviceability;
-    s += "<li>" + html(st.name) + ", years " + year_text(st.start) + " to " + year_text(st.end) + ": PSI " +
-         fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
-    if (st.raised_to_minimum) s += ", <em>raised to a minimum thickness: it ends above its terminal serviceability</em>";
-    if (st.specified) s += ", <em>the bottom layer's thickness is given</em>";
-    if (!st.points.empty() && st.points.back().environmental_loss > 0)
-      s += ", environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
-    s += "</li>";
-  }
+std::string html_caption(const Caption& c) {
+  std::string s = html(c.text);
+  if (c.items.empty()) return s;
+  s += "<ul>";
+  for (const auto& i : c.items) s += "<li>" + html(i) + "</li>";
   return s + "</ul>";
 }
 
@@ -232,15 +266,11 @@ std::string figures(const Alternative& a, std::size_t index) {
   const auto& r = a.result;
   std::string s = "<div class=\"figures\"><div class=\"column\">";
   s += figure(cross_section(r, kFigureWidth, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem), 260),
-              "Each band's height is its thickness, all at one scale, filled by its material; overlays on top in the "
-              "order they are placed.",
-              "cross-section");
-  s += figure(serviceability_svg(a, kFigureWidth), serviceability_caption(a), "serviceability");
+              html_caption(cross_section_caption()), "cross-section");
+  s += figure(serviceability_svg(a, kFigureWidth), html_caption(serviceability_caption(a)), "serviceability");
   s += "</div><div class=\"column\">";
   s += figure(costs_svg(a, kFigureWidth),
-              "Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
-              "(negative); the line is the present worth of everything up to that year.",
-              "costs");
+              html_caption(costs_caption()), "costs");
   s += costs_table(r);
   return s + "</div></div>";
 }

@@ -31,6 +31,20 @@ std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageService
 std::string costs_svg(const Alternative& a, int width = 720);
 std::string comparison_svg(const std::vector<Alternative>& all);
 
+// What a picture shows, in words: a sentence and, for some, a list (one
+// item a stage). The page sets it under the picture; `tolvan draw` puts it
+// in the SVG file with the problem's name, so that the file reads alone.
+struct Caption {
+  std::string text;
+  std::vector<std::string> items;
+};
+Caption cross_section_caption();
+Caption serviceability_caption(const Alternative& a);
+Caption costs_caption();
+// The picture with its caption under it, headed by the problem's number,
+// title and file: one SVG that reads alone.
+std::string captioned(const Alternative& a, const std::string& svg, const Caption& c);
+
 // TOLVAN1A's report as plain text for a page: CR LF as LF, each form feed a
 // page-break line, every other control character left out.
 std::string report_text(const std::string& report);

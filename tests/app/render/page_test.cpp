@@ -520,9 +520,19 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   auto t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.string(), "-o", "pictures"});
   ASSERT_EQ(t.status, 0) << t.err;
   const Alternative a = load(*flexov);
-  const std::pair<const char*, std::string> want[] = {{"cross-section.svg", tolvan::app::cross_section(a.result)},
-                                                       {"serviceability.svg", tolvan::app::serviceability_svg(a)},
-                                                       {"costs.svg", tolvan::app::costs_svg(a)}};
+  // Each file is the picture with its caption under it, headed by the problem: it reads alone.
+  using tolvan::app::captioned;
+  const std::pair<const char*, std::string> want[] = {
+      {"cross-section.svg", captioned(a, tolvan::app::cross_section(a.result, 720, "cs-", tolvan::app::slab_inputs(a.problem)),
+                                      tolvan::app::cross_section_caption())},
+      {"serviceability.svg", captioned(a, tolvan::app::serviceability_svg(a), tolvan::app::serviceability_caption(a))},
+      {"costs.svg", captioned(a, tolvan::app::costs_svg(a), tolvan::app::costs_caption())}};
+  for (const auto& [name, svg] : want) {
+    EXPECT_NE(svg.find("Problem EX-F2: FLEXIBLE PAVEMENT WITH TWO FLEXIBLE OVERLAYS (FLEXOV.DAT)"), std::string::npos);
+    EXPECT_NE(svg.find("<svg x=\"0\" y=\""), std::string::npos) << "the picture and its caption, one under the other";
+  }
+  EXPECT_NE(want[1].second.find("The dashed line is the curve expected at 50 % reliability"), std::string::npos);
+  EXPECT_NE(want[1].second.find("- first overlay, years 10 to 16"), std::string::npos);
   for (const auto& [name, svg] : want) {
     const std::string file = slurp(tmp / "pictures" / name);
     EXPECT_EQ(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n") << name;
