@@ -244,6 +244,48 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
+// The total net present value of each other alternative less the first's,
+// sample by sample (the samples share their draws), with how often each
+// alternative had the lowest cost written on it.
+std::vector<std::string> difference_histograms(const std::vector<Alternative>& alts,
+                                               const std::vector<std::int8_t>& lowest, std::size_t done) {
+  std::vector<std::string> charts;
+  const std::string base = fs::path(alts.front().input).filename().string();
+  for (std::size_t a = 1; a < alts.size(); ++a) {
+    chart::Histogram hist;
+    const std::string name = fs::path(alts[a].input).filename().string();
+    std::size_t both = 0, less = 0;
+    for (std::size_t i = 0; i < done; ++i) {
+      const double d = static_cast<double>(alts[a].values.back()[i]) - alts.front().values.back()[i];
+      if (std::isnan(d)) continue;
+      hist.values.push_back(d);
+      ++both;
+      less += d < 0;
+    }
+    std::size_t wins_a = 0, wins_0 = 0;
+    for (std::size_t i = 0; i < done; ++i) {
+      wins_a += lowest[i] == static_cast<std::int8_t>(a);
+      wins_0 += lowest[i] == 0;
+    }
+    char t[256];
+    std::snprintf(t, sizeof t, "%s less %s: %s costs less in %.1f %% of %zu samples", name.c_str(), base.c_str(),
+                  name.c_str(), both ? 100.0 * static_cast<double>(less) / static_cast<double>(both) : 0.0, both);
+    hist.title = t;
+    hist.x.label = "difference in total net present value ($/SY), " + name + " less " + base;
+    hist.marks.emplace_back(0.0, "no difference");
+    std::snprintf(t, sizeof t, "lowest of all: %s %.1f %%, %s %.1f %%", base.c_str(),
+                  done ? 100.0 * static_cast<double>(wins_0) / static_cast<double>(done) : 0.0, name.c_str(),
+                  done ? 100.0 * static_cast<double>(wins_a) / static_cast<double>(done) : 0.0);
+    if (!hist.values.empty()) {
+      std::vector<double> v = hist.values;
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      hist.marks.emplace_back(v[v.size() / 2], std::string("median; ") + t);
+    }
+    charts.push_back(chart::histogram(hist));
+  }
+  return charts;
+}
+
 int run_monte_carlo(const SweepOptions& o) {
   if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
   // Every sample keeps its values in memory for the summary: refused before
@@ -425,13 +467,25 @@ int run_monte_carlo(const SweepOptions& o) {
                   done ? 100.0 * static_cast<double>(wins) / static_cast<double>(done) : 0.0);
 
     const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
+    // The thickness the samples move most (widest 5-95 % range), not the first, which may barely move.
+    std::size_t widest = first_col;
+    for (std::size_t k = 0; k + 1 < columns.size(); ++k)
+      if (columns[k].name.find("thickness") != std::string::npos && value_stats[k].count &&
+          value_stats[k].p95 - value_stats[k].p5 > value_stats[widest].p95 - value_stats[widest].p5)
+        widest = k;
+    const std::string widest_name = columns[widest].name;
     for (int h = 0; h < 2; ++h) {
-      const std::vector<float>& v = h == 0 ? alt.values.back() : first;
-      const Stats& st = h == 0 ? tnpv_stats : first_stats;
+      const std::vector<float>& v = h == 0 ? alt.values.back() : alt.values[widest];
+      const Stats& st = h == 0 ? tnpv_stats : value_stats[widest];
       chart::Histogram hist;
-      hist.title = who + (h == 0 ? "Total net present value" : alt.first_name + " thickness") + " of " +
-                   std::to_string(st.count) + " samples";
-      hist.x.label = h == 0 ? "total net present value ($/SY)" : alt.first_name + " thickness (in.)";
+      char lowest_text[96] = "";
+      if (h == 0 && alts.size() > 1)
+        std::snprintf(lowest_text, sizeof lowest_text, "; the lowest cost in %.1f %% of them",
+                      done ? 100.0 * static_cast<double>(wins) / static_cast<double>(done) : 0.0);
+      hist.title = who + (h == 0 ? "Total net present value" : widest_name.substr(0, widest_name.find(" (")) +
+                                                                  ", the thickness that varies most,") +
+                   " of " + std::to_string(st.count) + " samples" + lowest_text;
+      hist.x.label = h == 0 ? "total net present value ($/SY)" : widest_name;
       if (h == 0 && alts.size() > 1 && npv_lo < npv_hi) {
         hist.x.min = npv_lo;
         hist.x.max = npv_hi;
@@ -451,6 +505,7 @@ int run_monte_carlo(const SweepOptions& o) {
     }
   }
   sum.close();
+  for (auto& d : difference_histograms(alts, lowest, done)) charts.push_back(std::move(d));
   write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),

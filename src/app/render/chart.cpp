@@ -192,6 +192,10 @@ std::string colour_of(const Series& s, std::size_t i) {
   return s.colour.empty() ? palette()[i % palette().size()] : s.colour;
 }
 
+std::string stack_colour(const BarChart::Stack& s, std::size_t k) {
+  return s.colour.empty() ? palette()[k % palette().size()] : s.colour;
+}
+
 // A lighter shade of a colour for fills.
 std::string tint(const std::string& hex, double keep) {
   if (hex.size() != 7 || hex[0] != '#') return hex;
@@ -432,7 +436,7 @@ std::string bar_chart(const BarChart& c, int width, int height) {
 
   std::vector<LegendItem> items;
   for (std::size_t k = 0; k < c.stacks.size(); ++k)
-    items.push_back({c.stacks[k].name, palette()[k % palette().size()], LegendItem::Box});
+    items.push_back({c.stacks[k].name, stack_colour(c.stacks[k], k), LegendItem::Box});
   if (c.line && !c.line->name.empty())
     items.push_back({c.line->name, c.line->colour.empty() ? "#000000" : c.line->colour,
                      c.line->dashed ? LegendItem::Dashed : LegendItem::Line});
@@ -486,7 +490,7 @@ std::string bar_chart(const BarChart& c, int width, int height) {
       }
       const double ya = sy(base), yb = sy(base + v);
       out += "<rect class=\"bar\"" + attr("x", cx(i) - bw / 2) + attr("y", std::min(ya, yb)) + attr("width", bw) +
-             attr("height", std::max(0.5, std::fabs(yb - ya))) + " fill=\"" + palette()[k % palette().size()] +
+             attr("height", std::max(0.5, std::fabs(yb - ya))) + " fill=\"" + stack_colour(c.stacks[k], k) +
              "\"" + attr("data-category", c.categories[i]) + attr("data-value", v) + "><title>" +
              escape(st.name + ", " + c.categories[i] + ": " + tick_text(v, std::fabs(v) >= 100 ? 1 : 0.01)) +
              "</title></rect>";

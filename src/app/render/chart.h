@@ -50,6 +50,7 @@ struct BarChart {
   struct Stack {
     std::string name;             // legend text
     std::vector<double> values;   // one per category; negatives go below zero
+    std::string colour;           // "#rrggbb"; from the palette by position when empty
   };
   std::vector<Stack> stacks;      // stacked in this order
   std::optional<Series> line;     // a line over the bars (the running present worth), same x positions

@@ -147,9 +147,10 @@ std::string costs_svg(const Alternative& a, int width) {
     plain.categories.push_back(year_text(y));
     discounted.categories.push_back(year_text(y));
   }
+  // Each kind keeps its colour when another is left out.
   for (int k = 0; k < Kinds; ++k) {
-    plain.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
-    discounted.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
+    plain.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0), chart::palette()[k]});
+    discounted.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0), chart::palette()[k]});
   }
   chart::Series pw;
   pw.name = "running present worth";

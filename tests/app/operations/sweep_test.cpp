@@ -479,7 +479,11 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
   EXPECT_LE(probability, 1.0 + 1e-12);
   EXPECT_NEAR(probability, 1.0 - std::stod(by[flex]["total net present value ($/SY)"][8]), 1e-9);
   EXPECT_EQ(test::xml_problem(mc.histogram), "");
-  EXPECT_EQ(test::count_of(mc.histogram, "<svg"), 5u);  // the document and two charts an alternative
+  // The document, two charts an alternative and the second's cost less the first's, sample by sample.
+  EXPECT_EQ(test::count_of(mc.histogram, "<svg"), 6u);
+  EXPECT_NE(mc.histogram.find("the thickness that varies most"), std::string::npos);
+  EXPECT_NE(mc.histogram.find("; the lowest cost in "), std::string::npos);
+  EXPECT_NE(mc.histogram.find(" costs less in "), std::string::npos);
 }
 
 TEST(SweepMonteCarlo, DistributionsHaveTheirMeansAndPercentilesOnALargeDraw) {
