@@ -186,6 +186,7 @@ p.meta, p.source { color: #555555; margin: 2px 0; font-size: 0.9em; }
 p.title2 { margin: 0 0 6px 0; }
 div.tables { display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: flex-start; }
 div.results { display: flex; flex-direction: column; }
+@media (min-width: 1000px) { div.tables { flex-wrap: nowrap; } }
 table { border-collapse: collapse; margin: 6px 0 8px 0; font-size: 0.85em; }
 caption { text-align: left; font-weight: bold; padding-bottom: 3px; }
 th, td { border: 1px solid #c8c8c8; padding: 2px 6px; text-align: left; vertical-align: top; }
@@ -194,7 +195,7 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: now
 td.suggestion { font-style: italic; }
 tr.total th, tr.total td { font-weight: bold; }
 td.name { color: #555555; font-family: monospace; }
-p.footnote { font-size: 0.8em; color: #444444; margin: 0 0 6px 0; flex-basis: 100%; }
+p.footnote { font-size: 0.8em; color: #444444; margin: 0 0 6px 0; max-width: 40em; }
 tr.cheapest td, tr.cheapest th { background: #e6f2e6; font-weight: bold; }
 span.mark { color: #1d6b1d; font-weight: bold; }
 div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 10px 18px; align-items: start; }
