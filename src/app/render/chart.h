@@ -68,6 +68,10 @@ struct HeatMap {
   // at all (a combination that was not asked for); such a cell is left
   // blank, not shown as failed.
   std::vector<bool> absent;
+  // When not empty (same order as values): true where a cell without a value
+  // solved but is not ranked (a layer of no thickness, an unacceptable
+  // finding): drawn hatched and named apart from a failed cell.
+  std::vector<bool> not_ranked;
 };
 
 struct Histogram {
