@@ -83,6 +83,145 @@ std::string escape(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// One series of a line chart: its runs of finite points as lines (or a
+// shaded band between band_low and y), and its markers.
+std::string series_svg(const Series& s, const std::string& col, bool band, const Scale& sx, const Scale& sy) {
+  std::string out;
+  const std::size_t n = std::min(s.x.size(), s.y.size());
+  out += "<g class=\"series\"" + attr("data-name", s.name) + ">";
+  // Runs of finite points; a NaN ends a run.
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && !(std::isfinite(s.y[i]) && std::isfinite(s.x[i]) &&
+                      (!band || (i < s.band_low.size() && std::isfinite(s.band_low[i])))))
+      ++i;
+    std::size_t j = i;
+    while (j < n && std::isfinite(s.y[j]) && std::isfinite(s.x[j]) &&
+           (!band || (j < s.band_low.size() && std::isfinite(s.band_low[j]))))
+      ++j;
+    if (j > i) {
+      std::string d;
+      auto pt = [&](double x, double y) { d += (d.empty() ? "M" : " L") + px(sx(x)) + " " + px(sy(y)); };
+      for (std::size_t m = i; m < j; ++m) {
+        if (s.steps && m > i) pt(s.x[m], s.y[m - 1]);
+        pt(s.x[m], s.y[m]);
+      }
+      if (band) {
+        for (std::size_t m = j; m-- > i;) {
+          pt(s.x[m], s.band_low[m]);
+          if (s.steps && m > i) pt(s.x[m], s.band_low[m - 1]);
+        }
+        out += "<path class=\"band\" d=\"" + d + " Z\" fill=\"" + tint(col, 0.45) + "\" stroke=\"none\"/>";
+      } else {
+        out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col +
+               "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"" +
+               (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>";
+      }
+    }
+    i = j;
+  }
+  if (s.markers && !band)
+    for (std::size_t m = 0; m < n; ++m)
+      if (std::isfinite(s.y[m]) && std::isfinite(s.x[m]))
+        out += "<circle class=\"marker\"" + attr("cx", sx(s.x[m])) + attr("cy", sy(s.y[m])) +
+               " r=\"3\" fill=\"" + col + "\"/>";
+  return out + "</g>";
+}
+
+// The reference lines, the failed points and the highlighted point of a line chart.
+std::string references(const LineChart& c, const Scale& sx, const Scale& sy, double x0, double x1, double y0,
+                       double y1) {
+  std::string out;
+  for (double h : c.horizontal)
+    out += line(x0, sy(h), x1, sy(h), "#555555", 1.2, " class=\"reference\" stroke-dasharray=\"4 3\"");
+  for (const auto& m : c.vertical) {
+    const double x = sx(m.x);
+    out += line(x, y0, x, y1, "#555555", 1.2, " class=\"reference\" stroke-dasharray=\"4 3\"");
+    if (!m.label.empty()) {
+      const bool right = x + text_width(m.label) + 4 > x1;
+      out += text(right ? x - 4 : x + 4, y0 + 14, m.label, right ? "end" : "start", " fill=\"#333333\"");
+    }
+  }
+  for (double f : c.failed_x)
+    out += text(sx(f), y1 - 4, "\xC3\x97", "middle", " class=\"failed\" fill=\"#c00000\" font-size=\"16\" font-weight=\"bold\"");
+  if (c.highlight && !c.series.empty()) {
+    const auto& s = c.series.front();
+    double best = kNaN, bx = c.highlight->x, dist = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
+      if (std::isfinite(s.y[i]) && std::fabs(s.x[i] - c.highlight->x) < dist)
+        dist = std::fabs(s.x[i] - c.highlight->x), best = s.y[i], bx = s.x[i];
+    if (std::isfinite(best)) {
+      const double x = sx(bx), y = sy(best);
+      out += "<g class=\"highlight\"><circle" + attr("cx", x) + attr("cy", y) +
+             " r=\"7\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>";
+      const bool right = x + text_width(c.highlight->label) + 12 > x1;
+      out += text(right ? x - 10 : x + 10, y - 10, c.highlight->label, right ? "end" : "start", " font-weight=\"bold\"");
+      out += "</g>";
+    }
+  }
+  return out;
+}
+
+// The category labels under the bars, thinned to a step of 1, 2 or 5 times
+// a power of ten so that they do not overlap.
+template <class Cx>
+std::string category_labels(const std::vector<std::string>& categories, double band, double y1, const Cx& cx) {
+  const std::size_t n = categories.size();
+  std::string out;
+  double widest = 0;
+  for (const auto& cat : categories) widest = std::max(widest, text_width(cat));
+  std::size_t every = 1;
+  if (band > 0) every = static_cast<std::size_t>(std::ceil((widest + 8) / band));
+  if (every > 1) {
+    // Thin to a step of 1, 2 or 5 times a power of ten, so years read 0, 5, 10...
+    std::size_t nice = 1;
+    for (std::size_t m = 1; nice < every; m *= 10)
+      for (std::size_t f : {1u, 2u, 5u, 10u})
+        if (f * m >= every) {
+          nice = f * m;
+          break;
+        }
+    every = nice;
+  }
+  out += "<g class=\"categories\">";
+  for (std::size_t i = 0; i < n; i += every) {
+    out += line(cx(i), y1, cx(i), y1 + 4, "#444444");
+    out += text(cx(i), y1 + 18, categories[i], "middle", " class=\"tick\"");
+  }
+  out += "</g>";
+  return out;
+}
+
+// The line over the bars (the running present worth), through the bars' centres.
+template <class Cx>
+std::string bar_line(const Series& s, std::size_t n, const Scale& sy, const Cx& cx) {
+  std::string out;
+    const std::string col = s.colour.empty() ? "#000000" : s.colour;
+  out += "<g class=\"series\"" + attr("data-name", s.name) + ">";
+  std::string d;
+  for (std::size_t i = 0; i < s.y.size() && i < n; ++i) {
+    if (!std::isfinite(s.y[i])) {
+      if (!d.empty()) out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col + "\" stroke-width=\"2\"/>";
+      d.clear();
+      continue;
+    }
+    d += (d.empty() ? "M" : " L") + px(cx(i)) + " " + px(sy(s.y[i]));
+  }
+  if (!d.empty())
+    out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col + "\" stroke-width=\"2\"" +
+           (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>";
+  if (s.markers)
+    for (std::size_t i = 0; i < s.y.size() && i < n; ++i)
+      if (std::isfinite(s.y[i]))
+        out += "<circle class=\"marker\"" + attr("cx", cx(i)) + attr("cy", sy(s.y[i])) + " r=\"2.5\" fill=\"" + col + "\"/>";
+  out += "</g>";
+  return out;
+}
+
+}  // namespace
+
 std::string line_chart(const LineChart& c, int width, int height) {
   double xlo = std::numeric_limits<double>::infinity(), xhi = -xlo, ylo = xlo, yhi = -xlo;
   for (const auto& s : c.series) {
@@ -132,75 +271,10 @@ std::string line_chart(const LineChart& c, int width, int height) {
       const auto& s = c.series[k];
       const bool band = !s.band_low.empty();
       if (band != (pass == 0)) continue;
-      const std::string col = colour_of(s, k);
-      const std::size_t n = std::min(s.x.size(), s.y.size());
-      out += "<g class=\"series\"" + attr("data-name", s.name) + ">";
-      // Runs of finite points; a NaN ends a run.
-      std::size_t i = 0;
-      while (i < n) {
-        while (i < n && !(std::isfinite(s.y[i]) && std::isfinite(s.x[i]) &&
-                          (!band || (i < s.band_low.size() && std::isfinite(s.band_low[i])))))
-          ++i;
-        std::size_t j = i;
-        while (j < n && std::isfinite(s.y[j]) && std::isfinite(s.x[j]) &&
-               (!band || (j < s.band_low.size() && std::isfinite(s.band_low[j]))))
-          ++j;
-        if (j > i) {
-          std::string d;
-          auto pt = [&](double x, double y) { d += (d.empty() ? "M" : " L") + px(sx(x)) + " " + px(sy(y)); };
-          for (std::size_t m = i; m < j; ++m) {
-            if (s.steps && m > i) pt(s.x[m], s.y[m - 1]);
-            pt(s.x[m], s.y[m]);
-          }
-          if (band) {
-            for (std::size_t m = j; m-- > i;) {
-              pt(s.x[m], s.band_low[m]);
-              if (s.steps && m > i) pt(s.x[m], s.band_low[m - 1]);
-            }
-            out += "<path class=\"band\" d=\"" + d + " Z\" fill=\"" + tint(col, 0.45) + "\" stroke=\"none\"/>";
-          } else {
-            out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col +
-                   "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"" +
-                   (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>";
-          }
-        }
-        i = j;
-      }
-      if (s.markers && !band)
-        for (std::size_t m = 0; m < n; ++m)
-          if (std::isfinite(s.y[m]) && std::isfinite(s.x[m]))
-            out += "<circle class=\"marker\"" + attr("cx", sx(s.x[m])) + attr("cy", sy(s.y[m])) +
-                   " r=\"3\" fill=\"" + col + "\"/>";
-      out += "</g>";
+      out += series_svg(s, colour_of(s, k), band, sx, sy);
     }
   out += "</g>";
-  for (double h : c.horizontal)
-    out += line(x0, sy(h), x1, sy(h), "#555555", 1.2, " class=\"reference\" stroke-dasharray=\"4 3\"");
-  for (const auto& m : c.vertical) {
-    const double x = sx(m.x);
-    out += line(x, y0, x, y1, "#555555", 1.2, " class=\"reference\" stroke-dasharray=\"4 3\"");
-    if (!m.label.empty()) {
-      const bool right = x + text_width(m.label) + 4 > x1;
-      out += text(right ? x - 4 : x + 4, y0 + 14, m.label, right ? "end" : "start", " fill=\"#333333\"");
-    }
-  }
-  for (double f : c.failed_x)
-    out += text(sx(f), y1 - 4, "\xC3\x97", "middle", " class=\"failed\" fill=\"#c00000\" font-size=\"16\" font-weight=\"bold\"");
-  if (c.highlight && !c.series.empty()) {
-    const auto& s = c.series.front();
-    double best = kNaN, bx = c.highlight->x, dist = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
-      if (std::isfinite(s.y[i]) && std::fabs(s.x[i] - c.highlight->x) < dist)
-        dist = std::fabs(s.x[i] - c.highlight->x), best = s.y[i], bx = s.x[i];
-    if (std::isfinite(best)) {
-      const double x = sx(bx), y = sy(best);
-      out += "<g class=\"highlight\"><circle" + attr("cx", x) + attr("cy", y) +
-             " r=\"7\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>";
-      const bool right = x + text_width(c.highlight->label) + 12 > x1;
-      out += text(right ? x - 10 : x + 10, y - 10, c.highlight->label, right ? "end" : "start", " font-weight=\"bold\"");
-      out += "</g>";
-    }
-  }
+  out += references(c, sx, sy, x0, x1, y0, y1);
   return out + "</svg>";
 }
 
@@ -240,28 +314,7 @@ std::string bar_chart(const BarChart& c, int width, int height) {
   std::string out = open_svg("bar-chart", c.title, width, height);
   if (!items.empty()) out += legend(items, x0, top, x1 - x0);
   out += axes(x0, y0, x1, y1, nullptr, nullptr, yr, sy, c.x.label, c.y.label);
-  // Category labels, thinned so that they do not overlap.
-  double widest = 0;
-  for (const auto& cat : c.categories) widest = std::max(widest, text_width(cat));
-  std::size_t every = 1;
-  if (band > 0) every = static_cast<std::size_t>(std::ceil((widest + 8) / band));
-  if (every > 1) {
-    // Thin to a step of 1, 2 or 5 times a power of ten, so years read 0, 5, 10...
-    std::size_t nice = 1;
-    for (std::size_t m = 1; nice < every; m *= 10)
-      for (std::size_t f : {1u, 2u, 5u, 10u})
-        if (f * m >= every) {
-          nice = f * m;
-          break;
-        }
-    every = nice;
-  }
-  out += "<g class=\"categories\">";
-  for (std::size_t i = 0; i < n; i += every) {
-    out += line(cx(i), y1, cx(i), y1 + 4, "#444444");
-    out += text(cx(i), y1 + 18, c.categories[i], "middle", " class=\"tick\"");
-  }
-  out += "</g>";
+  out += category_labels(c.categories, band, y1, cx);
   for (std::size_t k = 0; k < c.stacks.size(); ++k) {
     const auto& st = c.stacks[k];
     out += "<g class=\"stack\"" + attr("data-name", st.name) + ">";
@@ -284,28 +337,7 @@ std::string bar_chart(const BarChart& c, int width, int height) {
     out += "</g>";
   }
   if (yr.lo < 0 && yr.hi > 0) out += line(x0, sy(0), x1, sy(0), "#222222", 1.2, " class=\"zero\"");
-  if (c.line) {
-    const auto& s = *c.line;
-    const std::string col = s.colour.empty() ? "#000000" : s.colour;
-    out += "<g class=\"series\"" + attr("data-name", s.name) + ">";
-    std::string d;
-    for (std::size_t i = 0; i < s.y.size() && i < n; ++i) {
-      if (!std::isfinite(s.y[i])) {
-        if (!d.empty()) out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col + "\" stroke-width=\"2\"/>";
-        d.clear();
-        continue;
-      }
-      d += (d.empty() ? "M" : " L") + px(cx(i)) + " " + px(sy(s.y[i]));
-    }
-    if (!d.empty())
-      out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col + "\" stroke-width=\"2\"" +
-             (s.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>";
-    if (s.markers)
-      for (std::size_t i = 0; i < s.y.size() && i < n; ++i)
-        if (std::isfinite(s.y[i]))
-          out += "<circle class=\"marker\"" + attr("cx", cx(i)) + attr("cy", sy(s.y[i])) + " r=\"2.5\" fill=\"" + col + "\"/>";
-    out += "</g>";
-  }
+  if (c.line) out += bar_line(*c.line, n, sy, cx);
   return out + "</svg>";
 }
 
