@@ -201,7 +201,7 @@ std::string bar_line(const Series& s, std::size_t n, const Scale& sy, const Cx& 
     const std::string col = s.colour.empty() ? "#000000" : s.colour;
   out += "<g class=\"series\"" + attr("data-name", s.name) + ">";
   std::string d;
-  for (std::size_t i = 0; i < s.y.size() && i < n; ++i) {
+  for (std::size_t i = 0; i < s.y.size() && i < n && !s.markers_only; ++i) {
     if (!std::isfinite(s.y[i])) {
       if (!d.empty()) out += "<path class=\"line\" d=\"" + d + "\" fill=\"none\" stroke=\"" + col + "\" stroke-width=\"2\"/>";
       d.clear();
@@ -299,7 +299,9 @@ std::string bar_chart(const BarChart& c, int width, int height) {
     items.push_back({c.stacks[k].name, stack_colour(c.stacks[k], k), LegendItem::Box});
   if (c.line && !c.line->name.empty())
     items.push_back({c.line->name, c.line->colour.empty() ? "#000000" : c.line->colour,
-                     c.line->dashed ? LegendItem::Dashed : LegendItem::Line});
+                     c.line->markers_only ? LegendItem::Dot
+                     : c.line->dashed     ? LegendItem::Dashed
+                                          : LegendItem::Line});
 
   const Range yr = make_range(c.y, lo, hi);
   const double x0 = left_margin(yr), x1 = width - 24;

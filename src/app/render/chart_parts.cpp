@@ -100,6 +100,9 @@ std::string legend(const std::vector<LegendItem>& items, double x0, double y0, d
         s += line(x, y - 4, x + 22, y - 4, it.colour, 2, " stroke-dasharray=\"5 3\"");
         break;
       case LegendItem::Box: s += rect(x + 4, y - 11, 14, 12, it.colour); break;
+      case LegendItem::Dot:
+        s += "<circle" + attr("cx", x + 11) + attr("cy", y - 4) + " r=\"5\" fill=\"" + it.colour + "\"/>";
+        break;
       case LegendItem::Cross: s += text(x + 11, y, "\xC3\x97", "middle", " fill=\"" + it.colour + "\" font-weight=\"bold\""); break;
     }
     s += text(x + 28, y, it.name) + "</g>";

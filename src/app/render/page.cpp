@@ -100,6 +100,11 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
   c.x = {"alternative", {}, {}, false};
   c.y = {"present worth ($/SY)", {}, {}, false};
   c.stacks = {{"construction", {}}, {"overlays", {}}, {"maintenance", {}}, {"salvage (negative)", {}}};
+  // The net total of each bar, which the parts above and below zero leave to be read.
+  chart::Series net;
+  net.name = "total net present value";
+  net.colour = "#000000";
+  net.markers_only = true;
   for (const auto& a : all) {
     c.categories.push_back(label_of(a));
     const bool ok = has_structure(a.result);
@@ -108,7 +113,9 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
                          static_cast<double>(k.maintenance) + k.overlay1_maintenance + k.overlay2_maintenance,
                          static_cast<double>(k.salvage) + k.overlay1_salvage + k.overlay2_salvage};
     for (int i = 0; i < 4; ++i) c.stacks[i].values.push_back(ok ? v[i] : kNaN);
+    net.y.push_back(ok ? k.total : kNaN);
   }
+  c.line = net;
   return chart::bar_chart(c, 720, 380);
 }
 
@@ -198,6 +205,7 @@ td.name { color: #555555; font-family: monospace; }
 p.footnote { font-size: 0.8em; color: #444444; margin: 0 0 6px 0; max-width: 40em; }
 tr.cheapest td, tr.cheapest th { background: #e6f2e6; font-weight: bold; }
 span.mark { color: #1d6b1d; font-weight: bold; }
+span.structure { font-size: 0.85em; color: #444444; }
 div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 10px 18px; align-items: start; }
 div.figures table.costs { margin-left: auto; margin-right: auto; }
 figure { margin: 6px 0; break-inside: avoid; page-break-inside: avoid; }
@@ -293,6 +301,20 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   return s + "</section>";
 }
 
+// The structure of an alternative in a few words: each band and its thickness, top down.
+std::string structure_text(const engine::Result& r) {
+  if (!has_structure(r)) return {};
+  std::string s;
+  auto add = [&](const std::string& what, float t) { s += (s.empty() ? "" : " / ") + trim(what) + " " + fixed(t, 2); };
+  for (std::size_t k = r.overlays.size(); k-- > 0;) add("overlay " + r.overlays[k].type, r.overlays[k].thickness);
+  if (r.shape.pavement == engine::Pavement::Rigid) {
+    add(r.slab_type.empty() ? "slab" : r.slab_type, r.slab_thickness);
+    add(r.subbase_type.empty() ? "subbase" : r.subbase_type, r.subbase_thickness);
+  }
+  for (const auto& l : r.layers) add(l.description, l.thickness);
+  return "<br><span class=\"structure\">" + html(s) + " in.</span>";
+}
+
 std::string comparison_section(const std::vector<Alternative>& all) {
   std::size_t cheapest = all.size();
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -308,7 +330,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
     const bool ok = has_structure(r);
     s += std::string("<tr") + (i == cheapest ? " class=\"cheapest\"" : "") + "><th scope=\"row\"><a href=\"#problem-" +
          std::to_string(i + 1) + "\">" + html(label_of(a)) + "</a></th><td>" + html(trim(a.problem.problem_number())) +
-         "</td><td>" + html(shape_text(r.shape)) + "</td>";
+         "</td><td>" + html(shape_text(r.shape)) + structure_text(r) + "</td>";
     if (ok) {
       const double ov = first_overlay_year(r);
       s += "<td class=\"num\">" + dollars(r.costs.initial_construction) + "</td><td class=\"num\">" +
@@ -321,7 +343,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
     s += "</tr>";
   }
   s += "</tbody></table>";
-  s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero.",
+  s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero. The dot is the total net present value.",
               "comparison");
   return s + "</section>";
 }
