@@ -100,7 +100,7 @@ std::string results_tables(const engine::Result& r, double step) {
   s += "<table class=\"thicknesses\"><caption>Thicknesses (in.)</caption><thead><tr><th>band</th><th>material</th>"
        "<th>designed</th><th>to build*</th><th>SN</th></tr></thead><tbody>" +
        thickness_rows(r, step) + "</tbody></table>";
-  s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + fixed(step, step < 1 ? 1 : 0) +
+  s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + number(static_cast<float>(step)) +
        " in.; the costs and lives are those of the designed thickness.</p>";
   s += "<table class=\"performance\"><caption>Performance</caption><tbody>";
   s += "<tr><th scope=\"row\">performance period of the initial pavement</th>" + cell(number(r.initial_life)) +

@@ -577,6 +577,21 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.parent_path().parent_path().string()});
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(t.err.find("draw takes one problem file"), std::string::npos) << t.err;
+  // --pdf without a browser to print with says so before anything is solved or written.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--pdf", "p.pdf", "--browser",
+                                          (tmp / "no-such-browser").string(), "-o", "p.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("--pdf needs a headless Chromium"), std::string::npos) << t.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "p.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "p.html"));
+  // A rounding step of nothing is refused.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--round", "0", "-o", "r0.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "r0.html"));
+  // Another step: the suggestions follow it.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--round", "0.25", "-o", "r25.html"});
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(slurp(tmp / "r25.html").find("rounded up to 0.25 in."), std::string::npos);
 }
 
 }  // namespace
