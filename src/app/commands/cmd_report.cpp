@@ -30,6 +30,7 @@ struct ReportOptions {
   std::string pdf;
   std::string browser;
   bool html_given = false;
+  std::string paper = "letter";
 };
 
 void write_text(const std::string& path, const std::string& text) {
@@ -110,7 +111,14 @@ int report(const ReportOptions& o) {
                                            : "no input could be read as a problem: no page written");
   const std::string html = page_html(page, {.step = o.step, .date = today()});
   if (html_out) write_text(o.output, html);
-  if (browser) write_text(o.pdf, print_pdf(*browser, html));
+  if (browser) {
+    // The paper goes into the printed copy's page style alone; the HTML page keeps the reader's.
+    std::string printed = html;
+    const std::size_t style_end = printed.find("</style>");
+    if (style_end != std::string::npos)
+      printed.insert(style_end, "@page { size: " + std::string(o.paper == "a4" || o.paper == "A4" ? "A4" : "letter") + " portrait; }\n");
+    write_text(o.pdf, print_pdf(*browser, printed));
+  }
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
                  s.done, files.size());
@@ -138,6 +146,9 @@ void add_report(CLI::App& app, Status& status) {
   cmd->add_option("--browser", opts->browser,
                   "The Chromium to print with (a path or a name on PATH); otherwise TOLVAN_BROWSER, then chromium "
                   "or chromium-browser on PATH");
+  cmd->add_option("--paper", opts->paper, "The paper of --pdf: a4 or letter (portrait)")
+      ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case))
+      ->capture_default_str();
   cmd->add_option("--round", opts->step,
                   "The step (in.) the thicknesses to build are rounded up to in the results table, a suggestion")
       ->capture_default_str();

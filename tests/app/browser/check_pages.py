@@ -13,9 +13,10 @@ with the built `tolvan` and opened headless:
     band's rendered height into the DOM, which --dump-dom then prints.
   - no text on it overlaps other text: the bounding box of every SVG text
     and of every line of HTML text, from the same rendered DOM;
-  - printed to PDF, on A4 and on Letter paper, each problem takes one page
-    and the comparison one more (`tolvan report --pdf` and the browser's own
-    printing of the page with each paper size);
+  - printed to PDF, on A4 and on Letter paper (checked by the PDF's page
+    size), each problem takes one page and the comparison one more
+    (`tolvan report --pdf --paper` and the browser's own printing of the page
+    with each paper size);
 On a five-layer problem with two bound asphalt layers, a treated base, a
 granular base and a soil layer (FIVE.DAT beside this script), each band is
 drawn in its material's fill as the browser renders it, the materials'
@@ -306,16 +307,36 @@ def pdf_pages(path):
     return len(re.findall(rb"/Type\s*/Page[^s]", data))
 
 
+# Paper sizes in PDF points: A4 210 x 297 mm, Letter 8.5 x 11 in.
+PAPER = {"A4": (595.3, 841.9), "letter": (612.0, 792.0)}
+
+
+def pdf_paper(path):
+    """The paper of a PDF's first page, by its MediaBox, or None."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    m = re.search(rb"/MediaBox\s*\[\s*([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)", data)
+    if not m:
+        return None
+    w, h = float(m.group(3)) - float(m.group(1)), float(m.group(4)) - float(m.group(2))
+    for name, (pw, ph) in PAPER.items():
+        if abs(w - pw) < 2 and abs(h - ph) < 2:
+            return name
+    return "%gx%g" % (w, h)
+
+
 def check_printed(tolvan, browser, inputs, name, out_dir, want):
-    """The page of these inputs printed: `want` pages on the default paper
-    through `tolvan report --pdf`, and on A4 and Letter through the browser."""
+    """The page of these inputs printed on A4 and on Letter, `want` pages and
+    on that paper: through `tolvan report --pdf --paper`, and by the browser
+    from the HTML page with the paper set in its style."""
     pdf = os.path.join(out_dir, name + ".pdf")
-    r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "-o",
-                        os.path.join(out_dir, name + "-printed.html")] + inputs, capture_output=True, text=True)
-    n = pdf_pages(pdf)
-    print("%s: tolvan report --pdf printed %d pages" % (name, n))
-    if r.returncode not in (0, 2) or n != want:
-        fail("%s: tolvan report --pdf: exit %d, %d pages, %d expected (%s)" % (name, r.returncode, n, want, r.stderr))
+    for paper in ("A4", "letter"):
+        r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "--paper", paper, "-o",
+                            os.path.join(out_dir, name + "-printed.html")] + inputs, capture_output=True, text=True)
+        n, got = pdf_pages(pdf), pdf_paper(pdf)
+        print("%s: tolvan report --pdf --paper %s printed %d pages on %s" % (name, paper, n, got))
+        if r.returncode not in (0, 2) or n != want or got != paper:
+            fail("%s: tolvan report --pdf --paper %s: exit %d, %d pages on %s, %d expected (%s)" %
+                 (name, paper, r.returncode, n, got, want, r.stderr))
     html = open(os.path.join(out_dir, name + "-printed.html"), encoding="utf-8").read()
     for paper in ("A4", "letter"):
         copy = os.path.join(out_dir, "%s-%s.html" % (name, paper))
@@ -323,10 +344,10 @@ def check_printed(tolvan, browser, inputs, name, out_dir, want):
             f.write(html.replace("</style>", "@page { size: %s portrait; }</style>" % paper, 1))
         out = copy.replace(".html", ".pdf")
         chromium(browser, ["--no-pdf-header-footer", "--print-to-pdf=" + out, "file://" + os.path.abspath(copy)])
-        n = pdf_pages(out)
-        print("%s: printed on %s: %d pages" % (name, paper, n))
-        if n != want:
-            fail("%s: printed on %s paper takes %d pages, %d expected" % (name, paper, n, want))
+        n, got = pdf_pages(out), pdf_paper(out)
+        print("%s: printed by the browser on %s: %d pages on %s" % (name, paper, n, got))
+        if n != want or got != paper:
+            fail("%s: printed on %s paper takes %d pages on %s, %d expected" % (name, paper, n, got, want))
 
 
 def main():
