@@ -294,7 +294,7 @@ std::string heat_map(const HeatMap& c, int width, int height) {
   const bool on_scale = !c.cell_text.empty() && !levels.empty();
   std::vector<LegendItem> items;
   if (any_failed) items.push_back({"failed", kFailedFill, LegendItem::Box});
-  if (any_unranked) items.push_back({"solved, not ranked (hatched)", "#bdbdbd", LegendItem::Box});
+  if (any_unranked) items.push_back({"excluded: solved, not ranked (hatched)", "#bdbdbd", LegendItem::Box});
   if (on_scale) items.push_back({"contour line, its value marked on the colour scale", "#777777", LegendItem::Line});
   const double top = c.title.empty() ? 12 : 34;
   g.y0 = top + legend_height(items, g.x1 - g.x0) + 8, g.y1 = height - 52;

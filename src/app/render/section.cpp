@@ -25,6 +25,8 @@ struct Band {
   std::string title;      // first label line
   std::string detail;     // second label line
   std::string detail2;    // a third line, or empty
+  std::string quantity;   // the thickness's name in the findings: TH(2), THPCC, THFOV1
+  std::string flag;       // the finding that makes it unbuildable, or empty
 };
 
 struct MaterialLook {
@@ -96,6 +98,31 @@ std::optional<Material> named_material(std::string_view description) {
   return std::nullopt;
 }
 
+// The height a band below zero is drawn at: not to scale, but seen.
+constexpr double kNegativeHeight = 12;
+
+// Marks the bands the engineering review finds below zero or below the
+// buildable minimum: hatched in red, their value and the finding in the label.
+void flag_bands(std::vector<Band>& bands, const engine::Result& r) {
+  for (Band& b : bands) {
+    for (const engine::Finding& f : r.findings) {
+      if (f.quantity != b.quantity) continue;
+      if (f.code == "THICKNESS_NEGATIVE") b.flag = "below zero: cannot be built";
+      else if (f.code == "THICKNESS_BELOW_MINIMUM") b.flag = "thinner than buildable";
+      else continue;
+      b.title += " \u2014 " + b.flag;
+    }
+  }
+}
+
+// The red hatching over a flagged band.
+std::string flagged_band(const Band& b, const std::string& ids, double x, double y, double w, double h) {
+  if (b.flag.empty()) return "";
+  return "<rect class=\"band-flagged\" data-flag=\"" + chart::escape(b.flag) + "\" x=\"" + px(x) + "\" y=\"" + px(y) +
+         "\" width=\"" + px(w) + "\" height=\"" + px(h) + "\" fill=\"url(#" + ids +
+         "hatch)\" stroke=\"#c00000\" stroke-width=\"2\"><title>" + chart::escape(b.title) + "</title></rect>";
+}
+
 std::string input_text(float v) { return v > 0 ? number(v) : std::string("-"); }
 
 void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabInputs& in) {
@@ -113,6 +140,7 @@ void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabI
       b.detail2 = "Ec = " + grouped(in.ec_ov) + " psi, S'c = " + input_text(in.sc_ov) + " psi, J = " + input_text(in.j_ov);
     else if (!rigid && o.structural_number > 0)
       b.detail += ", SN " + fixed(o.structural_number, 2);
+    b.quantity = rigid ? "THROV1" : "THFOV" + std::to_string(k + 1);
     bands.push_back(b);
   }
 }
@@ -126,6 +154,7 @@ void add_rigid(std::vector<Band>& bands, const engine::Result& r, const SlabInpu
             " in.";
   s.detail = in.ec > 0 ? "Ec = " + grouped(in.ec) + " psi, S'c = " + input_text(in.sc) + " psi, J = " + input_text(in.j)
                        : std::string("portland cement concrete");
+  s.quantity = "THPCC";
   bands.push_back(s);
   Band b;
   b.kind = "subbase";
@@ -135,6 +164,7 @@ void add_rigid(std::vector<Band>& bands, const engine::Result& r, const SlabInpu
   b.title = "subbase: " + (r.subbase_type.empty() ? std::string("-") : r.subbase_type) + ", " +
             fixed(r.subbase_thickness, 2) + " in.";
   b.detail = in.esb > 0 ? "under the slab, E = " + grouped(in.esb) + " psi" : std::string("under the slab");
+  b.quantity = "THSB";
   bands.push_back(b);
 }
 
@@ -149,6 +179,7 @@ void add_flexible(std::vector<Band>& bands, const engine::Result& r) {
               ", " + fixed(l.thickness, 2) + " in." + (l.specified > 0 ? " (given)" : "");
     b.detail = "a = " + number(l.coefficient) + ", m = " + number(l.drainage) + ", E = " + grouped(l.modulus) +
                " psi, SN " + fixed(l.structural_number, 2);
+    b.quantity = "TH(" + std::to_string(k + 1) + ")";
     bands.push_back(b);
   }
 }
@@ -167,6 +198,8 @@ std::string defs(const std::string& ids) {
          "<path d=\"M5 2 V8 M2 5 H8\" stroke=\"#ffffff\" stroke-width=\"1.2\" stroke-opacity=\"0.7\"/></pattern>"
          "<pattern id=\"" + ids + "lifts\" width=\"12\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
          "<path d=\"M0 2.5 H12\" stroke=\"#ffffff\" stroke-width=\"0.8\" stroke-opacity=\"0.45\"/></pattern>"
+         "<pattern id=\"" + ids + "hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+         "<path d=\"M0 8 L8 0 M-2 2 L2 -2 M6 10 L10 6\" stroke=\"#c00000\" stroke-width=\"1.5\"/></pattern>"
          "</defs>";
 }
 
@@ -301,6 +334,9 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   const bool rigid = r.shape.pavement == engine::Pavement::Rigid;
   if (rigid) add_rigid(bands, r, slab);
   else add_flexible(bands, r);
+  flag_bands(bands, r);
+  double below_zero = 0;  // the height of the bands below zero, not to scale
+  for (const auto& b : bands) below_zero += b.thickness < 0 ? kNegativeHeight : 0;
   double total = 0;
   for (const auto& b : bands) total += std::max(0.0f, b.thickness);
   // The scale: the structure in at most max_structure_px, at most 16 px an inch.
@@ -309,7 +345,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   const double top = 44, left = 70, band_w = std::clamp(width - 480, 150, 240), roadbed_h = 46;
   const double structure_h = total * scale;
   const auto materials = legend_materials(bands);
-  const double legend_y = top + structure_h + roadbed_h + 34;
+  const double legend_y = top + structure_h + below_zero + roadbed_h + 34;
   const double height = legend_y + legend_rows(materials, width) * kLegendRow + 6;
 
   // The scale in full: the heights, rounded to hundredths of a pixel, are checked against it.
@@ -329,10 +365,11 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   double y = top;
   s += "<g class=\"bands\">";
   for (const auto& b : bands) {
-    const double h = std::max(0.0f, b.thickness) * scale;
+    const double h = b.thickness < 0 ? kNegativeHeight : std::max(0.0f, b.thickness) * scale;
     s += filled(b.material, ids, left, y, band_w, h,
                 "class=\"band\" data-kind=\"" + b.kind + "\" data-thickness=\"" + number(b.thickness) + "\" ",
                 "<title>" + escape(b.title) + "</title>");
+    s += flagged_band(b, ids, left, y, band_w, h);
     centre.push_back(y + h / 2);
     y += h;
   }
@@ -347,7 +384,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   s += "<text x=\"" + px(left) + "\" y=\"" + px(y + roadbed_h + 20) + "\" font-size=\"11\" fill=\"#555555\">total " +
        fixed(total, 2) + " in.; drawn at " + px(scale) + " px per inch</text>";
   s += legend(materials, ids, left - 50, legend_y, width);
-  s += labels(bands, centre, left + band_w, top + structure_h + roadbed_h - 6);
+  s += labels(bands, centre, left + band_w, top + structure_h + below_zero + roadbed_h - 6);
   return s + "</svg>";
 }
 

@@ -296,7 +296,7 @@ TEST(ChartHeatMap, FailedApartFromNotRankedNoFragmentsAndNoValueOverACellText) {
   EXPECT_EQ(count_of(plain, "data-failed=\"1\""), 1u);
   EXPECT_EQ(count_of(plain, "data-not-ranked=\"1\""), 1u);
   EXPECT_NE(plain.find(">failed</text>"), std::string::npos);
-  EXPECT_NE(plain.find(">solved, not ranked (hatched)</text>"), std::string::npos);
+  EXPECT_NE(plain.find(">excluded: solved, not ranked (hatched)</text>"), std::string::npos);
   // Every level drawn is a line of at least two pieces; none is a lone corner.
   const std::regex path("<path class=\"contour\" data-level=\"([-0-9.]+)\" d=\"([^\"]*)\"");
   int lines = 0;
