@@ -110,7 +110,8 @@ void flag_bands(std::vector<Band>& bands, const engine::Result& r) {
       if (f.code == "THICKNESS_NEGATIVE") b.flag = "below zero: cannot be built";
       else if (f.code == "THICKNESS_BELOW_MINIMUM") b.flag = "thinner than buildable";
       else continue;
-      b.title += " \u2014 " + b.flag;
+      // On a line of its own under the band's label, so that it is not cut off at the drawing's edge.
+      b.detail2 = b.detail2.empty() ? b.flag : b.detail2 + "; " + b.flag;
     }
   }
 }
@@ -120,7 +121,8 @@ std::string flagged_band(const Band& b, const std::string& ids, double x, double
   if (b.flag.empty()) return "";
   return "<rect class=\"band-flagged\" data-flag=\"" + chart::escape(b.flag) + "\" x=\"" + px(x) + "\" y=\"" + px(y) +
          "\" width=\"" + px(w) + "\" height=\"" + px(h) + "\" fill=\"url(#" + ids +
-         "hatch)\" stroke=\"#c00000\" stroke-width=\"2\"><title>" + chart::escape(b.title) + "</title></rect>";
+         "hatch)\" stroke=\"#c00000\" stroke-width=\"2\"><title>" + chart::escape(b.title + " \u2014 " + b.flag) +
+         "</title></rect>";
 }
 
 std::string input_text(float v) { return v > 0 ? number(v) : std::string("-"); }
@@ -259,8 +261,9 @@ std::string labels(const std::vector<Band>& bands, const std::vector<double>& ce
     s += "<text x=\"" + px(lx) + "\" y=\"" + px(at[i] + 12) + "\" font-size=\"11\" fill=\"#444444\">" +
          escape(bands[i].detail) + "</text>";
     if (!bands[i].detail2.empty())
-      s += "<text x=\"" + px(lx) + "\" y=\"" + px(at[i] + 25) + "\" font-size=\"11\" fill=\"#444444\">" +
-           escape(bands[i].detail2) + "</text>";
+      s += "<text x=\"" + px(lx) + "\" y=\"" + px(at[i] + 25) + "\" font-size=\"11\" fill=\"" +
+           (bands[i].flag.empty() ? "#444444\">" : "#c00000\" font-weight=\"bold\">") + escape(bands[i].detail2) +
+           "</text>";
   }
   return s + "</g>";
 }

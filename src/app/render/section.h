@@ -30,7 +30,9 @@ std::string_view material_fill(Material m);
 // asphalt-overlay, concrete-overlay); the svg element carries
 // data-px-per-inch, so that each band's height is data-px-per-inch x
 // data-thickness (a negative thickness, which a design may leave standing,
-// is drawn as a band of no height). A legend names the materials drawn.
+// is drawn 12 px high and hatched in red, as is one the review finds
+// thinner than buildable, its finding in red under its label). A legend
+// names the materials drawn.
 // The structure takes at most `max_structure_px` in height. The fill
 // patterns' ids begin with `ids`, so that several drawings can
 // share a page.
