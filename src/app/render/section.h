@@ -24,6 +24,14 @@ Material material_of(std::string_view description, float modulus);
 std::string_view material_name(Material m);
 std::string_view material_fill(Material m);
 
+// The slab's and subbase's properties the rigid labels show, from the
+// problem (the result does not hold them); zero where not given.
+struct SlabInputs {
+  float ec = 0, sc = 0, j = 0, esb = 0;        // EC, SC, AJ (load transfer), ESB (subbase modulus)
+  float ec_ov = 0, sc_ov = 0, j_ov = 0;        // ECOV, SCOV, AJOV of a rigid overlay
+};
+SlabInputs slab_inputs(const engine::Problem& p);
+
 // A whole <svg> element. Every band is a <rect class="band"> with
 // data-thickness (in.), data-kind (layer, subbase, slab, overlay) and
 // data-material (asphalt, treated, granular, soil, concrete,
@@ -36,14 +44,6 @@ std::string_view material_fill(Material m);
 // The structure takes at most `max_structure_px` in height. The fill
 // patterns' ids begin with `ids`, so that several drawings can
 // share a page.
-// The slab's and subbase's properties the rigid labels show, from the
-// problem (the result does not hold them); zero where not given.
-struct SlabInputs {
-  float ec = 0, sc = 0, j = 0, esb = 0;        // EC, SC, AJ (load transfer), ESB (subbase modulus)
-  float ec_ov = 0, sc_ov = 0, j_ov = 0;        // ECOV, SCOV, AJOV of a rigid overlay
-};
-SlabInputs slab_inputs(const engine::Problem& p);
-
 std::string cross_section(const engine::Result& r, int width = 720, const std::string& ids = "cs-",
                           const SlabInputs& slab = {}, double max_structure_px = 420);
 
