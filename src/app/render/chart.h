@@ -23,11 +23,11 @@ struct Series {
   bool markers = true;           // a dot at each point
   bool dashed = false;
   bool steps = false;            // drawn as steps (a value holds until the next x)
-  bool markers_only = false;     // over a bar chart: a marker at each bar, no line between
   std::string colour;            // "#rrggbb"; from the palette when empty
   // When not empty (same size as y): the area between band_low and y is
   // shaded instead of a line being drawn (a part of a total, e.g. a loss).
   std::vector<double> band_low;
+  bool markers_only = false;     // over a bar chart: a marker at each bar, no line between
 };
 
 struct LineChart {

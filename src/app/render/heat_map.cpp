@@ -189,7 +189,16 @@ std::string contours(const Values& v, const Layout& g, const std::vector<double>
     double best = 0, lx = kNaN, ly = kNaN;
     for (const auto& s : segs) {
       const double ax = g.cx(s.ax), ay = g.cy(s.ay), bx = g.cx(s.bx), by = g.cy(s.by);
-      d += "M" + px(ax) + " " + px(ay) + " L" + px(bx) + " " + px(by) + " ";
+      // Appended piece by piece (a chain of + here draws a false -Wrestrict from GCC 12).
+      d += 'M';
+      d += px(ax);
+      d += ' ';
+      d += px(ay);
+      d += " L";
+      d += px(bx);
+      d += ' ';
+      d += px(by);
+      d += ' ';
       const double len = std::hypot(bx - ax, by - ay);
       const std::string t = tick_text(L, lstep);
       const Box box{(ax + bx) / 2 - text_width(t, 10) / 2 - 2, (ay + by) / 2 - 6, (ax + bx) / 2 + text_width(t, 10) / 2 + 2,

@@ -100,7 +100,7 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
   c.title = "Net present value of each alternative ($/SY)";
   c.x = {"alternative", {}, {}, false};
   c.y = {"present worth ($/SY)", {}, {}, false};
-  c.stacks = {{"construction", {}}, {"overlays", {}}, {"maintenance", {}}, {"salvage (negative)", {}}};
+  c.stacks = {{"construction", {}, {}}, {"overlays", {}, {}}, {"maintenance", {}, {}}, {"salvage (negative)", {}, {}}};
   // The net total of each bar, which the parts above and below zero leave to be read.
   chart::Series net;
   net.name = "total net present value";

@@ -165,10 +165,10 @@ TEST(ChartBar, StacksAboveAndBelowZeroWithALine) {
   c.x = {"year", {}, {}, true};
   c.y = {"cost ($/SY)", {}, {}, false};
   c.categories = {"0", "1", "2", "3"};
-  c.stacks.push_back({"construction", {10, 0, 0, 0}});
-  c.stacks.push_back({"maintenance", {0, 1, 1, kNaN}});
-  c.stacks.push_back({"salvage", {0, 0, 0, -4}});
-  c.stacks.push_back({"overlay", {2, 0, 3, 0}});
+  c.stacks.push_back({"construction", {10, 0, 0, 0}, {}});
+  c.stacks.push_back({"maintenance", {0, 1, 1, kNaN}, {}});
+  c.stacks.push_back({"salvage", {0, 0, 0, -4}, {}});
+  c.stacks.push_back({"overlay", {2, 0, 3, 0}, {}});
   c.line = series("present worth", {0, 1, 2, 3}, {12, 13, 17, 13});
   const auto svg = chart::bar_chart(c);
   expect_well_formed(svg);
