@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/render/page.h"
@@ -32,18 +33,6 @@ struct ReportOptions {
   bool html_given = false;
   std::string paper = "letter";
 };
-
-void write_text(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      throw std::runtime_error("standard output cannot be written");
-    return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error(path + ": cannot be written");
-}
 
 // Today in UTC, as the page's header shows it.
 std::string today() {
@@ -68,10 +57,11 @@ int report(const ReportOptions& o) {
           (o.browser.empty() ? std::string("on PATH (chromium, chromium-browser) nor in TOLVAN_BROWSER")
                              : "at " + o.browser) +
           "; install it (Debian: chromium) or name it with --browser");
-    InputFiles(files).refuse(o.pdf, "the PDF");
   }
+  const InputFiles inputs(files);
+  if (browser) check_output_unless_stdout(inputs, o.pdf, "the PDF");
   const bool html_out = o.pdf.empty() || o.html_given;
-  if (html_out) InputFiles(files).refuse(o.output, "the page");
+  if (html_out) check_output_unless_stdout(inputs, o.output, "the page");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -110,14 +100,15 @@ int report(const ReportOptions& o) {
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
   const std::string html = page_html(page, {.step = o.step, .date = today()});
-  if (html_out) write_text(o.output, html);
+  if (html_out) write_result(inputs, o.output, html, "the page");
   if (browser) {
     // The paper goes into the printed copy's page style alone; the HTML page keeps the reader's.
     std::string printed = html;
     const std::size_t style_end = printed.find("</style>");
     if (style_end != std::string::npos)
-      printed.insert(style_end, "@page { size: " + std::string(o.paper == "a4" || o.paper == "A4" ? "A4" : "letter") + " portrait; }\n");
-    write_text(o.pdf, print_pdf(*browser, printed));
+      printed.insert(style_end, "@page { size: " + std::string(o.paper == "a4" || o.paper == "A4" ? "A4" : "letter") +
+                                    " portrait; }\n");
+    write_result(inputs, o.pdf, print_pdf(*browser, printed), "the PDF");
   }
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",

@@ -82,15 +82,11 @@ std::string dollars(double v) { return std::isfinite(v) ? fixed(v, 2) : "-"; }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
   Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}};
-  a.result = engine::solve(a.problem, {.texts = true});
-  if (a.result.status == engine::Status::Ok) {
-    // Fine enough that the chart can keep only the points the curves need.
-    a.history = engine::serviceability_over_time(a.problem, 1.0f / 64);
-    a.flows = engine::cash_flows(a.problem);
-  } else {
-    a.history.status = a.flows.status = a.result.status;
-    a.history.message = a.flows.message = a.result.message;
-  }
+  // The history fine enough that the chart can keep only the points the curves need.
+  a.result = engine::solve(a.problem,
+                           {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});
+  a.history = std::move(*a.result.history);
+  a.flows = std::move(*a.result.cash_flows);
   return a;
 }
 
