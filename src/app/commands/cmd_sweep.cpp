@@ -482,7 +482,7 @@ void add_sweep(CLI::App& app, Status& status) {
                   "the problem (with --samples: several are alternatives sharing the same draws)")
       ->required();
   cmd->add_option("--vary", o->vary,
-                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: a named input (RMOD alone: a factor on every season's "
+                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: an input by either name, GROWTH or growth_rate (tolvan inputs lists them; RMOD alone: a factor on every season's "
                   "modulus); one or two")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -1,5 +1,7 @@
 #include "app/operations/grid.h"
 
+#include "app/operations/input_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -60,13 +62,16 @@ std::string number_text(double v) { return shortest_text(v); }
 Target Target::parse(std::string_view name) {
   Target t;
   const std::string n = upper(trim(name));
-  if (n == "RMOD") return t;
-  t.input_ = engine::find_input(n);
-  if (!t.input_)
-    throw std::runtime_error("there is no input named " + n +
-                             " (see the table of named inputs; RMOD alone scales every season's modulus)");
+  if (n == "RMOD" || n == "MODULI") return t;
+  t.input_ = input_of_name(trim(name));
+  if (!t.input_) {
+    std::vector<std::string> known = known_input_names();
+    known.emplace_back("RMOD");
+    throw std::runtime_error("there is no input named " + trim(name) + did_you_mean(trim(name), known) +
+                             " (tolvan inputs lists them; RMOD alone scales every season's modulus)");
+  }
   if (t.input_->kind != engine::Kind::Real && t.input_->kind != engine::Kind::Integer)
-    throw std::runtime_error(n + " is a text or code, not a number: it cannot be varied");
+    throw std::runtime_error(std::string(t.input_->name) + " is a text or code, not a number: it cannot be varied");
   return t;
 }
 

@@ -365,6 +365,19 @@ std::string toml_of(const engine::Problem& p) {
   return w.finish();
 }
 
+std::vector<TomlKey> toml_keys() {
+  std::vector<TomlKey> keys;
+  for (const Entry& e : kEntries) {
+    if (e.count == 1) keys.push_back({e.table, e.key, e.input, 0});
+    for (int k = 1; e.count > 1 && k <= e.count; ++k) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+  }
+  for (int k = 1; k <= kLayers; ++k)
+    for (const Entry& e : kLayerEntries) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+  const char* const codes[] = {"", "CODE(1)", "CODE(2)", "CODE(4)", "CODE(3)", "CODE(5)"};
+  for (std::size_t i = 0; i < std::size(kCodeKeys); ++i) keys.push_back({kCodeKeys[i].table, kCodeKeys[i].key, codes[i], 0});
+  return keys;
+}
+
 // ------------------------------------------------------------- reading
 
 namespace {

@@ -5,6 +5,7 @@
 // TOLVAN1A runs to the same output files.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tolvan/engine.h"
 
@@ -19,5 +20,17 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
 
 // The TOML text of a problem, each key with its unit and meaning in a comment.
 std::string toml_of(const engine::Problem& problem);
+
+// A key of the readable format: its table ("layer" for a [[layer]] entry),
+// the key and the named input it holds ("" for a word of the format alone);
+// `index` is k of the input's NAME(k) for an array or a layer, else 0.
+struct TomlKey {
+  std::string table;
+  std::string key;
+  std::string input;
+  int index = 0;
+};
+// Every key of every table, the code keys included.
+std::vector<TomlKey> toml_keys();
 
 }  // namespace tolvan::app

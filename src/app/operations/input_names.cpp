@@ -1,0 +1,160 @@
+#include "app/operations/input_names.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/operations/toml_problem.h"
+
+namespace tolvan::app {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l;
+}
+
+std::string name_of(const TomlKey& k) {
+  if (k.table == "layer") return "layer[" + std::to_string(k.index) + "]." + k.key;
+  if (k.index > 0) return k.key + "[" + std::to_string(k.index) + "]";
+  return k.key;
+}
+
+// A name as the key table writes it: lower case, "[k]" for "(k)" of an
+// array key, "layer[k]." for "layerk." or "layer.k.", no table in front.
+std::string key_form(std::string_view name) {
+  std::string n = lower(name);
+  for (char& c : n) {
+    if (c == '(') c = '[';
+    if (c == ')') c = ']';
+  }
+  for (const char* t : {"problem.", "roadway.", "roadbed.", "design.", "traffic.", "rigid.", "overlay.", "costs."})
+    if (n.rfind(t, 0) == 0) return n.substr(std::string_view(t).size());
+  if (n.size() > 6 && n.rfind("layer", 0) == 0 && n[5] != '[') {
+    std::size_t i = 5;
+    if (n[i] == '.') ++i;
+    std::size_t j = i;
+    while (j < n.size() && std::isdigit(static_cast<unsigned char>(n[j]))) ++j;
+    if (j > i && j < n.size() && n[j] == '.') return "layer[" + n.substr(i, j - i) + "]" + n.substr(j);
+  }
+  return n;
+}
+
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diag = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string toml_name_of(const engine::NamedInput& input) {
+  for (const TomlKey& k : toml_keys())
+    if (k.input == input.name) return name_of(k);
+  return "";
+}
+
+const engine::NamedInput* input_of_name(std::string_view name) {
+  if (const engine::NamedInput* n = engine::find_input(name)) return n;
+  const std::string want = key_form(name);
+  for (const TomlKey& k : toml_keys())
+    if (!k.input.empty() && name_of(k) == want) return engine::find_input(k.input);
+  return nullptr;
+}
+
+std::vector<std::string> closest_names(std::string_view name, std::span<const std::string> known, std::size_t most) {
+  const std::string n = lower(name);
+  // Near enough: about one edit in three characters, at least two.
+  const std::size_t limit = std::max<std::size_t>(2, n.size() / 3);
+  std::vector<std::pair<std::size_t, std::string>> near;
+  for (const std::string& k : known) {
+    const std::size_t d = edits(n, lower(k));
+    if (d <= limit && d < std::max(n.size(), k.size())) near.emplace_back(d, k);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (const auto& [d, k] : near) {
+    if (out.size() == most) break;
+    // One spelling of a name: the first known (the TOML key before the
+    // named input it is the same as in another case).
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return lower(o) == lower(k); }))
+      out.push_back(k);
+  }
+  return out;
+}
+
+std::string did_you_mean(std::string_view name, std::span<const std::string> known) {
+  const std::vector<std::string> near = closest_names(name, known);
+  if (near.empty()) return "";
+  std::string s = " (did you mean ";
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    if (i > 0) s += i + 1 == near.size() ? " or " : ", ";
+    s += "`" + near[i] + "`";
+  }
+  return s + "?)";
+}
+
+std::vector<std::string> known_input_names() {
+  std::vector<std::string> names;
+  for (const TomlKey& k : toml_keys())
+    if (!k.input.empty()) names.push_back(name_of(k));
+  for (const engine::NamedInput& n : engine::named_inputs()) names.emplace_back(n.name);
+  return names;
+}
+
+std::string code_letters(const engine::NamedInput& input) {
+  const std::string_view n = input.name;
+  if (n == "CODE(1)") return "\"A\": analysis only, the file ends after it; anything else: a design";
+  if (n == "CODE(2)") return "\"R\": rigid initial pavement; anything else: flexible";
+  if (n == "CODE(3)") return "\"R\": rigid overlay; anything else: flexible";
+  if (n == "CODE(4)") return "\"S\": simple traffic growth; anything else: compound";
+  if (n == "CODE(5)") return "\"X\": remaining-life traffic without the reliability term; anything else: with it";
+  return "";
+}
+
+std::string shapes_of(const engine::NamedInput& input) {
+  std::string s;
+  const auto add = [&](unsigned bit, const char* name) {
+    if (input.applies & bit) s += (s.empty() ? "" : ", ") + std::string(name);
+  };
+  add(engine::kAnalysis, "analysis");
+  add(engine::kFlexible, "flexible");
+  add(engine::kRigid, "rigid");
+  if ((input.applies & engine::kOverlay) == engine::kOverlay) return s + " (with an overlay)";
+  if (input.applies & engine::kFlexibleOverlay) return s + " (with a flexible overlay)";
+  if (input.applies & engine::kRigidOverlay) return s + " (with a rigid overlay)";
+  return s;
+}
+
+std::optional<engine::Shape> shape_named(std::string_view name) {
+  engine::Shape s;
+  const std::string n = lower(name);
+  if (n == "analysis") return s;
+  s.pavement = n.rfind("rigid", 0) == 0 ? engine::Pavement::Rigid : engine::Pavement::Flexible;
+  const std::string base = s.pavement == engine::Pavement::Rigid ? "rigid" : "flexible";
+  if (n == base) return s;
+  if (n == base + "-overlay") {  // the shapes of `tolvan new`
+    s.overlay = s.pavement == engine::Pavement::Rigid ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
+    return s;
+  }
+  for (const char* o : {"+flexible-overlay", "+flexible-overlays", "+rigid-overlay"}) {
+    if (n != base + o) continue;
+    s.overlay = std::string_view(o).find("rigid") != std::string_view::npos ? engine::OverlayKind::Rigid
+                                                                            : engine::OverlayKind::Flexible;
+    s.second_overlay = std::string_view(o) == "+flexible-overlays";
+    return s;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tolvan::app
