@@ -15,22 +15,30 @@ std::string lower(std::string_view s) {
   return l;
 }
 
-std::string name_of(const TomlKey& k) {
+// The key as a name without its table: "moduli[3]", "layer[2].thspec".
+std::string bare_name_of(const TomlKey& k) {
   if (k.table == "layer") return "layer[" + std::to_string(k.index) + "]." + k.key;
   if (k.index > 0) return k.key + "[" + std::to_string(k.index) + "]";
   return k.key;
 }
 
-// A name as the key table writes it: lower case, "[k]" for "(k)" of an
-// array key, "layer[k]." for "layerk." or "layer.k.", no table in front.
+// The key as a name. A key that is another input's name in another case
+// ("growth", the code of GROWTH's growth) goes with its table.
+std::string name_of(const TomlKey& k) {
+  const std::string bare = bare_name_of(k);
+  if (const engine::NamedInput* other = engine::find_input(bare); other && other->name != k.input)
+    return k.table + "." + bare;
+  return bare;
+}
+
+// A name as the key table writes it: lower case, "[k]" for "(k)",
+// "layer[k]." for "layerk." or "layer.k.".
 std::string key_form(std::string_view name) {
   std::string n = lower(name);
   for (char& c : n) {
     if (c == '(') c = '[';
     if (c == ')') c = ']';
   }
-  for (const char* t : {"problem.", "roadway.", "roadbed.", "design.", "traffic.", "rigid.", "overlay.", "costs."})
-    if (n.rfind(t, 0) == 0) return n.substr(std::string_view(t).size());
   if (n.size() > 6 && n.rfind("layer", 0) == 0 && n[5] != '[') {
     std::size_t i = 5;
     if (n[i] == '.') ++i;
@@ -67,8 +75,17 @@ std::string toml_name_of(const engine::NamedInput& input) {
 const engine::NamedInput* input_of_name(std::string_view name) {
   if (const engine::NamedInput* n = engine::find_input(name)) return n;
   const std::string want = key_form(name);
+  for (const TomlKey& k : toml_keys()) {
+    if (k.input.empty()) continue;
+    if (name_of(k) == want || (k.table != "layer" && k.table + "." + bare_name_of(k) == want))
+      return engine::find_input(k.input);
+  }
+  // A named input with its table in front: "design.reliab".
   for (const TomlKey& k : toml_keys())
-    if (!k.input.empty() && name_of(k) == want) return engine::find_input(k.input);
+    if (k.table != "layer" && want.rfind(k.table + ".", 0) == 0)
+      if (const engine::NamedInput* n = engine::find_input(want.substr(k.table.size() + 1));
+          n && toml_name_of(*n).find('.') == std::string::npos)
+        return n;
   return nullptr;
 }
 
