@@ -174,4 +174,36 @@ std::optional<engine::Shape> shape_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string unknown_key_message(const std::string& table, const std::string& key) {
+  const std::string own = table.rfind("layer", 0) == 0 ? "layer" : table;
+  std::vector<std::string> elsewhere, here;
+  for (const TomlKey& k : toml_keys()) {
+    if (k.key == key && k.table != own &&
+        std::find(elsewhere.begin(), elsewhere.end(), k.table) == elsewhere.end())
+      elsewhere.push_back(k.table);
+    if (k.table == own && std::find(here.begin(), here.end(), k.key) == here.end()) here.push_back(k.key);
+  }
+  const auto table_text = [](const std::string& t) { return t == "layer" ? std::string("[[layer]]") : "[" + t + "]"; };
+  if (!elsewhere.empty()) {
+    std::string m = "belongs to the table " + table_text(elsewhere[0]);
+    for (std::size_t i = 1; i < elsewhere.size(); ++i) m += " or " + table_text(elsewhere[i]);
+    return m + ", not [" + table + "]";
+  }
+  return "unknown key" + did_you_mean(key, here) + " (tolvan inputs lists every key)";
+}
+
+std::string unknown_table_message(const std::string& name) {
+  const std::vector<std::string> tables = {"problem", "roadway", "roadbed", "design", "traffic",
+                                           "layer",   "rigid",   "overlay", "costs"};
+  std::string m = "unknown key";
+  const std::string near = did_you_mean(name, tables);
+  if (!near.empty()) return m + near;
+  // A key at the top level that belongs inside a table.
+  for (const TomlKey& k : toml_keys())
+    if (k.key == name)
+      return "belongs inside the table " + (k.table == "layer" ? std::string("[[layer]]") : "[" + k.table + "]");
+  return m + " (the tables are [problem], [roadway], [roadbed], [design], [traffic], [[layer]], [rigid], [overlay] and "
+             "[costs])";
+}
+
 }  // namespace tolvan::app

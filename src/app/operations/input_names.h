@@ -42,4 +42,11 @@ std::string shapes_of(const engine::NamedInput& input);
 // ("rigid+flexible-overlay"); nullopt for any other.
 std::optional<engine::Shape> shape_named(std::string_view name);
 
+// What is wrong with a key of a TOML problem that no table of it reads:
+// "belongs to the table [design], not [traffic]", or "unknown key (did you
+// mean `reliab`?) ...". `table` as messages write it ("design", "layer 2").
+std::string unknown_key_message(const std::string& table, const std::string& key);
+// The same for a key at the top level, outside every table.
+std::string unknown_table_message(const std::string& name);
+
 }  // namespace tolvan::app

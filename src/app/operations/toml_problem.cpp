@@ -19,6 +19,7 @@
 #include <toml++/toml.h>
 
 #include "app/files/inputs.h"
+#include "app/operations/input_names.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -516,8 +517,9 @@ class Reader {
       const Place at{"", name, static_cast<int>(k.source().begin.line)};
       bool known = false;
       for (const char* t : kTables) known = known || name == t;
-      if (!known) fail(at, "unknown key (the tables are [problem], [roadway], [roadbed], [design], [traffic], "
-                           "[[layer]], [rigid], [overlay] and [costs])");
+      if (!known) fail(at, unknown_table_message(name));
+      if (name == "overlay" && s.pavement != engine::Pavement::Analysis && s.overlay == engine::OverlayKind::None)
+        fail({name, "", at.line}, no_overlay_message(s));
       if (!table_in(name, s)) fail({name, "", at.line}, "is not part of a " + s.name() + " problem");
     }
     for (auto&& [k, v] : doc_) {
@@ -541,7 +543,7 @@ class Reader {
         if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
       for (const CodeKey& c : kCodeKeys)
         if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
-      fail(at, "unknown key");
+      fail(at, unknown_key_message(table, key));
     }
   }
 
@@ -576,6 +578,23 @@ class Reader {
   }
 
   const Place& place(const std::string& name) const { return places_.at(name); }
+
+  // Why a design problem has no [overlay]: its initial performance period
+  // reaches the analysis period.
+  std::string no_overlay_message(const Shape& s) const {
+    const bool rigid = s.pavement == engine::Pavement::Rigid;
+    const toml::node* pp = doc_.at_path(rigid ? "design.pprip" : "design.ppfip").node();
+    const toml::node* per = doc_.at_path("problem.period").node();
+    const auto text = [](const toml::node* n) {
+      if (n && n->is_integer()) return std::to_string(n->as_integer()->get());
+      if (n && n->is_floating_point()) return toml_real(n->as_floating_point()->get());
+      return std::string("?");
+    };
+    return std::string("no overlay follows: the initial performance period (") + (rigid ? "pprip" : "ppfip") + " = " +
+           text(pp) + " years) reaches the analysis period (period = " + text(per) +
+           " years), so [overlay] is not read; remove it, or give a performance period shorter than the analysis "
+           "period for an overlay";
+  }
 
  private:
   std::string file_;

@@ -163,7 +163,16 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
       {&flex, "title = [", "title = [ = ", "title = [ =", ""},  // not TOML at all: the line alone
       {&rigidov, "bcov = 2.0", "", "[overlay]", "[overlay] bcov: the key is missing"},
       {&rigidov, "kind = \"rigid\"", "kind = \"concrete\"", "kind =", "[overlay] kind: \"concrete\" is not one of"},
-      {&rigidov, "pprip = 20.0", "pprip = 30.0", "[overlay]", "[overlay]: is not part of a rigid problem"},
+      {&rigidov, "pprip = 20.0", "pprip = 30.0", "[overlay]",
+       "[overlay]: no overlay follows: the initial performance period (pprip = 30.0 years) reaches the analysis "
+       "period (period = 30.0 years), so [overlay] is not read"},
+      // Unknown keys with the closest known ones; keys in the wrong table.
+      {&flex, "reliab = 95.0", "reliab = 95.0\nrelib = 95.0", "relib =", "[design] relib: unknown key (did you mean `reliab`?)"},
+      {&flex, "salv = 40.0", "salv = 40.0\nthspc = 3.0", "thspc =", "[layer 1] thspc: unknown key (did you mean `thspec`?)"},
+      {&flex, "reliab = 95.0", "reliab = 95.0\nddf = 50.0", "ddf = 50.0", "[design] ddf: belongs to the table [traffic], not [design]"},
+      {&flex, "ddf = ", "thspec = 2.0\nddf = ", "thspec = 2.0\nddf", "[traffic] thspec: belongs to the table [[layer]], not [traffic]"},
+      {&flex, "[costs]", "[costz]\nx = 1\n[costs]", "[costz]", "costz: unknown key (did you mean `costs`?)"},
+      {&flex, "[problem]", "reliab = 95.0\n[problem]", "reliab = 95.0\n[problem]", "reliab: belongs inside the table [design]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + " -> " + c.to);
