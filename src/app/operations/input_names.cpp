@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include <toml++/toml.h>
+
 #include "app/operations/toml_problem.h"
+#include "app/operations/traffic_counts.h"
 
 namespace tolvan::app {
 
@@ -183,6 +186,11 @@ std::string unknown_key_message(const std::string& table, const std::string& key
       elsewhere.push_back(k.table);
     if (k.table == own && std::find(here.begin(), here.end(), k.key) == here.end()) here.push_back(k.key);
   }
+  if (own == "traffic")
+    for (const char* k : kCountKeys) {
+      if (key == k) return "is part of a traffic count, which starts with aadt (given in place of esal0)";
+      here.emplace_back(k);
+    }
   const auto table_text = [](const std::string& t) { return t == "layer" ? std::string("[[layer]]") : "[" + t + "]"; };
   if (!elsewhere.empty()) {
     std::string m = "belongs to the table " + table_text(elsewhere[0]);
@@ -204,6 +212,41 @@ std::string unknown_table_message(const std::string& name) {
       return "belongs inside the table " + (k.table == "layer" ? std::string("[[layer]]") : "[" + k.table + "]");
   return m + " (the tables are [problem], [roadway], [roadbed], [design], [traffic], [[layer]], [rigid], [overlay] and "
              "[costs])";
+}
+
+std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view input) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+  const auto line = [](const toml::node& n) { return static_cast<int>(n.source().begin.line); };
+  if (input == "ESAL0")
+    if (const toml::node* a = doc.at_path("traffic.aadt").node())
+      return TomlPlace{line(*a), "[traffic] aadt (ESAL0 from the traffic count)"};
+  for (const TomlKey& k : toml_keys()) {
+    if (k.input != input) continue;
+    if (k.table == "layer") {
+      const toml::array* layers = doc["layer"].as_array();
+      if (!layers || static_cast<std::size_t>(k.index) > layers->size()) return std::nullopt;
+      const toml::table* t = layers->get(static_cast<std::size_t>(k.index - 1))->as_table();
+      const toml::node* n = t ? t->get(k.key) : nullptr;
+      if (!n) return std::nullopt;
+      return TomlPlace{line(*n), "[layer " + std::to_string(k.index) + "] " + k.key};
+    }
+    const toml::node* n = doc.at_path(k.table + "." + k.key).node();
+    if (!n) continue;  // CODE(1) also stands for the word of pavement
+    if (k.index > 0) {
+      const toml::array* a = n->as_array();
+      if (!a || static_cast<std::size_t>(k.index) > a->size()) return TomlPlace{line(*n), "[" + k.table + "] " + k.key};
+      n = a->get(static_cast<std::size_t>(k.index - 1));
+    }
+    return TomlPlace{line(*n), "[" + k.table + "] " + bare_name_of(k)};
+  }
+  if (input == "CODE(1)" || input == "CODE(2)")
+    if (const toml::node* n = doc.at_path("problem.pavement").node()) return TomlPlace{line(*n), "[problem] pavement"};
+  return std::nullopt;
 }
 
 }  // namespace tolvan::app

@@ -49,4 +49,13 @@ std::string unknown_key_message(const std::string& table, const std::string& key
 // The same for a key at the top level, outside every table.
 std::string unknown_table_message(const std::string& name);
 
+// Where a TOML problem's text gives a named input: its line and "[design]
+// reliab", "[layer 2] thspec", "[roadbed] moduli[3]" ("[traffic] aadt" for
+// an ESAL0 worked out from a count); nullopt when the text does not give it.
+struct TomlPlace {
+  int line = 0;
+  std::string where;
+};
+std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view input);
+
 }  // namespace tolvan::app

@@ -20,6 +20,7 @@
 
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
+#include "app/operations/traffic_counts.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -441,7 +442,9 @@ class Reader {
   }
 
   // A value into the columns of its input.
-  void value(const NamedInput& n, const toml::node& v, const Place& at) {
+  // `exact`: the number must read back from the columns as given (else it
+  // is rounded to what they hold: a value worked out, not given).
+  void value(const NamedInput& n, const toml::node& v, const Place& at, bool exact = true) {
     places_[std::string(n.name)] = at;
     std::string field;
     if (n.kind == Kind::Text) {
@@ -467,7 +470,7 @@ class Reader {
       if (std::isfinite(f)) t = engine::field_text(n, f);
       if (!t) fail(at, toml_real(d) + " does not fit its " + std::to_string(n.width) + " columns");
       field = *t;
-      wanted_[std::string(n.name)] = f;
+      if (exact) wanted_[std::string(n.name)] = f;
     }
     fields_.push_back({&n, field});
   }
@@ -490,6 +493,7 @@ class Reader {
   }
 
   void entry(const toml::table* t, const Entry& e) {
+    if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
     const toml::node* v = node(t, e.table, e.key, true);
     const Place at{e.table, e.key, line_of(*v)};
     if (e.count == 1) return value(input_named(e.input), *v, at);
@@ -508,6 +512,30 @@ class Reader {
         value(n, toml::value<double>(0.0), at);  // the seasons not given are zero
       }
     }
+  }
+
+  // ESAL0 worked out from the traffic count, rounded to its columns.
+  void esal0_from_count(const toml::table& t) {
+    if (const toml::node* e = t.get("esal0"))
+      fail({"traffic", "esal0", line_of(*e)},
+           "give either esal0 or the traffic count (aadt, truck_percent, truck_factor), not both");
+    TrafficCount c;
+    for (const char* k : kCountKeys) {
+      const bool optional = std::string_view(k) == "days_per_year";
+      const toml::node* v = node(&t, "traffic", k, !optional);
+      if (!v) continue;
+      const Place at{"traffic", k, line_of(*v)};
+      if (!v->is_integer() && !v->is_floating_point()) fail(at, std::string("a number is needed, not ") + type_name(*v));
+      set_count(c, k, v->is_integer() ? static_cast<double>(v->as_integer()->get()) : v->as_floating_point()->get());
+    }
+    const Place at{"traffic", "aadt", line_of(*t.get("aadt"))};
+    if (const auto why = count_misfit(c)) fail(at, *why);
+    const long double esal0 = esal0_of(c);
+    const NamedInput& n = input_named("ESAL0");
+    if (!engine::field_text(n, static_cast<double>(esal0)))
+      fail(at, "the ESAL0 it gives, " + toml_real(static_cast<double>(esal0)) + ", does not fit its " +
+                   std::to_string(n.width) + " columns");
+    value(n, toml::value<double>(static_cast<double>(esal0)), at, false);
   }
 
   // Keys and tables that no part of this problem reads.
