@@ -137,7 +137,7 @@ int run_grid(const SweepOptions& o) {
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
-  const Grid g = make_grid(o.vary, base);
+  const Grid g = make_grid(o.vary, base, loaded.count);
   const std::size_t n = g.size();
   if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
@@ -254,6 +254,13 @@ int run_monte_carlo(const SweepOptions& o) {
   const std::vector<Dist> dists = [&] {
     std::vector<Dist> d;
     for (const auto& s : o.dist) d.push_back(parse_dist(s));
+    // The parts of a traffic count all set ESAL0: one of them at a time.
+    for (std::size_t i = 0; i < d.size(); ++i)
+      for (std::size_t j = i + 1; j < d.size(); ++j)
+        if (d[i].target.input() && d[i].target.input() == d[j].target.input() &&
+            d[i].target.name() != d[j].target.name())
+          throw std::runtime_error("--dist " + d[i].target.name() + " and " + d[j].target.name() +
+                                   " both set ESAL0 (draw one part of the traffic count)");
     return d;
   }();
   const std::size_t n = o.samples;
@@ -262,6 +269,7 @@ int run_monte_carlo(const SweepOptions& o) {
   const bool alternatives = o.inputs.size() > 1;
   for (const auto& in : o.inputs) {
     Loaded l = load_problem(in);
+    const std::optional<TrafficCount> count = l.count;
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
     Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}, std::move(l.note)};
     a.applies.assign(dists.size(), true);
@@ -275,7 +283,7 @@ int run_monte_carlo(const SweepOptions& o) {
         continue;
       }
       try {
-        d.target.bind(a.base);
+        d.target.bind(a.base, count);
       } catch (const std::exception& e) {
         throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
       }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -20,6 +21,7 @@ std::vector<std::filesystem::path> expand_inputs(const std::vector<std::string>&
 struct Loaded {
   engine::Problem problem;
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
+  std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the
