@@ -33,6 +33,7 @@ struct NewOptions {
   std::string shape;
   std::string output;
   bool force = false;
+  std::string units = "customary";
 };
 
 const char* const kHeader =
@@ -45,7 +46,7 @@ int make_new(const NewOptions& o) {
     if (x.shape == o.shape) t = &x;
   if (!t) throw std::logic_error("no template " + o.shape);
   const engine::Problem p = engine::Problem::read(std::string(t->fixed), o.shape + ".DAT");
-  const std::string text = kHeader + toml_of(p);
+  const std::string text = kHeader + toml_of(p, *units_named(o.units));
   if (o.output == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -74,6 +75,8 @@ void add_new(CLI::App& app, Status& status) {
       ->check(CLI::IsMember(shapes));
   cmd->add_option("-o,--output", opts->output, "The template file (FILE.toml; - for standard output)")->required();
   cmd->add_flag("-f,--force", opts->force, "Write over an existing file");
+  cmd->add_option("--units", opts->units, "The units of the template's values: customary (the default) or si")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->footer(
       "flexible: three designed layers; rigid: a slab on a subbase; flexible-overlay: a flexible pavement with "
       "flexible overlays; rigid-overlay: a rigid pavement with a bonded rigid overlay; analysis: the life-cycle "

@@ -1,6 +1,9 @@
 #include "app/operations/si_units.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tolvan::app {
 
@@ -49,6 +52,34 @@ long double to_units(long double customary, std::string_view unit, Units units) 
 long double from_si(long double si, std::string_view unit) {
   const UnitConversion* c = conversion_of(unit);
   return c ? si / c->factor : si;
+}
+
+namespace {
+
+// The value the columns hold once the value is written into them.
+std::optional<float> held(const engine::NamedInput& n, long double value) {
+  const auto text = engine::field_text(n, static_cast<double>(value));
+  if (!text) return std::nullopt;
+  return std::strtof(text->c_str(), nullptr);
+}
+
+}  // namespace
+
+std::string si_value_text(const engine::NamedInput& n, float stored) {
+  const long double si = to_units(stored, n.unit, Units::SI);
+  const std::optional<float> want = held(n, stored);
+  char buf[64];
+  for (int digits = 1; digits <= 21; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*Lg", digits, si);
+    const std::optional<float> back = held(n, from_si(std::strtold(buf, nullptr), n.unit));
+    if (back && want && std::memcmp(&*back, &*want, sizeof(float)) == 0) break;
+  }
+  std::string t = buf;
+  // Always a TOML float, never an exponent TOML would not read.
+  if (t.find_first_of(".e") == std::string::npos) t += ".0";
+  else if (const auto e = t.find('e'); e != std::string::npos && t.find('.') == std::string::npos)
+    t.insert(e, ".0");
+  return t;
 }
 
 std::optional<Units> units_named(std::string_view name) {

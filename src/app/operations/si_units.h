@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tolvan/engine.h"
+
 namespace tolvan::app {
 
 enum class Units { Customary, SI };
@@ -31,6 +33,11 @@ std::string_view unit_in(std::string_view customary, Units units);
 long double to_units(long double customary, std::string_view unit, Units units);
 // A value in SI back to the customary unit.
 long double from_si(long double si, std::string_view unit);
+
+// The SI value of a real input stored in customary units, in the fewest
+// digits that come back to the same stored value once converted and
+// written into the input's columns (the TOML of an SI problem).
+std::string si_value_text(const engine::NamedInput& input, float stored);
 
 // "SI" or "customary" (any case) as given to --units or `units =`; nullopt
 // for anything else.

@@ -20,6 +20,7 @@
 
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
+#include "app/operations/si_units.h"
 #include "app/operations/traffic_counts.h"
 #include "app/render/table.h"
 
@@ -194,10 +195,17 @@ std::string toml_real(double v) {
   return s;
 }
 
-std::string comment_of(const NamedInput& n) {
+// A value worked out (converted, multiplied), for a message: seven digits.
+std::string rough(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", v);
+  return buf;
+}
+
+std::string comment_of(const NamedInput& n, Units units) {
   std::string c = "# ";
   if (!n.unit.empty()) {
-    c += n.unit;
+    c += unit_in(n.unit, units);
     c += ": ";
   }
   c += n.meaning;
@@ -207,6 +215,9 @@ std::string comment_of(const NamedInput& n) {
 // Lines of "key = value" with their comments aligned.
 class Writer {
  public:
+  explicit Writer(Units u) : units(u) {}
+  const Units units;
+
   void line(const std::string& code, const std::string& comment) {
     lines_.push_back({code, comment});
   }
@@ -239,16 +250,17 @@ class Writer {
   std::string out_;
 };
 
-std::string value_text(const engine::Problem& p, const NamedInput& n) {
+std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
   if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)), std::string(n.name));
   if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
+  if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
   return toml_real(p.value(n.name));
 }
 
 void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
   if (e.count == 1) {
     const NamedInput& n = input_named(e.input);
-    w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+    w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
     return;
   }
   if (std::string_view(e.input) == "RMOD") {
@@ -259,16 +271,16 @@ void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
     std::string v = std::string(e.key) + " = [";
     for (int k = 1; k <= last; ++k) {
       if (k > 1) v += ", ";
-      v += value_text(p, input_named(indexed(e.input, k)));
+      v += value_text(p, input_named(indexed(e.input, k)), w.units);
     }
     v += "]";
-    w.line(v, "# psi: roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
+    w.line(v, "# " + std::string(unit_in("psi", w.units)) + ": roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
     return;
   }
   w.line(std::string(e.key) + " = [", "");
   for (int k = 1; k <= e.count; ++k) {
     const NamedInput& n = input_named(indexed(e.input, k));
-    w.line("  " + value_text(p, n) + ",", comment_of(n));
+    w.line("  " + value_text(p, n, w.units) + ",", comment_of(n, w.units));
   }
   w.line("]", "");
 }
@@ -282,15 +294,18 @@ std::string one_char(char c, const char* name) { return quoted(std::string(1, c)
 
 }  // namespace
 
-std::string toml_of(const engine::Problem& p) {
+std::string toml_of(const engine::Problem& p, Units units) {
   if (!p.ok())
     throw std::runtime_error("it does not read as a problem, so it cannot be converted:\n" + p.read_failure()->message);
   const Shape s = p.shape();
   const bool analysis = s.pavement == engine::Pavement::Analysis;
   const bool rigid = s.pavement == engine::Pavement::Rigid;
-  Writer w;
+  Writer w(units);
   w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number()), "PROBNO") + ": " + s.name() +
         "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
+  if (units == Units::SI)
+    w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
+          "to what they hold\n");
 
   auto entries_of = [&](const char* table) {
     for (const Entry& e : kEntries)
@@ -338,7 +353,7 @@ std::string toml_of(const engine::Problem& p) {
       w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
       for (const Entry& e : kLayerEntries) {
         const NamedInput& n = input_named(indexed(e.input, k));
-        w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+        w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
       }
     }
   }
@@ -394,6 +409,16 @@ struct Place {
 class Reader {
  public:
   Reader(std::string file, const toml::table& doc) : file_(std::move(file)), doc_(doc) {}
+
+  // The units the values are given in (`units = "SI"` at the top).
+  void read_units() {
+    const toml::node* u = doc_.get("units");
+    if (!u) return;
+    const Place at{"", "units", line_of(*u)};
+    const std::optional<Units> got = u->is_string() ? units_named(u->as_string()->get()) : std::nullopt;
+    if (!got) fail(at, "is \"SI\" or \"customary\"");
+    units_ = *got;
+  }
 
   [[noreturn]] void fail(const Place& at, const std::string& what) const {
     std::string m = file_;
@@ -464,11 +489,18 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
+      // An SI value is converted and rounded to what the columns hold.
+      if (units_ == Units::SI && conversion_of(n.unit)) {
+        d = static_cast<double>(from_si(d, n.unit));
+        exact = false;
+      }
       // The columns hold no negative zero: -0.0 is written as 0.
       const float f = d == 0 ? 0.0f : static_cast<float>(d);
       std::optional<std::string> t;
-      if (std::isfinite(f)) t = engine::field_text(n, f);
-      if (!t) fail(at, toml_real(d) + " does not fit its " + std::to_string(n.width) + " columns");
+      if (std::isfinite(f)) t = exact ? engine::field_text(n, f) : engine::field_text(n, d);
+      if (!t)
+        fail(at, (exact ? toml_real(d) : rough(d) + " " + std::string(n.unit)) + " does not fit its " +
+                     std::to_string(n.width) + " columns");
       field = *t;
       if (exact) wanted_[std::string(n.name)] = f;
     }
@@ -533,7 +565,7 @@ class Reader {
     const long double esal0 = esal0_of(c);
     const NamedInput& n = input_named("ESAL0");
     if (!engine::field_text(n, static_cast<double>(esal0)))
-      fail(at, "the ESAL0 it gives, " + toml_real(static_cast<double>(esal0)) + ", does not fit its " +
+      fail(at, "the ESAL0 it gives, " + rough(static_cast<double>(esal0)) + ", does not fit its " +
                    std::to_string(n.width) + " columns");
     value(n, toml::value<double>(static_cast<double>(esal0)), at, false);
   }
@@ -543,6 +575,7 @@ class Reader {
     for (auto&& [k, v] : doc_) {
       const std::string name(k.str());
       const Place at{"", name, static_cast<int>(k.source().begin.line)};
+      if (name == "units") continue;
       bool known = false;
       for (const char* t : kTables) known = known || name == t;
       if (!known) fail(at, unknown_table_message(name));
@@ -552,6 +585,7 @@ class Reader {
     }
     for (auto&& [k, v] : doc_) {
       const std::string name(k.str());
+      if (name == "units") continue;
       if (name == "layer") {
         int k2 = 0;
         for (const toml::node& x : *v.as_array()) unused_keys(*x.as_table(), "layer " + std::to_string(++k2), s);
@@ -631,6 +665,7 @@ class Reader {
   std::vector<std::pair<const NamedInput*, std::string>> fields_;
   std::map<std::string, float> wanted_;
   std::map<std::string, Place> places_;
+  Units units_ = Units::Customary;
 };
 
 }  // namespace
@@ -644,6 +679,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
                              std::string(e.description()));
   }
   Reader r(file, doc);
+  r.read_units();
   Shape s;
   const toml::table* problem = r.table("problem", true);
   const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),

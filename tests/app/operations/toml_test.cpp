@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using app::problem_from_toml_text;
 using app::toml_of;
+using app::Units;
 
 void expect_same_runs(const std::string& name, const std::string& original, const std::string& converted) {
   const RunResult a = tolvan1a(name, original), b = tolvan1a(name, converted);
@@ -308,6 +309,187 @@ TEST(New, EveryTemplateRunsAsItStandsAndIsTheExampleOfItsShape) {
   EXPECT_NE(bad.err.find("gravel"), std::string::npos);
   EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.toml"}).status, 1);  // not written over
   EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.DAT"}).status, 1);
+}
+
+// ------------------------------------------------- counts and SI units
+
+std::string example(const char* f) { return slurp(fs::path(TOLVAN_EXAMPLES) / f); }
+
+// A flexible problem written by hand in SI units, and the same problem
+// written by hand in the customary units of the fixed columns (each value
+// converted on paper and rounded to what its columns hold).
+const char* const kFlexSi = R"(units = "SI"
+[problem]
+probno = "EX-F1"
+title = ["FLEXIBLE PAVEMENT, THREE DESIGNED LAYERS, NO OVERLAY", "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD"]
+pavement = "flexible"
+period = 20
+[roadway]
+nlanes = 2
+lanew = 3.6      # m: 11.811 ft
+shldw = 3.0      # m: 9.8425 ft
+[roadbed]
+moduli = [35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35]  # MPa: 5076.32 psi
+vr = 0
+ps = 0
+theta = 0
+fhpsi = 0
+pf = 0
+phi = 0
+[design]
+reliab = 95
+ptdes = 2.5
+ppfip = 20
+pifip = 4.2
+sofip = 0.45
+[traffic]
+growth = "compound"
+growth_rate = 0
+%TRAFFIC%
+ddf = 50
+ldf = 100
+[[layer]]
+laydes = "ASPH CONC"
+thspec = 0
+acoef = 0.44
+e = 2750         # MPa: 398853.779 psi
+dcoef = 1
+ucost = 80       # $/m3: 61.164 $/CY
+salv = 40
+[[layer]]
+laydes = "GRAN BASE"
+thspec = 0
+acoef = 0.14
+e = 200          # MPa: 29007.5475 psi
+dcoef = 1
+ucost = 40
+salv = 20
+[[layer]]
+laydes = "GRAN SUBBAS"
+thspec = 150     # mm: 5.9055 in.
+acoef = 0.11
+e = 100
+dcoef = 1
+ucost = 20
+salv = 10
+[costs]
+disrat = 5
+ocfip = [0, 65, 30, 5, 600]  # $/linear m, years, $/lane-km/year: 19.812, 9.144 $/linear ft, 965.6064 $/lane mile/year
+)";
+const char* const kFlexCustomary =
+    "EX-F1\r\n"
+    "FLEXIBLE PAVEMENT, THREE DESIGNED LAYERS, NO OVERLAY\r\n"
+    "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD\r\n"
+    "  20.   5.    211.819.843\r\n"
+    " 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076\r\n"
+    "\r\n"
+    "D\r\n"
+    "  95.  2.5   0.   0.   0.   0.   0.   0.\r\n"
+    "F\r\n"
+    "  20.  4.2   0.  %ESAL0%  50. 100.  .45\r\n"
+    "ASPH CONC         0.  .44398853.779  1.061.16  40.\r\n"
+    "GRAN BASE         0.  .1429007.5475  1.030.58  20.\r\n"
+    "GRAN SUBBAS    5.906  .1114503.7738  1.015.29  10.\r\n"
+    "                  0.   0.        0.   0.   0.   0.\r\n"
+    "                  0.   0.        0.   0.   0.   0.\r\n"
+    "        0.    19.812     9.144        5.  965.6064\r\n";
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// TOML problems in customary and SI units, with and without a traffic
+// count, converted to fixed columns, run in TOLVAN1A to the same files as
+// the same problem written by hand in customary units. The counts: 8000
+// vehicles a day, 15 percent trucks, 1.1 ESAL a truck on the flexible
+// pavement and 1.6 on the rigid one: 8000 x 0.15 x 1.1 x 365 = 481800 and
+// 8000 x 0.15 x 1.6 x 365 = 700800; over 300 days, 396000.
+TEST(TomlProblem, CountsAndSiUnitsConvertToTheFilesWrittenByHand) {
+  const std::string flex = example("flexible/FLEX.DAT"), rigid = example("rigid/RIGID.DAT");
+  const std::string flex_toml = toml_of(engine::Problem::read(flex)), rigid_toml = toml_of(engine::Problem::read(rigid));
+  const std::string count = "aadt = 8000\ntruck_percent = 15\ntruck_factor = ";
+  const struct {
+    const char* name;
+    std::string toml, by_hand;
+  } cases[] = {
+      {"customary", flex_toml, flex},
+      {"customary, counts", with(flex_toml, "esal0 = 500000.0", count + "1.1"), with(flex, "500000.", "481800.")},
+      {"customary, counts over 300 days", with(flex_toml, "esal0 = 500000.0", count + "1.1\ndays_per_year = 300"),
+       with(flex, "500000.", "396000.")},
+      {"rigid customary, counts", with(rigid_toml, "esal0 = 500000.0", count + "1.6\ndays_per_year = 365"),
+       with(rigid, "500000.", "700800.")},
+      {"SI", with(kFlexSi, "%TRAFFIC%", "esal0 = 500000"), with(kFlexCustomary, "%ESAL0%", " 500000.")},
+      {"SI, counts", with(kFlexSi, "%TRAFFIC%", count + "1.1"), with(kFlexCustomary, "%ESAL0%", " 481800.")},
+      {"SI converted", toml_of(engine::Problem::read(rigid), Units::SI), rigid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::Problem hand = engine::Problem::read(c.by_hand, "HAND.DAT");
+    ASSERT_TRUE(hand.ok()) << hand.read_failure()->message;
+    engine::Problem converted = engine::Problem::read("");
+    try {
+      converted = problem_from_toml_text(c.toml, "P.toml");
+    } catch (const std::exception& e) {
+      FAIL() << e.what();
+    }
+    expect_same_inputs(hand, converted);
+    expect_same_runs("P.DAT", c.by_hand, converted.text());
+  }
+}
+
+// Every example and fixture, and random problems of every shape, written in
+// SI and read back: every input to its columns' resolution, the same bits.
+TEST(TomlProblem, EveryProblemRoundTripsThroughSi) {
+  for (const Sample& s : sample_inputs()) {
+    SCOPED_TRACE(s.path.string());
+    const engine::Problem p = engine::Problem::read(slurp(s.path), s.name);
+    const std::string si = toml_of(p, Units::SI);
+    EXPECT_EQ(si.find("# psi"), std::string::npos);
+    const engine::Problem q = problem_from_toml_text(si, "SI.toml");
+    expect_same_inputs(p, q);
+    EXPECT_EQ(toml_of(q, Units::SI), si);
+  }
+  for (const auto& [name, text] : random_problems(300, 5)) {
+    SCOPED_TRACE(name);
+    const engine::Problem p = engine::Problem::read(text, name);
+    expect_same_inputs(p, problem_from_toml_text(toml_of(p, Units::SI), "SI.toml"));
+  }
+}
+
+// The messages of malformed counts and units, by line and key.
+TEST(TomlProblem, WhatIsWrongWithACountOrUnitsIsNamed) {
+  const std::string flex = toml_of(engine::Problem::read(example("flexible/FLEX.DAT")));
+  const std::string count = "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1";
+  const struct {
+    std::string toml, at, says;
+  } cases[] = {
+      {with(flex, "esal0 = 500000.0", "esal0 = 500000.0\n" + count), "esal0 =",
+       "[traffic] esal0: give either esal0 or the traffic count (aadt, truck_percent, truck_factor), not both"},
+      {with(flex, "esal0 = 500000.0", "aadt = 8000\ntruck_percent = 15"), "[traffic]",
+       "[traffic] truck_factor: the key is missing"},
+      {with(flex, "esal0 = 500000.0", "aadt = 8000\ntruck_percent = 120\ntruck_factor = 1.1"), "aadt =",
+       "[traffic] aadt: truck_percent = 120 is not from 0 to 100"},
+      {with(flex, "esal0 = 500000.0", "aadt = \"many\"\ntruck_percent = 15\ntruck_factor = 1.1"), "aadt =",
+       "[traffic] aadt: a number is needed, not a text"},
+      {with(flex, "esal0 = 500000.0", "aadt = 1e40\ntruck_percent = 50\ntruck_factor = 2"), "aadt =",
+       "[traffic] aadt: the ESAL0 it gives, 3.65e+42, does not fit its 8 columns"},
+      {with(flex, "esal0 = 500000.0", "esal0 = 500000.0\ntruck_percent = 15"), "truck_percent =",
+       "[traffic] truck_percent: is part of a traffic count, which starts with aadt (given in place of esal0)"},
+      {"units = \"metric\"\n" + flex, "units =", "units: is \"SI\" or \"customary\""},
+      {"units = \"SI\"\n" + with(flex, "lanew = 12.0", "lanew = 1e300"), "lanew =",
+       "[roadway] lanew: 3.28084e+300 ft does not fit its 5 columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      problem_from_toml_text(c.toml, "BAD.toml");
+      ADD_FAILURE() << "read without a complaint";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "BAD.toml:" + std::to_string(line_of(c.toml, c.at)) + ": " + c.says);
+    }
+  }
 }
 
 }  // namespace
