@@ -23,7 +23,7 @@ struct ConvertOptions {
   std::string input;
   std::string output;
   bool force = false;
-  std::string units = "customary";
+  std::string units;  // empty: customary
 };
 
 bool is_toml(const fs::path& p) { return p.extension() == ".toml"; }
@@ -57,8 +57,8 @@ std::string with_count_origin(std::string toml, const TrafficCount& c, const std
 int convert(const ConvertOptions& o) {
   const fs::path in(o.input);
   std::string out = o.output;
-  const Units units = *units_named(o.units);
-  if (is_toml(in) && is_toml(out)) {
+  const Units units = o.units.empty() ? Units::Customary : *units_named(o.units);
+  if (is_toml(in) && is_toml(out) && !o.units.empty()) {
     // A TOML problem in the other units.
     const Loaded l = load_problem(in);
     std::string toml = toml_of(l.problem, units);
@@ -69,7 +69,8 @@ int convert(const ConvertOptions& o) {
   if (is_toml(in)) {
     if (out.empty()) out = (in.parent_path() / in.stem()).string() + ".DAT";
     if (out != "-" && !is_fixed(out))
-      throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat)");
+      throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat), or to a .toml "
+                               "problem in the units of --units");
     const engine::Problem p = problem_from_toml(in);
     write_output(out, p.text(), o.force);
     return 0;

@@ -58,7 +58,7 @@ namespace {
 
 // The value the columns hold once the value is written into them.
 std::optional<float> held(const engine::NamedInput& n, long double value) {
-  const auto text = engine::field_text(n, static_cast<double>(value));
+  const auto text = engine::field_text(n, static_cast<float>(value));  // as the reading rounds it
   if (!text) return std::nullopt;
   return std::strtof(text->c_str(), nullptr);
 }

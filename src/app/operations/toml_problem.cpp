@@ -489,7 +489,8 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
-      // An SI value is converted and rounded to what the columns hold.
+      // An SI value is converted, rounded to a 32-bit real and then to what
+      // the columns hold.
       if (units_ == Units::SI && conversion_of(n.unit)) {
         d = static_cast<double>(from_si(d, n.unit));
         exact = false;
@@ -497,7 +498,7 @@ class Reader {
       // The columns hold no negative zero: -0.0 is written as 0.
       const float f = d == 0 ? 0.0f : static_cast<float>(d);
       std::optional<std::string> t;
-      if (std::isfinite(f)) t = exact ? engine::field_text(n, f) : engine::field_text(n, d);
+      if (std::isfinite(f)) t = engine::field_text(n, f);
       if (!t)
         fail(at, (exact ? toml_real(d) : rough(d) + " " + std::string(n.unit)) + " does not fit its " +
                      std::to_string(n.width) + " columns");

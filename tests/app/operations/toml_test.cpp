@@ -492,5 +492,40 @@ TEST(TomlProblem, WhatIsWrongWithACountOrUnitsIsNamed) {
   }
 }
 
+// Through the program: convert --units si writes an SI problem that converts
+// back to the same fixed columns; a count's ESAL0 keeps its origin in a
+// comment; new --units si writes an SI template that runs as the example.
+TEST(Convert, SiUnitsAndCountsThroughTheProgram) {
+  Scratch s;
+  const std::string flex = example("flexible/FLEX.DAT");
+  spit(s / "F.DAT", flex);
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "F.DAT", "-o", "F.toml", "--units", "si"}).status, 0);
+  EXPECT_NE(slurp(s / "F.toml").find("units = \"SI\""), std::string::npos);
+  EXPECT_NE(slurp(s / "F.toml").find("lanew = 3.658  # m: lane width"), std::string::npos);
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "F.toml", "-o", "G.DAT"}).status, 0);
+  EXPECT_EQ(engine::Problem::read(slurp(s / "G.DAT")).text(), problem_from_toml_text(toml_of(engine::Problem::read(flex)), "x").text());
+
+  spit(s / "C.toml", with(toml_of(engine::Problem::read(flex)), "esal0 = 500000.0",
+                          "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1"));
+  const Tolvan c = tolvan(s.dir(), {"convert", "C.toml", "-o", "CSI.toml", "--units", "si"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string csi = slurp(s / "CSI.toml");
+  EXPECT_NE(csi.find("# esal0 worked out in C.toml from the traffic count: aadt 8000 x truck_percent 15/100 x "
+                     "truck_factor 1.1 x days_per_year 365\nesal0 = 481800.0"),
+            std::string::npos)
+      << csi;
+  const Tolvan check = tolvan(s.dir(), {"check", "C.toml"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("  ESAL0 = 8000 x 15/100 x 1.1 x 365 = 481800.000\n  ESAL0 as its columns hold it: 481800\n"),
+            std::string::npos)
+      << check.out;
+
+  const Tolvan n = tolvan(s.dir(), {"new", "rigid", "--units", "si", "-o", "R.toml"});
+  ASSERT_EQ(n.status, 0) << n.err;
+  EXPECT_NE(slurp(s / "R.toml").find("# MPa: PCC elastic modulus"), std::string::npos);
+  EXPECT_EQ(problem_from_toml_text(slurp(s / "R.toml"), "R.toml").text(),
+            problem_from_toml_text(toml_of(engine::Problem::read(example("rigid/RIGID.DAT"))), "x").text());
+}
+
 }  // namespace
 }  // namespace tolvan::testing
