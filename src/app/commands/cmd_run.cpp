@@ -22,6 +22,7 @@
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/operations/pool.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -37,6 +38,7 @@ struct RunOptions {
   bool quiet = false;
   std::string table;  // empty: DIR/results.csv
   std::string json;   // empty: none
+  std::string units = "customary";
 };
 
 // A file written with one write, created anew. A regular file of that name
@@ -155,7 +157,9 @@ int run(const RunOptions& o) {
   if (!o.json.empty()) json_sink.emplace(o.json);
   nlohmann::json json_rows = nlohmann::json::array();
 
-  table.add(csv_line(result_header()));
+  const Units units = *units_named(o.units);
+  const std::vector<std::string> header = result_header();
+  table.add(csv_line(header_in(header, units)));
 
   std::vector<std::optional<Done>> results(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -200,8 +204,8 @@ int run(const RunOptions& o) {
         write_error = e.what();
       }
     }
-    table.add(csv_line(result_cells(d.row)));
-    if (json_sink) json_rows.push_back(result_json(d.row));
+    table.add(csv_line(cells_in(header, result_cells(d.row), units)));
+    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
     results[i].reset();
   };
 
@@ -240,6 +244,10 @@ void add_run(CLI::App& app, Status& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
+  cmd->add_option("--units", opts->units,
+                  "The units of the table and the JSON: customary (the default) or si (each figure the customary "
+                  "result converted; TOLVAN1A's files stay as they are)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->footer(
       "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
       "of the same name without extension are refused (their folders would be one).\n"
