@@ -476,7 +476,10 @@ class Reader {
       const std::string s = string_of(v, at);
       if (s.size() > static_cast<std::size_t>(n.width))
         fail(at, "\"" + s + "\" is longer than its " + std::to_string(n.width) + " columns");
-      if (s.find_first_of("\r\n\x1a") != std::string::npos) fail(at, "a text cannot hold a line end");
+      // A CR or LF alone is part of a record; CR LF would end it, code 26
+      // the file.
+      if (s.find("\r\n") != std::string::npos) fail(at, "a text cannot hold a line end (CR LF)");
+      if (s.find('\x1a') != std::string::npos) fail(at, "a text cannot hold code 26, which ends the file");
       field = s;
       field.resize(static_cast<std::size_t>(n.width), ' ');
     } else if (n.kind == Kind::Integer) {

@@ -527,5 +527,26 @@ TEST(Convert, SiUnitsAndCountsThroughTheProgram) {
             problem_from_toml_text(toml_of(engine::Problem::read(example("rigid/RIGID.DAT"))), "x").text());
 }
 
+// Texts holding control characters that TOLVAN1A reads as part of a record
+// (a bare LF, a bare CR, a tab, code 1, DEL) convert to TOML escapes and back
+// exactly; CR LF and code 26, which end a record and the file, are refused.
+TEST(TomlProblem, TextsWithControlCharactersComeBackExactly) {
+  auto recs = split_records(example("flexible/FLEX.DAT"));
+  recs[1] = "FLEX\nIBLE\rPAVEMENT\t\x01\x7f END";
+  recs[10] = "A\nB\rC\tD   " + recs[10].substr(11);
+  const std::string odd = join_records(recs);
+  const engine::Problem p = engine::Problem::read(odd, "CTL.DAT");
+  ASSERT_TRUE(p.ok()) << p.read_failure()->message;
+  const std::string t = toml_of(p);
+  EXPECT_NE(t.find(R"("FLEX\u000AIBLE\u000DPAVEMENT\u0009\u0001\u007F END")"), std::string::npos) << t;
+  const engine::Problem q = problem_from_toml_text(t, "CTL.toml");
+  expect_same_inputs(p, q);
+  expect_same_runs("CTL.DAT", odd, q.text());
+  for (const char* bad : {R"(\r\n)", R"(\u001A)"}) {
+    const std::string u = with(t, R"(FLEX\u000AIBLE)", std::string("FLEX") + bad + "IBLE");
+    EXPECT_THROW(problem_from_toml_text(u, "CTL.toml"), std::runtime_error) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace tolvan::testing
