@@ -119,7 +119,7 @@ void add_check(CLI::App& app, Status& status) {
                "field's name, columns, text, value and unit, and warnings of what reads otherwise than it looks");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems (checked as the fixed-column file they "
-                  "stand for); a folder stands for its *.DAT, *.dat and *.toml files")
+                  "stand for); a folder stands for its *.DAT, *.dat and *.toml files and those of the folders inside it")
       ->required();
   cmd->add_option("-o,--output", opts->output, "Write the record listing to FILE instead of standard output");
   cmd->add_flag("-q,--quiet", opts->quiet, "Only the warnings and messages (on standard error), no listing");

@@ -235,7 +235,7 @@ void add_run(CLI::App& app, Status& status) {
                                         "writes them, and one results table for all");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
-                  "*.toml files")
+                  "*.toml files and those of the folders inside it")
       ->required();
   cmd->add_option("-o,--output", opts->out_dir,
                   "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "

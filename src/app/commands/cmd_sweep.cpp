@@ -357,6 +357,12 @@ int run_monte_carlo(const SweepOptions& o) {
   csv.close();
   const std::size_t done = s.done;
 
+  // The alternatives by name, with folders where two share a file name.
+  const std::vector<std::string> labels = [&] {
+    std::vector<fs::path> paths;
+    for (const Alternative& a : alts) paths.emplace_back(a.input);
+    return input_labels(paths);
+  }();
   // The summary of the samples done.
   CsvWriter sum(fs::path(o.dir) / "summary.csv");
   sum.write(csv_line({"input", "output", "samples with a value", "mean", "standard deviation", "5th percentile",
@@ -432,7 +438,7 @@ int run_monte_carlo(const SweepOptions& o) {
       std::printf("  lowest total net present value in %.1f%% of the samples\n",
                   done ? 100.0 * static_cast<double>(wins) / static_cast<double>(done) : 0.0);
 
-    const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
+    const std::string who = alts.size() > 1 ? labels[&alt - alts.data()] + ": " : "";
     for (int h = 0; h < 2; ++h) {
       const std::vector<float>& v = h == 0 ? alt.values.back() : first;
       const Stats& st = h == 0 ? tnpv_stats : first_stats;

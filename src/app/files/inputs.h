@@ -14,9 +14,15 @@
 namespace tolvan::app {
 
 // The problem files an argument stands for: the file itself, or the *.DAT,
-// *.dat and *.toml files of a folder, sorted by name. Throws
-// std::runtime_error for a path that does not exist.
+// *.dat and *.toml files of a folder and of the folders inside it, sorted by
+// their path (TOLVAN1A's own files left out). Throws std::runtime_error for
+// a path that does not exist or a folder that cannot be searched.
 std::vector<std::filesystem::path> expand_inputs(const std::vector<std::string>& args);
+
+// The name of each input in tables, pages and charts: its file name, with as
+// many of its folders as tell it apart from another input of the same name
+// ("a/FLEX.DAT" and "b/FLEX.DAT").
+std::vector<std::string> input_labels(const std::vector<std::filesystem::path>& files);
 
 struct Loaded {
   engine::Problem problem;
