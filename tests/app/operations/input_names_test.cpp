@@ -134,6 +134,18 @@ TEST(InputNames, TheProgramTakesBothNamesAndListsEveryInput) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("did you mean `reliab`?"), std::string::npos) << bad.err;
 
+  // tolvan new --set takes either name too.
+  const Tolvan n1 = tolvan(s.dir(), {"new", "flexible", "--set", "GROWTH=2.5", "--set", "THSPEC(1)=4", "-o", "n1.toml"});
+  const Tolvan n2 = tolvan(s.dir(), {"new", "flexible", "--set", "growth_rate=2.5", "--set", "layer[1].thspec=4", "-o", "n2.toml"});
+  ASSERT_EQ(n1.status, 0) << n1.err;
+  ASSERT_EQ(n2.status, 0) << n2.err;
+  EXPECT_EQ(slurp(s / "n1.toml"), slurp(s / "n2.toml"));
+  EXPECT_NE(slurp(s / "n1.toml").find("growth_rate = 2.5"), std::string::npos);
+  const Tolvan n3 = tolvan(s.dir(), {"new", "flexible", "--set", "relib=90", "-o", "n3.toml"});
+  EXPECT_EQ(n3.status, 1);
+  EXPECT_NE(n3.err.find("did you mean `reliab`?"), std::string::npos) << n3.err;
+  EXPECT_FALSE(fs::exists(s / "n3.toml"));
+
   const Tolvan all = tolvan(s.dir(), {"inputs", "--json"});
   ASSERT_EQ(all.status, 0) << all.err;
   const nlohmann::json j = nlohmann::json::parse(all.out);
