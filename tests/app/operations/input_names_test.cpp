@@ -169,5 +169,48 @@ TEST(InputNames, TheProgramTakesBothNamesAndListsEveryInput) {
   EXPECT_NE(text.out.find("\"S\": simple traffic growth"), std::string::npos);
 }
 
+// Where a TOML problem gives an input: the line and key that check's
+// warnings cite.
+TEST(InputNames, TheTomlLineAndKeyOfAnInput) {
+  const std::string t =
+      "[problem]\nprobno = \"X\"\ntitle = [\"A\", \"B\"]\n"         // lines 1-3
+      "[roadbed]\nmoduli = [5000,\n  4000]\n"                       // lines 4-6
+      "[traffic]\naadt = 8000\n"                                    // lines 7-8
+      "[[layer]]\nthspec = 1.0\n[[layer]]\nthspec = 2.0\n";         // lines 9-12
+  const struct {
+    const char* input;
+    int line;
+    const char* where;
+  } cases[] = {
+      {"PROBNO", 2, "[problem] probno"},     {"TITLE(2)", 3, "[problem] title[2]"},
+      {"RMOD(2)", 6, "[roadbed] moduli[2]"}, {"RMOD(1)", 5, "[roadbed] moduli[1]"},
+      {"THSPEC(2)", 12, "[layer 2] thspec"}, {"ESAL0", 8, "[traffic] aadt (ESAL0 from the traffic count)"},
+      {"RMOD(3)", 5, "[roadbed] moduli"},  // a season not given: the array
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto at = app::place_in_toml(t, c.input);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->line, c.line);
+    EXPECT_EQ(at->where, c.where);
+  }
+  for (const char* none : {"THSPEC(3)", "RELIAB"}) EXPECT_FALSE(app::place_in_toml(t, none)) << none;
+}
+
+TEST(InputNames, CheckCitesTheTomlLineAndKey) {
+  Scratch s;
+  const std::string flex = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  ASSERT_EQ(tolvan(s.dir(), {"convert", (fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string(), "-o", "F.toml"}).status, 0);
+  std::string t = slurp(s / "F.toml");
+  t.replace(t.find("reliab = 95.0"), 13, "reliab = 99.99");
+  spit(s / "W.toml", t);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(t.begin(), t.begin() + static_cast<long>(t.find("reliab =")), '\n'));
+  const Tolvan c = tolvan(s.dir(), {"check", "-q", "W.toml"});
+  EXPECT_EQ(c.status, 3);
+  EXPECT_NE(c.err.find("W.toml:" + std::to_string(line) + ": warning 1: [design] reliab (RELIAB): 99.99 percent is outside"),
+            std::string::npos)
+      << c.err;
+}
+
 }  // namespace
 }  // namespace tolvan::testing
