@@ -147,9 +147,28 @@ bool table_in(std::string_view t, const Shape& s) {
 
 // ------------------------------------------------------------- writing
 
+// The length of the UTF-8 sequence of one character at s[i] (no overlong
+// form, no surrogate, nothing beyond U+10FFFF), or 0 when it is none.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(i + k) & 0x3Fu);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
 // A TOML basic string of the bytes: quotes, backslashes and control
-// characters escaped. The bytes must be UTF-8 text.
-std::string quoted(const std::string& s, const std::string& what) {
+// characters escaped. Bytes that are not UTF-8 text (a TOML string cannot
+// hold them) are written as an inline table of the bytes' values,
+// { bytes = [76, 233] }, which reads back to the same bytes.
+std::string quoted(const std::string& s) {
   std::string q = "\"";
   for (std::size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -160,17 +179,14 @@ std::string quoted(const std::string& s, const std::string& what) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04X", c);
       q += buf;
-    } else if (c < 0x80) {
-      q += static_cast<char>(c);
+    } else if (const std::size_t n = utf8_length(s, i); n > 0) {
+      q.append(s, i, n);
+      i += n - 1;
     } else {
-      // A UTF-8 sequence whole, else the text cannot be written in TOML.
-      const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-      bool ok = more > 0;
-      for (int k = 1; ok && k <= more; ++k)
-        ok = i + static_cast<std::size_t>(k) < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-      if (!ok) throw std::runtime_error(what + " holds bytes that are not UTF-8 text: a TOML file cannot hold them");
-      q.append(s, i, static_cast<std::size_t>(more) + 1);
-      i += static_cast<std::size_t>(more);
+      std::string b = "{ bytes = [";
+      for (std::size_t k = 0; k < s.size(); ++k)
+        b += (k ? ", " : "") + std::to_string(static_cast<unsigned char>(s[k]));
+      return b + "] }";
     }
   }
   return q + "\"";
@@ -251,7 +267,7 @@ class Writer {
 };
 
 std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
-  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)), std::string(n.name));
+  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)));
   if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
   if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
   return toml_real(p.value(n.name));
@@ -290,7 +306,7 @@ char code_of(const engine::Problem& p, const char* name) {
   return t.empty() ? ' ' : t[0];
 }
 
-std::string one_char(char c, const char* name) { return quoted(std::string(1, c), name); }
+std::string one_char(char c) { return quoted(std::string(1, c)); }
 
 }  // namespace
 
@@ -301,7 +317,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
   const bool analysis = s.pavement == engine::Pavement::Analysis;
   const bool rigid = s.pavement == engine::Pavement::Rigid;
   Writer w(units);
-  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number()), "PROBNO") + ": " + s.name() +
+  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number())) + ": " + s.name() +
         "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
   if (units == Units::SI)
     w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
@@ -319,11 +335,11 @@ std::string toml_of(const engine::Problem& p, Units units) {
          "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
   const char c1 = code_of(p, "CODE(1)");
   if (!analysis && c1 != 'D')
-    w.line("analysis_code = " + one_char(c1, "CODE(1)"), "# the analysis code as it stands (anything but \"A\": a design)");
+    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"A\": a design)");
   if (!analysis) {
     const char c2 = code_of(p, "CODE(2)");
     if (c2 != (rigid ? 'R' : 'F'))
-      w.line("pavement_code = " + one_char(c2, "CODE(2)"),
+      w.line("pavement_code = " + one_char(c2),
              "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
   }
   write_entry(w, p, kEntries[2]);
@@ -337,7 +353,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
     entries_of("design");
     w.raw("\n[traffic]\n");
     const char c4 = code_of(p, "CODE(4)");
-    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4, "CODE(4)")),
+    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
            c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
                                   : "# the growth code as it stands (\"S\": simple, anything else: compound)");
     entries_of("traffic");
@@ -365,13 +381,13 @@ std::string toml_of(const engine::Problem& p, Units units) {
     w.raw("\n[overlay]\n");
     const char c3 = code_of(p, "CODE(3)");
     const bool r3 = s.overlay == engine::OverlayKind::Rigid;
-    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3, "CODE(3)")),
+    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
            c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
                                   : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
     const char c5 = code_of(p, "CODE(5)");
     w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
                                   : c5 == ' ' ? std::string("\"with-reliability\"")
-                                              : one_char(c5, "CODE(5)")),
+                                              : one_char(c5)),
            c5 == 'X' || c5 == ' '
                ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
                : "# the remaining-life code as it stands (\"X\": without the reliability term)");
@@ -449,7 +465,17 @@ class Reader {
     return n;
   }
 
+  // A text in quotes, or { bytes = [...] } for bytes that are not UTF-8.
   std::string string_of(const toml::node& n, const Place& at) {
+    if (const toml::table* t = n.as_table(); t && t->size() == 1 && t->get_as<toml::array>("bytes")) {
+      std::string s;
+      for (const toml::node& b : *t->get_as<toml::array>("bytes")) {
+        const std::optional<std::int64_t> v = b.value<std::int64_t>();
+        if (!b.is_integer() || !v || *v < 0 || *v > 255) fail(at, "bytes = [...] holds whole numbers from 0 to 255");
+        s += static_cast<char>(static_cast<unsigned char>(*v));
+      }
+      return s;
+    }
     if (!n.is_string()) fail(at, std::string("a text in quotes is needed, not ") + type_name(n));
     return std::string(n.as_string()->get());
   }

@@ -548,5 +548,27 @@ TEST(TomlProblem, TextsWithControlCharactersComeBackExactly) {
   }
 }
 
+// Bytes that are not UTF-8 (Latin-1 letters, a lone continuation byte, an
+// overlong form) in texts and codes: a TOML string cannot hold them, so
+// they are written as { bytes = [...] } and come back exactly.
+TEST(TomlProblem, TextsAndCodesThatAreNotUtf8ComeBackExactly) {
+  auto recs = split_records(example("flexible-overlay/FLEXOV.DAT"));
+  recs[1] = "CHAUSS\xC9E SOUPLE \xC3\xA9 \x80 \xC0\x80";  // Latin-1, UTF-8, lone, overlong
+  recs[6] = "\xC4";                                           // a design all the same
+  recs[10] = "B\xE9TON     " + recs[10].substr(11);
+  const std::string odd = join_records(recs);
+  const engine::Problem p = engine::Problem::read(odd, "L1.DAT");
+  ASSERT_TRUE(p.ok()) << p.read_failure()->message;
+  const std::string t = toml_of(p);
+  EXPECT_NE(t.find("laydes = { bytes = [66, 233, 84, 79, 78] }"), std::string::npos) << t;
+  EXPECT_NE(t.find("analysis_code = { bytes = [196] }"), std::string::npos) << t;
+  const engine::Problem q = problem_from_toml_text(t, "L1.toml");
+  expect_same_inputs(p, q);
+  expect_same_runs("L1.DAT", odd, q.text());
+  EXPECT_EQ(toml_of(q), t);
+  const std::string bad = with(t, "{ bytes = [196] }", "{ bytes = [300] }");
+  EXPECT_THROW(problem_from_toml_text(bad, "L1.toml"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace tolvan::testing
