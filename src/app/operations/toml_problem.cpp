@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -528,6 +529,13 @@ class Reader {
       const float f = d == 0 ? 0.0f : static_cast<float>(d);
       std::optional<std::string> t;
       if (std::isfinite(f)) t = engine::field_text(n, f);
+      // A value worked out is written as the value its columns hold: 12.000001
+      // ft is 12 in five columns, written "12" as the problem converted back
+      // writes it, not "12.00".
+      if (t && !exact) {
+        const float held = std::strtof(t->c_str(), nullptr);
+        if (std::isfinite(held)) t = engine::field_text(n, held);
+      }
       if (!t)
         fail(at, (exact ? toml_real(d) : rough(d) + " " + std::string(n.unit)) + " does not fit its " +
                      std::to_string(n.width) + " columns");

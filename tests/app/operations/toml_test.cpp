@@ -456,6 +456,14 @@ TEST(TomlProblem, EveryProblemRoundTripsThroughSi) {
     const engine::Problem p = engine::Problem::read(text, name);
     expect_same_inputs(p, problem_from_toml_text(toml_of(p, Units::SI), "SI.toml"));
   }
+  // An SI value that its columns round to a whole number is written as that
+  // number, as the problem converted back to TOML writes it: the columns
+  // come back the same text.
+  std::string t = toml_of(engine::Problem::read(example("flexible/FLEX.DAT")), Units::SI);
+  t = with(t, "lanew = 3.658", "lanew = 3.6576000003");
+  const engine::Problem q = problem_from_toml_text(t, "SI.toml");
+  EXPECT_EQ(q.records()[3].substr(15, 5), "   12");
+  EXPECT_EQ(problem_from_toml_text(toml_of(q), "Q.toml").text(), q.text());
 }
 
 // The messages of malformed counts and units, by line and key.
