@@ -19,6 +19,7 @@
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 #include "app/operations/variants.h"
 
@@ -39,6 +40,7 @@ struct SweepOptions {
   std::string dir = "sweep";
   unsigned threads = 0;
   bool quiet = false;
+  std::string units = "customary";  // of the CSV tables
 };
 
 // ------------------------------------------------------------------ grid
@@ -146,7 +148,8 @@ int run_grid(const SweepOptions& o) {
   std::vector<std::string> header;
   for (const Vary& v : g.vary) header.push_back(v.target.column());
   for (const auto& h : result_header()) header.push_back(h);
-  csv.write(csv_line(header));
+  const Units units = *units_named(o.units);
+  csv.write(csv_line(header_in(header, units)));
 
   std::vector<GridPoint> pts(n);
   auto consume = [&](std::size_t i, Variant& v) {
@@ -154,7 +157,7 @@ int run_grid(const SweepOptions& o) {
     std::vector<std::string> cells;
     for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
     for (auto& c : variant_cells(o.inputs[0], v, loaded.note)) cells.push_back(std::move(c));
-    csv.write(csv_line(cells));
+    csv.write(csv_line(cells_in(header, std::move(cells), units)));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
@@ -305,7 +308,8 @@ int run_monte_carlo(const SweepOptions& o) {
   std::vector<std::string> header = {"sample"};
   for (const Dist& d : dists) header.push_back(d.target.column());
   for (const auto& h : result_header()) header.push_back(h);
-  csv.write(csv_line(header));
+  const Units units = *units_named(o.units);
+  csv.write(csv_line(header_in(header, units)));
 
   std::vector<std::string> lines(n);
   std::vector<std::int8_t> lowest(n, -1);
@@ -334,7 +338,7 @@ int run_monte_carlo(const SweepOptions& o) {
         cells.push_back(alt.dists[j].target.cell(s));
       }
       for (auto& c : variant_cells(alt.input, v, alt.note)) cells.push_back(std::move(c));
-      out += csv_line(cells);
+      out += csv_line(cells_in(header, std::move(cells), units));
       alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
       if (v.outcome == Outcome::Ok) {
         for (std::size_t k = 0; k < columns.size(); ++k) alt.values[k][i] = columns[k].of(v.result);
@@ -509,6 +513,10 @@ void add_sweep(CLI::App& app, Status& status) {
                   "several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--units", o->units,
+                  "The units of sweep.csv and samples.csv: customary (the default) or si (each figure the customary "
+                  "result converted; the charts and the summary stay customary)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(

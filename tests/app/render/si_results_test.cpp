@@ -84,6 +84,39 @@ TEST(SiResults, RunInSiIsTheCustomaryResultConverted) {
   EXPECT_EQ(sj[2]["overlays"][0]["year_placed"], cj[2]["overlays"][0]["year_placed"]);
 }
 
+// sweep --units si: the grid's and the samples' tables, the varied input's
+// column included, are the customary tables converted.
+TEST(SiResults, SweepTablesInSi) {
+  Scratch s;
+  const std::string flex = (fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string();
+  for (const auto& [file, args] :
+       {std::pair{"sweep.csv", std::vector<std::string>{"--vary", "THSPEC(1)=4,5", "--vary", "lanew=11,12"}},
+        std::pair{"samples.csv", std::vector<std::string>{"--samples", "6", "--dist", "layer[2].thspec=uniform(4,8)"}}}) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> c = {"sweep", "-q", "-o", "c", flex}, si = {"sweep", "-q", "-o", "s", "--units", "si", flex};
+    c.insert(c.end(), args.begin(), args.end());
+    si.insert(si.end(), args.begin(), args.end());
+    ASSERT_EQ(tolvan(s.dir(), c).status, 0);
+    ASSERT_EQ(tolvan(s.dir(), si).status, 0);
+    const auto a = csv_rows(slurp(s / "c" / file)), b = csv_rows(slurp(s / "s" / file));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t col = 0; col < a[0].size(); ++col) {
+      const std::string& h = a[0][col];
+      const double f = h.ends_with("(in.)") ? 25.4 : h.ends_with("(ft)") ? 0.3048 : h.ends_with("($/SY)") ? 1 / 0.83612736 : 1;
+      for (std::size_t r = 1; r < a.size(); ++r) {
+        if (f == 1 || a[r][col].empty()) {
+          EXPECT_EQ(b[r][col], a[r][col]) << h;
+          continue;
+        }
+        const double want = number_of(a[r][col]) * f;
+        EXPECT_NEAR(number_of(b[r][col]), want, std::abs(want) * 1e-6 + 1e-6) << h;
+      }
+    }
+    const bool grid = std::string(file) == "sweep.csv";
+    EXPECT_EQ(b[0][grid ? 0 : 1], grid ? "THSPEC(1) (mm)" : "THSPEC(2) (mm)");
+  }
+}
+
 TEST(SiResults, AFigureAndItsLabel) {
   const app::Figure f = app::figure_in(2, "in.", app::Units::SI);
   EXPECT_DOUBLE_EQ(f.value, 50.8);
