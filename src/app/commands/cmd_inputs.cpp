@@ -94,7 +94,7 @@ std::string text_of(const engine::NamedInput& n, const std::optional<engine::Sha
     s += "  " + std::string(n.unit);
     if (unit_in(n.unit, Units::SI) != n.unit) s += ", SI " + std::string(unit_in(n.unit, Units::SI));
   }
-  s += "\n  " + std::string(n.meaning) + "\n  " + kind_text(n.kind) + "; " + record_text(n, shape) + ", columns " +
+  s += "\n  " + std::string(n.meaning) + "\n  " + kind_text(n.kind) + "; " + record_text(n, shape) + (n.width == 1 ? ", column " : ", columns ") +
        columns_text(n) + "; " + shapes_of(n);
   if (has_range(n)) s += "; typical " + number_text(n.typical_low) + " to " + number_text(n.typical_high);
   if (n.kind == engine::Kind::Code) s += "\n  " + code_letters(n);
