@@ -103,7 +103,8 @@ std::vector<std::string> closest_names(std::string_view name, std::span<const st
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
-  for (const auto& [d, k] : near) {
+  for (const auto& candidate : near) {
+    const std::string& k = candidate.second;
     if (out.size() == most) break;
     // One spelling of a name: the first known (the TOML key before the
     // named input it is the same as in another case).
