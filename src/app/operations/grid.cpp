@@ -212,6 +212,11 @@ void Target::apply(engine::Problem& p, double value) const {
   for (std::size_t k = 0; k < moduli_.size(); ++k) p.set(rmod(static_cast<int>(k + 1)).name, value * moduli_[k]);
 }
 
+double Target::value_in(const engine::Problem& p) const {
+  if (!count_key_.empty()) return count_value(*count_, count_key_);
+  return p.value(name());
+}
+
 bool Target::is_part(const engine::Problem& p) const { return !input_ || p.record_of(*input_) != 0; }
 
 double Target::stored_in(const engine::Problem& p, double value) const {

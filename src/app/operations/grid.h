@@ -52,6 +52,9 @@ class Target {
   // Whether the input is part of the problem as it now stands (a factor
   // always is).
   bool is_part(const engine::Problem& p) const;
+  // The problem's own value of the input (of a part of the traffic count:
+  // the count's).
+  double value_in(const engine::Problem& p) const;
   // The value as the problem stores it (the 32-bit value read back from the
   // columns); the factor itself for RMOD.
   double stored_in(const engine::Problem& p, double value) const;
