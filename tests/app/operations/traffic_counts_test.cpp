@@ -74,6 +74,15 @@ TEST(TrafficCounts, ASweepOfTheAadtIsTheProblemWithItsEsal0) {
     return second.substr(second.find(',', second.find(',') + 1));  // past the varied value and the input
   };
   EXPECT_EQ(row(slurp(s / "a/sweep.csv")), row(slurp(s / "b/sweep.csv")));
+  // A flexible and a rigid alternative of one count, each with its truck
+  // factor: the AADT drawn once for both, absolutely or relative to it.
+  std::string r = app::toml_of(engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "rigid/RIGID.DAT")));
+  r.replace(r.find("esal0 = 500000.0"), 16, "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.6");
+  spit(s / "R.toml", r);
+  for (const char* d : {"aadt=uniform(6000,9000)", "aadt*=lognormal(1,0.1)"}) {
+    const Tolvan alt = tolvan(s.dir(), {"sweep", "-q", "--samples", "8", "--dist", d, "-o", "alt", "C.toml", "R.toml"});
+    EXPECT_EQ(alt.status, 0) << d << alt.err;
+  }
   const Tolvan mc = tolvan(s.dir(), {"sweep", "-q", "--samples", "5", "--dist", "aadt=uniform(6000,9000)", "--dist",
                                      "truck_factor=uniform(1,1.2)", "-o", "m", "C.toml"});
   EXPECT_EQ(mc.status, 1);
