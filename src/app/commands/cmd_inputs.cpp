@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/commands/commands.h"
+#include "app/files/inputs.h"
+#include "app/files/output.h"
 #include "app/operations/input_names.h"
 #include "app/operations/si_units.h"
 #include "app/operations/grid.h"
@@ -118,8 +120,7 @@ int list_inputs(const InputsOptions& o) {
     else text += text_of(n, shape);
   }
   if (o.json) text = all.dump(2) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw std::runtime_error("standard output cannot be written");
+  write_result(InputFiles({}), "-", text, "the list of inputs");
   return 0;
 }
 
