@@ -136,7 +136,8 @@ void add_inputs(CLI::App& app, Status& status) {
   cmd->footer(
       "Every command that takes an input's name (--vary, --dist, ...) takes either name: the named input "
       "(GROWTH, RMOD(3), THSPEC(1)) or its TOML key (growth_rate, moduli[3], layer[1].thspec).\n"
-      "Exit status: 0 listed, 1 a usage error.");
+      "The list goes to standard output.\nExit status: 0 listed, 1 a usage error (or standard output that cannot be "
+      "written).");
   on_run(cmd, status, [opts] { return list_inputs(*opts); });
 }
 
