@@ -66,5 +66,6 @@ void add_sweep(CLI::App& app, ExitStatus& status);
 void add_optimise(CLI::App& app, ExitStatus& status);
 void add_report(CLI::App& app, ExitStatus& status);
 void add_draw(CLI::App& app, ExitStatus& status);
+void add_inputs(CLI::App& app, ExitStatus& status);
 
 }  // namespace tolvan::app
