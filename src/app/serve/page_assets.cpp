@@ -43,6 +43,7 @@ constexpr std::string_view kHtml = R"PAGE(<!DOCTYPE html>
 <section aria-labelledby="inputs-heading" class="inputs">
 <h2 id="inputs-heading">Inputs <span id="shape" class="shape"></span></h2>
 <p class="help">Each field with its unit, meaning and typical range; the results follow as you type.</p>
+<p id="summary" aria-live="polite"></p>
 <form id="form" autocomplete="off"></form>
 </section>
 <section aria-labelledby="results-heading" class="results">
@@ -139,6 +140,12 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; }
 .failure { color: #8a1c00; white-space: pre-wrap; }
 .finding { border-left: 4px solid #b35c00; padding-left: 0.5rem; margin: 0.3rem 0; }
 iframe { width: 100%; height: 40rem; border: 1px solid #999; }
+input.text { width: 100%; box-sizing: border-box; }
+.field.wide { grid-template-columns: minmax(8rem, 14rem) minmax(6rem, 1fr); }
+#summary { position: sticky; top: 0; background: #f4f6fa; border: 1px solid #ccd; padding: 0.3rem 0.6rem; z-index: 1; }
+@media (min-width: 62rem) {
+  .results { position: sticky; top: 0; align-self: flex-start; max-height: 100vh; overflow-y: auto; }
+}
 .shape { font-weight: normal; color: #444; }
 progress { width: 12rem; }
 )PAGE";
@@ -202,6 +209,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       const input = el('input', { type: 'text', id, name, 'aria-describedby': 'm-' + name + ' w-' + name,
                                   spellcheck: 'false' });
       if (m.kind === 'real' || m.kind === 'integer') input.setAttribute('inputmode', 'decimal');
+      if (m.kind === 'text') { input.className = 'text'; row.className = 'field wide'; }
       let unit = m.unit || '';
       const help = [];
       if (m.typical) help.push('typical ' + m.typical[0] + ' to ' + m.typical[1] + (unit ? ' ' + unit : ''));
@@ -267,6 +275,12 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     const box = $('result');
     box.replaceChildren();
     $('result-status').textContent = 'status: ' + r.status;
+    const sum = [r.status === 'ok' ? 'solved' : r.status];
+    if (r.layers && r.layers.length) sum.push('layers ' + r.layers.map((l) => l.thickness_in).join(', ') + ' in.');
+    if (r.slab) sum.push('slab ' + r.slab.thickness_in + ' in.');
+    if (r.costs_per_sy) sum.push('total net present value ' + r.costs_per_sy.TNPV + ' $/SY');
+    if (Array.isArray(r.findings) && r.findings.length) sum.push(r.findings.length + ' findings');
+    $('summary').textContent = sum.join('; ');
     if (general.length) box.append(el('div', { class: 'failure', id: 'general-warnings' }, general.join('\n')));
     if (r.status !== 'ok') {
       box.append(el('div', { class: 'failure', id: 'failure' }, r.message));

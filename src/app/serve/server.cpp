@@ -58,6 +58,18 @@ std::string cookie_value(const std::string& cookies, const std::string& name) {
   return {};
 }
 
+// The library's server with its listening socket in reach: its backlog is
+// made the system's largest, so that a burst of new connections waits in the
+// queue instead of being dropped (a dropped one tries again only after a
+// second).
+class HttpServer : public httplib::Server {
+ public:
+  void widen_backlog() {
+    const socket_t s = svr_sock_;
+    if (s != INVALID_SOCKET) ::listen(s, SOMAXCONN);
+  }
+};
+
 void send(httplib::Response& res, const Reply& r) {
   res.status = r.status;
   res.set_content(r.body, r.type.c_str());
@@ -69,7 +81,7 @@ struct Server::Impl {
   ServeOptions o;
   Folder folder;
   Jobs jobs;
-  httplib::Server http;
+  HttpServer http;
   int port = 0;
 
   explicit Impl(ServeOptions options)
@@ -259,6 +271,7 @@ int Server::bind() {
   if (i.port <= 0)
     throw std::runtime_error(i.o.host + (i.o.port ? ":" + std::to_string(i.o.port) : std::string()) +
                              ": cannot listen there (a port in use, or an address of no interface here)");
+  i.http.widen_backlog();
   return i.port;
 }
 

@@ -21,7 +21,7 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 0;              // 0: any free port
   std::string token;         // empty: a new random one
-  unsigned workers = 64;     // the connections served at once
+  unsigned workers = 128;    // the connections served at once
   std::size_t running_jobs = 2;
   std::size_t kept_jobs = 16;
   int read_timeout_s = 5;    // reading one request, writing one answer
