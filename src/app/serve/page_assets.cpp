@@ -312,14 +312,29 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     }
   }
 
+  // The page is busy while a change waits to be sent or is under way
+  // (body data-busy, for whoever waits on the page).
+  function busy() {
+    document.body.dataset.busy = inflight || timer !== null || dirty.size > 0 ? 'yes' : 'no';
+  }
+
   function schedule() {
     clearTimeout(timer);
-    timer = setTimeout(send, 250);
+    timer = setTimeout(() => { timer = null; send(); }, 250);
+    busy();
+  }
+
+  // Resolves once every change typed so far is sent and answered.
+  async function settle() {
+    for (let i = 0; i < 200 && (inflight || dirty.size > 0); ++i) {
+      if (!inflight) { clearTimeout(timer); timer = null; await send(); }
+      else await new Promise((r) => setTimeout(r, 50));
+    }
   }
 
   async function send() {
     if (inflight || !problem) { if (!problem) return; schedule(); return; }
-    if (dirty.size === 0) return;
+    if (dirty.size === 0) { busy(); return; }
     const set = [];
     for (const [name, text] of dirty) {
       const m = meta.get(name);
@@ -333,8 +348,14 @@ constexpr std::string_view kScript = R"PAGE('use strict';
         set.push({ name, value: v });
       } else set.push({ name, text });
     }
+    if (set.length === 0) {
+      for (const name of [...dirty.keys()]) dirty.delete(name);
+      busy();
+      return;
+    }
     const sent = new Map(dirty);
     inflight = true;
+    busy();
     try {
       const answer = await api('POST', '/api/edit', { problem: problem.fixed, format: 'fixed', set });
       for (const [name, text] of sent) if (dirty.get(name) === text) dirty.delete(name);
@@ -344,12 +365,16 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     } finally {
       inflight = false;
     }
+    // What could not be sent (not a number) waits for the next key.
+    for (const [name, text] of sent) if (!set.some((c) => c.name === name) && dirty.get(name) === text) dirty.delete(name);
     if (dirty.size) schedule();
+    busy();
   }
 
   async function load(body) {
     dirty.clear();
     fill(await api('POST', '/api/edit', body));
+    busy();
   }
 
   function download(name, text) {
@@ -371,7 +396,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
   async function save() {
     const name = $('save-name').value.trim();
     if (!problem) return;
-    await send();
+    await settle();
     const text = /\.toml$/.test(name) ? problem.toml : problem.fixed;
     try {
       await api('PUT', '/api/problems/' + encodeURIComponent(name), text, 'text/plain');
@@ -394,7 +419,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
   async function startJob() {
     if (!problem || job) return;
-    await send();
+    await settle();
     const kind = $('job-kind').value;
     const lines = $('job-lines').value.split('\n').map((s) => s.trim()).filter(Boolean);
     const req = { kind, problem: problem.toml };
@@ -467,7 +492,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     $('download-fixed').addEventListener('click', () => problem && download('PROBLEM.DAT', problem.fixed));
     $('download-toml').addEventListener('click', () => problem && problem.toml && download('problem.toml', problem.toml));
     $('alt-keep').addEventListener('click', async () => {
-      await send();
+      await settle();
       if (!problem || !problem.toml) return;
       alternatives.push({ name: $('alt-name').value, toml: problem.toml });
       $('alt-list').append(el('li', {}, $('alt-name').value));

@@ -159,7 +159,9 @@ def main():
         active.send_keys(Keys.CONTROL, "a")
         active.send_keys("99")
         try:
-            WebDriverWait(driver, 15, poll_frequency=0.1).until(lambda d: shown(d)[1] not in (None, want[1]))
+            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
+                and shown(d)[1] not in (None, want[1]))
         except Exception:
             fail("the results did not change with the reliability")
         changed = shown(driver)
