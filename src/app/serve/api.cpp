@@ -6,6 +6,7 @@
 
 #include "app/files/inputs.h"
 #include "app/operations/check.h"
+#include "app/operations/grid.h"
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
@@ -80,6 +81,14 @@ std::vector<std::string> code_letters(const NamedInput& in) {
   for (std::size_t i = 0; i + 2 < m.size(); ++i)
     if (m[i] == '"' && m[i + 2] == '"') letters.emplace_back(1, m[i + 1]);
   return letters;
+}
+
+// A stored value as the form shows it: its fewest digits that read back to
+// the same 32 bits, without an exponent (800000, not 8e+05).
+std::string form_number(float v) {
+  const std::string t = number(v);
+  if (t.find_first_of("eE") == std::string::npos) return t;
+  return number_text(std::stod(t));
 }
 
 nlohmann::json input_json(const NamedInput& in) {
@@ -197,9 +206,12 @@ Reply report(const std::string& body, std::string_view format, const std::string
       const auto& list = j.at("problems");
       if (!list.is_array() || list.empty() || list.size() > 16)
         return error_reply(400, "\"problems\": 1 to 16 problems as TOML texts");
+      // Each a TOML text, or {"name": ..., "problem": TOML}.
       for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string alt = "alternative " + std::to_string(i + 1);
-        all.push_back(evaluate(alt, problem_of(list[i].get<std::string>(), "toml", alt)));
+        const bool named = list[i].is_object();
+        const std::string alt = named ? list[i].value("name", std::string()) : "alternative " + std::to_string(i + 1);
+        const std::string text = named ? list[i].at("problem").get<std::string>() : list[i].get<std::string>();
+        all.push_back(evaluate(alt, problem_of(text, "toml", alt)));
       }
     } else {
       all.push_back(evaluate(name, problem_of(body, format, name)));
@@ -256,7 +268,7 @@ Reply edit(const std::string& body) {
       if (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text)
         v["value"] = p->text_of(in.name);
       else
-        v["value"] = number(static_cast<float>(p->value(in.name)));
+        v["value"] = form_number(static_cast<float>(p->value(in.name)));
     } catch (const std::exception&) {
       v["value"] = nullptr;  // past where the reading stopped
     }

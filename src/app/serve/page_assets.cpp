@@ -465,7 +465,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
   async function compare() {
     if (!alternatives.length) { status('Keep at least one alternative first.'); return; }
-    const html = await api('POST', '/api/report', { problems: alternatives.map((a) => a.toml) });
+    const html = await api('POST', '/api/report', { problems: alternatives.map((a) => ({ name: a.name, problem: a.toml })) });
     const f = $('alt-page');
     f.srcdoc = html;
     f.hidden = false;

@@ -187,6 +187,24 @@ def main():
                 fail("the saved problem gives the results of the reliability of 90 %")
         driver.save_screenshot(os.path.join(out_dir, "3-changed.png"))
 
+        # Two alternatives side by side, with the comparison.
+        driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
+        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
+        driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
+        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
+        driver.find_element(By.ID, "alt-compare").send_keys(Keys.ENTER)
+        try:
+            WebDriverWait(driver, 15).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
+            frame = driver.find_element(By.ID, "alt-page")
+            driver.execute_script("arguments[0].scrollIntoView();", frame)
+            driver.switch_to.frame(frame)
+            WebDriverWait(driver, 10).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
+            driver.switch_to.default_content()
+            driver.save_screenshot(os.path.join(out_dir, "4-alternatives.png"))
+        except Exception:
+            driver.switch_to.default_content()
+            fail("the alternatives are not shown side by side")
+
         # A Monte Carlo from the page: progress to the end, then its histogram.
         Select(driver.find_element(By.ID, "job-kind")).select_by_value("montecarlo")
         samples = driver.find_element(By.ID, "job-samples")
@@ -207,7 +225,21 @@ def main():
         if not summary or "500 samples" not in summary[0].text:
             fail("no summary of the 500 samples")
         driver.find_element(By.ID, "job-chart").location_once_scrolled_into_view
-        driver.save_screenshot(os.path.join(out_dir, "4-montecarlo.png"))
+        driver.save_screenshot(os.path.join(out_dir, "5-montecarlo.png"))
+
+        # The check's warning beside the field it concerns.
+        code = driver.find_element(By.ID, "f-CODE(4)")
+        code.send_keys(Keys.CONTROL, "a")
+        code.send_keys("s")
+        try:
+            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+                lambda d: "lower case" in d.find_element(By.ID, "w-CODE(4)").text)
+        except Exception:
+            fail("no warning beside CODE(4) for a lower-case code")
+        if code.get_attribute("aria-invalid") != "true":
+            fail("the field warned about is not marked for assistive technology")
+        driver.execute_script("arguments[0].scrollIntoView();", code)
+        driver.save_screenshot(os.path.join(out_dir, "6-warning.png"))
 
         # At 200 % zoom: half the width in CSS pixels; nothing wider than it.
         driver.set_window_size(640, 1000)
@@ -216,7 +248,7 @@ def main():
         wide = driver.execute_script("return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
         if wide > 2:
             fail("at 200 %% zoom the page is %d px wider than the window" % wide)
-        driver.save_screenshot(os.path.join(out_dir, "5-zoom200.png"))
+        driver.save_screenshot(os.path.join(out_dir, "7-zoom200.png"))
     except Exception as e:  # a step that could not run at all
         fail("%s: %s" % (type(e).__name__, e))
     finally:

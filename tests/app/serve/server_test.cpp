@@ -252,6 +252,16 @@ TEST_F(ServeApi, CheckReportAndEdit) {
     if (in["name"] == "RELIAB") {
       EXPECT_EQ(in["value"], "99");
     }
+  // The check's warnings come by the field they concern.
+  auto lower = c->Post("/api/edit",
+                       json{{"template", "flexible"}, {"set", {{{"name", "CODE(4)"}, {"text", "s"}}}}}.dump(),
+                       "application/json");
+  ASSERT_TRUE(lower);
+  bool warned = false;
+  const json lowered = json::parse(lower->body);
+  for (const json& w : lowered["warnings"])
+    warned = warned || (w["field"] == "CODE(4)" && w["line"].get<std::string>().find("lower case") != std::string::npos);
+  EXPECT_TRUE(warned) << lower->body;
   // The TOML it gives is the same problem.
   auto s = c->Post("/api/solve", second["toml"].get<std::string>(), "application/toml");
   ASSERT_TRUE(s);
