@@ -4,9 +4,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -401,6 +403,60 @@ TEST_F(ServeApi, IdleAndHalfOpenConnectionsDoNotStopOthers) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   }
   for (int s : socks) ::close(s);
+}
+
+}  // namespace
+
+namespace {
+
+// `tolvan serve` as a process: the address it prints serves, and Ctrl-C
+// ends it with the status 130 (at most 10 s after).
+TEST(ServeCommand, PrintsItsAddressAndEndsOnCtrlC) {
+  Scratch dir;
+  spit(dir / "FLEX.DAT", kFlex);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(TOLVAN_APP_EXE, TOLVAN_APP_EXE, "serve", dir.dir().c_str(), "--port", "0", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char ch = 0;
+  while (line.size() < 300 && ::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  ::close(out[0]);
+  const std::string prefix = "http://127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const std::size_t slash = line.find("/?token=");
+  ASSERT_NE(slash, std::string::npos) << line;
+  const int port = std::stoi(line.substr(prefix.size(), slash - prefix.size()));
+  const std::string token = line.substr(slash + 8);
+  EXPECT_EQ(token.size(), 64u);
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(2);
+  auto r = c.Get("/api/problems", {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(json::parse(r->body)["problems"], json::array({"FLEX.DAT"}));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "tolvan serve still running 10 s after SIGINT";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
 }
 
 }  // namespace
