@@ -101,6 +101,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--idle", type=int, default=10)
     ap.add_argument("--copies", type=int, default=2000)
+    ap.add_argument("--processes", type=int, default=max(1, (os.cpu_count() or 2) // 2),
+                    help="client processes the clients are spread over")
     a = ap.parse_args()
     clients = max(1, min(a.clients, 400))
     seconds = max(1.0, min(a.seconds, 120.0))
@@ -150,7 +152,7 @@ def main():
                     s.sendall(b"POST /api/solve HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: 9000\r\n\r\nab" % port)
                 held.append(s)
             rss = [rss_kib(server.pid)]
-            procs_n = min(clients, max(1, (os.cpu_count() or 2) // 2))
+            procs_n = min(clients, a.processes)
             per = [clients // procs_n + (1 if k < clients % procs_n else 0) for k in range(procs_n)]
             q = multiprocessing.Queue()
             deadline = time.monotonic() + seconds
