@@ -90,9 +90,11 @@ constexpr std::string_view kHtml = R"PAGE(<!DOCTYPE html>
 <textarea id="job-lines" rows="3" cols="50" aria-describedby="job-help">RELIAB=normal(90,2)</textarea>
 <span id="job-help" class="help"></span>
 </div>
-<div class="row">
+<div class="row" id="job-samples-row">
 <label for="job-samples">Samples</label>
 <input id="job-samples" type="text" inputmode="numeric" value="1000">
+</div>
+<div class="row" id="job-objective-row">
 <label for="job-objective">Objective</label>
 <select id="job-objective"><option value="total">total net present value</option><option value="initial">initial construction cost</option></select>
 </div>
@@ -115,6 +117,7 @@ body { font-family: system-ui, sans-serif; margin: 0 1rem 2rem; line-height: 1.4
 h1 { font-size: 1.5rem; margin: 0.5rem 0 0; }
 h2 { font-size: 1.2rem; border-bottom: 1px solid #999; margin-top: 1.2rem; }
 h3 { font-size: 1.05rem; }
+.row[hidden] { display: none; }
 .row { display: flex; flex-wrap: wrap; gap: 0.4rem 0.8rem; align-items: center; margin: 0.4rem 0; }
 .columns { display: flex; flex-wrap: wrap; gap: 1.5rem; }
 .inputs { flex: 1 1 30rem; min-width: 0; }
@@ -415,6 +418,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     $('job-lines-label').textContent = jobHelp[k][0];
     $('job-help').textContent = jobHelp[k][1];
     $('job-lines').value = jobHelp[k][2];
+    $('job-samples-row').hidden = k !== 'montecarlo';
+    $('job-objective-row').hidden = k !== 'optimise';
   }
 
   async function startJob() {
@@ -456,11 +461,15 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       box.append(el('p', { id: 'job-summary' }, 'total net present value ($/SY): mean ' + r.total_npv.mean.toFixed(2) +
         ', 5% ' + r.total_npv.p5.toFixed(2) + ', 50% ' + r.total_npv.p50.toFixed(2) + ', 95% ' + r.total_npv.p95.toFixed(2) +
         ' of ' + r.samples + ' samples (' + r.failed + ' failed)'));
-    if (r.best && r.best.length)
-      box.append(table('Best candidates', ['rank', 'values', 'objective'],
-        r.best.map((c) => [String(c.rank), JSON.stringify(c.values), c.result.costs_per_sy ? c.result.costs_per_sy.TNPV : ''])));
     if (r.rows) box.append(el('p', {}, r.variants + ' variants, ' + r.failed + ' failed'));
+    if (r.plan) box.append(el('p', {}, r.candidates + ' candidates: ' + r.plan + '; the objective: ' + r.objective));
     if (r.chart) { const fig = el('figure', { class: 'picture', id: 'job-chart' }); fig.innerHTML = r.chart; box.append(fig); }
+    if (r.best && r.best.length) {
+      const values = (v) => Object.entries(v).map(([k, x]) => k + ' ' + x).join(', ');
+      box.append(table('The best candidates ($/SY)', ['rank', 'values', 'total net present value', 'initial construction'],
+        r.best.slice(0, 10).map((c) => [String(c.rank), values(c.values),
+          c.result.costs_per_sy ? c.result.costs_per_sy.TNPV : '', c.result.costs_per_sy ? c.result.costs_per_sy.CCIP : ''])));
+    }
   }
 
   async function compare() {
