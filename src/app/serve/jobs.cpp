@@ -84,8 +84,8 @@ using Tick = std::function<bool(std::size_t)>;  // progress; false: cancelled
 nlohmann::json run_sweep(const Work& w, const Tick& tick) {
   const Grid& g = *w.grid;
   nlohmann::json rows = nlohmann::json::array();
-  std::vector<double> xs, tnpv, first;
-  std::size_t failed = 0;
+  std::vector<double> xs, tnpv, first, rejected;
+  std::size_t failed = 0, unacceptable = 0;
   for (std::size_t i = 0; i < g.size(); ++i) {
     if (!tick(i)) break;
     const std::vector<Setting> settings = g.settings(i);
@@ -102,8 +102,11 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     xs.push_back(settings.front().value);
     tnpv.push_back(ok ? total_npv(v.result) : NAN);
     first.push_back(ok ? first_thickness(v.result) : NAN);
+    const bool bad = ok && v.result.unacceptable();
+    unacceptable += bad;
+    rejected.push_back(bad ? tnpv.back() : NAN);
   }
-  nlohmann::json j = {{"variants", xs.size()}, {"failed", failed}, {"rows", rows}};
+  nlohmann::json j = {{"variants", xs.size()}, {"failed", failed}, {"unacceptable", unacceptable}, {"rows", rows}};
   if (g.vary.size() == 1) {
     chart::LineChart c;
     c.title = "Total net present value against " + g.vary[0].target.name();
@@ -115,6 +118,16 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     line.x = xs;
     line.y = tnpv;
     c.series.push_back(std::move(line));
+    if (unacceptable > 0) {
+      // Marked, never taken for a design that serves.
+      chart::Series bad;
+      bad.name = "unacceptable (see the findings)";
+      bad.x = xs;
+      bad.y = rejected;
+      bad.colour = "#d55e00";
+      c.series.push_back(std::move(bad));
+      c.title += "; unacceptable designs marked";
+    }
     j["chart"] = chart::line_chart(c);
   } else if (g.vary.size() == 2 && xs.size() == g.size()) {
     chart::HeatMap h;
@@ -132,7 +145,7 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
 
 nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
   std::vector<float> tnpv, first;
-  std::size_t failed = 0, done = 0;
+  std::size_t failed = 0, unacceptable = 0, done = 0;
   for (std::size_t i = 0; i < w.total; ++i) {
     if (!tick(i)) break;
     const std::vector<double> u = uniforms(w.seed, i, w.dists.size());
@@ -140,8 +153,11 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
     for (std::size_t k = 0; k < w.dists.size(); ++k) settings.push_back({&w.dists[k].target, w.dists[k].quantile(u[k])});
     const Variant v = solve_variant(w.base, settings);
     ++done;
-    if (v.outcome != Outcome::Ok) {
-      ++failed;
+    // Only an acceptable design has values: a sample whose design cannot be
+    // built or does not serve is counted, not averaged in.
+    if (v.outcome != Outcome::Ok || !v.result.acceptable()) {
+      if (v.outcome != Outcome::Ok) ++failed;
+      else ++unacceptable;
       tnpv.push_back(NAN);
       first.push_back(NAN);
       continue;
@@ -168,6 +184,7 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
   }
   return {{"samples", done},
           {"failed", failed},
+          {"unacceptable", unacceptable},
           {"total_npv", stats_json(st)},
           {"first_thickness", stats_json(sf)},
           {"first_thickness_of", first_name},

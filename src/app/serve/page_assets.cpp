@@ -142,6 +142,7 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; }
 .picture { margin: 0.5rem 0; }
 .failure { color: #8a1c00; white-space: pre-wrap; }
 .finding { border-left: 4px solid #b35c00; padding-left: 0.5rem; margin: 0.3rem 0; }
+.finding.unacceptable { border-left-color: #b00020; font-weight: 600; }
 iframe { width: 100%; height: 40rem; border: 1px solid #999; }
 input.text { width: 100%; box-sizing: border-box; }
 .field.wide { grid-template-columns: minmax(8rem, 14rem) minmax(6rem, 1fr); }
@@ -278,14 +279,15 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     const box = $('result');
     box.replaceChildren();
     $('result-status').textContent = 'status: ' + r.status;
-    const sum = [r.status === 'ok' ? 'solved' : r.status];
+    const sum = [r.status === 'ok' ? 'solved' : r.status === 'review' ? 'solved, findings to review'
+                 : r.status === 'unacceptable' ? 'solved, UNACCEPTABLE' : r.status];
     if (r.layers && r.layers.length) sum.push('layers ' + r.layers.map((l) => l.thickness_in).join(', ') + ' in.');
     if (r.slab) sum.push('slab ' + r.slab.thickness_in + ' in.');
     if (r.costs_per_sy) sum.push('total net present value ' + r.costs_per_sy.TNPV + ' $/SY');
     if (Array.isArray(r.findings) && r.findings.length) sum.push(r.findings.length + ' findings');
     $('summary').textContent = sum.join('; ');
     if (general.length) box.append(el('div', { class: 'failure', id: 'general-warnings' }, general.join('\n')));
-    if (r.status !== 'ok') {
+    if (!r.costs_per_sy) {
       box.append(el('div', { class: 'failure', id: 'failure' }, r.message));
     } else {
       if (r.layers && r.layers.length)
@@ -310,7 +312,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       f.append(el('h3', {}, 'Findings'));
       for (const x of r.findings) {
         const text = typeof x === 'string' ? x : [x.severity, x.code, x.message || x.text].filter(Boolean).join(': ');
-        f.append(el('p', { class: 'finding' }, text));
+        f.append(el('p', { class: 'finding ' + (x.severity || '') }, text));
       }
     }
   }
@@ -460,8 +462,9 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     if (r.total_npv)
       box.append(el('p', { id: 'job-summary' }, 'total net present value ($/SY): mean ' + r.total_npv.mean.toFixed(2) +
         ', 5% ' + r.total_npv.p5.toFixed(2) + ', 50% ' + r.total_npv.p50.toFixed(2) + ', 95% ' + r.total_npv.p95.toFixed(2) +
-        ' of ' + r.samples + ' samples (' + r.failed + ' failed)'));
-    if (r.rows) box.append(el('p', {}, r.variants + ' variants, ' + r.failed + ' failed'));
+        ' of the ' + r.total_npv.count + ' acceptable designs among ' + r.samples + ' samples (' + r.failed + ' failed, ' +
+        r.unacceptable + ' unacceptable)'));
+    if (r.rows) box.append(el('p', {}, r.variants + ' variants, ' + r.failed + ' failed, ' + r.unacceptable + ' unacceptable'));
     if (r.plan) box.append(el('p', {}, r.candidates + ' candidates: ' + r.plan + '; the objective: ' + r.objective));
     if (r.chart) { const fig = el('figure', { class: 'picture', id: 'job-chart' }); fig.innerHTML = r.chart; box.append(fig); }
     if (r.best && r.best.length) {

@@ -185,6 +185,36 @@ TEST_F(ServeApi, SolveGivesWhatTolvanRunGives) {
   }
 }
 
+// A design the review rejects: its findings come in the answer as in
+// `tolvan run --json`, and a Monte Carlo over it counts its samples as
+// unacceptable instead of averaging them in.
+TEST_F(ServeApi, FindingsArriveAsTolvanRunGivesThem) {
+  auto c = client();
+  auto e = c->Post("/api/edit", json{{"template", "flexible"}, {"set", {{{"name", "THSPEC(1)"}, {"value", 8}}, {{"name", "THSPEC(2)"}, {"value", 14}}}}}.dump(),
+                   "application/json");
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->status, 200) << e->body;
+  const json edited = json::parse(e->body);
+  spit(dir / "THICK.DAT", edited["fixed"].get<std::string>());
+  const json expected = run_json(dir.dir(), "THICK.DAT");
+  ASSERT_EQ(expected["status"], "unacceptable") << expected.dump();
+  ASSERT_FALSE(expected["findings"].empty());
+  auto r = c->Post("/api/solve?format=fixed", edited["fixed"].get<std::string>(), "text/plain");
+  ASSERT_TRUE(r);
+  json got = json::parse(r->body);
+  got.erase("input");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(edited["result"]["findings"], expected["findings"]);
+
+  const json mc = {{"kind", "montecarlo"}, {"problem", edited["toml"]}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 50}};
+  auto j = c->Post("/api/jobs", mc.dump(), "application/json");
+  ASSERT_TRUE(j);
+  ASSERT_EQ(j->status, 202) << j->body;
+  const json done = finished_job(json::parse(j->body)["id"]);
+  EXPECT_EQ(done["result"]["unacceptable"], 50);
+  EXPECT_EQ(done["result"]["total_npv"]["count"], 0);
+}
+
 TEST_F(ServeApi, InputsOfAShapeCarryUnitsMeaningsRangesAndCodes) {
   auto r = client()->Get("/api/inputs?shape=flexible");
   ASSERT_TRUE(r);
