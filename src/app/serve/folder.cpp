@@ -9,10 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 
 #include "app/files/inputs.h"
+#include "app/files/output.h"
 
 namespace tolvan::app::serve {
 
@@ -117,36 +117,24 @@ std::optional<Refusal> Folder::read(std::string_view name, std::string& bytes) c
 std::optional<Refusal> Folder::save(std::string_view name, const std::string& bytes) const {
   if (auto r = confine(name, false)) return r;
   const fs::path target = root_ / std::string(name);
-  // The new file under a name of its own beside the old one, made
-  // exclusively (never through a link), then renamed over it.
-  std::random_device rd;
-  std::string temp_name;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    temp_name = (root_ / ("." + std::string(name) + suffix)).string();
-    fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  // One save at a time: the writer's temporary name is this process's own.
+  std::lock_guard hold(saving_);
+  std::optional<FolderLock> lock;
+  try {
+    lock.emplace(root_);
+  } catch (const std::exception& e) {
+    return Refusal{409, e.what()};
   }
-  if (fd < 0) return Refusal{500, std::string(name) + ": cannot be saved (" + why(errno) + ")"};
-  std::size_t at = 0;
-  int err = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      break;
-    }
-    at += static_cast<std::size_t>(n);
+  const InputFiles none({});
+  try {
+    check_output(none, target, "the problem");
+  } catch (const std::exception& e) {
+    return Refusal{403, e.what()};
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp_name.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp_name.c_str());
-    return Refusal{500, std::string(name) + ": cannot be saved (" + why(err) + ")"};
+  try {
+    write_output(target, bytes);
+  } catch (const std::exception& e) {
+    return Refusal{500, e.what()};
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // part, no "..", not hidden) ending in .toml, .dat or .DAT; a name that is a
 // symbolic link, or whose file resolves outside the folder, is refused.
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +36,17 @@ class Folder {
   // most a problem file's largest size), or why not.
   std::optional<Refusal> read(std::string_view name, std::string& bytes) const;
 
-  // Writes the bytes to a new file in the folder and renames it over the
-  // named one: a crash leaves the old file or the new one whole, never a
-  // part. A name that is a link or not a regular file is refused.
+  // Writes the bytes through the companion's output writer (a new file
+  // beside the old one, renamed over it: a crash leaves the old file or the
+  // new one whole, never a part), one save at a time, with the folder locked
+  // as a run locks it (409 while a run writes into it). A name that is a
+  // link or not a regular file is refused.
   std::optional<Refusal> save(std::string_view name, const std::string& bytes) const;
 
  private:
   std::optional<Refusal> confine(std::string_view name, bool must_exist) const;
   std::filesystem::path root_;
+  mutable std::mutex saving_;
 };
 
 }  // namespace tolvan::app::serve

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/companion_support.h"
+#include "app/files/output.h"
 #include "app/serve/server.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +318,14 @@ TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
   auto bad = c->Put("/api/problems/new.toml", "[problem", "text/plain");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
+  // While a run holds the folder's lock, a save is refused and changes nothing.
+  {
+    const tolvan::app::FolderLock run(dir.dir());
+    auto locked = c->Put("/api/problems/new.toml", toml, "text/plain");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->status, 409) << locked->body;
+  }
   EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
