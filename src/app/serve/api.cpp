@@ -7,6 +7,8 @@
 #include "app/files/inputs.h"
 #include "app/operations/check.h"
 #include "app/operations/grid.h"
+#include "app/operations/input_names.h"
+#include "app/operations/si_units.h"
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
@@ -74,7 +76,7 @@ const char* kind_text(engine::Kind k) {
 }
 
 // The code letters a code's meaning names in quotes ("\"R\": rigid ...").
-std::vector<std::string> code_letters(const NamedInput& in) {
+std::vector<std::string> code_list(const NamedInput& in) {
   std::vector<std::string> letters;
   if (in.kind != engine::Kind::Code) return letters;
   const std::string_view m = in.meaning;
@@ -103,7 +105,12 @@ nlohmann::json input_json(const NamedInput& in) {
     j["typical"] = {in.typical_low, in.typical_high};
   else
     j["typical"] = nullptr;
-  if (auto c = code_letters(in); !c.empty()) j["codes"] = c;
+  if (auto c = code_list(in); !c.empty()) {
+    j["codes"] = c;
+    j["code_meanings"] = code_letters(in);
+  }
+  j["toml_key"] = toml_name_of(in);
+  j["si_unit"] = std::string(unit_in(in.unit, Units::SI));
   return j;
 }
 
@@ -146,8 +153,7 @@ engine::Problem problem_of(const std::string& body, std::string_view format, con
 Reply inputs(std::string_view shape) {
   std::optional<engine::Shape> chosen;
   if (!shape.empty()) {
-    for (const auto& s : all_shapes())
-      if (s.name() == shape) chosen = s;
+    chosen = shape_named(shape);
     if (!chosen) {
       std::string names;
       for (const auto& s : all_shapes()) names += (names.empty() ? "" : ", ") + s.name();

@@ -231,6 +231,11 @@ TEST_F(ServeApi, InputsOfAShapeCarryUnitsMeaningsRangesAndCodes) {
       EXPECT_TRUE(in["typical"].is_array());
       EXPECT_EQ(in["group"], "design inputs");
       EXPECT_GT(in["record"].get<int>(), 0);
+      EXPECT_EQ(in["toml_key"], "reliab");
+    }
+    if (in["name"] == "THSPEC(1)") {
+      EXPECT_EQ(in["unit"], "in.");
+      EXPECT_EQ(in["si_unit"], "mm");
     }
     if (in["name"] == "CODE(2)") {
       pavement_code = true;
