@@ -215,9 +215,9 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       if (m.kind === 'real' || m.kind === 'integer') input.setAttribute('inputmode', 'decimal');
       if (m.kind === 'text') { input.className = 'text'; row.className = 'field wide'; }
       let unit = m.unit || '';
-      if (m.si_unit && m.si_unit !== m.unit) unit += ' (SI: ' + m.si_unit + ')';
       const help = [];
       if (m.typical) help.push('typical ' + m.typical[0] + ' to ' + m.typical[1] + (unit ? ' ' + unit : ''));
+      if (m.si_unit && m.si_unit !== m.unit) unit += ' (SI: ' + m.si_unit + ')';
       if (m.codes) help.push(m.code_meanings || 'codes: ' + m.codes.join(', '));
       if (m.toml_key) help.push('TOML key ' + m.toml_key);
       help.push('columns ' + m.columns[0] + '-' + m.columns[1]);
