@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                   {Exit::Failure, "a usage or file error"},
                   {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
                                             std::to_string(code_of(Exit::Flagged)) + " warnings only)"},
-                  {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report)"}}) +
+                  {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report, serve)"}}) +
              " Messages go to standard error. See README.md.");
   tolvan::app::ExitStatus status;
   tolvan::app::add_run(app, status);
@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   tolvan::app::add_report(app, status);
   tolvan::app::add_draw(app, status);
   tolvan::app::add_inputs(app, status);
+#ifdef TOLVAN_SERVE
+  tolvan::app::add_serve(app, status);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
