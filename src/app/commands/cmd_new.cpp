@@ -10,7 +10,7 @@
 
 #include "app/commands/commands.h"
 #include "app/text/visible.h"
-#include "app/operations/toml_problem.h"
+#include "app/operations/templates.h"
 
 namespace tolvan::app {
 
@@ -18,34 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Template {
-  std::string_view shape;
-  std::string_view fixed;  // the problem in fixed columns
-};
-
-// One problem of each shape: the example problems, compiled in from
-// examples/ by the build.
-constexpr Template kTemplates[] = {
-#include "app/templates.inc"
-};
-
 struct NewOptions {
   std::string shape;
   std::string output;
   bool force = false;
 };
 
-const char* const kHeader =
-    "# A template problem: it runs as it stands (tolvan run FILE.toml). Change the values to yours;\n"
-    "# `tolvan convert FILE.toml` writes the input data file that TOLVAN1A reads.\n";
-
 int make_new(const NewOptions& o) {
-  const Template* t = nullptr;
-  for (const Template& x : kTemplates)
-    if (x.shape == o.shape) t = &x;
-  if (!t) throw std::logic_error("no template " + o.shape);
-  const engine::Problem p = engine::Problem::read(std::string(t->fixed), o.shape + ".DAT");
-  const std::string text = kHeader + toml_of(p);
+  const std::string text = template_toml(o.shape);
   if (o.output == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -67,8 +47,7 @@ int make_new(const NewOptions& o) {
 void add_new(CLI::App& app, Status& status) {
   auto opts = std::make_shared<NewOptions>();
   auto* cmd = app.add_subcommand("new", "Write a commented template problem (.toml) of one shape that runs as it stands");
-  std::vector<std::string> shapes;
-  for (const Template& t : kTemplates) shapes.emplace_back(t.shape);
+  const std::vector<std::string> shapes = template_shapes();
   cmd->add_option("SHAPE", opts->shape, "flexible, rigid, flexible-overlay, rigid-overlay or analysis")
       ->required()
       ->check(CLI::IsMember(shapes));

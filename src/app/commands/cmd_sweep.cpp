@@ -19,6 +19,7 @@
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
+#include "app/operations/sweep_rows.h"
 #include "app/render/table.h"
 #include "app/operations/variants.h"
 
@@ -27,8 +28,6 @@ namespace tolvan::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kMostSamples = 10000000;
 
 struct SweepOptions {
   std::vector<std::string> inputs;
@@ -133,28 +132,22 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
 
 int run_grid(const SweepOptions& o) {
   if (o.inputs.size() != 1) throw std::runtime_error("a grid sweeps one INPUT (alternatives go with --samples)");
-  if (o.vary.size() > 2) throw std::runtime_error("at most two --vary (a grid of two inputs)");
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
   const Grid g = make_grid(o.vary, base);
+  check_grid(g);
   const std::size_t n = g.size();
-  if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
   make_folder(o.dir);
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
-  for (const Vary& v : g.vary) header.push_back(v.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
+  for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
   csv.write(csv_line(header));
 
   std::vector<GridPoint> pts(n);
   auto consume = [&](std::size_t i, Variant& v) {
-    const auto idx = g.indices(i);
-    std::vector<std::string> cells;
-    for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
-    for (auto& c : variant_cells(o.inputs[0], v, loaded.note)) cells.push_back(std::move(c));
-    csv.write(csv_line(cells));
+    csv.write(csv_line(grid_cells(g, i, o.inputs[0], v, loaded.note)));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
@@ -228,16 +221,11 @@ std::vector<OutputColumn> output_columns() {
   return c;
 }
 
-struct Alternative {
-  std::string input;
-  engine::Problem base;
-  std::vector<Dist> dists;                 // bound to this problem
+struct Alternative : SampledProblem {
   std::vector<std::vector<float>> values;  // [output][sample]
   std::vector<std::vector<float>> drawn;   // [dist][sample], as stored
   std::vector<std::uint8_t> outcome;       // [sample]
   std::string first_name;                  // what the first thickness is
-  std::vector<bool> applies;               // [dist]: the input is part of this alternative
-  std::string note;                        // how the input was read (see Loaded)
 };
 
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
@@ -245,12 +233,7 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
 int run_monte_carlo(const SweepOptions& o) {
-  if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
-  // Every sample keeps its values in memory for the summary: refused before
-  // anything is allocated.
-  if (o.samples > kMostSamples)
-    throw std::runtime_error("--samples " + std::to_string(o.samples) + ": at most " + std::to_string(kMostSamples));
-  if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
+  check_samples(o.samples, o.dist.size());
   const std::vector<Dist> dists = [&] {
     std::vector<Dist> d;
     for (const auto& s : o.dist) d.push_back(parse_dist(s));
@@ -258,28 +241,11 @@ int run_monte_carlo(const SweepOptions& o) {
   }();
   const std::size_t n = o.samples;
   const auto columns = output_columns();
+  std::vector<std::pair<std::string, Loaded>> loaded;
+  for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
   std::vector<Alternative> alts;
-  const bool alternatives = o.inputs.size() > 1;
-  for (const auto& in : o.inputs) {
-    Loaded l = load_problem(in);
-    if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
-    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}, std::move(l.note)};
-    a.applies.assign(dists.size(), true);
-    for (std::size_t j = 0; j < a.dists.size(); ++j) {
-      Dist& d = a.dists[j];
-      // An input that one alternative does not have (the slab's modulus of
-      // rupture of a rigid design, for a flexible one) is drawn all the same,
-      // keeping the draws common, and left out of that alternative.
-      if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
-        a.applies[j] = false;
-        continue;
-      }
-      try {
-        d.target.bind(a.base);
-      } catch (const std::exception& e) {
-        throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
-      }
-    }
+  for (auto& p : sampled_problems(std::move(loaded), dists)) {
+    Alternative a{std::move(p), {}, {}, {}, {}};
     a.values.assign(columns.size(), std::vector<float>(n, NAN));
     a.drawn.assign(dists.size(), std::vector<float>(n, NAN));
     a.outcome.assign(n, 0);
@@ -287,46 +253,25 @@ int run_monte_carlo(const SweepOptions& o) {
     alts.push_back(std::move(a));
   }
 
-  for (std::size_t j = 0; j < dists.size(); ++j)
-    if (std::none_of(alts.begin(), alts.end(), [&](const Alternative& a) { return bool(a.applies[j]); }))
-      throw std::runtime_error("--dist " + dists[j].text + ": " + dists[j].target.name() +
-                               " is part of none of the alternatives");
-
   make_folder(o.dir);
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
-  std::vector<std::string> header = {"sample"};
-  for (const Dist& d : dists) header.push_back(d.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
+  std::vector<std::string> header;
+  for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
   csv.write(csv_line(header));
 
   std::vector<std::string> lines(n);
   std::vector<std::int8_t> lowest(n, -1);
   auto work = [&](std::size_t i) {
-    const std::vector<double> u = uniforms(o.seed, i, dists.size());
+    const std::vector<double> drawn = draws(dists, o.seed, i);
     std::string out;
     bool failed = false;
     float best = INFINITY;
     for (std::size_t a = 0; a < alts.size(); ++a) {
       Alternative& alt = alts[a];
-      std::vector<Setting> settings;
-      std::vector<double> drawn(dists.size());
-      for (std::size_t j = 0; j < dists.size(); ++j) {
-        drawn[j] = dists[j].quantile(u[j]);
-        if (alt.applies[j]) settings.push_back({&alt.dists[j].target, drawn[j]});
-      }
-      const Variant v = solve_variant(alt.base, settings);
-      std::vector<std::string> cells = {std::to_string(i + 1)};
-      for (std::size_t j = 0; j < dists.size(); ++j) {
-        if (v.outcome == Outcome::NotFitting || !alt.applies[j]) {
-          cells.emplace_back();
-          continue;
-        }
-        const double s = alt.dists[j].target.stored_in(v.problem, drawn[j]);
-        alt.drawn[j][i] = static_cast<float>(s);
-        cells.push_back(alt.dists[j].target.cell(s));
-      }
-      for (auto& c : variant_cells(alt.input, v, alt.note)) cells.push_back(std::move(c));
-      out += csv_line(cells);
+      const Sample sample = solve_sample(alt, i, drawn);
+      const Variant& v = sample.variant;
+      for (std::size_t j = 0; j < dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
+      out += csv_line(sample.cells);
       alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
       if (v.outcome == Outcome::Ok) {
         for (std::size_t k = 0; k < columns.size(); ++k) alt.values[k][i] = columns[k].of(v.result);
