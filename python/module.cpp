@@ -197,6 +197,20 @@ std::string dist_text(const std::string& name, const py::handle& d) {
   return s + ")";
 }
 
+// The problems of a list, each a tolvan.Problem (TypeError naming the first
+// that is not).
+std::vector<const PyProblem*> problems_of(const py::list& list) {
+  std::vector<const PyProblem*> ps;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!py::isinstance<PyProblem>(list[i]))
+      throw py::type_error("item " + std::to_string(i) + " is a " +
+                           py::str(py::type::of(list[i]).attr("__name__")).cast<std::string>() +
+                           ", not a tolvan.Problem");
+    ps.push_back(&list[i].cast<const PyProblem&>());
+  }
+  return ps;
+}
+
 app::PoolOptions pool_options(unsigned threads, const char* what) {
   app::PoolOptions o;
   o.threads = threads;
@@ -450,6 +464,9 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem.problem_number(); },
                              "columns 1-6 of record 1")
       .def_property_readonly("title", [](const PyProblem& p) { return p.problem.title(); }, "the two title lines")
+      .def(
+          "record_of", [](const PyProblem& p, const std::string& name) { return p.problem.record_of(input_named(name)); },
+          py::arg("name"), "The record number of the input in this problem, or 0 when it is not part of it.")
       .def("records", [](const PyProblem& p) { return p.problem.records(); },
            "The records of the text as TOLVAN1A splits them.")
       .def(
@@ -510,10 +527,9 @@ PYBIND11_MODULE(_tolvan, m) {
   m.def(
       "solve_many",
       [](const py::sequence& problems, unsigned threads, bool texts) {
-        std::vector<const PyProblem*> ps;
         py::list keep;  // holds every problem while the GIL is released
         for (const py::handle& h : problems) keep.append(h);
-        for (const py::handle& h : keep) ps.push_back(&h.cast<const PyProblem&>());
+        const std::vector<const PyProblem*> ps = problems_of(keep);
         std::vector<PyResult> results(ps.size());
         app::PoolSummary s;
         {
@@ -559,11 +575,11 @@ PYBIND11_MODULE(_tolvan, m) {
         std::vector<app::Dist> dists;
         for (const auto& [k, v] : dist) dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
         app::check_samples(samples, dists.size());
+        py::list list;
+        for (const py::handle& h : problems) list.append(h);
         std::vector<std::pair<std::string, app::Loaded>> loaded;
-        for (const py::handle& h : problems) {
-          const PyProblem& p = h.cast<const PyProblem&>();
-          loaded.emplace_back(p.problem.file_name(), app::Loaded{p.problem, p.note});
-        }
+        for (const PyProblem* p : problems_of(list))
+          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note});
         const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
         app::Table t;
         {
