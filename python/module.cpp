@@ -422,11 +422,14 @@ PYBIND11_MODULE(_tolvan, m) {
   // --------------------------------------------------------------- problems
   py::class_<PyProblem>(m, "Problem",
                         "A problem: the text of an input data file, read exactly as TOLVAN1A reads it.\n\n"
-                        "Make one with Problem.read(text, name), Problem.from_file(path) or Problem.new(shape).\n"
-                        "p['RELIAB'] reads an input by any of its names; p['RELIAB'] = 99 writes the value into "
-                        "its columns and reads the problem again, so the problem solves to what TOLVAN1A gives "
-                        "on the file edited in those columns. A bad name or a value that does not fit raises "
-                        "tolvan.InputError with the engine's message. p.solve() gives a Result.")
+                        "Make one with Problem.read(text, name), Problem.from_file(path) or\n"
+                        "Problem.new(shape).\n\n"
+                        "p['RELIAB'] reads an input by any of its names; p['RELIAB'] = 99 writes the\n"
+                        "value into its columns and reads the problem again, so the problem solves to\n"
+                        "what TOLVAN1A gives on the file edited in those columns. A bad name or a value\n"
+                        "that does not fit raises tolvan.InputError with the engine's message.\n"
+                        "p.inputs() lists the inputs of this problem with their values.\n\n"
+                        "p.solve() gives a Result; tolvan.solve_many([...]) solves many on all cores.")
       .def_static(
           "read",
           [](std::string text, std::string name) { return PyProblem{engine::Problem::read(std::move(text), name), {}}; },
@@ -483,7 +486,7 @@ PYBIND11_MODULE(_tolvan, m) {
            py::arg("name"), "The value of an input by any of its names (upper or lower case).")
       .def(
           "__setitem__",
-          [](PyProblem& p, const std::string& name, const py::handle& value) {
+          [](PyProblem& p, const std::string& name, const py::object& value) {
             const engine::Problem::Change c = change_of(name, value);
             p.problem.set_all(std::span(&c, 1));
           },

@@ -32,6 +32,10 @@ from ._tolvan import (  # noqa: F401
 )
 from . import _tolvan
 
+for _cls in (Costs, InputError, Layer, Overlay, Problem, Result, Texts):
+    _cls.__module__ = __name__
+del _cls
+
 __all__ = [
     "Costs", "InputError", "Layer", "Overlay", "Problem", "Result", "Texts",
     "__version__", "monte_carlo", "named_inputs", "solve_many", "sweep", "template_shapes",

@@ -9,6 +9,7 @@ import math
 import os
 import pathlib
 import subprocess
+import sys
 
 import numpy
 import pytest
@@ -292,3 +293,15 @@ def test_help_reads_well():
     text = tolvan.Problem.__doc__ + tolvan.Problem.solve.__doc__ + tolvan.sweep.__doc__
     assert "p['RELIAB'] = 99" in text and "texts=True" in text and "sweep.csv" in text
     assert tolvan.__version__.count(".") == 2
+
+
+def test_the_example_script_finds_the_strategy_tolvan_optimise_finds(tmp_path):
+    flexov = EXAMPLES / "flexible-overlay/FLEXOV.DAT"
+    opt = run_tolvan("optimise", flexov, "-o", tmp_path / "strategy", "-q", cwd=tmp_path)
+    assert opt.returncode == 0, opt.stderr
+    script = subprocess.run([sys.executable, EXAMPLES / "python/least_cost.py", flexov, "--samples", "200",
+                             "--plot", tmp_path / "h.png"], capture_output=True, text=True, timeout=120)
+    assert script.returncode == 0, script.stderr
+    answer = opt.stdout.decode().splitlines()[1:4]
+    assert answer[0].startswith("least total net present value: PPFIP = ")
+    assert script.stdout.splitlines()[1:4] == answer

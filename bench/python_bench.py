@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The Python module against the C++ it wraps, on the same problems.
+
+    /usr/bin/python3 bench/python_bench.py BUILD [COUNT] [THREADS]
+
+BUILD is a build folder configured with -DTOLVAN_BENCH=ON (its targets
+tolvan_random_problems, tolvan_pool_solve and tolvan_python built). COUNT
+random problems of every shape (default 100000, written by
+tolvan_random_problems, the generator of the companion's tests) are solved
+
+  * by tolvan_pool_solve: engine::solve on the companion's pool, THREADS
+    workers (default 8), the problems read before the clock starts;
+  * by tolvan.solve_many(problems, threads=THREADS), the problems read into
+    tolvan.Problem objects before the clock starts; the clock stops when the
+    list of results is back in Python.
+
+and then one problem (the first) is solved again and again: engine::solve
+in C++ and p.solve() from Python, each per call. Each figure is the best of
+REPEATS (3) runs. Prints the times and the ratios.
+"""
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def best(fn, repeats):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 1
+    build = pathlib.Path(sys.argv[1]).resolve()
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    threads = int(sys.argv[3]) if len(sys.argv) > 3 else 8
+    repeats = 3
+    sys.path.insert(0, str(build / "python"))
+    import tolvan
+
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = pathlib.Path(scratch) / "problems"
+        subprocess.run([build / "bench/tolvan_random_problems", str(count), "7", folder], check=True)
+        files = sorted(folder.glob("*.DAT"))
+        problems = [tolvan.Problem.read(f.read_bytes(), f.name) for f in files]
+
+        singles = 20000
+        cpp_pool, cpp_single = [], []
+        for _ in range(repeats):
+            out = subprocess.run([build / "bench/tolvan_pool_solve", folder, str(threads), str(singles)],
+                                 check=True, capture_output=True, text=True).stdout.split("\n")
+            cpp_pool.append(float(out[0].split()[1]))
+            cpp_single.append(float(out[1].split()[1]))
+        cpp_pool, cpp_single = min(cpp_pool), min(cpp_single)
+
+        results = []
+        py_pool = best(lambda: results.append(tolvan.solve_many(problems, threads=threads)), repeats)
+        failed = sum(r.status != "ok" for r in results[-1])
+        first = problems[0]
+        py_single = best(lambda: [first.solve() for _ in range(singles)], repeats) / singles
+        py_attrs = best(lambda: [first.solve().costs.total for _ in range(singles)], repeats) / singles
+
+    print(f"{count} random problems ({failed} failures as values), {threads} threads, best of {repeats}:")
+    print(f"  C++ pool (engine::solve on run_pool)   {cpp_pool:8.3f} s")
+    print(f"  tolvan.solve_many                      {py_pool:8.3f} s   ratio {py_pool / cpp_pool:.2f}")
+    print(f"one problem ({files[0].name}) solved {singles} times on one thread:")
+    print(f"  C++ engine::solve                      {cpp_single * 1e6:8.2f} us")
+    print(f"  p.solve()                              {py_single * 1e6:8.2f} us   overhead "
+          f"{(py_single - cpp_single) * 1e6:.2f} us ({py_single / cpp_single:.2f}x)")
+    print(f"  p.solve().costs.total                  {py_attrs * 1e6:8.2f} us")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
