@@ -3,8 +3,8 @@
 // one problem solved again and again, as p.solve() is called.
 //   tolvan_pool_solve FOLDER THREADS REPEATS
 // prints "pool SECONDS FAILED" (every problem of the folder, read before the
-// clock starts) and "single SECONDS_PER_SOLVE" (the folder's first problem,
-// REPEATS times on this thread).
+// clock starts) and "single SECONDS_PER_SOLVE INDEX" (the folder's first
+// problem that designs a pavement and solves, REPEATS times on this thread).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,11 +46,16 @@ int main(int argc, char** argv) {
       [](std::size_t) {});
   std::printf("pool %.6f %zu\n", s.seconds, s.failed);
 
+  // The single problem: the first that designs a pavement and solves.
+  std::size_t one = 0;
+  while (one + 1 < problems.size() &&
+         (results[one].status != engine::Status::Ok || results[one].shape.pavement == engine::Pavement::Analysis))
+    ++one;
   const long repeats = std::strtol(argv[3], nullptr, 10);
   float sink = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (long i = 0; i < repeats; ++i) sink += engine::solve(problems[0]).costs.total;
+  for (long i = 0; i < repeats; ++i) sink += engine::solve(problems[one]).costs.total;
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("single %.9f %g\n", t / static_cast<double>(repeats), static_cast<double>(sink));
+  std::printf("single %.9f %zu %g\n", t / static_cast<double>(repeats), one, static_cast<double>(sink));
   return 0;
 }

@@ -12,9 +12,10 @@ tolvan_random_problems, the generator of the companion's tests) are solved
     workers (default 8), the problems read before the clock starts;
   * by tolvan.solve_many(problems, threads=THREADS), the problems read into
     tolvan.Problem objects before the clock starts; the clock stops when the
-    list of results is back in Python.
+    results are back in Python (a tolvan.Results sequence).
 
-and then one problem (the first) is solved again and again: engine::solve
+and then one problem (the first that designs a pavement and solves) is
+solved again and again: engine::solve
 in C++ and p.solve() from Python, each per call. Each figure is the best of
 REPEATS (3) runs. Prints the times and the ratios.
 """
@@ -53,25 +54,31 @@ def main():
         problems = [tolvan.Problem.read(f.read_bytes(), f.name) for f in files]
 
         singles = 20000
-        cpp_pool, cpp_single = [], []
+        first = None
+        cpp_pool, cpp_single, py_pool, py_single, py_attrs = [], [], [], [], []
+        # C++ and Python by turns, so that a busy machine slows both alike;
+        # the best of each.
         for _ in range(repeats):
             out = subprocess.run([build / "bench/tolvan_pool_solve", folder, str(threads), str(singles)],
                                  check=True, capture_output=True, text=True).stdout.split("\n")
             cpp_pool.append(float(out[0].split()[1]))
             cpp_single.append(float(out[1].split()[1]))
-        cpp_pool, cpp_single = min(cpp_pool), min(cpp_single)
-
-        results = []
-        py_pool = best(lambda: results.append(tolvan.solve_many(problems, threads=threads)), repeats)
-        failed = sum(r.status != "ok" for r in results[-1])
-        first = problems[0]
-        py_single = best(lambda: [first.solve() for _ in range(singles)], repeats) / singles
-        py_attrs = best(lambda: [first.solve().costs.total for _ in range(singles)], repeats) / singles
+            one = int(out[1].split()[2])
+            first = problems[one]
+            start = time.perf_counter()
+            results = tolvan.solve_many(problems, threads=threads)
+            py_pool.append(time.perf_counter() - start)
+            py_single.append(best(lambda: [first.solve() for _ in range(singles)], 1) / singles)
+            py_attrs.append(best(lambda: [first.solve().costs.total for _ in range(singles)], 1) / singles)
+            failed = sum(r.status != "ok" for r in results)
+            del results
+        cpp_pool, cpp_single, py_pool, py_single, py_attrs = map(min, (cpp_pool, cpp_single, py_pool, py_single,
+                                                                        py_attrs))
 
     print(f"{count} random problems ({failed} failures as values), {threads} threads, best of {repeats}:")
     print(f"  C++ pool (engine::solve on run_pool)   {cpp_pool:8.3f} s")
     print(f"  tolvan.solve_many                      {py_pool:8.3f} s   ratio {py_pool / cpp_pool:.2f}")
-    print(f"one problem ({files[0].name}) solved {singles} times on one thread:")
+    print(f"one problem ({files[one].name}, {first.shape}) solved {singles} times on one thread:")
     print(f"  C++ engine::solve                      {cpp_single * 1e6:8.2f} us")
     print(f"  p.solve()                              {py_single * 1e6:8.2f} us   overhead "
           f"{(py_single - cpp_single) * 1e6:.2f} us ({py_single / cpp_single:.2f}x)")

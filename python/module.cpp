@@ -39,10 +39,27 @@ struct PyProblem {
   std::string note;
 };
 
-struct PyResult {
+struct Solved {
   engine::Result result;
   std::string input;  // the problem's file name
   std::string note;
+};
+
+// The results of one call: solve_many's fill one block on the workers, and
+// each tolvan.Result is a view of one of them, made when Python asks for it.
+struct Block {
+  std::vector<Solved> items;
+};
+
+struct PyResult {
+  std::shared_ptr<const Block> block;
+  std::size_t index = 0;
+  const Solved& get() const { return block->items[index]; }
+};
+
+// The sequence solve_many returns: len(), indexing, iteration, in order.
+struct PyResults {
+  std::shared_ptr<const Block> block;
 };
 
 double value_of(float v) { return app::number_value(v); }
@@ -197,16 +214,21 @@ std::string dist_text(const std::string& name, const py::handle& d) {
   return s + ")";
 }
 
-// The problems of a list, each a tolvan.Problem (TypeError naming the first
-// that is not).
-std::vector<const PyProblem*> problems_of(const py::list& list) {
-  std::vector<const PyProblem*> ps;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!py::isinstance<PyProblem>(list[i]))
+// The problems of a sequence, each a tolvan.Problem (TypeError naming the
+// first that is not), and a tuple of them that holds every one alive while
+// the GIL is released, whatever else changes the sequence meanwhile.
+std::vector<const PyProblem*> problems_of(const py::object& sequence, py::tuple& keep) {
+  PyObject* t = PySequence_Tuple(sequence.ptr());
+  if (!t) throw py::error_already_set();
+  keep = py::reinterpret_steal<py::tuple>(t);
+  std::vector<const PyProblem*> ps(keep.size());
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    py::detail::make_caster<PyProblem> caster;
+    if (!caster.load(keep[i], false))
       throw py::type_error("item " + std::to_string(i) + " is a " +
-                           py::str(py::type::of(list[i]).attr("__name__")).cast<std::string>() +
+                           py::str(py::type::of(keep[i]).attr("__name__")).cast<std::string>() +
                            ", not a tolvan.Problem");
-    ps.push_back(&list[i].cast<const PyProblem&>());
+    ps[i] = &py::detail::cast_op<const PyProblem&>(caster);
   }
   return ps;
 }
@@ -356,56 +378,56 @@ PYBIND11_MODULE(_tolvan, m) {
   py::class_<PyResult>(m, "Result",
                        "The designs and costs of a solved problem. A failure is a value: status is 'ok', "
                        "'read failure' or 'design failure' and message holds the lines TOLVAN1A prints.")
-      .def_property_readonly("status", [](const PyResult& r) { return app::status_text(r.result.status); },
+      .def_property_readonly("status", [](const PyResult& r) { return app::status_text(r.get().result.status); },
                              "'ok', 'read failure' or 'design failure'")
-      .def_property_readonly("ok", [](const PyResult& r) { return r.result.status == engine::Status::Ok; },
+      .def_property_readonly("ok", [](const PyResult& r) { return r.get().result.status == engine::Status::Ok; },
                              "status == 'ok'")
-      .def_property_readonly("message", [](const PyResult& r) { return r.result.message; },
+      .def_property_readonly("message", [](const PyResult& r) { return r.get().result.message; },
                              "the failure lines ('' when ok)")
-      .def_property_readonly("read_failure", [](const PyResult& r) { return read_failure_dict(r.result.read_failure); },
+      .def_property_readonly("read_failure", [](const PyResult& r) { return read_failure_dict(r.get().result.read_failure); },
                              "a dict saying why the file does not read, or None")
       .def_property_readonly("design_failure",
-                             [](const PyResult& r) { return design_failure_dict(r.result.design_failure); },
+                             [](const PyResult& r) { return design_failure_dict(r.get().result.design_failure); },
                              "a dict naming the design step without a result, or None")
-      .def_property_readonly("shape", [](const PyResult& r) { return r.result.shape.name(); },
+      .def_property_readonly("shape", [](const PyResult& r) { return r.get().result.shape.name(); },
                              "'flexible', 'rigid+flexible-overlay', ...")
-      .def_property_readonly("problem_number", [](const PyResult& r) { return r.result.problem_number; })
-      .def_property_readonly("analysis_period", [](const PyResult& r) { return value_of(r.result.analysis_period); },
+      .def_property_readonly("problem_number", [](const PyResult& r) { return r.get().result.problem_number; })
+      .def_property_readonly("analysis_period", [](const PyResult& r) { return value_of(r.get().result.analysis_period); },
                              "PERIOD, years")
-      .def_property_readonly("initial_life", [](const PyResult& r) { return value_of(r.result.initial_life); },
+      .def_property_readonly("initial_life", [](const PyResult& r) { return value_of(r.get().result.initial_life); },
                              "the performance period of the initial pavement, years")
-      .def_property_readonly("allowable_esal", [](const PyResult& r) { return value_of(r.result.allowable_esal); },
+      .def_property_readonly("allowable_esal", [](const PyResult& r) { return value_of(r.get().result.allowable_esal); },
                              "W18IP")
-      .def_property_readonly("roadbed_modulus", [](const PyResult& r) { return value_of(r.result.roadbed_modulus); },
+      .def_property_readonly("roadbed_modulus", [](const PyResult& r) { return value_of(r.get().result.roadbed_modulus); },
                              "ERSEFF, psi (flexible designs)")
-      .def_property_readonly("effective_k", [](const PyResult& r) { return value_of(r.result.effective_k); },
+      .def_property_readonly("effective_k", [](const PyResult& r) { return value_of(r.get().result.effective_k); },
                              "EFFK, pci (rigid designs)")
-      .def_property_readonly("layers", [](const PyResult& r) { return r.result.layers; },
+      .def_property_readonly("layers", [](const PyResult& r) { return r.get().result.layers; },
                              "the layers of a flexible initial pavement, surface first")
-      .def_property_readonly("slab_type", [](const PyResult& r) { return r.result.slab_type; }, "PCTYPE")
-      .def_property_readonly("slab_thickness", [](const PyResult& r) { return value_of(r.result.slab_thickness); },
+      .def_property_readonly("slab_type", [](const PyResult& r) { return r.get().result.slab_type; }, "PCTYPE")
+      .def_property_readonly("slab_thickness", [](const PyResult& r) { return value_of(r.get().result.slab_thickness); },
                              "THPCC, in.")
-      .def_property_readonly("subbase_type", [](const PyResult& r) { return r.result.subbase_type; }, "SBTYPE")
+      .def_property_readonly("subbase_type", [](const PyResult& r) { return r.get().result.subbase_type; }, "SBTYPE")
       .def_property_readonly("subbase_thickness",
-                             [](const PyResult& r) { return value_of(r.result.subbase_thickness); }, "THSB, in.")
-      .def_property_readonly("overlays", [](const PyResult& r) { return r.result.overlays; },
+                             [](const PyResult& r) { return value_of(r.get().result.subbase_thickness); }, "THSB, in.")
+      .def_property_readonly("overlays", [](const PyResult& r) { return r.get().result.overlays; },
                              "the overlays in the order they are placed")
-      .def_property_readonly("costs", [](const PyResult& r) { return r.result.costs; }, "the ten life-cycle costs")
-      .def_property_readonly("overflowing", [](const PyResult& r) { return r.result.overflowing; },
+      .def_property_readonly("costs", [](const PyResult& r) { return r.get().result.costs; }, "the ten life-cycle costs")
+      .def_property_readonly("overflowing", [](const PyResult& r) { return r.get().result.overflowing; },
                              "results TOLVAN1A prints as asterisks, each as 'NAME (report F10.2)'")
-      .def_property_readonly("texts", [](const PyResult& r) { return r.result.texts; },
+      .def_property_readonly("texts", [](const PyResult& r) { return r.get().result.texts; },
                              "the report, summary, trace and console of TOLVAN1A (solve(texts=True)), or None")
       .def(
           "to_dict",
           [](const PyResult& r) {
-            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::result_json({r.input, r.result, r.note})));
-            if (r.result.texts) {
+            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::result_json({r.get().input, r.get().result, r.get().note})));
+            if (r.get().result.texts) {
               py::dict t;
-              t["report"] = r.result.texts->report;
-              t["summary"] = r.result.texts->summary;
-              t["trace"] = r.result.texts->trace;
-              t["console"] = r.result.texts->console;
-              t["exit_status"] = r.result.texts->exit_status;
+              t["report"] = r.get().result.texts->report;
+              t["summary"] = r.get().result.texts->summary;
+              t["trace"] = r.get().result.texts->trace;
+              t["console"] = r.get().result.texts->console;
+              t["exit_status"] = r.get().result.texts->exit_status;
               d["texts"] = std::move(t);
             }
             return d;
@@ -413,10 +435,40 @@ PYBIND11_MODULE(_tolvan, m) {
           "The result as `tolvan run --json` writes it for the problem (nested layers, overlays and "
           "costs_per_sy), and the texts when they were asked for.")
       .def("__repr__", [](const PyResult& r) {
-        std::string s = "<tolvan.Result " + r.input + ": " + app::status_text(r.result.status);
-        if (r.result.status == engine::Status::Ok)
-          s += ", " + r.result.shape.name() + ", total " + app::number(r.result.costs.total) + " $/SY";
+        std::string s = "<tolvan.Result " + r.get().input + ": " + app::status_text(r.get().result.status);
+        if (r.get().result.status == engine::Status::Ok)
+          s += ", " + r.get().result.shape.name() + ", total " + app::number(r.get().result.costs.total) + " $/SY";
         return s + ">";
+      });
+
+  py::class_<PyResults>(m, "Results",
+                        "The results of solve_many, in the order of the problems: a sequence (len, "
+                        "indexing, slicing, iteration) of Result.")
+      .def("__len__", [](const PyResults& r) { return r.block->items.size(); })
+      .def("__getitem__",
+           [](const PyResults& r, long long i) {
+             const long long n = static_cast<long long>(r.block->items.size());
+             if (i < 0) i += n;
+             if (i < 0 || i >= n) throw py::index_error("result index out of range");
+             return PyResult{r.block, static_cast<std::size_t>(i)};
+           })
+      .def("__getitem__",
+           [](const PyResults& r, const py::slice& slice) {
+             std::size_t start = 0, stop = 0, step = 0, count = 0;
+             if (!slice.compute(r.block->items.size(), &start, &stop, &step, &count)) throw py::error_already_set();
+             py::list l;
+             for (std::size_t k = 0; k < count; ++k) l.append(PyResult{r.block, start + k * step});
+             return l;
+           })
+      .def(
+          "__iter__",
+          [](const PyResults& r) {
+            py::list l;  // the views, made as the iteration starts
+            for (std::size_t i = 0; i < r.block->items.size(); ++i) l.append(PyResult{r.block, i});
+            return py::iter(l);
+          })
+      .def("__repr__", [](const PyResults& r) {
+        return "<tolvan.Results of " + std::to_string(r.block->items.size()) + " problems>";
       });
 
   // --------------------------------------------------------------- problems
@@ -511,12 +563,13 @@ PYBIND11_MODULE(_tolvan, m) {
       .def(
           "solve",
           [](const PyProblem& p, bool texts) {
-            PyResult r{{}, p.problem.file_name(), p.note};
+            auto block = std::make_shared<Block>();
+            block->items.push_back({{}, p.problem.file_name(), p.note});
             {
               py::gil_scoped_release release;
-              r.result = engine::solve(p.problem, engine::SolveOptions{texts});
+              block->items[0].result = engine::solve(p.problem, engine::SolveOptions{texts});
             }
-            return r;
+            return PyResult{std::move(block), 0};
           },
           py::arg("texts") = false,
           "Solves the problem: its designs and costs, and with texts=True also what TOLVAN1A writes (the "
@@ -529,25 +582,29 @@ PYBIND11_MODULE(_tolvan, m) {
   // ----------------------------------------------------- many problems at once
   m.def(
       "solve_many",
-      [](const py::sequence& problems, unsigned threads, bool texts) {
-        py::list keep;  // holds every problem while the GIL is released
-        for (const py::handle& h : problems) keep.append(h);
-        const std::vector<const PyProblem*> ps = problems_of(keep);
-        std::vector<PyResult> results(ps.size());
+      [](const py::object& problems, unsigned threads, bool texts) {
+        py::tuple keep;
+        const std::vector<const PyProblem*> ps = problems_of(problems, keep);
+        // The results are made on the workers into one block that Python
+        // then owns: nothing is copied or wrapped under the GIL.
+        auto block = std::make_shared<Block>();
+        block->items.resize(ps.size());
         app::PoolSummary s;
         {
           py::gil_scoped_release release;
           s = app::run_pool(
               ps.size(), pool_options(threads, "problems"),
               [&](std::size_t i) {
-                results[i] = {engine::solve(ps[i]->problem, engine::SolveOptions{texts}), ps[i]->problem.file_name(),
-                              ps[i]->note};
-                return results[i].result.status != engine::Status::Ok;
+                Solved& out = block->items[i];
+                out.result = engine::solve(ps[i]->problem, engine::SolveOptions{texts});
+                out.input = ps[i]->problem.file_name();
+                out.note = ps[i]->note;
+                return out.result.status != engine::Status::Ok;
               },
               [](std::size_t) {});
         }
         check_interrupted(s);
-        return results;
+        return PyResults{std::move(block)};
       },
       py::arg("problems"), py::arg("threads") = 0, py::arg("texts") = false,
       "Solves the problems on `threads` threads (0: all cores) with the GIL released; the results in the "
@@ -573,15 +630,14 @@ PYBIND11_MODULE(_tolvan, m) {
 
   m.def(
       "_monte_carlo_columns",
-      [](const py::sequence& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
+      [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
          unsigned threads) {
         std::vector<app::Dist> dists;
         for (const auto& [k, v] : dist) dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
         app::check_samples(samples, dists.size());
-        py::list list;
-        for (const py::handle& h : problems) list.append(h);
+        py::tuple keep;
         std::vector<std::pair<std::string, app::Loaded>> loaded;
-        for (const PyProblem* p : problems_of(list))
+        for (const PyProblem* p : problems_of(problems, keep))
           loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note});
         const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
         app::Table t;

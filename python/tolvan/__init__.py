@@ -24,6 +24,7 @@ from ._tolvan import (  # noqa: F401
     Overlay,
     Problem,
     Result,
+    Results,
     Texts,
     __version__,
     named_inputs,
@@ -32,12 +33,12 @@ from ._tolvan import (  # noqa: F401
 )
 from . import _tolvan
 
-for _cls in (Costs, InputError, Layer, Overlay, Problem, Result, Texts):
+for _cls in (Costs, InputError, Layer, Overlay, Problem, Result, Results, Texts):
     _cls.__module__ = __name__
 del _cls
 
 __all__ = [
-    "Costs", "InputError", "Layer", "Overlay", "Problem", "Result", "Texts",
+    "Costs", "InputError", "Layer", "Overlay", "Problem", "Result", "Results", "Texts",
     "__version__", "monte_carlo", "named_inputs", "solve_many", "sweep", "template_shapes",
 ]
 

@@ -1,7 +1,7 @@
 """Type stubs of the package tolvan (the engine's names, for editors)."""
 
 import os
-from typing import Any, Iterable, Literal, Mapping, Sequence, Union
+from typing import Any, Iterable, Iterator, Literal, Mapping, Sequence, Union, overload
 
 import numpy
 
@@ -128,6 +128,15 @@ class Result:
     def to_dict(self) -> dict[str, Any]:
         """The result as `tolvan run --json` writes it."""
 
+class Results(Sequence[Result]):
+    """The results of solve_many, in the order of the problems."""
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: int) -> Result: ...
+    @overload
+    def __getitem__(self, index: slice) -> list[Result]: ...
+    def __iter__(self) -> Iterator[Result]: ...
+
 class Problem:
     """A problem: the text of an input data file, read as TOLVAN1A reads it."""
     @staticmethod
@@ -176,7 +185,7 @@ def named_inputs() -> list[dict[str, Any]]:
 def template_shapes() -> list[str]:
     """The shapes that Problem.new takes."""
 
-def solve_many(problems: Iterable[Problem], threads: int = 0, texts: bool = False) -> list[Result]:
+def solve_many(problems: Iterable[Problem], threads: int = 0, texts: bool = False) -> Results:
     """Solves the problems on all cores (threads=0) with the GIL released, in order."""
 
 Values = Union[str, Sequence[Number], numpy.ndarray]

@@ -238,7 +238,12 @@ def test_solve_many_gives_on_many_threads_what_one_gives_in_order():
     many = [r.to_dict() for r in tolvan.solve_many(problems, threads=8)]
     each = [p.solve().to_dict() for p in problems]
     assert one == many == each
-    assert tolvan.solve_many([]) == []
+    assert len(tolvan.solve_many([])) == 0
+    results = tolvan.solve_many(problems[:10])
+    assert [r.to_dict() for r in results[-3:]] == each[7:10] and results[-1].to_dict() == each[9]
+    assert [r.to_dict() for r in results[::-4]] == each[9::-4]
+    with pytest.raises(IndexError):
+        results[10]
     with pytest.raises(TypeError):
         tolvan.solve_many([problems[0], "FLEX.DAT"])
 
