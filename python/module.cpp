@@ -197,7 +197,8 @@ std::string option_text(const std::string& name, const py::handle& values) {
   std::string s = name + "=";
   bool first = true;
   for (const py::handle& v : values) {
-    s += (first ? "" : ",") + app::number_text(v.cast<double>());
+    if (!first) s += ',';
+    s += app::number_text(v.cast<double>());
     first = false;
   }
   return s;
@@ -209,8 +210,10 @@ std::string dist_text(const std::string& name, const py::handle& d) {
   const py::sequence seq = py::reinterpret_borrow<py::sequence>(d);
   if (seq.size() < 1) throw py::value_error(name + ": a distribution is (\"normal\", mean, sd) or \"normal(mean,sd)\"");
   std::string s = name + "=" + py::str(seq[0]).cast<std::string>() + "(";
-  for (std::size_t i = 1; i < seq.size(); ++i)
-    s += (i > 1 ? "," : "") + app::number_text(seq[i].cast<double>());
+  for (std::size_t i = 1; i < seq.size(); ++i) {
+    if (i > 1) s += ',';
+    s += app::number_text(seq[i].cast<double>());
+  }
   return s + ")";
 }
 
