@@ -64,6 +64,25 @@ struct PyResults {
 
 double value_of(float v) { return app::number_value(v); }
 
+// The bytes of a file as a str: UTF-8, with every byte that is not part of a
+// UTF-8 character kept as a lone surrogate (Python's "surrogateescape"), so
+// that text.encode("utf-8", "surrogateescape") gives the bytes back.
+py::str text_str(const std::string& bytes) {
+  PyObject* s = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+// The bytes of a text given from Python: bytes as they are, a str encoded
+// back as text_str decodes it.
+std::string text_bytes(const py::object& text) {
+  if (py::isinstance<py::bytes>(text)) return text.cast<std::string>();
+  if (!py::isinstance<py::str>(text)) throw py::type_error("the text of a problem is a str or bytes");
+  PyObject* b = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (!b) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(b).cast<std::string>();
+}
+
 py::object json_to_python(const nlohmann::json& j) {
   switch (j.type()) {
     case nlohmann::json::value_t::null: return py::none();
@@ -372,10 +391,11 @@ PYBIND11_MODULE(_tolvan, m) {
       .def("__repr__", [](const engine::Costs& c) { return "Costs(total=" + app::number(c.total) + ")"; });
 
   py::class_<engine::Texts>(m, "Texts", "What TOLVAN1A writes for the problem: the three files and the console.")
-      .def_readonly("report", &engine::Texts::report, "TOLVAN1P.DAT")
-      .def_readonly("summary", &engine::Texts::summary, "TOLVAN1S.DAT")
-      .def_readonly("trace", &engine::Texts::trace, "TOLVAN1X.DAT")
-      .def_readonly("console", &engine::Texts::console, "standard output")
+      .def_property_readonly("report", [](const engine::Texts& t) { return text_str(t.report); }, "TOLVAN1P.DAT")
+      .def_property_readonly("summary", [](const engine::Texts& t) { return text_str(t.summary); }, "TOLVAN1S.DAT")
+      .def_property_readonly("trace", [](const engine::Texts& t) { return text_str(t.trace); }, "TOLVAN1X.DAT")
+      .def_property_readonly("console", [](const engine::Texts& t) { return text_str(t.console); },
+                             "standard output")
       .def_readonly("exit_status", &engine::Texts::exit_status, "0, 1 a read failure, 2 a design failure");
 
   py::class_<PyResult>(m, "Result",
@@ -426,10 +446,10 @@ PYBIND11_MODULE(_tolvan, m) {
             py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::result_json({r.get().input, r.get().result, r.get().note})));
             if (r.get().result.texts) {
               py::dict t;
-              t["report"] = r.get().result.texts->report;
-              t["summary"] = r.get().result.texts->summary;
-              t["trace"] = r.get().result.texts->trace;
-              t["console"] = r.get().result.texts->console;
+              t["report"] = text_str(r.get().result.texts->report);
+              t["summary"] = text_str(r.get().result.texts->summary);
+              t["trace"] = text_str(r.get().result.texts->trace);
+              t["console"] = text_str(r.get().result.texts->console);
               t["exit_status"] = r.get().result.texts->exit_status;
               d["texts"] = std::move(t);
             }
@@ -487,9 +507,12 @@ PYBIND11_MODULE(_tolvan, m) {
                         "p.solve() gives a Result; tolvan.solve_many([...]) solves many on all cores.")
       .def_static(
           "read",
-          [](std::string text, std::string name) { return PyProblem{engine::Problem::read(std::move(text), name), {}}; },
+          [](const py::object& text, std::string name) {
+            return PyProblem{engine::Problem::read(text_bytes(text), name), {}};
+          },
           py::arg("text"), py::arg("name") = "PROBLEM.DAT",
-          "The problem in the text of an input data file. A text that does not read still gives a problem: "
+          "The problem in the text of an input data file (bytes, or a str as Problem.text gives it). A text "
+          "that does not read still gives a problem: "
           "its ok is False and read_failure says why (solving it gives a result whose status is "
           "'read failure').")
       .def_static(
@@ -512,8 +535,9 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_property_readonly("read_failure",
                              [](const PyProblem& p) { return read_failure_dict(p.problem.read_failure()); },
                              "a dict saying why the text does not read, or None")
-      .def_property_readonly("text", [](const PyProblem& p) { return py::bytes(p.problem.text()).attr("decode")("latin-1"); },
-                             "the input data file as it stands now (every byte one character)")
+      .def_property_readonly("text", [](const PyProblem& p) { return text_str(p.problem.text()); },
+                             "the input data file as it stands now; text.encode('utf-8', 'surrogateescape') "
+                             "gives its bytes")
       .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem.file_name(); })
       .def_property_readonly("note", [](const PyProblem& p) { return p.note; },
                              "how the file was read when not as it stands ('LF line ends read as CR LF')")
@@ -525,7 +549,12 @@ PYBIND11_MODULE(_tolvan, m) {
       .def(
           "record_of", [](const PyProblem& p, const std::string& name) { return p.problem.record_of(input_named(name)); },
           py::arg("name"), "The record number of the input in this problem, or 0 when it is not part of it.")
-      .def("records", [](const PyProblem& p) { return p.problem.records(); },
+      .def("records",
+           [](const PyProblem& p) {
+             py::list l;
+             for (const auto& r : p.problem.records()) l.append(text_str(r));
+             return l;
+           },
            "The records of the text as TOLVAN1A splits them.")
       .def(
           "inputs",

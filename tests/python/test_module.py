@@ -96,9 +96,9 @@ def test_the_texts_are_tolvan1a_files_byte_for_byte(case):
     name = (case / "TOLVAN1N.DAT").read_bytes().split(b"\r\n")[0].split()[0].decode()
     p = tolvan.Problem.read((case / name).read_bytes(), name)
     r = p.solve(texts=True)
-    assert r.texts.report.encode("latin-1") == (case / "TOLVAN1P.DAT").read_bytes()
-    assert r.texts.summary.encode("latin-1") == (case / "TOLVAN1S.DAT").read_bytes()
-    assert r.texts.trace.encode("latin-1") == (case / "TOLVAN1X.DAT").read_bytes()
+    assert r.texts.report.encode("utf-8", "surrogateescape") == (case / "TOLVAN1P.DAT").read_bytes()
+    assert r.texts.summary.encode("utf-8", "surrogateescape") == (case / "TOLVAN1S.DAT").read_bytes()
+    assert r.texts.trace.encode("utf-8", "surrogateescape") == (case / "TOLVAN1X.DAT").read_bytes()
     assert p.solve().texts is None
 
 
@@ -203,6 +203,18 @@ def test_bad_names_and_values_raise_with_the_engines_message(do, error, words):
         do(p)
     assert p.text == before  # the problem unchanged
     assert issubclass(tolvan.InputError, ValueError)
+
+
+def test_the_text_of_a_problem_keeps_its_bytes():
+    flex = (EXAMPLES / "flexible/FLEX.DAT").read_bytes()
+    # A title with a byte beyond ASCII that is no UTF-8 character, and one that is.
+    for title in (b"\xe9", "\u00e9".encode()):
+        data = flex.replace(b"FLEXIBLE PAVEMENT", b"FLEXIBLE PAVEMEN" + title, 1)
+        p = tolvan.Problem.read(data, "T.DAT")
+        assert p.text.encode("utf-8", "surrogateescape") == data
+        assert tolvan.Problem.read(p.text, "T.DAT").text == p.text
+        report = p.solve(texts=True).texts.report.encode("utf-8", "surrogateescape")
+        assert b"FLEXIBLE PAVEMEN" + title in report
 
 
 def test_failures_are_values():
