@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
