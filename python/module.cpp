@@ -588,6 +588,13 @@ PYBIND11_MODULE(_tolvan, m) {
             p.problem.set_all(changes);
           },
           py::arg("values"), "Several inputs at once ({'RELIAB': 95, 'PERIOD': 30}), then one reading.")
+      .def(py::pickle(
+          [](const PyProblem& p) { return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note); },
+          [](const py::tuple& t) {
+            if (t.size() != 3) throw std::runtime_error("not the state of a tolvan.Problem");
+            return PyProblem{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
+                             t[2].cast<std::string>()};
+          }))
       .def("copy", &copy_of, "A copy to change without changing this one.")
       .def("__copy__", &copy_of)
       .def("__deepcopy__", [](const PyProblem& p, const py::dict&) { return copy_of(p); }, py::arg("memo"))

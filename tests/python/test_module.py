@@ -143,7 +143,7 @@ def test_a_value_set_by_name_is_the_file_edited_in_its_columns(example, name, va
     assert got.texts.report == expect.texts.report
 
 
-def test_update_writes_several_inputs_at_once_and_copies_are_apart():
+def test_update_writes_several_inputs_at_once_and_copies_and_pickles_are_apart():
     p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
     q = p.copy()
     q.update({"RELIAB": 99, "PERIOD": 25})
@@ -153,6 +153,10 @@ def test_update_writes_several_inputs_at_once_and_copies_are_apart():
     one["RELIAB"] = 99
     one["PERIOD"] = 25
     assert one.text == q.text
+    import pickle
+    again = pickle.loads(pickle.dumps(q))
+    assert (again.text, again.file_name) == (q.text, q.file_name)
+    assert again.solve().to_dict() == q.solve().to_dict()
     inputs = p.inputs()
     assert inputs["RELIAB"] == 95 and isinstance(inputs["NLANES"], int)
     assert "RELIAB" in p and "THPCC" not in p
