@@ -389,6 +389,46 @@ PYBIND11_MODULE(_tolvan, m) {
           "The ten costs by their names: CCIP, CMIP, CSIP, CCOV1, CMOV1, CSOV1, CCOV2, CMOV2, CSOV2, TNPV.")
       .def("__repr__", [](const engine::Costs& c) { return "Costs(total=" + app::number(c.total) + ")"; });
 
+  py::class_<engine::Finding>(m, "Finding",
+                              "One remark of the engineering review of a solved problem. An unacceptable one: "
+                              "the design cannot be built or does not serve the analysis period, and is not "
+                              "to be ranked, marked cheapest or counted as a win.")
+      .def_readonly("code", &engine::Finding::code, "'THICKNESS_NEGATIVE', ... (see tolvan.finding_codes())")
+      .def_property_readonly("severity",
+                             [](const engine::Finding& f) { return std::string(engine::severity_text(f.severity)); },
+                             "'review' or 'unacceptable'")
+      .def_property_readonly("stage",
+                             [](const engine::Finding& f) -> py::object {
+                               static constexpr const char* kStages[] = {"initial", "overlay1", "overlay2"};
+                               if (!f.stage) return py::none();
+                               return py::str(kStages[static_cast<int>(*f.stage)]);
+                             },
+                             "'initial', 'overlay1', 'overlay2', or None for an input")
+      .def_readonly("layer", &engine::Finding::layer, "the flexible layer (1 the surface), 0 for none")
+      .def_readonly("quantity", &engine::Finding::quantity, "'TH(3)', 'SN(1-2)', 'PPFOV1', 'years unserved'")
+      .def_readonly("value", &engine::Finding::value, "its value")
+      .def_readonly("limit", &engine::Finding::limit, "what it is held against")
+      .def_readonly("message", &engine::Finding::message, "one sentence")
+      .def("__repr__", [](const engine::Finding& f) {
+        return "Finding(" + f.code + ", " + std::string(engine::severity_text(f.severity)) + ")";
+      });
+
+  m.def(
+      "finding_codes",
+      [] {
+        py::list l;
+        for (const engine::FindingCode& c : engine::finding_codes()) {
+          py::dict d;
+          d["code"] = std::string(c.code);
+          d["severity"] = std::string(engine::severity_text(c.severity));
+          d["meaning"] = std::string(c.meaning);
+          d["action"] = std::string(c.action);
+          l.append(std::move(d));
+        }
+        return l;
+      },
+      "Every finding code of the engineering review: dicts of code, severity, meaning and action.");
+
   py::class_<engine::Texts>(m, "Texts", "What TOLVAN1A writes for the problem: the three files and the console.")
       .def_property_readonly("report", [](const engine::Texts& t) { return text_str(t.report); }, "TOLVAN1P.DAT")
       .def_property_readonly("summary", [](const engine::Texts& t) { return text_str(t.summary); }, "TOLVAN1S.DAT")
@@ -437,6 +477,13 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_property_readonly("costs", [](const PyResult& r) { return r.get().result.costs; }, "the ten life-cycle costs")
       .def_property_readonly("overflowing", [](const PyResult& r) { return r.get().result.overflowing; },
                              "results TOLVAN1A prints as asterisks, each as 'NAME (report F10.2)'")
+      .def_property_readonly("findings", [](const PyResult& r) { return r.get().result.findings; },
+                             "the engineering review of the designs and costs (none for a read failure)")
+      .def_property_readonly("acceptable", [](const PyResult& r) { return r.get().result.acceptable(); },
+                             "ok and no unacceptable finding: a design that may be ranked and priced")
+      .def_property_readonly("review_status", [](const PyResult& r) { return app::review_status(r.get().result); },
+                             "the status column of the tables: 'ok', 'review' (findings to look at), "
+                             "'unacceptable', 'read failure' or 'design failure'")
       .def_property_readonly("texts", [](const PyResult& r) { return r.get().result.texts; },
                              "the report, summary, trace and console of TOLVAN1A (solve(texts=True)), or None")
       .def(

@@ -10,8 +10,9 @@ the analysis period and, for each, every first overlay period PPFOV1 from 5
 years to what is left (what is left itself when less than 5 years are left;
 no overlay when the initial pavement serves the whole period) is a candidate:
 the same 71 candidates as `tolvan optimise FLEXOV.DAT`, solved at once with
-tolvan.solve_many, the cheapest that solves and can be built winning (ties to
-the thinner structure). Then 2,000 samples of the winner with the
+tolvan.solve_many, the cheapest acceptable one winning (solved, without an
+unacceptable finding of the engineering review; ties to the thinner
+structure). Then 2,000 samples of the winner with the
 reliability and the roadbed moduli drawn, and their histogram (with
 matplotlib, when it is installed).
 """
@@ -43,10 +44,6 @@ def candidates(base):
     return out
 
 
-def buildable(r):
-    return r.status == "ok" and all(layer.thickness >= 0 for layer in r.layers)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("input", nargs="?", default=str(HERE.parent / "flexible-overlay" / "FLEXOV.DAT"))
@@ -63,11 +60,14 @@ def main():
         structure = sum(l.thickness for l in r.layers) + r.slab_thickness + r.subbase_thickness
         return (r.costs.total, structure, sum(o.thickness for o in r.overlays), i)
 
-    ranked = sorted((i for i, r in enumerate(results) if buildable(r)), key=key)
+    # Only an acceptable design is ranked: solved, and no unacceptable finding
+    # of the engineering review (a layer thinner than nothing, a stage that
+    # does not serve its period, ...).
+    ranked = sorted((i for i, r in enumerate(results) if r.acceptable), key=key)
     failed = sum(r.status != "ok" for r in results)
     print(f"{args.input}: {len(plans)} candidates, {len(plans) - failed} solved, {failed} failed")
     if not ranked:
-        print("no candidate can be built")
+        print("no candidate is acceptable")
         return 2
     initial, overlay, best = plans[ranked[0]]
     r = results[ranked[0]]
@@ -86,10 +86,12 @@ def main():
     # The winner under uncertain reliability and roadbed support.
     samples = tolvan.monte_carlo(best, samples=args.samples, seed=1, frame=False,
                                  dist={"RELIAB": ("normal", 90, 3), "RMOD": ("lognormal", 1, 0.15)})
-    tnpv = samples["total net present value ($/SY)"]
-    tnpv = tnpv[~numpy.isnan(tnpv)]
+    # Over the acceptable samples, as tolvan sweep's summary: solved, without
+    # an unacceptable finding ("ok", or "review" with findings to look at).
+    acceptable = numpy.isin(samples["status"], ["ok", "review"])
+    tnpv = samples["total net present value ($/SY)"][acceptable]
     p5, p50, p95 = numpy.percentile(tnpv, [5, 50, 95])
-    print(f"{args.samples} samples of the winner: total net present value 5% {p5:.2f}, "
+    print(f"{len(tnpv)} acceptable of {args.samples} samples of the winner: total net present value 5% {p5:.2f}, "
           f"50% {p50:.2f}, 95% {p95:.2f} $/SY")
     if args.plot:
         try:

@@ -219,6 +219,47 @@ class Problem {
 
 enum class Status { Ok, ReadFailure, DesignFailure };
 
+// The stages of a strategy: the initial pavement and the overlays after it.
+enum class Stage { Initial, Overlay1, Overlay2 };
+
+// ------------------------------------------------------ engineering review
+
+// How much a finding weighs. Unacceptable: the design cannot be built or does
+// not serve the analysis period, and no command ranks it, marks it cheapest
+// or counts it as a win. Review: an engineer should look at it.
+enum class Severity { Review, Unacceptable };
+
+// One remark of the engineering review of a solved problem. The review reads
+// the designs and costs as solved and never changes them.
+struct Finding {
+  std::string code;            // "THICKNESS_NEGATIVE", ... (see finding_codes())
+  Severity severity = Severity::Review;
+  std::optional<Stage> stage;  // the stage it concerns; none for an input
+  int layer = 0;               // the flexible layer (1 the surface), 0 for none
+  std::string quantity;        // "TH(3)", "SN(1-2)", "PPFOV1", "years unserved"
+  double value = 0;            // its value
+  double limit = 0;            // what it is held against (the required number, the minimum, the period)
+  std::string message;         // one sentence
+};
+
+// "review" or "unacceptable".
+std::string_view severity_text(Severity s);
+
+// Every finding code with its severity, what it means and what to do about it.
+struct FindingCode {
+  std::string_view code;
+  Severity severity;
+  std::string_view meaning;
+  std::string_view action;
+};
+std::span<const FindingCode> finding_codes();
+
+// The limits the review holds the designs against.
+struct ReviewOptions {
+  float min_bound = 1;    // in.: the thinnest asphalt surface, slab or overlay worth building
+  float min_unbound = 4;  // in.: the thinnest base, subbase or rigid subbase worth building
+};
+
 struct Layer {
   std::string description;    // LAYDES(k)
   float thickness = 0;        // TH(k), in. as built
@@ -295,19 +336,32 @@ struct Result {
   std::vector<std::string> overflowing;
 
   std::optional<Texts> texts;  // only when asked for
+
+  // The engineering review of the designs and costs above (none for a read
+  // failure; only the inputs' ranges for a design failure).
+  std::vector<Finding> findings;
+  // Whether a finding is unacceptable.
+  bool unacceptable() const;
+  // Ok and no unacceptable finding: a design that may be ranked and priced.
+  bool acceptable() const { return status == Status::Ok && !unacceptable(); }
 };
+
+// The equivalent uniform annual cost of a net present value over `years` at
+// `rate` percent: npv times the capital recovery factor
+// i (1 + i)^n / ((1 + i)^n - 1), npv / n at a rate of zero; NaN for a period
+// that is not positive or a rate of -100 percent or below. Alternatives with
+// different analysis periods compare by it, not by their net present values.
+float equivalent_uniform_annual_cost(float npv, float rate, float years);
 
 struct SolveOptions {
   bool texts = false;  // also the report, summary, trace and console of TOLVAN1A
+  ReviewOptions review{};  // the limits of the engineering review
 };
 
 // Solves the problem: its designs, costs and, when asked for, the texts.
 Result solve(const Problem& problem, const SolveOptions& options = {});
 
 // ------------------------------------------------------------- over time
-
-// The stages of a strategy: the initial pavement and the overlays after it.
-enum class Stage { Initial, Overlay1, Overlay2 };
 
 struct ServiceabilityPoint {
   float year = 0;                // years after opening

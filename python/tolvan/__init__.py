@@ -3,8 +3,8 @@
     import tolvan
     p = tolvan.Problem.from_file("examples/flexible/FLEX.DAT")
     p["RELIAB"] = 99                 # any input by its name, written into its columns
-    r = p.solve()                    # designs, overlays and the ten costs
-    r.status, r.layers[0].thickness, r.costs.total
+    r = p.solve()                    # designs, overlays, the ten costs, the review
+    r.status, r.layers[0].thickness, r.costs.total, r.findings, r.acceptable
 
 A problem solves to exactly what TOLVAN1A gives on its input data file.
 Failures of a problem are values (``result.status``, ``result.message``);
@@ -19,6 +19,7 @@ pandas DataFrames when pandas is installed and ``frame`` is not False.
 
 from ._tolvan import (  # noqa: F401
     Costs,
+    Finding,
     InputError,
     Layer,
     Overlay,
@@ -27,19 +28,20 @@ from ._tolvan import (  # noqa: F401
     Results,
     Texts,
     __version__,
+    finding_codes,
     named_inputs,
     solve_many,
     template_shapes,
 )
 from . import _tolvan
 
-for _cls in (Costs, InputError, Layer, Overlay, Problem, Result, Results, Texts):
+for _cls in (Costs, Finding, InputError, Layer, Overlay, Problem, Result, Results, Texts):
     _cls.__module__ = __name__
 del _cls
 
 __all__ = [
-    "Costs", "InputError", "Layer", "Overlay", "Problem", "Result", "Results", "Texts",
-    "__version__", "monte_carlo", "named_inputs", "solve_many", "sweep", "template_shapes",
+    "Costs", "Finding", "InputError", "Layer", "Overlay", "Problem", "Result", "Results", "Texts",
+    "__version__", "finding_codes", "monte_carlo", "named_inputs", "solve_many", "sweep", "template_shapes",
 ]
 
 
@@ -99,7 +101,9 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None):
     distribution, a text as ``--dist`` takes it (``"normal(95,2)"``,
     ``"lognormal(median,sd_of_ln)"``, ``"uniform(lo,hi)"``,
     ``"triangular(lo,mode,hi)"``) or a tuple ``("normal", 95, 2)``; several
-    are independent and drawn in the order given.
+    are independent and drawn in the order given. A name ending in ``*``
+    (``"ESAL0*"``) is a relative draw, a factor on each problem's own value,
+    as ``--dist 'ESAL0*=...'``.
 
     The rows: sample 1 of every alternative, then sample 2, ...; the columns
     those of samples.csv (sample, the drawn inputs as stored, then the result

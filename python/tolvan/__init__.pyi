@@ -74,6 +74,22 @@ class Costs:
     def as_dict(self) -> dict[str, float]:
         """The ten costs by their names CCIP, CMIP, CSIP, CCOV1, ... TNPV."""
 
+class Finding:
+    """One remark of the engineering review of a solved problem."""
+    code: str
+    @property
+    def severity(self) -> Literal["review", "unacceptable"]: ...
+    @property
+    def stage(self) -> Literal["initial", "overlay1", "overlay2"] | None: ...
+    layer: int
+    quantity: str
+    value: float
+    limit: float
+    message: str
+
+def finding_codes() -> list[dict[str, str]]:
+    """Every finding code with its severity, meaning and action."""
+
 class Texts:
     report: str
     summary: str
@@ -123,6 +139,12 @@ class Result:
     def costs(self) -> Costs: ...
     @property
     def overflowing(self) -> list[str]: ...
+    @property
+    def findings(self) -> list[Finding]: ...
+    @property
+    def acceptable(self) -> bool: ...
+    @property
+    def review_status(self) -> Literal["ok", "review", "unacceptable", "read failure", "design failure"]: ...
     @property
     def texts(self) -> Texts | None: ...
     def to_dict(self) -> dict[str, Any]:

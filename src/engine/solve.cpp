@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/findings.h"
 #include "engine/problem_impl.h"
 #include "equations/numeric.h"
 #include "input/readin.h"
@@ -182,7 +183,7 @@ void gather(Result& r, const DesignRecord& d, const Strategy& s) {
 // the console and at the end of the report and the trace.
 // A problem that read is not read again: its record is echoed as it was
 // read; one that did not is read again to write its echo up to the failure.
-Result run_with_texts(const Problem::Impl& p) {
+Result run_with_texts(const Problem::Impl& p, const ReviewOptions& review_options) {
   Result r;
   const bool reads = !p.failure;
   MemoryRun run = reads ? MemoryRun() : MemoryRun(p.text, p.name);
@@ -212,6 +213,7 @@ Result run_with_texts(const Problem::Impl& p) {
   r.shape = shape_of(d);
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
+  if (reads) r.findings = review(d, s, r.status == Status::Ok, review_options);
   Texts t;
   t.report = io.out(kReportUnit).take_contents();
   t.summary = io.out(kSummaryUnit).take_contents();
@@ -238,7 +240,7 @@ Solved solve_record(const Problem::Impl& p, Result& r) {
 
 Result solve(const Problem& problem, const SolveOptions& options) {
   const Problem::Impl& p = Solver::of(problem);
-  if (options.texts) return run_with_texts(p);
+  if (options.texts) return run_with_texts(p, options.review);
   Result r;
   r.shape = shape_of(p.d);
   r.problem_number = trimmed(p.d.PROBNO.view());
@@ -250,6 +252,7 @@ Result solve(const Problem& problem, const SolveOptions& options) {
   }
   const Solved solved = solve_record(p, r);
   if (r.status == Status::Ok) gather(r, solved.d, solved.s);
+  r.findings = review(solved.d, solved.s, r.status == Status::Ok, options.review);
   return r;
 }
 

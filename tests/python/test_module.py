@@ -236,6 +236,34 @@ def test_failures_are_values():
     assert r.design_failure["step"] == "ZRCALC" and "ZRCALC" in r.message
 
 
+# (example, inputs, a finding code the review gives, its severity, acceptable)
+REVIEWED = [
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 14}, "THICKNESS_NEGATIVE", "unacceptable", False),
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 11}, "THICKNESS_BELOW_MINIMUM", "review", True),
+    ("flexible-overlay/FLEXOV.DAT", {"PPFOV1": 25}, "SERVES_BEYOND_PERIOD", "review", True),
+]
+
+
+@pytest.mark.parametrize("example,inputs,code,severity,acceptable", REVIEWED, ids=lambda x: str(x))
+def test_the_findings_of_the_review_are_those_tolvan_run_json_writes(tmp_path, example, inputs, code, severity,
+                                                                       acceptable):
+    p = tolvan.Problem.from_file(EXAMPLES / example)
+    p.update(inputs)
+    r = p.solve()
+    assert r.status == "ok" and r.acceptable == acceptable
+    assert r.review_status == ("review" if acceptable else "unacceptable")
+    found = [f for f in r.findings if f.code == code]
+    assert found and found[0].severity == severity and found[0].message
+    assert code in {c["code"] for c in tolvan.finding_codes()}
+    path = tmp_path / p.file_name
+    path.write_bytes(p.text.encode("utf-8", "surrogateescape"))
+    out = run_tolvan("run", path, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q", cwd=tmp_path)
+    want = json.loads((tmp_path / "run.json").read_text())[0]
+    want["input"] = p.file_name
+    assert r.to_dict() == want
+    assert [f["code"] for f in want["findings"]] == [f.code for f in r.findings]
+
+
 def random_problems(count, seed):
     rng = numpy.random.default_rng(seed)
     bases = [tolvan.Problem.from_file(p) for p in EXAMPLE_FILES]

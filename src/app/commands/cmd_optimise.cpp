@@ -38,6 +38,8 @@ struct OptimiseOptions {
   std::string dir = "optimise";
   unsigned threads = 0;
   bool quiet = false;
+  std::vector<std::string> min, max;  // NAME=VALUE bounds on the thicknesses
+  double round = 0;                   // in.: the step the winner's designed thicknesses are rounded up to
 };
 
 std::string money(float v) {
@@ -102,58 +104,65 @@ std::string costs_text(const engine::Result& r) {
 
 void write_bytes(const fs::path& path, const std::string& bytes) { write_text(path, bytes); }
 
-int run_optimise(const OptimiseOptions& o) {
-  const Objective objective = parse_objective(o.objective);
-  const Loaded loaded = load_problem(o.input);
-  const engine::Problem& base = loaded.problem;
-  if (!base.ok()) throw std::runtime_error(o.input + " does not read: " + base.read_failure()->message);
-  const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
-  const std::size_t n = plan.size();
-
-  make_folder(o.dir);
-  const fs::path dir(o.dir);
-  const fs::path part_path = dir / "candidates.csv.part";
-  CsvWriter part(part_path);
-
-  // The candidates as they come back in order: each one's row (without its
-  // rank) goes to a part file, its score and point stay; only the best so
-  // far is kept whole.
-  std::vector<Score> scores(n);
-  std::vector<ChartPoint> points(n);
-  std::vector<std::uint64_t> offsets(n + 1, 0);
+// What the candidates left once all are solved.
+struct Candidates {
+  std::vector<Score> scores;
+  std::vector<ChartPoint> points;
+  std::vector<std::uint64_t> offsets;  // of each candidate's row in the part file
   std::optional<Score> best;
   std::optional<engine::Problem> best_problem;
   engine::Result best_result;
   std::optional<std::size_t> given_index;
-  // The candidate that writes the values the input holds already, if any.
-  std::vector<std::optional<double>> given_values;
-  for (const Vary& v : plan.axes) {
-    if (v.target.is_factor()) given_values.emplace_back(1.0);
-    else if (v.target.is_part(base)) given_values.emplace_back(base.value(v.target.name()));
-    else given_values.emplace_back();
+  std::size_t unranked = 0;  // solved, but unacceptable or out of the bounds
+  PoolSummary run;
+};
+
+// Whether candidate i writes the values the input holds already.
+class GivenValues {
+ public:
+  GivenValues(const Plan& plan, const engine::Problem& base) : plan_(plan) {
+    for (const Vary& v : plan.axes) {
+      if (v.target.is_factor()) values_.emplace_back(1.0);
+      else if (v.target.is_part(base)) values_.emplace_back(base.value(v.target.name()));
+      else values_.emplace_back();
+    }
   }
-  auto is_given = [&](std::size_t i) {
-    for (std::size_t a = 0; a < plan.axes.size(); ++a) {
-      const int k = plan.index(i, a);
-      if (k < 0 ? given_values[a].has_value()
-                : !given_values[a] || plan.axes[a].stored[static_cast<std::size_t>(k)] != *given_values[a])
+  bool is_given(std::size_t i) const {
+    for (std::size_t a = 0; a < plan_.axes.size(); ++a) {
+      const int k = plan_.index(i, a);
+      if (k < 0 ? values_[a].has_value()
+                : !values_[a] || plan_.axes[a].stored[static_cast<std::size_t>(k)] != *values_[a])
         return false;
     }
     return true;
-  };
+  }
 
-  std::size_t unbuildable_count = 0;
+ private:
+  const Plan& plan_;
+  std::vector<std::optional<double>> values_;
+};
+
+// Solves every candidate, writing each one's row (without its rank) to the
+// part file in order and keeping its score, its point and the best so far.
+Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, const Plan& plan, Objective objective,
+                         std::span<const Bound> bounds, CsvWriter& part) {
+  const engine::Problem& base = loaded.problem;
+  const std::size_t n = plan.size();
+  Candidates out;
+  out.scores.resize(n);
+  out.points.resize(n);
+  out.offsets.assign(n + 1, 0);
+  const GivenValues given(plan, base);
   const std::size_t message_column = [] {
     const std::vector<std::string> h = result_header();
     return static_cast<std::size_t>(std::find(h.begin(), h.end(), "message") - h.begin());
   }();
+  const Objective other = objective == Objective::Total ? Objective::Initial : Objective::Total;
   auto consume = [&](std::size_t i, Variant& variant) {
     Variant* v = &variant;
-    const Score s = score_of(i, *v, objective);
-    scores[i] = s;
-    points[i] = {s.ok, s.unbuildable, s.objective,
-                 s.ok ? objective_of(v->result, objective == Objective::Total ? Objective::Initial : Objective::Total)
-                      : 0.0f};
+    const Score s = score_of(i, *v, objective, bounds);
+    out.scores[i] = s;
+    out.points[i] = {s.ok, s.unbuildable, s.objective, s.ok ? objective_of(v->result, other) : 0.0f};
     std::vector<std::string> cells = {std::to_string(i + 1)};
     for (std::size_t a = 0; a < plan.axes.size(); ++a) {
       const int k = plan.index(i, a);
@@ -163,121 +172,183 @@ int run_optimise(const OptimiseOptions& o) {
     for (auto& c : variant_cells(o.input, *v, loaded.note)) cells.push_back(std::move(c));
     if (s.unbuildable) {
       std::string& m = cells[first_result + message_column];
-      m += (m.empty() ? "" : "; ") + *unbuildable(v->result);
-      ++unbuildable_count;
+      const std::optional<std::string> why = unbuildable(v->result);
+      m += (m.empty() ? "" : "; ") + (why ? *why : *out_of_bounds(v->result, bounds));
+      ++out.unranked;
     }
     const std::string line = csv_line(cells);
     part.write(line);
-    offsets[i + 1] = offsets[i] + line.size();
-    if (!given_index && is_given(i)) given_index = i;
-    if (s.ok && (!best || ranks_before(s, *best))) {
-      best = s;
-      best_problem = std::move(v->problem);
-      best_result = std::move(v->result);
+    out.offsets[i + 1] = out.offsets[i] + line.size();
+    if (!out.given_index && given.is_given(i)) out.given_index = i;
+    if (s.ok && (!out.best || ranks_before(s, *out.best))) {
+      out.best = s;
+      out.best_problem = std::move(v->problem);
+      out.best_result = std::move(v->result);
     }
   };
-  const PoolSummary run = solve_variants(
+  out.run = solve_variants(
       base, n, [&](std::size_t i) { return plan.settings(i); }, consume, {o.threads, "candidates", !o.quiet});
-  part.close();
-  const std::size_t done = run.done;
+  return out;
+}
 
-  // The candidates ranked.
-  scores.resize(done);
-  const std::vector<std::size_t> order = ranking(scores);
+// The candidates ranked: the part file's rows in the order of the ranking,
+// a rank before each one ranked. Returns each candidate's rank (0: none).
+std::vector<std::size_t> write_ranked(const fs::path& dir, const fs::path& part_path, const Plan& plan,
+                                      Candidates& out) {
+  const std::size_t done = out.run.done;
+  out.scores.resize(done);
+  const std::vector<std::size_t> order = ranking(out.scores);
   std::vector<std::size_t> rank_of(done, 0);
-  {
-    std::ifstream in(part_path, std::ios::binary);
+  std::ifstream in(part_path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + part_path.string());
+  CsvWriter csv(dir / "candidates.csv");
+  std::vector<std::string> header = {"rank", "candidate"};
+  for (const Vary& v : plan.axes) header.push_back(v.target.column());
+  for (const auto& h : result_header()) header.push_back(h);
+  csv.write(csv_line(header));
+  std::string line;
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    const std::size_t i = order[r];
+    rank_of[i] = r + 1;
+    line.resize(out.offsets[i + 1] - out.offsets[i]);
+    in.seekg(static_cast<std::streamoff>(out.offsets[i]));
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
     if (!in) throw std::runtime_error("cannot read " + part_path.string());
-    CsvWriter csv(dir / "candidates.csv");
-    std::vector<std::string> header = {"rank", "candidate"};
-    for (const Vary& v : plan.axes) header.push_back(v.target.column());
-    for (const auto& h : result_header()) header.push_back(h);
-    csv.write(csv_line(header));
-    std::string line;
-    for (std::size_t r = 0; r < order.size(); ++r) {
-      const std::size_t i = order[r];
-      rank_of[i] = r + 1;
-      line.resize(offsets[i + 1] - offsets[i]);
-      in.seekg(static_cast<std::streamoff>(offsets[i]));
-      in.read(line.data(), static_cast<std::streamsize>(line.size()));
-      if (!in) throw std::runtime_error("cannot read " + part_path.string());
-      csv.write(scores[i].ok ? std::to_string(r + 1) + "," : std::string(","));
-      csv.write(line);
-    }
-    csv.close();
+    csv.write(out.scores[i].ok ? std::to_string(r + 1) + "," : std::string(","));
+    csv.write(line);
   }
-  fs::remove(part_path);
-  write_text(dir / "optimise.svg",
-             optimise_chart(plan, objective, std::span<const ChartPoint>(points.data(), done),
-                            best ? std::optional<std::size_t>(best->index) : std::nullopt));
+  csv.close();
+  return rank_of;
+}
 
-  const std::size_t failed = run.failed;
-  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(), n,
-              plan.description.c_str(), done - failed, failed, run.seconds, threads_text(run.threads).c_str());
-  if (unbuildable_count)
-    std::printf("%zu solved candidates are not ranked: a designed layer comes out below zero (see their message)\n",
-                unbuildable_count);
-  if (run.interrupted) std::printf("interrupted: %zu of the %zu candidates were solved and are ranked\n", done, n);
-  const engine::Result given = engine::solve(base);
-  std::string given_line = "input as given";
-  if (const std::string g = given_text(plan, base); !g.empty()) given_line += ": " + g;
-  if (given_index) {
-    given_line += " (candidate " + std::to_string(*given_index + 1);
-    if (*given_index < done && scores[*given_index].ok) given_line += ", rank " + std::to_string(rank_of[*given_index]);
-    given_line += ")";
-  } else {
-    given_line += " (not a candidate)";
+// "input as given: RELIAB = 90 (candidate 2, rank 1)".
+std::string given_line_of(const Plan& plan, const engine::Problem& base, const Candidates& out,
+                          const std::vector<std::size_t>& rank_of) {
+  std::string line = "input as given";
+  if (const std::string g = given_text(plan, base); !g.empty()) line += ": " + g;
+  if (!out.given_index) return line + " (not a candidate)";
+  const std::size_t i = *out.given_index;
+  line += " (candidate " + std::to_string(i + 1);
+  if (i < out.run.done && out.scores[i].ok) line += ", rank " + std::to_string(rank_of[i]);
+  return line + ")";
+}
+
+// No winner: what failed and what is not ranked, and the input as given.
+int no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line) {
+  // A best.DAT and best/ left from an earlier run would pass for this one's.
+  std::error_code ec;
+  fs::remove(dir / "best.DAT", ec);
+  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) fs::remove(dir / "best" / f, ec);
+  fs::remove(dir / "best", ec);
+  const std::size_t done = out.run.done, failed = out.run.failed;
+  if (out.unranked)
+    std::printf("no candidate can be ranked: of the %zu, %zu had a read or design failure and %zu are unacceptable "
+                "or outside the bounds (see %s)\n",
+                done, failed, out.unranked, visible((dir / "candidates.csv").string()).c_str());
+  else
+    std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
+                visible((dir / "candidates.csv").string()).c_str());
+  if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
+  else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
+  std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(),
+              visible((dir / "optimise.svg").string()).c_str());
+  return out.run.interrupted ? 130 : 2;
+}
+
+// The input as given against the winner.
+void compare_given(const engine::Result& given, const std::string& given_line, float least, Objective objective) {
+  if (given.status != engine::Status::Ok) {
+    std::printf("%s: %s, %s\n", given_line.c_str(), status_text(given.status).c_str(), visible(given.message).c_str());
+    return;
   }
+  std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
+  if (given.unacceptable()) std::printf("  the input as given is unacceptable (%s)\n", finding_codes_text(given).c_str());
+  const float g = objective_of(given, objective);
+  const double saved = static_cast<double>(g) - static_cast<double>(least);
+  const double share = g != 0 ? 100.0 * saved / std::fabs(static_cast<double>(g)) : 0.0;
+  const std::string what = objective == Objective::Total ? "in total net present value" : "to build";
+  if (saved > 0)
+    std::printf("  the least is %.2f $/SY (%.1f%%) cheaper %s than the input as given\n", saved, share, what.c_str());
+  else if (saved == 0)
+    std::printf("  the input as given is as cheap as the least %s\n", what.c_str());
+  else
+    std::printf("  the input as given is %.2f $/SY cheaper %s than every candidate\n", -saved, what.c_str());
+}
 
-  if (!best) {
-    // No winner: a best.DAT and best/ left from an earlier run would pass for this one's.
-    std::error_code ec;
-    fs::remove(dir / "best.DAT", ec);
-    for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) fs::remove(dir / "best" / f, ec);
-    fs::remove(dir / "best", ec);
-    if (unbuildable_count)
-      std::printf("no candidate can be built: of the %zu, %zu had a read or design failure and %zu a layer below "
-                  "zero (see %s)\n",
-                  done, failed, unbuildable_count, visible((dir / "candidates.csv").string()).c_str());
-    else
-      std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
-                  visible((dir / "candidates.csv").string()).c_str());
-    if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
-    else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
-    std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
-    return run.interrupted ? 130 : 2;
-  }
-
-  // The winner's input and the three files TOLVAN1A writes for it.
-  write_bytes(dir / "best.DAT", best_problem->text());
-  const engine::Result texts = engine::solve(engine::Problem::read(best_problem->text(), "best.DAT"), {.texts = true});
+// The winner: its input, the three files TOLVAN1A writes for it, and the answer.
+void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objective, const Candidates& out,
+                  const engine::Result& given, const std::string& given_line) {
+  const fs::path dir(o.dir);
+  write_bytes(dir / "best.DAT", out.best_problem->text());
+  const engine::Result texts =
+      engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
   fs::create_directories(dir / "best");
   write_bytes(dir / "best" / "TOLVAN1P.DAT", texts.texts->report);
   write_bytes(dir / "best" / "TOLVAN1S.DAT", texts.texts->summary);
   write_bytes(dir / "best" / "TOLVAN1X.DAT", texts.texts->trace);
 
-  const std::string winning = values_text(plan, best->index);
-  std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(), best->index + 1);
-  std::printf("  %s\n", costs_text(best_result).c_str());
-  std::printf("  %s\n", visible(structure_text(best_result)).c_str());
-  if (given.status == engine::Status::Ok) {
-    std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
-    const float g = objective_of(given, objective);
-    const double saved = static_cast<double>(g) - static_cast<double>(best->objective);
-    const double share = g != 0 ? 100.0 * saved / std::fabs(static_cast<double>(g)) : 0.0;
-    const std::string what = objective == Objective::Total ? "in total net present value" : "to build";
-    if (saved > 0)
-      std::printf("  the least is %.2f $/SY (%.1f%%) cheaper %s than the input as given\n", saved, share, what.c_str());
-    else if (saved == 0)
-      std::printf("  the input as given is as cheap as the least %s\n", what.c_str());
-    else
-      std::printf("  the input as given is %.2f $/SY cheaper %s than every candidate\n", -saved, what.c_str());
-  } else {
-    std::printf("%s: %s, %s\n", given_line.c_str(), status_text(given.status).c_str(), visible(given.message).c_str());
-  }
-  std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(), visible((dir / "best").string() + "/").c_str(),
-              visible((dir / "candidates.csv").string()).c_str(), visible((dir / "optimise.svg").string()).c_str());
-  return run.interrupted ? 130 : 0;
+  const std::string winning = values_text(plan, out.best->index);
+  std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(),
+              out.best->index + 1);
+  std::printf("  %s\n", costs_text(out.best_result).c_str());
+  std::printf("  %s\n", visible(structure_text(out.best_result)).c_str());
+  if (!out.best_result.findings.empty())
+    std::printf("  findings to review: %s\n", finding_codes_text(out.best_result).c_str());
+  if (const std::string r = rounded_text(out.best_result, o.round); !r.empty())
+    std::printf("  built in steps of %s in. (rounded up; the costs are for the designed thicknesses): %s\n",
+                number_text(o.round).c_str(), r.c_str());
+  if (!o.vary.empty())
+    if (const std::string e = edge_notice(plan, out.best->index); !e.empty()) std::printf("%s\n", e.c_str());
+  compare_given(given, given_line, out.best->objective, objective);
+  std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(),
+              visible((dir / "best").string() + "/").c_str(), visible((dir / "candidates.csv").string()).c_str(),
+              visible((dir / "optimise.svg").string()).c_str());
+}
+
+std::vector<Bound> bounds_of(const OptimiseOptions& o) {
+  std::vector<Bound> b;
+  for (const std::string& m : o.min) b.push_back(parse_bound(m, true));
+  for (const std::string& m : o.max) b.push_back(parse_bound(m, false));
+  if (o.round < 0 || !std::isfinite(o.round))
+    throw std::runtime_error("--round " + number_text(o.round) + ": give a positive step in inches (0.5)");
+  return b;
+}
+
+int run_optimise(const OptimiseOptions& o) {
+  const Objective objective = parse_objective(o.objective);
+  const std::vector<Bound> bounds = bounds_of(o);
+  const Loaded loaded = load_problem(o.input);
+  const engine::Problem& base = loaded.problem;
+  if (!base.ok()) throw std::runtime_error(o.input + " does not read: " + base.read_failure()->message);
+  const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
+
+  make_folder(o.dir);
+  const fs::path dir(o.dir);
+  const fs::path part_path = dir / "candidates.csv.part";
+  CsvWriter part(part_path);
+  Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
+  part.close();
+  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out);
+  fs::remove(part_path);
+  const std::size_t done = out.run.done;
+  write_text(dir / "optimise.svg",
+             optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
+                            out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt));
+
+  std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(),
+              plan.size(), plan.description.c_str(), done - out.run.failed, out.run.failed, out.run.seconds,
+              threads_text(out.run.threads).c_str());
+  if (out.unranked)
+    std::printf("%zu solved candidates are not ranked: unacceptable to the engineering review or outside the "
+                "bounds (see their message)\n",
+                out.unranked);
+  if (out.run.interrupted)
+    std::printf("interrupted: %zu of the %zu candidates were solved and are ranked\n", done, plan.size());
+  const engine::Result given = engine::solve(base);
+  const std::string given_line = given_line_of(plan, base, out, rank_of);
+  if (!out.best) return no_winner(dir, out, given, given_line);
+  write_winner(o, plan, objective, out, given, given_line);
+  return out.run.interrupted ? 130 : 0;
 }
 
 }  // namespace
@@ -298,11 +369,23 @@ void add_optimise(CLI::App& app, Status& status) {
                   "what is minimised: total (the total net present value) or initial (the initial construction cost)")
       ->check(CLI::IsMember({"total", "initial"}))
       ->capture_default_str();
+  cmd->add_option("--min", o->min,
+                  "NAME=VALUE: rank only candidates whose thickness NAME (TH(1) to TH(5), THPCC, THSB, THFOV1, "
+                  "THFOV2, THROV1) is at least VALUE in.")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--max", o->max, "NAME=VALUE: rank only candidates whose thickness NAME is at most VALUE in.")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--round", o->round,
+                  "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
-      "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. At most "
-      "1,000,000 candidates.\n"
+      "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. A "
+      "candidate the engineering review finds unacceptable (a layer below zero, a layer the layers above leave "
+      "unprotected, years of the analysis period unserved) or outside --min/--max is never ranked; its row says "
+      "why. A winner on the edge of a --vary grid is said. At most 1,000,000 candidates.\n"
       "Writes DIR/best.DAT (the input with the winning values in their columns), DIR/best/ (what TOLVAN1A writes "
       "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg. The answer (the winning values, "
       "their costs and the input as given) goes to standard output.\n"

@@ -37,6 +37,21 @@ struct RunOptions {
   bool quiet = false;
   std::string table;  // empty: DIR/results.csv
   std::string json;   // empty: none
+  bool strict = false;  // an unacceptable finding fails the run
+};
+
+// The problems solved whose review asks for a look or rejects the design.
+struct Reviewed {
+  std::size_t review = 0, unacceptable = 0;
+  void count(const engine::Result& r) {
+    if (r.status != engine::Status::Ok) return;
+    if (r.unacceptable()) ++unacceptable;
+    else if (!r.findings.empty()) ++review;
+  }
+  std::string text() const {
+    if (review == 0 && unacceptable == 0) return "";
+    return "; " + std::to_string(unacceptable) + " unacceptable, " + std::to_string(review) + " to review";
+  }
 };
 
 // A file written with one write, created anew. A regular file of that name
@@ -179,10 +194,12 @@ int run(const RunOptions& o) {
   };
 
   std::size_t failed = 0, unloadable = 0;
+  Reviewed reviewed;
   std::optional<std::string> write_error;
   auto consume = [&](std::size_t i) {
     Done& d = *results[i];
     if (d.row.result.status != engine::Status::Ok) ++failed;
+    reviewed.count(d.row.result);
     if (!d.loaded) {
       ++unloadable;
       say_error("tolvan run", d.row.result.message);
@@ -215,12 +232,14 @@ int run(const RunOptions& o) {
     json_sink->add(json_rows.dump(2) + "\n");
     json_sink->finish();
   }
-  std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s\n", s.done, s.done == 1 ? "" : "s", failed, s.seconds,
+  std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s%s\n", s.done, s.done == 1 ? "" : "s", failed,
+               s.seconds, reviewed.text().c_str(),
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
   if (write_error) throw std::runtime_error(*write_error);
   if (s.interrupted) return 130;
   if (unloadable > 0) return 1;
-  return failed > 0 ? 2 : 0;
+  if (failed > 0) return 2;
+  return o.strict && reviewed.unacceptable > 0 ? 3 : 0;
 }
 
 }  // namespace
@@ -240,10 +259,16 @@ void add_run(CLI::App& app, Status& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
+  cmd->add_flag("--strict", opts->strict,
+                "Exit 3 when the engineering review finds some problem's design unacceptable");
   cmd->footer(
       "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
       "of the same name without extension are refused (their folders would be one).\n"
-      "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 1 a usage or file error "
+      "The status column reads ok, review (findings to look at), unacceptable (a finding rejects the design: it "
+      "cannot be built or does not serve the analysis period), read failure or design failure; the findings "
+      "column names the findings' codes (see the README, Engineering review).\n"
+      "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 3 with --strict some "
+      "problem solved to an unacceptable design (none failed), 1 a usage or file error "
       "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
       "way (their files and the table of those done are written).");
   on_run(cmd, status, [opts] { return run(*opts); });

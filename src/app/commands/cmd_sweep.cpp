@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+
 struct SweepOptions {
   std::vector<std::string> inputs;
   std::vector<std::string> vary;
@@ -44,6 +46,7 @@ struct SweepOptions {
 
 struct GridPoint {
   Outcome outcome = Outcome::Ok;
+  bool unacceptable = false;  // solved, with an unacceptable finding
   float tnpv = NAN;
   float first = NAN;
   std::vector<std::pair<std::string, float>> thicknesses;
@@ -60,6 +63,22 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
   for (std::size_t k = 0; k < r.overlays.size(); ++k)
     t.emplace_back("overlay " + std::to_string(k + 1), r.overlays[k].thickness);
   return t;
+}
+
+// The variants the engineering review rejects, as red points over the
+// total net present value; nullopt when there are none.
+std::optional<chart::Series> unacceptable_series(const Vary& v, const std::vector<GridPoint>& pts, std::size_t done) {
+  chart::Series u;
+  u.name = "unacceptable (see the findings column)";
+  u.colour = "#c00000";
+  bool any = false;
+  for (std::size_t i = 0; i < done; ++i) {
+    u.x.push_back(v.stored[i]);
+    u.y.push_back(pts[i].unacceptable ? pts[i].tnpv : NAN);
+    any = any || pts[i].unacceptable;
+  }
+  if (!any) return std::nullopt;
+  return u;
 }
 
 std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name) {
@@ -103,6 +122,10 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
       }
     }
     cost.series.push_back(std::move(tnpv));
+    if (std::optional<chart::Series> u = unacceptable_series(v, pts, done)) {
+      cost.title += "; unacceptable designs marked";
+      cost.series.push_back(std::move(*u));
+    }
     return chart::stack_vertically({chart::line_chart(th), chart::line_chart(cost)});
   }
   const Vary& vx = g.vary[0];
@@ -124,8 +147,9 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
     h.values[iy * nx + ix] = pts[i].tnpv;
     char buf[32];
     if (std::isnan(pts[i].first)) std::snprintf(buf, sizeof buf, "failed");
-    else std::snprintf(buf, sizeof buf, "%.1f", pts[i].first);
+    else std::snprintf(buf, sizeof buf, pts[i].unacceptable ? "%.1f \u2717" : "%.1f", pts[i].first);
     h.cell_text[iy * nx + ix] = buf;
+    if (pts[i].unacceptable && h.title.find("\u2717") == std::string::npos) h.title += "; \u2717 unacceptable";
   }
   return chart::heat_map(h);
 }
@@ -151,6 +175,7 @@ int run_grid(const SweepOptions& o) {
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
+      p.unacceptable = v.result.unacceptable();
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
       p.thicknesses = thicknesses_of(v.result);
@@ -222,9 +247,12 @@ std::vector<OutputColumn> output_columns() {
 }
 
 struct Alternative : SampledProblem {
-  std::vector<std::vector<float>> values;  // [output][sample]
+  std::vector<std::vector<float>> values;  // [output][sample], acceptable samples only
   std::vector<std::vector<float>> drawn;   // [dist][sample], as stored
+  std::vector<float> compared;             // [sample]: the cost compared (NaN unless acceptable)
+  std::vector<float> difference;           // [sample]: compared minus the first alternative's
   std::vector<std::uint8_t> outcome;       // [sample]
+  std::vector<std::uint8_t> unacceptable;  // [sample]: solved, with an unacceptable finding
   std::string first_name;                  // what the first thickness is
 };
 
@@ -232,26 +260,278 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
-int run_monte_carlo(const SweepOptions& o) {
-  check_samples(o.samples, o.dist.size());
-  const std::vector<Dist> dists = [&] {
-    std::vector<Dist> d;
-    for (const auto& s : o.dist) d.push_back(parse_dist(s));
-    return d;
-  }();
-  const std::size_t n = o.samples;
-  const auto columns = output_columns();
+// The draws: each --dist bound to each alternative (see sampled_problems).
+std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
+                                           std::size_t outputs) {
   std::vector<std::pair<std::string, Loaded>> loaded;
   for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
   std::vector<Alternative> alts;
   for (auto& p : sampled_problems(std::move(loaded), dists)) {
-    Alternative a{std::move(p), {}, {}, {}, {}};
-    a.values.assign(columns.size(), std::vector<float>(n, NAN));
+    Alternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
+    a.values.assign(outputs, std::vector<float>(n, NAN));
     a.drawn.assign(dists.size(), std::vector<float>(n, NAN));
+    a.compared.assign(n, NAN);
+    a.difference.assign(n, NAN);
     a.outcome.assign(n, 0);
+    a.unacceptable.assign(n, 0);
     a.first_name = first_thickness_name(engine::solve(a.base));
     alts.push_back(std::move(a));
   }
+  return alts;
+}
+
+// Whether the alternatives' analysis periods differ: then they are compared
+// by their equivalent uniform annual costs.
+// (An absolute draw of PERIOD gives every alternative the same one, and is
+// refused where they differ; a relative one keeps them apart.)
+bool periods_differ(const std::vector<Alternative>& alts) {
+  for (const Alternative& a : alts)
+    if (a.base.value("PERIOD") != alts.front().base.value("PERIOD")) return true;
+  return false;
+}
+
+// The cost an alternative is compared by: the total net present value, or
+// its equivalent uniform annual cost when the analysis periods differ.
+float compared_cost(const Variant& v, bool annual) {
+  if (!annual) return v.result.costs.total;
+  return engine::equivalent_uniform_annual_cost(v.result.costs.total, static_cast<float>(v.problem.value("DISRAT")),
+                                                v.result.analysis_period);
+}
+
+struct Sampling {
+  const std::vector<Dist>& dists;
+  const std::vector<OutputColumn>& columns;
+  std::uint64_t seed;
+  bool annual;
+};
+
+// Solves sample i of every alternative: its rows of the samples table, its
+// values, and which acceptable alternative costs least (-1: none is
+// acceptable). Returns whether some alternative failed.
+bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternative>& alts, std::string& out,
+                        std::int8_t& lowest) {
+  const std::vector<double> drawn = draws(m.dists, m.seed, i);
+  bool failed = false;
+  float best = INFINITY;
+  for (std::size_t a = 0; a < alts.size(); ++a) {
+    Alternative& alt = alts[a];
+    const Sample sample = solve_sample(alt, i, drawn);
+    const Variant& v = sample.variant;
+    for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
+    out += csv_line(sample.cells);
+    alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
+    if (v.outcome != Outcome::Ok) {
+      failed = true;
+      continue;
+    }
+    // Only an acceptable design has values: the statistics, the histograms
+    // and the lowest cost are over those.
+    if (!v.result.acceptable()) {
+      alt.unacceptable[i] = 1;
+      continue;
+    }
+    for (std::size_t k = 0; k < m.columns.size(); ++k) alt.values[k][i] = m.columns[k].of(v.result);
+    alt.compared[i] = compared_cost(v, m.annual);
+    if (alt.compared[i] < best) {
+      best = alt.compared[i];
+      lowest = static_cast<std::int8_t>(a);
+    }
+  }
+  for (std::size_t a = 1; a < alts.size(); ++a)
+    if (!std::isnan(alts[a].compared[i]) && !std::isnan(alts.front().compared[i]))
+      alts[a].difference[i] = alts[a].compared[i] - alts.front().compared[i];
+  return failed;
+}
+
+// The counts of a sample's outcomes for one alternative.
+struct Counts {
+  std::size_t kinds[4] = {0, 0, 0, 0};  // by Outcome
+  std::size_t unacceptable = 0;
+  std::size_t wins = 0;
+};
+
+Counts counts_of(const Alternative& alt, const std::vector<std::int8_t>& lowest, std::size_t a, std::size_t done) {
+  Counts c;
+  for (std::size_t i = 0; i < done; ++i) {
+    ++c.kinds[alt.outcome[i]];
+    c.unacceptable += alt.unacceptable[i];
+    c.wins += lowest[i] == static_cast<std::int8_t>(a);
+  }
+  return c;
+}
+
+const std::vector<std::string>& summary_header() {
+  static const std::vector<std::string> h = {
+      "input", "output", "samples with a value", "mean", "standard deviation", "5th percentile", "50th percentile",
+      "95th percentile", "failed (share)", "read failure (share)", "design failure (share)",
+      "value does not fit (share)", "lowest total net present value (probability)", "acceptable (share)",
+      "unacceptable (share)"};
+  return h;
+}
+
+// The summary rows of one alternative: the draws, the outputs over its
+// acceptable samples, and the difference of its cost from the first's.
+void summary_rows(CsvWriter& sum, const Alternative& alt, const Stats* drawn_stats, const Stats* value_stats,
+                  const Stats& difference, const std::vector<OutputColumn>& columns, const Counts& c,
+                  std::size_t done, std::size_t alternatives, const std::string& compared_name) {
+  const std::size_t acceptable = c.kinds[0] - c.unacceptable;
+  const std::vector<std::string> shares = {share(done - c.kinds[0], done), share(c.kinds[1], done),
+                                           share(c.kinds[2], done),        share(c.kinds[3], done)};
+  auto row = [&](const std::string& what, const Stats& st, bool lowest) {
+    if (st.count == 0) return;
+    std::vector<std::string> r = {alt.input,        what,             std::to_string(st.count), stat_cell(st.mean),
+                                  stat_cell(st.sd), stat_cell(st.p5), stat_cell(st.p50),        stat_cell(st.p95)};
+    r.insert(r.end(), shares.begin(), shares.end());
+    r.push_back(lowest && alternatives > 1 ? share(c.wins, done) : "");
+    r.push_back(share(acceptable, done));
+    r.push_back(share(c.unacceptable, done));
+    sum.write(csv_line(r));
+  };
+  for (std::size_t j = 0; j < alt.dists.size(); ++j)
+    if (alt.applies[j]) row(alt.dists[j].target.column() + " as drawn and stored", drawn_stats[j], false);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    // The costs of an overlay the problem never has are zero throughout:
+    // no row for them.
+    const bool overlay_cost = columns[k].name.find("overlay ") != std::string::npos;
+    if (overlay_cost && std::all_of(alt.values[k].begin(), alt.values[k].begin() + static_cast<std::ptrdiff_t>(done),
+                                    [](float x) { return x == 0 || std::isnan(x); }))
+      continue;
+    row(columns[k].name, value_stats[k], k + 1 == columns.size());
+  }
+  row(compared_name + " difference from the first alternative ($/SY)", difference, false);
+}
+
+chart::Histogram histogram_of(const std::string& title, const std::string& label, const std::vector<float>& v,
+                              const Stats& st, std::size_t done) {
+  chart::Histogram hist;
+  hist.title = title + " of " + std::to_string(st.count) + " acceptable samples";
+  hist.x.label = label;
+  hist.values.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(done));
+  if (st.count) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "5%%: %.2f", st.p5);
+    hist.marks.emplace_back(st.p5, buf);
+    std::snprintf(buf, sizeof buf, "50%%: %.2f", st.p50);
+    hist.marks.emplace_back(st.p50, buf);
+    std::snprintf(buf, sizeof buf, "95%%: %.2f", st.p95);
+    hist.marks.emplace_back(st.p95, buf);
+  }
+  return hist;
+}
+
+// The range of the alternatives' total net present values, for one scale.
+std::pair<double, double> npv_range(const std::vector<Alternative>& alts, std::size_t done) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Alternative& a : alts)
+    for (std::size_t i = 0; i < done; ++i) {
+      const float v = a.values.back()[i];
+      if (std::isnan(v)) continue;
+      lo = std::min(lo, static_cast<double>(v));
+      hi = std::max(hi, static_cast<double>(v));
+    }
+  return {lo, hi};
+}
+
+void print_alternative(const Alternative& alt, const Counts& c, std::size_t done, const Stats& tnpv,
+                       const Stats& first, const Stats& difference, std::size_t alternatives, bool is_first,
+                       const std::string& compared_name) {
+  std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting), %zu unacceptable, %zu "
+              "acceptable\n",
+              visible(alt.input).c_str(), done, done - c.kinds[0], c.kinds[1], c.kinds[2], c.kinds[3], c.unacceptable,
+              c.kinds[0] - c.unacceptable);
+  if (tnpv.count)
+    std::printf("  total net present value ($/SY) over the acceptable: mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, "
+                "95%% %.2f\n",
+                tnpv.mean, tnpv.sd, tnpv.p5, tnpv.p50, tnpv.p95);
+  if (first.count)
+    std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
+                first.mean, first.p5, first.p50, first.p95);
+  if (alternatives < 2) return;
+  std::printf("  lowest %s among the acceptable alternatives in %.1f%% of the samples\n", compared_name.c_str(),
+              done ? 100.0 * static_cast<double>(c.wins) / static_cast<double>(done) : 0.0);
+  if (!is_first && difference.count)
+    std::printf("  %s minus the first alternative's ($/SY): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f (%zu samples "
+                "where both are acceptable)\n",
+                compared_name.c_str(), difference.mean, difference.p5, difference.p50, difference.p95,
+                difference.count);
+}
+
+// The summary table, the short summary and the histograms of the samples done.
+void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std::vector<OutputColumn>& columns,
+               const std::vector<std::int8_t>& lowest, std::size_t done, bool annual) {
+  const std::size_t nd = alts.front().dists.size();
+  const std::string compared_name = annual ? "equivalent uniform annual cost" : "total net present value";
+  CsvWriter sum(fs::path(o.dir) / "summary.csv");
+  sum.write(csv_line(summary_header()));
+  // Every series' statistics at once, one series a thread at a time: with a
+  // million samples each is a few partial sorts.
+  std::vector<const std::vector<float>*> series;
+  for (const Alternative& alt : alts) {
+    for (const auto& v : alt.drawn) series.push_back(&v);
+    for (const auto& v : alt.values) series.push_back(&v);
+    series.push_back(&alt.difference);
+  }
+  const std::vector<Stats> stats = statistics_of(series, done, thread_count(o.threads));
+  const std::size_t per = nd + columns.size() + 1;
+  const auto [npv_lo, npv_hi] = npv_range(alts, done);
+  std::vector<std::string> charts;
+  for (std::size_t a = 0; a < alts.size(); ++a) {
+    const Alternative& alt = alts[a];
+    const Stats* drawn_stats = &stats[a * per];
+    const Stats* value_stats = drawn_stats + nd;
+    const Stats& difference = value_stats[columns.size()];
+    const Counts c = counts_of(alt, lowest, a, done);
+    summary_rows(sum, alt, drawn_stats, value_stats, a ? difference : Stats{}, columns, c, done, alts.size(),
+                 compared_name);
+    // The first thickness: layer 1 or the slab.
+    const std::size_t first_col = alt.base.shape().pavement == engine::Pavement::Rigid ? 5 : 0;
+    const Stats& tnpv_stats = value_stats[columns.size() - 1];
+    print_alternative(alt, c, done, tnpv_stats, value_stats[first_col], difference, alts.size(), a == 0,
+                      compared_name);
+    const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
+    chart::Histogram h = histogram_of(who + "Total net present value", "total net present value ($/SY)",
+                                      alt.values.back(), tnpv_stats, done);
+    if (alts.size() > 1 && npv_lo < npv_hi) {
+      h.x.min = npv_lo;
+      h.x.max = npv_hi;
+    }
+    charts.push_back(chart::histogram(h));
+    charts.push_back(chart::histogram(histogram_of(who + alt.first_name + " thickness",
+                                                   alt.first_name + " thickness (in.)", alt.values[first_col],
+                                                   value_stats[first_col], done)));
+    if (a > 0 && difference.count)
+      charts.push_back(chart::histogram(histogram_of(
+          who + compared_name + " minus " + fs::path(alts.front().input).filename().string() + "'s",
+          compared_name + " difference ($/SY)", alt.difference, difference, done)));
+  }
+  if (alts.size() > 1) {
+    std::size_t none = 0;
+    for (std::size_t i = 0; i < done; ++i) none += lowest[i] < 0;
+    std::vector<std::string> r(summary_header().size());
+    r[0] = "(no alternative acceptable)";
+    r[1] = compared_name + " ($/SY)";
+    r[12] = share(none, done);
+    sum.write(csv_line(r));
+    std::printf("no alternative acceptable in %.1f%% of the samples (the lowest-cost shares and this add to one)\n",
+                done ? 100.0 * static_cast<double>(none) / static_cast<double>(done) : 0.0);
+  }
+  sum.close();
+  std::printf("statistics over the acceptable samples of each alternative; %s\n", kPercentileDefinition);
+  write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
+}
+
+int run_monte_carlo(const SweepOptions& o) {
+  check_samples(o.samples, o.dist.size());
+  std::vector<Dist> dists;
+  for (const auto& s : o.dist) dists.push_back(parse_dist(s));
+  const std::size_t n = o.samples;
+  const auto columns = output_columns();
+  std::vector<Alternative> alts = load_alternatives(o, dists, n, columns.size());
+  const bool annual = periods_differ(alts);
+  if (annual)
+    std::printf("warning: the alternatives' analysis periods differ: they are compared by their equivalent uniform "
+                "annual costs (net present value times the capital recovery factor of the period and discount "
+                "rate), not by their net present values\n");
 
   make_folder(o.dir);
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
@@ -261,31 +541,8 @@ int run_monte_carlo(const SweepOptions& o) {
 
   std::vector<std::string> lines(n);
   std::vector<std::int8_t> lowest(n, -1);
-  auto work = [&](std::size_t i) {
-    const std::vector<double> drawn = draws(dists, o.seed, i);
-    std::string out;
-    bool failed = false;
-    float best = INFINITY;
-    for (std::size_t a = 0; a < alts.size(); ++a) {
-      Alternative& alt = alts[a];
-      const Sample sample = solve_sample(alt, i, drawn);
-      const Variant& v = sample.variant;
-      for (std::size_t j = 0; j < dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
-      out += csv_line(sample.cells);
-      alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
-      if (v.outcome == Outcome::Ok) {
-        for (std::size_t k = 0; k < columns.size(); ++k) alt.values[k][i] = columns[k].of(v.result);
-        if (v.result.costs.total < best) {
-          best = v.result.costs.total;
-          lowest[i] = static_cast<std::int8_t>(a);
-        }
-      } else {
-        failed = true;
-      }
-    }
-    lines[i] = std::move(out);
-    return failed;
-  };
+  const Sampling m{dists, columns, o.seed, annual};
+  auto work = [&](std::size_t i) { return solve_alternatives(i, m, alts, lines[i], lowest[i]); };
   auto consume = [&](std::size_t i) {
     csv.write(lines[i]);
     std::string().swap(lines[i]);
@@ -293,110 +550,7 @@ int run_monte_carlo(const SweepOptions& o) {
   const PoolSummary s = run_pool(n, {o.threads, "samples", !o.quiet}, work, consume);
   csv.close();
   const std::size_t done = s.done;
-
-  // The summary of the samples done.
-  CsvWriter sum(fs::path(o.dir) / "summary.csv");
-  sum.write(csv_line({"input", "output", "samples with a value", "mean", "standard deviation", "5th percentile",
-                      "50th percentile", "95th percentile", "failed (share)", "read failure (share)",
-                      "design failure (share)", "value does not fit (share)",
-                      "lowest total net present value (probability)"}));
-  // Every series' statistics at once, one series a thread at a time: with a
-  // million samples each is a few partial sorts.
-  std::vector<const std::vector<float>*> series;
-  for (const Alternative& alt : alts) {
-    for (const auto& v : alt.drawn) series.push_back(&v);
-    for (const auto& v : alt.values) series.push_back(&v);
-  }
-  const std::vector<Stats> stats = statistics_of(series, done, thread_count(o.threads));
-  // The alternatives' total net present values on one scale, to compare.
-  double npv_lo = INFINITY, npv_hi = -INFINITY;
-  for (std::size_t a = 0; a < alts.size(); ++a) {
-    const Stats& st = stats[a * (dists.size() + columns.size()) + dists.size() + columns.size() - 1];
-    if (st.count == 0) continue;
-    for (std::size_t i = 0; i < done; ++i) {
-      const float v = alts[a].values.back()[i];
-      if (std::isnan(v)) continue;
-      npv_lo = std::min(npv_lo, static_cast<double>(v));
-      npv_hi = std::max(npv_hi, static_cast<double>(v));
-    }
-  }
-  std::vector<std::string> charts;
-  for (std::size_t a = 0; a < alts.size(); ++a) {
-    Alternative& alt = alts[a];
-    const Stats* drawn_stats = &stats[a * (dists.size() + columns.size())];
-    const Stats* value_stats = drawn_stats + dists.size();
-    std::size_t kinds[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < done; ++i) ++kinds[alt.outcome[i]];
-    std::size_t wins = 0;
-    for (std::size_t i = 0; i < done; ++i) wins += lowest[i] == static_cast<std::int8_t>(a);
-    const std::vector<std::string> failures = {share(done - kinds[0], done), share(kinds[1], done),
-                                               share(kinds[2], done), share(kinds[3], done)};
-    auto row = [&](const std::string& what, const Stats& st, bool tnpv) {
-      if (st.count == 0) return;
-      std::vector<std::string> c = {alt.input,          what,           std::to_string(st.count), stat_cell(st.mean),
-                                    stat_cell(st.sd),   stat_cell(st.p5), stat_cell(st.p50),      stat_cell(st.p95)};
-      c.insert(c.end(), failures.begin(), failures.end());
-      c.push_back(tnpv && alts.size() > 1 ? share(wins, done) : "");
-      sum.write(csv_line(c));
-    };
-    for (std::size_t j = 0; j < dists.size(); ++j)
-      if (alt.applies[j]) row(alt.dists[j].target.column() + " as drawn and stored", drawn_stats[j], false);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      const bool tnpv = k + 1 == columns.size();
-      // The costs of an overlay the problem never has are zero throughout:
-      // no row for them.
-      const bool overlay_cost = columns[k].name.find("overlay ") != std::string::npos;
-      if (overlay_cost && std::all_of(alt.values[k].begin(), alt.values[k].begin() + static_cast<std::ptrdiff_t>(done),
-                                      [](float x) { return x == 0 || std::isnan(x); }))
-        continue;
-      row(columns[k].name, value_stats[k], tnpv);
-    }
-    // The first thickness: layer 1 or the slab.
-    const std::size_t first_col = alt.base.shape().pavement == engine::Pavement::Rigid ? 5 : 0;
-    const std::vector<float>& first = alt.values[first_col];
-    const Stats& tnpv_stats = value_stats[columns.size() - 1];
-    const Stats& first_stats = value_stats[first_col];
-
-    std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting)\n", visible(alt.input).c_str(), done,
-                done - kinds[0], kinds[1], kinds[2], kinds[3]);
-    if (tnpv_stats.count)
-      std::printf("  total net present value ($/SY): mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n",
-                  tnpv_stats.mean, tnpv_stats.sd, tnpv_stats.p5, tnpv_stats.p50, tnpv_stats.p95);
-    if (first_stats.count)
-      std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
-                  first_stats.mean, first_stats.p5, first_stats.p50, first_stats.p95);
-    if (alts.size() > 1)
-      std::printf("  lowest total net present value in %.1f%% of the samples\n",
-                  done ? 100.0 * static_cast<double>(wins) / static_cast<double>(done) : 0.0);
-
-    const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
-    for (int h = 0; h < 2; ++h) {
-      const std::vector<float>& v = h == 0 ? alt.values.back() : first;
-      const Stats& st = h == 0 ? tnpv_stats : first_stats;
-      chart::Histogram hist;
-      hist.title = who + (h == 0 ? "Total net present value" : alt.first_name + " thickness") + " of " +
-                   std::to_string(st.count) + " samples";
-      hist.x.label = h == 0 ? "total net present value ($/SY)" : alt.first_name + " thickness (in.)";
-      if (h == 0 && alts.size() > 1 && npv_lo < npv_hi) {
-        hist.x.min = npv_lo;
-        hist.x.max = npv_hi;
-      }
-      hist.values.reserve(done);
-      for (std::size_t i = 0; i < done; ++i) hist.values.push_back(v[i]);
-      if (st.count) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "5%%: %.2f", st.p5);
-        hist.marks.emplace_back(st.p5, buf);
-        std::snprintf(buf, sizeof buf, "50%%: %.2f", st.p50);
-        hist.marks.emplace_back(st.p50, buf);
-        std::snprintf(buf, sizeof buf, "95%%: %.2f", st.p95);
-        hist.marks.emplace_back(st.p95, buf);
-      }
-      charts.push_back(chart::histogram(hist));
-    }
-  }
-  sum.close();
-  write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
+  summarise(o, alts, columns, lowest, done, annual);
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
               visible((fs::path(o.dir) / "summary.csv").string()).c_str(),
@@ -437,7 +591,7 @@ void add_sweep(CLI::App& app, Status& status) {
       ->check(whole_number())->capture_default_str();
   cmd->add_option("--dist", o->dist,
                   "NAME=normal(mean,sd) | lognormal(median,sd_of_ln) | uniform(lo,hi) | triangular(lo,mode,hi); "
-                  "several are independent")
+                  "NAME*=... multiplies each alternative's own value; several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
@@ -445,7 +599,12 @@ void add_sweep(CLI::App& app, Status& status) {
   cmd->footer(
       "A grid writes DIR/sweep.csv and DIR/sweep.svg; a Monte Carlo DIR/samples.csv, DIR/summary.csv and "
       "DIR/histogram.svg. A short summary goes to standard output. Every value of a --vary is checked against its "
-      "columns before anything is solved.\n"
+      "columns before anything is solved. A grid's rows name the findings of the engineering review; its charts "
+      "mark the unacceptable designs. A Monte Carlo's statistics and histograms are over each alternative's "
+      "acceptable samples; the lowest cost is among the alternatives acceptable in a sample, with the share where "
+      "none is; percentiles interpolate linearly between the sorted values (the p-th of n at (n - 1) p / 100). "
+      "An absolute draw of an input the alternatives hold at different values is refused (draw it with NAME*=). "
+      "Alternatives of different analysis periods are compared by their equivalent uniform annual costs.\n"
       "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
       "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
       "done).");

@@ -76,14 +76,16 @@ Dist parse_dist(std::string_view option) {
   const std::string opt(option);
   const std::string usage = "--dist " + opt +
                             ": give NAME=normal(mean,sd), NAME=lognormal(median,sd_of_ln), NAME=uniform(lo,hi) or "
-                            "NAME=triangular(lo,mode,hi)";
+                            "NAME=triangular(lo,mode,hi); NAME*=... multiplies each alternative's own value";
   const std::size_t eq = opt.find('=');
   const std::size_t open = opt.find('(', eq == std::string::npos ? 0 : eq);
   const std::size_t close = opt.rfind(')');
   if (eq == std::string::npos || open == std::string::npos || close == std::string::npos || close < open ||
       !trim(opt.substr(close + 1)).empty())
     throw std::runtime_error(usage);
-  Dist d{Target::parse(opt.substr(0, eq)), DistKind::Normal, {}, opt};
+  // NAME*=: relative to each alternative's own value.
+  const bool relative = eq > 0 && opt[eq - 1] == '*';
+  Dist d{Target::parse(trim(opt.substr(0, relative ? eq - 1 : eq))), DistKind::Normal, {}, opt, relative};
   std::string kind = trim(opt.substr(eq + 1, open - eq - 1));
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::size_t nargs = 2;

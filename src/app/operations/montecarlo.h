@@ -23,12 +23,15 @@ namespace tolvan::app {
 enum class DistKind { Normal, Lognormal, Uniform, Triangular };
 
 // One --dist option: NAME=normal(mean,sd) | lognormal(median,sd_of_ln) |
-// uniform(lo,hi) | triangular(lo,mode,hi).
+// uniform(lo,hi) | triangular(lo,mode,hi). NAME*=... is a relative draw:
+// the value drawn multiplies each alternative's own value of the input (as
+// RMOD alone is a factor on every season's modulus).
 struct Dist {
   Target target;
   DistKind kind = DistKind::Normal;
   std::array<double, 3> a{};  // the arguments in the order written
   std::string text;           // the option as given, for messages
+  bool relative = false;      // NAME*=: a factor on the input's own value
 
   // The value at the cumulative probability u in (0, 1).
   double quantile(double u) const;
@@ -48,13 +51,16 @@ double normal_quantile(double p);
 // The statistics of one output over the samples that have a value (NaN
 // values are left out). Percentiles interpolate linearly between the order
 // statistics: the p-th percentile of n sorted values x[0..n-1] is at
-// position (n - 1) p / 100.
+// position (n - 1) p / 100 (kPercentileDefinition says so in words).
 struct Stats {
   std::size_t count = 0;
   double mean = 0, sd = 0;  // sd with n - 1 (0 for one value)
   double p5 = 0, p50 = 0, p95 = 0;
 };
 Stats statistics(std::vector<float> values);
+inline constexpr const char* kPercentileDefinition =
+    "percentiles interpolate linearly between the sorted values: the p-th of n lies at position (n - 1) p / 100 "
+    "counted from 0";
 // The statistics of the first `count` values of each series, on `threads`
 // threads; the same as statistics() of each, in the order given.
 std::vector<Stats> statistics_of(const std::vector<const std::vector<float>*>& series, std::size_t count,

@@ -183,18 +183,122 @@ Plan strategy_plan(const engine::Problem& base) {
 }
 
 std::optional<std::string> unbuildable(const engine::Result& r) {
+  if (r.status != engine::Status::Ok || !r.unacceptable()) return std::nullopt;
+  std::string why = "not ranked (unacceptable):";
+  for (const engine::Finding& f : r.findings)
+    if (f.severity == engine::Severity::Unacceptable) why += " " + f.code + ": " + f.message;
+  return why;
+}
+
+namespace {
+
+constexpr std::string_view kBoundNames = "TH(1) to TH(5), THPCC, THSB, THFOV1, THFOV2 or THROV1";
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+}  // namespace
+
+std::optional<float> result_thickness(const engine::Result& r, std::string_view name) {
   if (r.status != engine::Status::Ok) return std::nullopt;
-  for (std::size_t k = 0; k < r.layers.size(); ++k)
-    if (r.layers[k].thickness < 0)
-      return "not ranked: layer " + std::to_string(k + 1) + " comes out " + cost_text(r.layers[k].thickness) +
-             " in. thick (the specified layers above it give more than the structure needs)";
+  const std::string n = upper(name);
+  if (n.size() == 5 && n.rfind("TH(", 0) == 0 && n[4] == ')' && n[3] >= '1' && n[3] <= '5') {
+    const auto k = static_cast<std::size_t>(n[3] - '1');
+    if (k < r.layers.size()) return r.layers[k].thickness;
+    return std::nullopt;
+  }
+  const bool rigid = r.shape.pavement == engine::Pavement::Rigid;
+  if (n == "THPCC" && rigid) return r.slab_thickness;
+  if (n == "THSB" && rigid) return r.subbase_thickness;
+  for (std::size_t k = 0; k < r.overlays.size(); ++k) {
+    const bool flexible = r.overlays[k].kind == engine::OverlayKind::Flexible;
+    if ((flexible && n == "THFOV" + std::to_string(k + 1)) || (!flexible && k == 0 && n == "THROV1"))
+      return r.overlays[k].thickness;
+  }
   return std::nullopt;
 }
 
-Score score_of(std::size_t index, const Variant& v, Objective o) {
+Bound parse_bound(std::string_view text, bool is_min) {
+  const std::string option = is_min ? "--min" : "--max";
+  const auto eq = text.find('=');
+  Bound b;
+  b.is_min = is_min;
+  if (eq == std::string_view::npos || eq == 0)
+    throw std::runtime_error(option + " " + std::string(text) + ": give NAME=VALUE, the name one of " +
+                             std::string(kBoundNames));
+  b.name = upper(text.substr(0, eq));
+  const std::string value(text.substr(eq + 1));
+  char* end = nullptr;
+  b.value = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !std::isfinite(b.value))
+    throw std::runtime_error(option + " " + std::string(text) + ": " + value + " is not a number");
+  const bool known = b.name == "THPCC" || b.name == "THSB" || b.name == "THFOV1" || b.name == "THFOV2" ||
+                     b.name == "THROV1" ||
+                     (b.name.size() == 5 && b.name.rfind("TH(", 0) == 0 && b.name[4] == ')' && b.name[3] >= '1' &&
+                      b.name[3] <= '5');
+  if (!known)
+    throw std::runtime_error(option + " " + std::string(text) + ": " + b.name + " is no thickness of a design; give " +
+                             std::string(kBoundNames));
+  return b;
+}
+
+std::optional<std::string> out_of_bounds(const engine::Result& r, std::span<const Bound> bounds) {
+  for (const Bound& b : bounds) {
+    const std::optional<float> t = result_thickness(r, b.name);
+    if (!t) continue;
+    const auto limit = static_cast<float>(b.value);
+    if (b.is_min ? *t < limit : *t > limit)
+      return "not ranked: " + b.name + " " + cost_text(*t) + " in. is " + (b.is_min ? "below --min " : "above --max ") +
+             b.name + "=" + number_text(b.value);
+  }
+  return std::nullopt;
+}
+
+std::string edge_notice(const Plan& plan, std::size_t winner) {
+  std::string s;
+  for (std::size_t a = 0; a < plan.axes.size(); ++a) {
+    const Vary& v = plan.axes[a];
+    const int k = plan.index(winner, a);
+    if (k < 0 || v.stored.size() < 3) continue;
+    const bool low = k == 0, high = static_cast<std::size_t>(k) + 1 == v.stored.size();
+    if (!low && !high) continue;
+    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + v.target.cell(v.stored[static_cast<std::size_t>(k)]) +
+         (low ? " (the lowest value)" : " (the highest value)");
+  }
+  if (s.empty()) return s;
+  return "notice: the winner lies on the edge of the grid at " + s +
+         ": the least may lie beyond it; widen the range there";
+}
+
+std::string rounded_text(const engine::Result& r, double step) {
+  if (!(step > 0) || r.status != engine::Status::Ok) return "";
+  std::string s;
+  auto add = [&](const std::string& what, float designed) {
+    const double up = std::ceil(static_cast<double>(designed) / step - 1e-9) * step;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s %.2f in. (designed %.2f)", what.c_str(), up, static_cast<double>(designed));
+    s += (s.empty() ? "" : ", ") + std::string(buf);
+  };
+  // Every layer given: the bottom one is designed all the same.
+  bool all_given = !r.layers.empty();
+  for (const auto& l : r.layers) all_given = all_given && l.specified > 0;
+  for (std::size_t k = 0; k < r.layers.size(); ++k)
+    if (!(r.layers[k].specified > 0) || (all_given && k + 1 == r.layers.size()))
+      add("layer " + std::to_string(k + 1), r.layers[k].thickness);
+  if (r.shape.pavement == engine::Pavement::Rigid) add("slab", r.slab_thickness);
+  for (std::size_t k = 0; k < r.overlays.size(); ++k) add("overlay " + std::to_string(k + 1), r.overlays[k].thickness);
+  return s;
+}
+
+Score score_of(std::size_t index, const Variant& v, Objective o, std::span<const Bound> bounds) {
   Score s;
   s.index = index;
-  s.unbuildable = v.outcome == Outcome::Ok && unbuildable(v.result).has_value();
+  s.unbuildable = v.outcome == Outcome::Ok &&
+                  (unbuildable(v.result).has_value() || out_of_bounds(v.result, bounds).has_value());
   s.ok = v.outcome == Outcome::Ok && !s.unbuildable;
   if (s.ok) {
     s.objective = objective_of(v.result, o);
@@ -305,7 +409,7 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     if (h.absent[k]) continue;
     char buf[32];
     if (solved[k]) std::snprintf(buf, sizeof buf, "%.1f", h.values[k]);
-    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "layer<0" : "failed");
+    else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "excluded" : "failed");
     h.cell_text[k] = buf;
   }
   if (winner && *winner < n && plan.index(*winner, 0) >= 0) {

@@ -75,23 +75,54 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
 // period needs.
 Plan strategy_plan(const engine::Problem& base);
 
-// Why a solved candidate cannot be built, or nullopt: a layer whose
-// designed thickness comes out below zero (the specified layers above it
-// give more than the structure needs), whose cost would count as a credit.
+// Why a solved candidate is not ranked, or nullopt: the engineering review
+// found it unacceptable (a layer below zero whose cost would count as a
+// credit, a layer the layers above leave unprotected, years unserved); the
+// text names every unacceptable finding.
 std::optional<std::string> unbuildable(const engine::Result& r);
+
+// A buildable bound on a thickness of the result: --min TH(1)=3 keeps
+// candidates whose surface is at least 3 in., --max THSB=12 those whose
+// rigid subbase is at most 12 in. Names: TH(1) to TH(5) (the flexible
+// layers as built), THPCC, THSB, THFOV1, THFOV2 (the flexible overlays) and
+// THROV1.
+struct Bound {
+  std::string name;
+  double value = 0;
+  bool is_min = true;
+};
+// "NAME=VALUE"; throws std::runtime_error naming the option and the names
+// it takes.
+Bound parse_bound(std::string_view text, bool is_min);
+// The result's thickness of that name, or nullopt when it has none.
+std::optional<float> result_thickness(const engine::Result& r, std::string_view name);
+// Why a solved candidate is outside the bounds ("not ranked: TH(1) 2.50 in.
+// is below --min TH(1)=3"), or nullopt. A thickness the candidate does not
+// have is no violation.
+std::optional<std::string> out_of_bounds(const engine::Result& r, std::span<const Bound> bounds);
+
+// A notice when the winner's value on an axis of a grid of more than two
+// values is its first or its last ("" when it lies inside): the least may
+// lie beyond the grid.
+std::string edge_notice(const Plan& plan, std::size_t winner);
+
+// The winner's designed thicknesses rounded up to a step (0.5 in.): "layer 3
+// 16.00 in. (designed 15.63)"; the specified ones stand as given. Rounding up
+// keeps every layer's protection. "" for a step that is not positive.
+std::string rounded_text(const engine::Result& r, double step);
 
 // A candidate as ranked: solved and buildable or not, its objective and its
 // thicknesses.
 struct Score {
   std::size_t index = 0;
   bool ok = false;           // solved and buildable: it takes part in the ranking
-  bool unbuildable = false;  // solved, but a layer comes out below zero
+  bool unbuildable = false;  // solved, but with an unacceptable finding
   float objective = 0;
   float structure = 0;  // the initial structure's thickness, in.
   float overlays = 0;   // the overlays' thickness, in.
 };
 
-Score score_of(std::size_t index, const Variant& v, Objective o);
+Score score_of(std::size_t index, const Variant& v, Objective o, std::span<const Bound> bounds = {});
 // Whether a ranks before b: a ranked candidate before one that is not; then the
 // lower objective; on a tie the thinner initial structure, then the thinner
 // overlays, then the earlier candidate. Failed candidates keep their order.
@@ -104,7 +135,7 @@ std::vector<std::size_t> ranking(std::vector<Score> scores);
 // the best over the others) with the winner's cell outlined.
 struct ChartPoint {
   bool ok = false;
-  bool unbuildable = false;  // solved, a layer below zero
+  bool unbuildable = false;  // solved, with an unacceptable finding
   float objective = 0;
   float other = 0;  // the other cost (initial construction for the total, and the other way)
 };

@@ -53,7 +53,8 @@ std::vector<SampledProblem> sampled_problems(std::vector<std::pair<std::string, 
   const bool alternatives = problems.size() > 1;
   for (auto& [in, l] : problems) {
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
-    SampledProblem a{in, std::move(l.problem), dists, std::vector<bool>(dists.size(), true), std::move(l.note)};
+    SampledProblem a{in, std::move(l.problem), dists, std::vector<bool>(dists.size(), true),
+                     std::vector<double>(dists.size(), NAN), std::move(l.note)};
     for (std::size_t j = 0; j < a.dists.size(); ++j) {
       Dist& d = a.dists[j];
       if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
@@ -65,13 +66,30 @@ std::vector<SampledProblem> sampled_problems(std::vector<std::pair<std::string, 
       } catch (const std::exception& e) {
         throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
       }
+      if (!d.target.is_factor()) a.own[j] = a.base.value(d.target.name());
     }
     out.push_back(std::move(a));
   }
-  for (std::size_t j = 0; j < dists.size(); ++j)
+  for (std::size_t j = 0; j < dists.size(); ++j) {
+    const Dist& d = dists[j];
     if (std::none_of(out.begin(), out.end(), [&](const SampledProblem& a) { return bool(a.applies[j]); }))
-      throw std::runtime_error("--dist " + dists[j].text + ": " + dists[j].target.name() +
-                               " is part of none of the alternatives");
+      throw std::runtime_error("--dist " + d.text + ": " + d.target.name() + " is part of none of the alternatives");
+    if (d.relative || d.target.is_factor()) continue;
+    std::string held;
+    bool differ = false;
+    const SampledProblem* first = nullptr;
+    for (const SampledProblem& a : out) {
+      if (!a.applies[j]) continue;
+      if (first && a.own[j] != first->own[j]) differ = true;
+      if (!first) first = &a;
+      held += (held.empty() ? "" : ", ") + a.input + " " + number_text(a.own[j]);
+    }
+    if (differ)
+      throw std::runtime_error("--dist " + d.text + ": the alternatives hold " + d.target.name() +
+                               " at different values (" + held + "); an absolute draw would give them all the same. "
+                               "Draw it relative to each one's own value: --dist '" + d.target.name() +
+                               "*=lognormal(1,0.2)' (a factor of median 1)");
+  }
   return out;
 }
 
@@ -90,16 +108,19 @@ std::vector<double> draws(const std::vector<Dist>& dists, std::uint64_t seed, st
 }
 
 Sample solve_sample(const SampledProblem& p, std::size_t i, const std::vector<double>& drawn) {
+  std::vector<double> values = drawn;
   std::vector<Setting> settings;
-  for (std::size_t j = 0; j < p.dists.size(); ++j)
-    if (p.applies[j]) settings.push_back({&p.dists[j].target, drawn[j]});
+  for (std::size_t j = 0; j < p.dists.size(); ++j) {
+    if (p.dists[j].relative && !p.dists[j].target.is_factor()) values[j] *= p.own[j];
+    if (p.applies[j]) settings.push_back({&p.dists[j].target, values[j]});
+  }
   Sample s{solve_variant(p.base, settings), {std::to_string(i + 1)}, std::vector<double>(p.dists.size(), NAN)};
   for (std::size_t j = 0; j < p.dists.size(); ++j) {
     if (s.variant.outcome == Outcome::NotFitting || !p.applies[j]) {
       s.cells.emplace_back();
       continue;
     }
-    s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, drawn[j]);
+    s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, values[j]);
     s.cells.push_back(p.dists[j].target.cell(s.stored[j]));
   }
   for (auto& c : variant_cells(p.input, s.variant, p.note)) s.cells.push_back(std::move(c));

@@ -53,26 +53,30 @@ void check_samples(std::size_t samples, std::size_t dists);
 
 // One problem of a Monte Carlo and the --dist options bound to it. With
 // several problems (alternatives sharing the draws) an input that one of
-// them does not have is drawn all the same, keeping the draws common, and
-// left out of that one.
+// them does not have (the slab's modulus of rupture of a rigid design, for a
+// flexible one) is drawn all the same, keeping the draws common, and left
+// out of that one.
 struct SampledProblem {
   std::string input;
   engine::Problem base;
   std::vector<Dist> dists;
   std::vector<bool> applies;  // [dist]: the input is part of this problem
+  std::vector<double> own;    // [dist]: the input's own value, for a relative draw (NaN for RMOD)
   std::string note;           // how the input was read (see Loaded)
 };
 
 // Binds the --dist options to each problem. Throws std::runtime_error for a
 // problem that does not read, a --dist that cannot be bound to a problem,
-// or one that is part of none of them.
+// one that is part of none of them, and an absolute draw of an input the
+// problems hold at different values (it would give them all the same).
 std::vector<SampledProblem> sampled_problems(std::vector<std::pair<std::string, Loaded>> problems,
                                              const std::vector<Dist>& dists);
 
 // The columns of samples.csv: the sample's number, the drawn inputs as
 // stored, then the results.
 std::vector<Column> sample_columns(const std::vector<Dist>& dists);
-// The values drawn for sample i, one per --dist in order.
+// The values drawn for sample i, one per --dist in order (a relative draw's
+// factor, which solve_sample multiplies by each problem's own value).
 std::vector<double> draws(const std::vector<Dist>& dists, std::uint64_t seed, std::size_t i);
 
 struct Sample {

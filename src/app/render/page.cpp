@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/render/chart.h"
+#include "app/render/review.h"
 #include "app/render/section.h"
 #include "app/render/table.h"
 
@@ -337,6 +338,7 @@ std::string problem_section(const Alternative& a, std::size_t index) {
   if (!trim(title[1]).empty()) s += "<p class=\"title2\">" + html(trim(title[1])) + "</p>";
   s += "<p class=\"source\">" + html(a.source) + " &#8212; " + html(shape_text(r.shape)) + "</p>";
   if (!a.note.empty()) s += "<p class=\"note\">" + html(a.note) + "</p>";
+  s += findings_box(r);
   if (r.status != engine::Status::Ok)
     s += "<div class=\"failure\" role=\"alert\"><strong>" +
          std::string(r.status == engine::Status::ReadFailure ? "The input cannot be read"
@@ -369,11 +371,8 @@ std::string problem_section(const Alternative& a, std::size_t index) {
 }
 
 std::string comparison_section(const std::vector<Alternative>& all) {
-  std::size_t cheapest = all.size();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (has_structure(all[i].result) &&
-        (cheapest == all.size() || all[i].result.costs.total < all[cheapest].result.costs.total))
-      cheapest = i;
+  // Only an acceptable design can be the cheapest.
+  const std::size_t cheapest = cheapest_acceptable(all).value_or(all.size());
   std::string s = "<section class=\"comparison\"><h2>Comparison of the alternatives</h2>";
   s += "<table class=\"comparison\"><thead><tr><th>alternative</th><th>problem</th><th>pavement</th>"
        "<th>initial cost ($/SY)</th><th>first overlay (year)</th><th>total net present value ($/SY)</th></tr></thead><tbody>";
@@ -396,6 +395,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
     s += "</tr>";
   }
   s += "</tbody></table>";
+  s += annual_cost_note(all);
   s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero.",
               "comparison");
   return s + "</section>";
@@ -413,7 +413,7 @@ std::string page_html(const std::vector<Alternative>& all) {
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                   "<meta name=\"generator\" content=\"tolvan " +
                   std::string(engine::version()) + "\"><title>" + html(title) + "</title><style>" + kStyle +
-                  "</style></head>\n<body>";
+                  "\n" + kReviewStyle + "</style></head>\n<body>";
   s += "<header><h1>" + html(title) + "</h1><p class=\"meta\">" + std::to_string(all.size()) +
        (all.size() == 1 ? " problem" : " problems") +
        (failed ? ", " + std::to_string(failed) + " failed" : std::string()) + "; drawn by tolvan " +

@@ -21,6 +21,8 @@ struct Band {
   std::string detail;     // second label line
   std::string fill;
   std::string pattern;    // a fill pattern id, or empty
+  std::string quantity;   // the thickness's name in the findings: TH(2), THPCC, THFOV1
+  std::string flag;       // the finding that makes it unbuildable, or empty
 };
 
 std::string fixed(double v, int decimals) {
@@ -51,6 +53,31 @@ std::string px(double v) {
 
 std::string ordinal(std::size_t k) { return k == 0 ? "first" : k == 1 ? "second" : "third"; }
 
+// The height a band below zero is drawn at: not to scale, but seen.
+constexpr double kNegativeHeight = 12;
+
+// Marks the bands the engineering review finds below zero or below the
+// buildable minimum: hatched in red, their value and the finding in the label.
+void flag_bands(std::vector<Band>& bands, const engine::Result& r) {
+  for (Band& b : bands) {
+    for (const engine::Finding& f : r.findings) {
+      if (f.quantity != b.quantity) continue;
+      if (f.code == "THICKNESS_NEGATIVE") b.flag = "below zero: cannot be built";
+      else if (f.code == "THICKNESS_BELOW_MINIMUM") b.flag = "thinner than buildable";
+      else continue;
+      b.title += " \u2014 " + b.flag;
+    }
+  }
+}
+
+// The red hatching over a flagged band.
+std::string flagged_band(const Band& b, const std::string& ids, double x, double y, double w, double h) {
+  if (b.flag.empty()) return "";
+  return "<rect class=\"band-flagged\" data-flag=\"" + chart::escape(b.flag) + "\" x=\"" + px(x) + "\" y=\"" + px(y) +
+         "\" width=\"" + px(w) + "\" height=\"" + px(h) + "\" fill=\"url(#" + ids +
+         "hatch)\" stroke=\"#c00000\" stroke-width=\"2\"><title>" + chart::escape(b.title) + "</title></rect>";
+}
+
 }  // namespace
 
 std::string cross_section(const engine::Result& r, int width, const std::string& ids) {
@@ -68,6 +95,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
     b.detail = "placed in year " + fixed(o.year_placed, 1) + ", serves " + fixed(o.life, 1) + " years";
     b.fill = rigid ? "#d9d9d9" : (k == 0 ? "#3b3b3b" : "#555555");
     b.pattern = rigid ? "concrete" : "";
+    b.quantity = rigid ? "THROV1" : "THFOV" + std::to_string(k + 1);
     bands.push_back(b);
   }
   const bool rigid = r.shape.pavement == engine::Pavement::Rigid;
@@ -79,6 +107,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
     s.detail = "portland cement concrete";
     s.fill = "#e4e4e4";
     s.pattern = "concrete";
+    s.quantity = "THPCC";
     bands.push_back(s);
     Band b;
     b.kind = "subbase";
@@ -88,6 +117,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
     b.detail = "under the slab";
     b.fill = "#c8b48a";
     b.pattern = "granular";
+    b.quantity = "THSB";
     bands.push_back(b);
   } else {
     static const char* fills[] = {"#2f2f2f", "#b89b6a", "#d2c096", "#a98f66", "#e0d3b0"};
@@ -102,16 +132,20 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
                  " psi, SN " + fixed(l.structural_number, 2);
       b.fill = fills[k % 5];
       b.pattern = k == 0 ? "" : "granular";
+      b.quantity = "TH(" + std::to_string(k + 1) + ")";
       bands.push_back(b);
     }
   }
+  flag_bands(bands, r);
+  double below_zero = 0;  // the height of the bands below zero, not to scale
+  for (const auto& b : bands) below_zero += b.thickness < 0 ? kNegativeHeight : 0;
   double total = 0;
   for (const auto& b : bands) total += std::max(0.0f, b.thickness);
   // The scale: the structure in at most 420 px, at most 16 px an inch.
   const double scale = total > 0 ? std::min(16.0, 420.0 / total) : 16.0;
   const double top = 44, left = 70, band_w = 240, roadbed_h = 46;
   const double structure_h = total * scale;
-  const double height = top + structure_h + roadbed_h + 40;
+  const double height = top + structure_h + below_zero + roadbed_h + 40;
 
   // The scale in full: the heights, rounded to hundredths of a pixel, are checked against it.
   char scale_text[32];
@@ -130,6 +164,8 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
        "<circle cx=\"8\" cy=\"8\" r=\"0.6\" fill=\"#000000\" fill-opacity=\"0.2\"/></pattern>"
        "<pattern id=\"" + ids + "soil\" width=\"12\" height=\"12\" patternUnits=\"userSpaceOnUse\">"
        "<path d=\"M0 12 L12 0\" stroke=\"#6b4f2a\" stroke-width=\"1\" stroke-opacity=\"0.5\"/></pattern>"
+       "<pattern id=\"" + ids + "hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+       "<path d=\"M0 8 L8 0 M-2 2 L2 -2 M6 10 L10 6\" stroke=\"#c00000\" stroke-width=\"1.5\"/></pattern>"
        "</defs>";
   s += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + px(height) + "\" fill=\"#ffffff\"/>";
   s += "<text x=\"" + px(width / 2.0) + "\" y=\"20\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">"
@@ -158,13 +194,14 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   double y = top;
   s += "<g class=\"bands\">";
   for (const auto& b : bands) {
-    const double h = std::max(0.0f, b.thickness) * scale;
+    const double h = b.thickness < 0 ? kNegativeHeight : std::max(0.0f, b.thickness) * scale;
     s += "<rect class=\"band\" data-kind=\"" + b.kind + "\" data-thickness=\"" + number(b.thickness) + "\" x=\"" +
          px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) + "\" height=\"" + px(h) + "\" fill=\"" + b.fill +
          "\" stroke=\"#222222\" stroke-width=\"0.6\"><title>" + escape(b.title) + "</title></rect>";
     if (!b.pattern.empty() && h > 0)
       s += "<rect x=\"" + px(left) + "\" y=\"" + px(y) + "\" width=\"" + px(band_w) + "\" height=\"" + px(h) +
            "\" fill=\"url(#" + ids + b.pattern + ")\" pointer-events=\"none\"/>";
+    s += flagged_band(b, ids, left, y, band_w, h);
     centre.push_back(y + h / 2);
     y += h;
   }
@@ -185,7 +222,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   const double gap = 30;
   std::vector<double> at = centre;
   for (std::size_t i = 1; i < at.size(); ++i) at[i] = std::max(at[i], at[i - 1] + gap);
-  const double lowest = top + structure_h + roadbed_h - 6;
+  const double lowest = top + structure_h + below_zero + roadbed_h - 6;
   if (!at.empty() && at.back() > lowest) {
     at.back() = lowest;
     for (std::size_t i = at.size() - 1; i-- > 0;) at[i] = std::min(at[i], at[i + 1] - gap);

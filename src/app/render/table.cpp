@@ -13,6 +13,22 @@ std::string status_text(engine::Status s) {
   return "?";
 }
 
+std::string review_status(const engine::Result& r) {
+  if (r.status != engine::Status::Ok) return status_text(r.status);
+  if (r.unacceptable()) return "unacceptable";
+  return r.findings.empty() ? "ok" : "review";
+}
+
+std::string finding_codes_text(const engine::Result& r) {
+  std::string s;
+  for (const engine::Finding& f : r.findings) {
+    if (s.find(f.code) != std::string::npos) continue;
+    if (!s.empty()) s += ' ';
+    s += f.code;
+  }
+  return s;
+}
+
 std::string number(float v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -40,7 +56,8 @@ std::string csv_line(const std::vector<std::string>& cells) {
 }
 
 std::vector<Column> result_columns() {
-  std::vector<Column> h = {{"input", true}, {"problem", true}, {"shape", true}, {"status", true}, {"message", true}};
+  std::vector<Column> h = {{"input", true}, {"problem", true},  {"shape", true},
+                           {"status", true}, {"message", true}, {"findings", true}};
   for (int k = 1; k <= 5; ++k) {
     h.push_back({"layer" + std::to_string(k) + " description", true});
     h.push_back({"layer" + std::to_string(k) + " thickness (in.)"});
@@ -100,7 +117,8 @@ std::string message_of(const Row& row) {
 std::vector<std::string> result_cells(const Row& row) {
   const engine::Result& r = row.result;
   const bool ok = r.status == engine::Status::Ok;
-  std::vector<std::string> c = {row.input, r.problem_number, shape_cell(r), status_text(r.status), message_of(row)};
+  std::vector<std::string> c = {row.input,       r.problem_number, shape_cell(r),
+                                review_status(r), message_of(row),  finding_codes_text(r)};
   for (std::size_t k = 0; k < 5; ++k) {
     if (ok && k < r.layers.size()) {
       c.push_back(r.layers[k].description);
@@ -143,14 +161,32 @@ double json_number(float v) { return number_value(v); }
 
 }  // namespace
 
+nlohmann::json findings_json(const engine::Result& r) {
+  static constexpr const char* kStages[] = {"initial", "overlay1", "overlay2"};
+  nlohmann::json a = nlohmann::json::array();
+  for (const engine::Finding& f : r.findings) {
+    nlohmann::json j = {{"code", f.code},
+                        {"severity", std::string(engine::severity_text(f.severity))},
+                        {"quantity", f.quantity},
+                        {"value", f.value},
+                        {"limit", f.limit},
+                        {"message", f.message}};
+    j["stage"] = f.stage ? nlohmann::json(kStages[static_cast<int>(*f.stage)]) : nlohmann::json(nullptr);
+    if (f.layer > 0) j["layer"] = f.layer;
+    a.push_back(std::move(j));
+  }
+  return a;
+}
+
 nlohmann::json result_json(const Row& row) {
   const engine::Result& r = row.result;
   nlohmann::json j;
   j["input"] = row.input;
   j["problem"] = r.problem_number;
   j["shape"] = shape_cell(r);
-  j["status"] = status_text(r.status);
+  j["status"] = review_status(r);
   j["message"] = r.message;
+  j["findings"] = findings_json(r);
   if (!row.note.empty()) j["note"] = row.note;
   if (!r.overflowing.empty()) j["printed_as_asterisks"] = r.overflowing;
   if (r.status != engine::Status::Ok) return j;

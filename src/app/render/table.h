@@ -22,6 +22,13 @@ struct Row {
 
 // The text of a status: "ok", "read failure", "design failure".
 std::string status_text(engine::Status s);
+// The status a results table shows: "ok", "review" (findings to look at),
+// "unacceptable" (a finding rejects the design), or the failure's status.
+std::string review_status(const engine::Result& r);
+// The codes of a result's findings, each once, separated by spaces.
+std::string finding_codes_text(const engine::Result& r);
+// The findings as a JSON array of objects.
+nlohmann::json findings_json(const engine::Result& r);
 // A 32-bit value written in full, in the fewest digits that read back to it.
 std::string number(float v);
 // The double that text reads as (0.1, not 0.10000000149011612): the value of

@@ -51,7 +51,10 @@ TEST(Run, EveryExampleAndFixtureGivesTolvan1aFilesAndOneRowEach) {
     const auto c = csv_cells(rows[i + 1]);
     ASSERT_EQ(c.size(), header.size());
     EXPECT_EQ(c[0], x.path.string());  // in the order given
-    EXPECT_EQ(c[3], "ok");
+    // No failure; a problem with findings is a review or unacceptable row
+    // (the exit status says only failures without --strict).
+    EXPECT_EQ(c[3] == "ok", c[5].empty()) << c[3] << " " << c[5];
+    EXPECT_TRUE(c[3] == "ok" || c[3] == "review" || c[3] == "unacceptable") << c[3];
     const std::string text = slurp(x.path);
     const fs::path folder = s / ("out/" + x.path.stem().string());
     expect_same_as_tolvan1a(folder, tolvan1a(x.name, text));
@@ -84,7 +87,8 @@ TEST(Run, RandomProblemsOfEveryShapeGiveTolvan1aFiles) {
     if (i % 10 == 0) expect_same_as_tolvan1a(folder, tolvan1a(name, text));
     EXPECT_EQ(j[i]["input"], "in/" + name);
     EXPECT_EQ(csv_cells(rows[i + 1])[3], j[i]["status"]);
-    if (j[i]["status"] != "ok") ++failed;
+    const std::string status = j[i]["status"];
+    if (status == "read failure" || status == "design failure") ++failed;
     else shapes.insert(j[i]["shape"].get<std::string>());
   }
   EXPECT_EQ(t.status, failed > 0 ? 2 : 0);

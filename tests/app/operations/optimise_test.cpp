@@ -85,12 +85,8 @@ Brute brute_force(const engine::Problem& base, const std::vector<Values>& candid
       continue;
     }
     engine::Result r = engine::solve(p);
-    if (r.status != engine::Status::Ok) continue;
-    // A designed layer below zero (the specified ones give too much) is no
-    // structure to build.
-    bool negative = false;
-    for (const auto& l : r.layers) negative = negative || l.thickness < 0;
-    if (negative) continue;
+    // Only what the engineering review accepts takes part.
+    if (!r.acceptable()) continue;
     Solved s{i, candidates[i], std::move(r)};
     auto key = [&](const Solved& x) {
       return std::make_tuple(total ? x.result.costs.total : x.result.costs.initial_construction,
@@ -167,7 +163,8 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
   const auto& first = t.rows[0];
   EXPECT_EQ(first[t.column("rank")], "1");
   EXPECT_EQ(first[t.column("candidate")], std::to_string(b.best->index + 1));
-  EXPECT_EQ(first[t.column("status")], "ok");
+  EXPECT_NE(first[t.column("status")], "unacceptable");
+  EXPECT_TRUE(b.best->result.acceptable());
   for (const auto& [name, v] : b.best->values) {
     SCOPED_TRACE(name);
     bool found = false;
@@ -189,7 +186,8 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
   bool unranked_seen = false;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const auto& row = t.rows[r];
-    const bool ok = row[t.column("status")] == "ok";
+    const std::string status = row[t.column("status")];
+    const bool ok = status == "ok" || status == "review";
     if (!row[t.column("rank")].empty()) {
       EXPECT_FALSE(unranked_seen) << "a ranked candidate after one that is not, row " << r + 1;
       EXPECT_TRUE(ok);
@@ -200,9 +198,10 @@ void expect_winner(const Table& t, const Brute& b, const std::vector<std::string
       ++ranked;
     } else {
       unranked_seen = true;
-      // Solved but not ranked: a layer below zero, said in the message.
-      if (ok) {
-        EXPECT_NE(row[t.column("message")].find("not ranked: layer "), std::string::npos) << r + 1;
+      // Solved but not ranked: an unacceptable finding, said in the message.
+      EXPECT_FALSE(ok) << "row " << r + 1;
+      if (status == "unacceptable") {
+        EXPECT_NE(row[t.column("message")].find("not ranked (unacceptable): "), std::string::npos) << r + 1;
       }
     }
   }
@@ -476,6 +475,109 @@ TEST(OptimiseStrategy, PeriodsThatAreNotWholeYearsEndTheirLists) {
       {5, 5},   {5, 6},   {5, 7},   {5, 7.5}, {6, 5},  {6, 6},    {6, 6.5}, {7, 5},  {7, 5.5},
       {8, 4.5}, {9, 3.5}, {10, 2.5}, {11, 1.5}, {12, 0.5}, {12.5, -1}};
   EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// The structural number that layers 1 to k must give over layer k + 1, as
+// the design itself computes it: the problem with layers 1 to k and the
+// bottom one left to the design is designed layer by layer, and layer k's
+// required number is in its result.
+float required_over(const engine::Problem& winner, std::size_t k, std::size_t layers) {
+  engine::Problem p = winner;
+  for (std::size_t j = 1; j <= k; ++j) p.set("THSPEC(" + std::to_string(j) + ")", 0);
+  p.set("THSPEC(" + std::to_string(layers) + ")", 0);
+  const engine::Result r = engine::solve(p);
+  EXPECT_EQ(r.status, engine::Status::Ok);
+  return r.layers.at(k - 1).sn_required;
+}
+
+// The upper layers of the flexible example over a grid: the cheapest
+// structural number would be thin layers over a thick subbase, each upper
+// layer far below what it must carry over the layer beneath. The winner
+// protects every layer, and the brute force over the acceptable candidates
+// agrees.
+TEST(OptimiseReview, UpperLayerGridWinnerProtectsEveryLayer) {
+  const std::string flex = example("flexible", "FLEX.DAT");
+  Scratch s;
+  const Tolvan t = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=4:12:17", "--vary", "THSPEC(2)=4:16:13",
+                                    "-o", "opt", "-q", "-j", "4"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const engine::Problem base = engine::Problem::read(slurp(flex), "FLEX.DAT");
+  const Brute b = brute_force(base, combinations({{"THSPEC(1)", range(4, 12, 17)}, {"THSPEC(2)", range(4, 16, 13)}}),
+                              true);
+  ASSERT_TRUE(b.best);
+  const Table table = read_table(s / "opt/candidates.csv");
+  expect_winner(table, b, {table.header[2], table.header[3]}, true);
+  engine::Problem winner = base;
+  for (const auto& [name, v] : b.best->values) winner.set(name, v);
+  const engine::Result& r = b.best->result;
+  ASSERT_EQ(r.layers.size(), 3u);
+  float provided = 0;
+  for (std::size_t k = 1; k < r.layers.size(); ++k) {
+    provided += r.layers[k - 1].structural_number;
+    EXPECT_GE(provided, required_over(winner, k, r.layers.size()) * (1 - 1e-4f)) << "layers 1 to " << k;
+  }
+  // The rows of the thin upper layers say why they are not ranked.
+  std::size_t unprotected = 0;
+  for (const auto& row : table.rows)
+    if (row[table.column("message")].find("LAYER_UNPROTECTED") != std::string::npos) {
+      ++unprotected;
+      EXPECT_EQ(row[table.column("rank")], "");
+      EXPECT_EQ(row[table.column("status")], "unacceptable");
+    }
+  EXPECT_GT(unprotected, 0u);
+}
+
+// --min and --max leave candidates out of the ranking with the reason in
+// their rows; --round states the winner's designed thickness in steps; a
+// winner on the edge of the grid is said.
+TEST(OptimiseReview, BoundsRoundingAndTheEdgeOfTheGrid) {
+  const std::string flex = example("flexible", "FLEX.DAT");
+  Scratch s;
+  const Tolvan t = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=6:10:5", "--vary", "THSPEC(2)=6:14:5",
+                                    "--min", "TH(3)=8", "--max", "th(1)=9", "--round", "0.5", "-o", "opt", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Table table = read_table(s / "opt/candidates.csv");
+  for (const auto& row : table.rows) {
+    const std::string m = row[table.column("message")];
+    const bool ranked = !row[table.column("rank")].empty();
+    const float th1 = std::strtof(row[table.column("layer1 thickness (in.)")].c_str(), nullptr);
+    const float th3 = std::strtof(row[table.column("layer3 thickness (in.)")].c_str(), nullptr);
+    if (row[table.column("status")] == "unacceptable") continue;
+    EXPECT_EQ(ranked, th3 >= 8 && th1 <= 9) << th1 << " " << th3 << " " << m;
+    if (!ranked) EXPECT_NE(m.find("not ranked: TH("), std::string::npos) << m;
+  }
+  EXPECT_NE(t.out.find("built in steps of 0.5 in."), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("layer 3 "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("notice: the winner lies on the edge of the grid"), std::string::npos) << t.out;
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--min", "TH(7)=3"}, {"--max", "RELIAB=3"}, {"--min", "TH(1)=x"}}) {
+    const Tolvan r = tolvan(s.dir(), {"optimise", flex, "--vary", "THSPEC(1)=6,7", "-o", "bad", "-q", bad[0], bad[1]});
+    EXPECT_EQ(r.status, 1) << bad[1];
+    EXPECT_NE(r.err.find(bad[0] + " " + bad[1]), std::string::npos) << r.err;
+  }
+}
+
+// The strategy question on a rigid pavement with a flexible overlay: no
+// candidate ranked leaves years of the analysis period unserved, though the
+// problem as given does.
+TEST(OptimiseReview, StrategyNeverRanksAStageThatLeavesYearsUnserved) {
+  Scratch s;
+  const std::string in = fixture("rigid_short_flexible_overlay", "RF52.DAT");
+  ASSERT_TRUE(engine::solve(engine::Problem::read(slurp(in), "RF52.DAT")).unacceptable());
+  const Tolvan t = tolvan(s.dir(), {"optimise", in, "-o", "opt", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Table table = read_table(s / "opt/candidates.csv");
+  for (const auto& row : table.rows)
+    if (!row[table.column("rank")].empty())
+      EXPECT_EQ(row[table.column("findings")].find("YEARS_UNSERVED"), std::string::npos);
+  EXPECT_NE(t.out.find("the input as given is unacceptable (YEARS_UNSERVED"), std::string::npos) << t.out;
 }
 
 }  // namespace

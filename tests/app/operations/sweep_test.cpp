@@ -448,12 +448,14 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
                                            "read failure (share)",
                                            "design failure (share)",
                                            "value does not fit (share)",
-                                           "lowest total net present value (probability)"};
+                                           "lowest total net present value (probability)",
+                                           "acceptable (share)",
+                                           "unacceptable (share)"};
   ASSERT_EQ(summary.at(0), header);
   std::map<std::string, std::map<std::string, std::vector<std::string>>> by;
   for (std::size_t i = 1; i < summary.size(); ++i) by[summary[i][0]][summary[i][1]] = summary[i];
-  ASSERT_EQ(by.size(), 2u);
-  double probability = 0;
+  ASSERT_EQ(by.size(), 3u);  // the two and the samples where neither is acceptable
+  double probability = std::stod(by["(no alternative acceptable)"]["total net present value ($/SY)"][12]);
   for (const std::string& alt : {flex, rigid}) {
     SCOPED_TRACE(alt);
     const auto& rows = by[alt];
@@ -474,12 +476,14 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
   EXPECT_EQ(by[rigid].count("SC (psi) as drawn and stored"), 1u);
   EXPECT_EQ(by[flex].count("layer1 thickness (in.)"), 1u);
   EXPECT_EQ(by[rigid].count("slab thickness (in.)"), 1u);
-  // Every sample where either design has a value names one lowest; a draw
-  // that fails both names none.
-  EXPECT_LE(probability, 1.0 + 1e-12);
-  EXPECT_NEAR(probability, 1.0 - std::stod(by[flex]["total net present value ($/SY)"][8]), 1e-9);
+  // Every sample where either design is acceptable names one lowest; a
+  // draw that fails both names none, and the shares add to one.
+  EXPECT_NEAR(probability, 1.0, 1e-9);
+  EXPECT_NEAR(std::stod(by["(no alternative acceptable)"]["total net present value ($/SY)"][12]),
+              std::stod(by[flex]["total net present value ($/SY)"][8]), 1e-9);
   EXPECT_EQ(test::xml_problem(mc.histogram), "");
-  EXPECT_EQ(test::count_of(mc.histogram, "<svg"), 5u);  // the document and two charts an alternative
+  // The document, two charts an alternative and the difference of the second from the first.
+  EXPECT_EQ(test::count_of(mc.histogram, "<svg"), 6u);
 }
 
 TEST(SweepMonteCarlo, DistributionsHaveTheirMeansAndPercentilesOnALargeDraw) {

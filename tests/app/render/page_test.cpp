@@ -167,10 +167,11 @@ TEST(PageCrossSection, AThickStructureIsScaledDownAndSeveralOnAPageHaveTheirOwnI
   EXPECT_NEAR(numbers(svg, "data-px-per-inch=\"([0-9.]+)\"").at(0), 4.2, 1e-9);
   EXPECT_NE(svg.find("id=\"p7-granular\""), std::string::npos);
   EXPECT_EQ(svg.find("id=\"granular\""), std::string::npos);
-  // A negative thickness a design leaves standing is a band of no height.
+  // A negative thickness a design leaves standing is a band of a fixed
+  // height below the structure drawn to scale, so that it is seen.
   r.layers[1].thickness = -2;
   const std::string neg = tolvan::app::cross_section(r);
-  EXPECT_NE(neg.find("data-thickness=\"-2\" x=\"70\" y=\"204\" width=\"240\" height=\"0\""), std::string::npos)
+  EXPECT_NE(neg.find("data-thickness=\"-2\" x=\"70\" y=\"204\" width=\"240\" height=\"12\""), std::string::npos)
       << neg.substr(0, 1500);
 }
 

@@ -1,0 +1,97 @@
+#include "app/render/review.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/render/chart.h"
+
+namespace tolvan::app {
+
+namespace {
+
+bool designed(const engine::Result& r) { return r.status == engine::Status::Ok && r.shape.pavement != engine::Pavement::Analysis; }
+
+std::string two(double v) {
+  char b[48];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  return b;
+}
+
+}  // namespace
+
+const char* const kReviewStyle = R"CSS(
+div.findings { border: 2px solid #b07000; background: #fff8e6; padding: 6px 12px; margin: 10px 0; }
+div.findings.unacceptable { border: 3px solid #b00000; background: #fff0f0; }
+div.findings ul { margin: 4px 0; padding-left: 20px; }
+div.findings li.unacceptable { color: #7a0000; }
+div.findings code { font-weight: bold; }
+p.warning { border-left: 4px solid #b07000; padding-left: 8px; color: #5a3a00; }
+)CSS";
+
+std::string findings_box(const engine::Result& r) {
+  if (r.findings.empty()) return "";
+  const bool bad = r.unacceptable();
+  std::string s = std::string("<div class=\"findings") + (bad ? " unacceptable" : "") + "\" role=\"note\"><strong>" +
+                  (bad ? "Engineering review: this design is unacceptable" : "Engineering review: to look at") +
+                  "</strong><ul>";
+  for (int pass = 0; pass < 2; ++pass)
+    for (const engine::Finding& f : r.findings) {
+      const bool u = f.severity == engine::Severity::Unacceptable;
+      if (u != (pass == 0)) continue;
+      s += std::string("<li class=\"") + (u ? "unacceptable" : "review") + "\" data-code=\"" + chart::escape(f.code) +
+           "\"><code>" + chart::escape(f.code) + "</code> (" + std::string(engine::severity_text(f.severity)) + "): " +
+           chart::escape(f.message) + "</li>";
+    }
+  return s + "</ul></div>";
+}
+
+bool periods_differ(const std::vector<Alternative>& all) {
+  std::optional<float> period;
+  for (const Alternative& a : all) {
+    if (!designed(a.result)) continue;
+    if (period && *period != a.result.analysis_period) return true;
+    period = a.result.analysis_period;
+  }
+  return false;
+}
+
+float annual_cost(const Alternative& a) {
+  return engine::equivalent_uniform_annual_cost(a.result.costs.total, static_cast<float>(a.problem.value("DISRAT")),
+                                                a.result.analysis_period);
+}
+
+std::optional<std::size_t> cheapest_acceptable(const std::vector<Alternative>& all) {
+  const bool annual = periods_differ(all);
+  std::optional<std::size_t> best;
+  float least = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!designed(all[i].result) || !all[i].result.acceptable()) continue;
+    const float v = annual ? annual_cost(all[i]) : all[i].result.costs.total;
+    if (!best || v < least) {
+      best = i;
+      least = v;
+    }
+  }
+  return best;
+}
+
+std::string annual_cost_note(const std::vector<Alternative>& all) {
+  if (!periods_differ(all)) return "";
+  std::string s = "<p class=\"warning\" role=\"note\"><strong>The analysis periods differ:</strong> net present "
+                  "values over different periods do not compare. The alternatives are compared by their equivalent "
+                  "uniform annual cost (the net present value times the capital recovery factor of the period and "
+                  "the discount rate); the cheapest is marked by it.</p>";
+  s += "<table class=\"annual\"><thead><tr><th>alternative</th><th>analysis period (years)</th><th>discount rate "
+       "(percent)</th><th>equivalent uniform annual cost ($/SY a year)</th></tr></thead><tbody>";
+  for (const Alternative& a : all) {
+    if (!designed(a.result)) continue;
+    s += "<tr><th scope=\"row\">" + chart::escape(std::filesystem::path(a.source).filename().string()) + "</th><td class=\"num\">" +
+         two(a.result.analysis_period) + "</td><td class=\"num\">" + two(a.problem.value("DISRAT")) +
+         "</td><td class=\"num\">" + two(annual_cost(a)) + (a.result.acceptable() ? "" : " (unacceptable)") +
+         "</td></tr>";
+  }
+  return s + "</tbody></table>";
+}
+
+}  // namespace tolvan::app

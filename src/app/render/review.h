@@ -1,0 +1,31 @@
+#pragma once
+// The engineering review on the page: the findings box of a problem, the
+// cheapest among the acceptable alternatives, and the equivalent uniform
+// annual cost where the alternatives' analysis periods differ.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/render/page.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+// The box of a problem's findings, unacceptable first ("" when none).
+std::string findings_box(const engine::Result& r);
+// Whether the alternatives' analysis periods differ (among those designed).
+bool periods_differ(const std::vector<Alternative>& all);
+// The equivalent uniform annual cost of an alternative ($/SY a year).
+float annual_cost(const Alternative& a);
+// The cheapest alternative the review accepts: by the total net present
+// value, or by the equivalent uniform annual cost where the analysis periods
+// differ; none when no alternative is acceptable.
+std::optional<std::size_t> cheapest_acceptable(const std::vector<Alternative>& all);
+// Where the periods differ: the warning and each alternative's annual cost
+// ("" otherwise).
+std::string annual_cost_note(const std::vector<Alternative>& all);
+// The style of the box and the note.
+extern const char* const kReviewStyle;
+
+}  // namespace tolvan::app
