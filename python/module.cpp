@@ -718,7 +718,12 @@ PYBIND11_MODULE(_tolvan, m) {
       [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
          unsigned threads) {
         std::vector<app::Dist> dists;
-        for (const auto& [k, v] : dist) dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
+        for (const auto& [k, v] : dist) {
+          dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
+          // The same input drawn twice (RMOD with RMOD(k)) would keep only the last draw.
+          for (std::size_t j = 0; j + 1 < dists.size(); ++j)
+            app::refuse_set_twice(dists[j].target, dists.back().target, "dist");
+        }
         app::check_samples(samples, dists.size());
         py::tuple keep;
         std::vector<std::pair<std::string, app::Loaded>> loaded;

@@ -307,61 +307,8 @@ struct Texts {
   int exit_status = 0;   // 0, 1 a read failure, 2 a design failure
 };
 
-struct Result {
-  Status status = Status::Ok;
-  std::string message;  // the failure lines (empty when Ok)
-  std::optional<ReadFailure> read_failure;
-  std::optional<DesignFailure> design_failure;
-
-  Shape shape;
-  std::string problem_number;
-  float analysis_period = 0;   // PERIOD, years
-  float initial_life = 0;      // performance period of the initial pavement, years
-  float allowable_esal = 0;    // W18IP
-  float roadbed_modulus = 0;   // ERSEFF, psi (flexible designs)
-  float effective_k = 0;       // EFFK, pci (rigid designs)
-
-  std::vector<Layer> layers;   // flexible initial pavement, surface first
-  // Rigid initial pavement.
-  std::string slab_type;       // PCTYPE
-  float slab_thickness = 0;    // THPCC, in.
-  std::string subbase_type;    // SBTYPE
-  float subbase_thickness = 0; // THSB, in.
-
-  std::vector<Overlay> overlays;  // in the order they are placed
-  Costs costs;
-
-  // Results that TOLVAN1A prints as asterisks because they do not fit their
-  // columns, each as "NAME (report F10.2)"; the values above are whole.
-  std::vector<std::string> overflowing;
-
-  std::optional<Texts> texts;  // only when asked for
-
-  // The engineering review of the designs and costs above (none for a read
-  // failure; only the inputs' ranges for a design failure).
-  std::vector<Finding> findings;
-  // Whether a finding is unacceptable.
-  bool unacceptable() const;
-  // Ok and no unacceptable finding: a design that may be ranked and priced.
-  bool acceptable() const { return status == Status::Ok && !unacceptable(); }
-};
-
-// The equivalent uniform annual cost of a net present value over `years` at
-// `rate` percent: npv times the capital recovery factor
-// i (1 + i)^n / ((1 + i)^n - 1), npv / n at a rate of zero; NaN for a period
-// that is not positive or a rate of -100 percent or below. Alternatives with
-// different analysis periods compare by it, not by their net present values.
-float equivalent_uniform_annual_cost(float npv, float rate, float years);
-
-struct SolveOptions {
-  bool texts = false;  // also the report, summary, trace and console of TOLVAN1A
-  ReviewOptions review{};  // the limits of the engineering review
-};
-
-// Solves the problem: its designs, costs and, when asked for, the texts.
-Result solve(const Problem& problem, const SolveOptions& options = {});
-
-// ------------------------------------------------------------- over time
+// The serviceability and the costs over time, which a solve gives when
+// asked (SolveOptions::history, SolveOptions::cash_flows).
 
 struct ServiceabilityPoint {
   float year = 0;                // years after opening
@@ -400,9 +347,6 @@ struct ServiceabilityHistory {
   std::vector<StageServiceability> stages;  // none for an analysis-only problem
 };
 
-// The serviceability over time of a solved problem, every `step` years.
-ServiceabilityHistory serviceability_over_time(const Problem& problem, float step = 0.25f);
-
 // One amount of the life-cycle cost in the year it falls due.
 struct CashFlow {
   enum class Kind { Construction, Maintenance, Salvage };
@@ -426,7 +370,74 @@ struct CashFlows {
   float total = 0;
 };
 
-// The cash flows of a solved problem's life-cycle cost.
+struct Result {
+  Status status = Status::Ok;
+  std::string message;  // the failure lines (empty when Ok)
+  std::optional<ReadFailure> read_failure;
+  std::optional<DesignFailure> design_failure;
+
+  Shape shape;
+  std::string problem_number;
+  float analysis_period = 0;   // PERIOD, years
+  float initial_life = 0;      // performance period of the initial pavement, years
+  float allowable_esal = 0;    // W18IP
+  float roadbed_modulus = 0;   // ERSEFF, psi (flexible designs)
+  float effective_k = 0;       // EFFK, pci (rigid designs)
+
+  std::vector<Layer> layers;   // flexible initial pavement, surface first
+  // Rigid initial pavement.
+  std::string slab_type;       // PCTYPE
+  float slab_thickness = 0;    // THPCC, in.
+  std::string subbase_type;    // SBTYPE
+  float subbase_thickness = 0; // THSB, in.
+
+  std::vector<Overlay> overlays;  // in the order they are placed
+  Costs costs;
+
+  // Results that TOLVAN1A prints as asterisks because they do not fit their
+  // columns, each as "NAME (report F10.2)"; the values above are whole.
+  std::vector<std::string> overflowing;
+
+  // The engineering review of the designs and costs above (none for a read
+  // failure; only the inputs' ranges for a design failure).
+  std::vector<Finding> findings;
+  // Whether a finding is unacceptable.
+  bool unacceptable() const;
+  // Ok and no unacceptable finding: a design that may be ranked and priced.
+  bool acceptable() const { return status == Status::Ok && !unacceptable(); }
+
+  // Only when asked for.
+  std::optional<Texts> texts;
+  std::optional<ServiceabilityHistory> history;
+  std::optional<CashFlows> cash_flows;
+};
+
+// The equivalent uniform annual cost of a net present value over `years` at
+// `rate` percent: npv times the capital recovery factor
+// i (1 + i)^n / ((1 + i)^n - 1), npv / n at a rate of zero; NaN for a period
+// that is not positive or a rate of -100 percent or below. Alternatives with
+// different analysis periods compare by it, not by their net present values.
+float equivalent_uniform_annual_cost(float npv, float rate, float years);
+
+struct SolveOptions {
+  bool texts = false;          // the report, summary, trace and console of TOLVAN1A
+  bool history = false;        // the serviceability over time, every history_step years
+  float history_step = 0.25f;
+  bool cash_flows = false;     // the cash flows of the life-cycle cost
+  ReviewOptions review{};      // the limits of the engineering review
+};
+
+// Solves the problem once: its designs, costs and what the options ask for.
+Result solve(const Problem& problem, const SolveOptions& options = {});
+
+// ------------------------------------------------------------- over time
+
+// The serviceability over time of a solved problem, every `step` years
+// (solve with SolveOptions::history).
+ServiceabilityHistory serviceability_over_time(const Problem& problem, float step = 0.25f);
+
+// The cash flows of a solved problem's life-cycle cost (solve with
+// SolveOptions::cash_flows).
 CashFlows cash_flows(const Problem& problem);
 
 }  // namespace tolvan::engine

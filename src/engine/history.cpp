@@ -17,6 +17,7 @@
 #include "cost/cost.h"
 #include "engine/problem_impl.h"
 #include "equations/equations.h"
+#include "rigid/rigid.h"
 #include "design/strategy.h"
 
 namespace tolvan::engine {
@@ -26,51 +27,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using L = long double;
-
-// The serviceability loss that a traffic W18 causes on a flexible structure
-// SN: the flexible equation solved for the loss.
-L flexible_loss(L W18, L ZR, L SO, L MR, L SN) {
-  if (!(W18 > 0)) return 0;
-  const L u = SN + 1;
-  const L A = ZR * SO + 9.36L * std::log10(u) - 0.2L;
-  const L C = 1094.0L / std::pow(u, 5.19L) + 0.4L;
-  const L G = 2.32L * std::log10(MR) - 8.07L;
-  return 2.7L * std::pow(10.0L, (std::log10(W18) - A - G) * C);
-}
-
-struct RigidTerms {
-  L ZR, SO, PI, SC, CD, J, EC, K, D;
-};
-
-// log10 of the traffic the slab carries until the loss x.
-L rigid_log_w18(const RigidTerms& r, L x) {
-  const L PT = r.PI - x;
-  const L G = std::log10(x / 3);
-  const L B = 1 + 1.624e7L / std::pow(r.D + 1, 8.46L);
-  const L C = 4.22L - 0.32L * PT;
-  const L d75 = std::pow(r.D, 0.75L);
-  const L N = r.SC * r.CD * (d75 - 1.132L);
-  const L M = 215.63L * r.J * (d75 - 18.42L / std::pow(r.EC / r.K, 0.25L));
-  return r.ZR * r.SO + 7.35L * std::log10(r.D + 1) - 0.06L + G / B + C * std::log10(N / M);
-}
-
-// The serviceability loss that a traffic W18 causes on a slab: the rigid
-// equation solved for the loss (the terminal serviceability enters it twice),
-// by bisection; NaN where the equation has no value.
-L rigid_loss(L W18, const RigidTerms& r) {
-  if (!(W18 > 0)) return 0;
-  const L target = std::log10(W18);
-  L lo = 1e-12L, hi = std::max<L>(r.PI, 1) * 4;
-  const L flo = rigid_log_w18(r, lo), fhi = rigid_log_w18(r, hi);
-  if (!std::isfinite(flo) || !std::isfinite(fhi)) return std::numeric_limits<L>::quiet_NaN();
-  if (target <= flo) return lo;
-  if (target >= fhi) return hi;
-  for (int i = 0; i < 200 && hi - lo > 1e-9L; ++i) {
-    const L mid = (lo + hi) / 2;
-    (rigid_log_w18(r, mid) < target ? lo : hi) = mid;
-  }
-  return (lo + hi) / 2;
-}
 
 // The years of a stage: its start, every multiple of the step inside, its end.
 std::vector<float> years(float start, float end, float step) {
@@ -93,8 +49,8 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     try {
       p.esal = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), t)} - esal_before);
       p.environmental_loss = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, t)} - env_before);
-      p.traffic_loss = static_cast<float>(loss(static_cast<L>(p.esal)));
-      p.serviceability = static_cast<float>(L{st.initial} - p.traffic_loss - p.environmental_loss);
+      p.traffic_loss = loss(p.esal);
+      p.serviceability = store(ext{st.initial} - p.traffic_loss - p.environmental_loss);
     } catch (...) {
       p.serviceability = p.traffic_loss = kNaN;
     }
@@ -118,7 +74,7 @@ void fill_flexible_overlay(StageServiceability& o, const DesignRecord& d, float 
   o.structure = sn;
   o.required = ov.SNY;
   o.raised_to_minimum = d.AOV != 0 && ov.TH > store(ext{ov.SNOV} / d.AOV);
-  fill(o, d, step, esal_before, env_before, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFOV, d.ERSEFF, sn); });
+  fill(o, d, step, esal_before, env_before, [&](real w) { return DPSIFL(d.ZRSTAG, d.SOFOV, d.ERSEFF, sn, w); });
 }
 
 std::string name_of(Stage s) {
@@ -132,16 +88,19 @@ std::string name_of(Stage s) {
 }  // namespace
 
 ServiceabilityHistory serviceability_over_time(const Problem& problem, float step) {
+  return *solve(problem, {.history = true, .history_step = step}).history;
+}
+
+CashFlows cash_flows(const Problem& problem) { return *solve(problem, {.cash_flows = true}).cash_flows; }
+
+ServiceabilityHistory history_of(const Result& r, const Solved& solved, float step) {
   ServiceabilityHistory h;
-  const Result r = solve(problem);
   h.status = r.status;
   h.message = r.message;
   h.analysis_period = r.analysis_period;
   if (r.status != Status::Ok) return h;
-  const auto got = solved(problem);
-  if (!got) return h;
-  const DesignRecord& d = got->d;
-  const Strategy& s = got->s;
+  const DesignRecord& d = solved.d;
+  const Strategy& s = solved.s;
   if (s.analysis_only) return h;
 
   // The initial pavement.
@@ -160,13 +119,12 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
     ip.required = d.SNTOP(d.NLAY);
     ip.specified = d.NLAY >= 1 && d.THSPEC(d.NLAY) > 0;
     ip.raised_to_minimum = !ip.specified && sn > d.SNTOP(d.NLAY) * (1 + 1e-5f) + 1e-5f;
-    fill(ip, d, step, 0, 0, [&](L w) { return flexible_loss(w, d.ZRSTAG, d.SOFIP, d.ERSEFF, sn); });
+    fill(ip, d, step, 0, 0, [&](real w) { return DPSIFL(d.ZRSTAG, d.SOFIP, d.ERSEFF, sn, w); });
   } else {
     ip.initial = d.PIRIP;
     ip.terminal = d.PTRIP;
     ip.structure = ip.required = d.THPCC;
-    const RigidTerms t{d.ZRSTAG, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC};
-    fill(ip, d, step, 0, 0, [&](L w) { return rigid_loss(w, t); });
+    fill(ip, d, step, 0, 0, [&](real w) { return DPSIRG(d.ZRSTAG, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC, w); });
   }
   h.stages.push_back(std::move(ip));
   if (!s.overlay) return h;
@@ -186,23 +144,18 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
     o1.terminal = d.PTROV;
     real SGK = d.EFFK, D = d.THROV1, computed = d.DY1;
     if (!s.rigid) {
-      // The flexible layers as the subbase of the new slab.
-      real TH1EFF = d.TH(1);
-      for (integer i = 2; i <= d.NLAY; ++i)
-        if (d.E(1) != 0) TH1EFF = store(ext{d.TH(i)} * d.E(i) / d.E(1) + TH1EFF);
-      SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
+      SGK = COMPK(d.E(1), flexible_subbase_thickness(d), d.ERSEFF);
     } else {
       // The overlay slab combined with the effective existing slab.
       const L B = d.BCOV > 0 ? L{d.BCOV} : 1;
       D = static_cast<real>(std::pow(std::pow(L{d.THROV1}, B) + L{d.FRLOV1} * std::pow(L{d.DXEFF}, B), 1 / B));
-      const L base = std::pow(L{d.DY1}, B) - L{d.FRLOV1} * std::pow(L{d.DXEFF}, B);
-      computed = base > 0 ? static_cast<real>(std::pow(base, 1 / B)) : 0;
+      computed = bonded_overlay_thickness(d);
     }
     o1.structure = D;
     o1.required = d.DY1;
     o1.raised_to_minimum = d.THROV1 > computed * (1 + 1e-5f) + 1e-5f;
-    const RigidTerms t{d.ZRSTAG, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D};
-    fill(o1, d, step, d.W18IP, d.ENLSIP, [&](L w) { return rigid_loss(w, t); });
+    fill(o1, d, step, d.W18IP, d.ENLSIP,
+         [&](real w) { return DPSIRG(d.ZRSTAG, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D, w); });
   }
   h.stages.push_back(std::move(o1));
   if (!s.second_overlay) return h;
@@ -220,19 +173,16 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
   return h;
 }
 
-CashFlows cash_flows(const Problem& problem) {
+CashFlows cash_flows_of(const Result& r, Solved solved) {
   CashFlows c;
-  const Result r = solve(problem);
   c.status = r.status;
   c.message = r.message;
   c.analysis_period = r.analysis_period;
   c.total = r.costs.total;
   if (r.status != Status::Ok) return c;
-  auto got = solved(problem);
-  if (!got) return c;
-  c.discount_rate = got->d.DISRAT;
+  c.discount_rate = solved.d.DISRAT;
   std::vector<CostFlow> flows;
-  LCCOST(got->d, got->s, &flows);
+  LCCOST(solved.d, solved.s, &flows);
   for (const auto& f : flows) {
     CashFlow x;
     x.stage = f.stage == CostFlow::Initial ? Stage::Initial : f.stage == CostFlow::Overlay1 ? Stage::Overlay1 : Stage::Overlay2;
@@ -253,7 +203,7 @@ CashFlows cash_flows(const Problem& problem) {
     pw += f.discounted;
     f.present_worth = static_cast<double>(pw);
   }
-  c.total = got->d.TNPV;
+  c.total = solved.d.TNPV;
   return c;
 }
 

@@ -43,6 +43,10 @@ struct Solved {
 };
 // Nothing when the problem does not read or a design step has no result.
 std::optional<Solved> solved(const Problem& problem);
+// The serviceability over time and the cash flows of the problem solved
+// into s with the result r; r's failure when it has one.
+ServiceabilityHistory history_of(const Result& r, const Solved& s, float step);
+CashFlows cash_flows_of(const Result& r, Solved s);
 
 ReadFailure read_failure_of(const rec::RunFailure& f);
 // Failure lines (CR LF after each, an empty first line) as one plain text.

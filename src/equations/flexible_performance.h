@@ -19,6 +19,10 @@ real W18FSN(real ZR, real SO, real DPSI, real MR, real SN);
 // newest value. Each new value is added to *iterates when it is given.
 real SNFW18(real ZR, real SO, real DPSI, real MR, real W18, Iterates* iterates = nullptr);
 
+// The serviceability loss with which a structure SN has carried W18 (none
+// for no traffic).
+real DPSIFL(real ZR, real SO, real MR, real SN, real W18);
+
 // Minimum asphalt surface thickness (in.) for a traffic of W18.
 real THMIN(real W18);
 

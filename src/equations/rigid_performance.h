@@ -22,4 +22,9 @@ real DRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real E
 real WRIGID(real ZR, real SO, real PI, real PT, real SC, real CD, real J, real EC, real K,
             real D);
 
+// The serviceability loss PI - PT with which a slab of thickness D has
+// carried W18 (none for no traffic): the equation solved for the loss, which
+// enters it twice, by bisection.
+real DPSIRG(real ZR, real SO, real PI, real SC, real CD, real J, real EC, real K, real D, real W18);
+
 }  // namespace tolvan

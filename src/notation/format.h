@@ -249,4 +249,20 @@ constexpr bool check(const P& p, const std::array<Kind, K>& items, bool reading)
   return true;
 }
 
+// The data descriptor that item k of a statement in format S meets (items
+// counted from 0), found as check() walks the format.
+template <FixedString S>
+constexpr Desc item_descriptor(int k) {
+  constexpr auto& p = ParsedOf<S>::value;
+  static_assert(p.ndata > 0, "a format without data descriptors has no items");
+  int pos = 0, used = 0;
+  while (true) {
+    if (pos == p.nd) { pos = 0; used = 0; continue; }
+    const Desc& x = p.desc[pos];
+    if (!is_data(x.op)) { ++pos; continue; }
+    if (k-- == 0) return x;
+    if (++used == x.rep) { ++pos; used = 0; }
+  }
+}
+
 }  // namespace tolvan::rec

@@ -297,7 +297,9 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
   check_unit(n);
   const std::string name(trim_name(raw));
   check_name(name, where);
-  Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a FIFO at the name would wait for a writer for
+  // ever. It is refused below; anything else reads as it would have.
+  Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) {
@@ -313,6 +315,9 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
   const bool known = ::fstat(fd.get(), &st) == 0;
   if (known && S_ISDIR(st.st_mode))
     throw system_failure(EISDIR, name, where + ": " + visible(name) + " is a folder, not a file");
+  if (known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+    throw system_failure(ENXIO, name, where + ": " + visible(name) + " is a FIFO or socket, not a file");
+  if (!known || !S_ISREG(st.st_mode)) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   in_[n] = InUnit::file(fd.release(), name);
   if (known) in_[n]->identify(st.st_dev, st.st_ino);
 }
@@ -320,7 +325,7 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
 namespace {
 
 // What the opening of a new file found at its name.
-enum class Found { Nothing, RegularFile, Other };
+enum class Found { Nothing, RegularFile, Link, Other };
 
 // Reserves the folder of `name` for this run: a lock on the folder that
 // another run there takes too. A folder that cannot be locked (a file system
@@ -368,7 +373,7 @@ void Units::open_new(std::initializer_list<NewFile> files) {
     Plan& p = plan[i];
     struct stat st {};
     if (::lstat(p.name.c_str(), &st) != 0) continue;  // nothing there: made below
-    p.found = S_ISREG(st.st_mode) ? Found::RegularFile : Found::Other;
+    p.found = S_ISREG(st.st_mode) ? Found::RegularFile : S_ISLNK(st.st_mode) ? Found::Link : Found::Other;
     // Through a link, the file it names.
     if (S_ISLNK(st.st_mode) && ::stat(p.name.c_str(), &st) != 0) continue;
     // Replacing a file that the run reads would lose the problem it reads.
@@ -394,8 +399,11 @@ void Units::open_new(std::initializer_list<NewFile> files) {
     // the removal and the making, this run stops rather than write into it.
     // Where the folder refuses the removal, the file is emptied in place; a
     // device or a link is written through.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    if (p.found == Found::RegularFile && ::unlink(p.name.c_str()) != 0 && errno != ENOENT)
+    // A symbolic link at the name is removed, never written through (a
+    // dangling one neither).
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    if ((p.found == Found::RegularFile || p.found == Found::Link) && ::unlink(p.name.c_str()) != 0 &&
+        errno != ENOENT)
       flags |= O_TRUNC;
     else if (p.found == Found::Other)
       flags |= O_TRUNC;

@@ -24,6 +24,27 @@ real capacity(real W18, const char* quantity) {
 
 }  // namespace
 
+real flexible_subbase_thickness(const DesignRecord& d) {
+  real TH1EFF = d.TH(1);
+  for (int I = 2; I <= d.NLAY; ++I) {
+    if (d.E(1) == 0) design_fail("RIGOV", "E(1)", d.E(1), "is zero (division)", "the elastic modulus of layer 1");
+    TH1EFF = store_finite(ext{d.TH(I)} * d.E(I) / d.E(1) + TH1EFF, {"RIGOV", "TH1EFF"});
+  }
+  return TH1EFF;
+}
+
+real bonded_overlay_thickness(const DesignRecord& d) {
+  if (!(d.BCOV > 0)) design_fail("RIGOV", "BCOV", d.BCOV, "is not positive", "the bond coefficient BCOV of the rigid overlay record");
+  const real base = store_finite(rpow(d.DY1, d.BCOV, {"RIGOV", "DY1"}) -
+                                     ext{d.FRLOV1} * rpow(d.DXEFF, d.BCOV, {"RIGOV", "DXEFF"}),
+                                 {"RIGOV", "DY1**BCOV - FRLOV1*DXEFF**BCOV"});
+  // A base at or below zero: the effective existing slab already covers what
+  // the overlay period needs, so the equation asks for no overlay and the
+  // minimum thickness decides.
+  return base > 0 ? store_finite(rpow(base, store_finite(ext{1} / d.BCOV, {"RIGOV", "1/BCOV"}), {"RIGOV", "THROV1 base"}), {"RIGOV", "THROV1"})
+                  : 0.0f;
+}
+
 void RIGOV(DesignRecord& d, rec::Units& io) {
   within_design("RIGOV", kInputs, [&] {
     const bool on_rigid = d.CODE(2).is('R');
@@ -31,13 +52,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
     const bool no_reliability = d.CODE(5).is('X');
     real SGK = 0, PTE = 0;
     if (!on_rigid) {
-      // The whole flexible pavement as the subbase: each lower layer scaled
-      // by its modulus ratio to the top layer.
-      real TH1EFF = d.TH(1);
-      for (int I = 2; I <= d.NLAY; ++I) {
-        if (d.E(1) == 0) design_fail("RIGOV", "E(1)", d.E(1), "is zero (division)", "the elastic modulus of layer 1");
-        TH1EFF = store_finite(ext{d.TH(I)} * d.E(I) / d.E(1) + TH1EFF, {"RIGOV", "TH1EFF"});
-      }
+      const real TH1EFF = flexible_subbase_thickness(d);
       rec::write<"(' E(1) =',F10.0,',  TH1EFF =',F6.3)">(io, d.ITRC, d.E(1), TH1EFF);
       SGK = COMPK(d.E(1), TH1EFF, d.ERSEFF);
     } else {
@@ -77,15 +92,7 @@ void RIGOV(DesignRecord& d, rec::Units& io) {
       rec::write<"(' W18ZRL =',E11.5,',  RLY1 =',F6.1)">(io, d.ITRC, W18ZRL, d.RLY1);
       d.FRLOV1 = FRLFAC(d.RLX1, d.RLY1);
       rec::write<"(' FRLOV1 =',F7.3)">(io, d.ITRC, d.FRLOV1);
-      if (!(d.BCOV > 0)) design_fail("RIGOV", "BCOV", d.BCOV, "is not positive", "the bond coefficient BCOV of the rigid overlay record");
-      const real base = store_finite(rpow(d.DY1, d.BCOV, {"RIGOV", "DY1"}) -
-                                         ext{d.FRLOV1} * rpow(d.DXEFF, d.BCOV, {"RIGOV", "DXEFF"}),
-                                     {"RIGOV", "DY1**BCOV - FRLOV1*DXEFF**BCOV"});
-      // A base at or below zero: the effective existing slab already covers
-      // what the overlay period needs, so the equation asks for no overlay
-      // and the minimum thickness below decides.
-      d.THROV1 = base > 0 ? store_finite(rpow(base, store_finite(ext{1} / d.BCOV, {"RIGOV", "1/BCOV"}), {"RIGOV", "THROV1 base"}), {"RIGOV", "THROV1"})
-                          : 0.0f;
+      d.THROV1 = bonded_overlay_thickness(d);
     }
     rec::write<"(' BCOV =',F5.2,',  THROV1 =',F6.3)">(io, d.ITRC, d.BCOV, d.THROV1);
     if (d.THMRO > d.THROV1) d.THROV1 = d.THMRO;

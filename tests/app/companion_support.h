@@ -69,6 +69,19 @@ struct Tolvan {
   std::string err;  // standard error
 };
 
+// Runs the shell command, whose standard output and error go to the files
+// o and e, and takes its exit status and both texts (the files removed).
+inline Tolvan outcome_of(const std::string& cmd, const std::filesystem::path& o, const std::filesystem::path& e) {
+  const int raw = std::system(cmd.c_str());
+  Tolvan t;
+  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  t.out = slurp(o);
+  t.err = slurp(e);
+  std::filesystem::remove(o);
+  std::filesystem::remove(e);
+  return t;
+}
+
 // Runs `tolvan` with the arguments (each quoted) in the folder.
 inline Tolvan tolvan(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
   std::string cmd = "cd ";
@@ -85,14 +98,17 @@ inline Tolvan tolvan(const std::filesystem::path& cwd, const std::vector<std::st
   cmd += " 2> ";
   cmd += shell_quote(e.string());
   cmd += " < /dev/null";
-  const int raw = std::system(cmd.c_str());
-  Tolvan t;
-  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  t.out = slurp(o);
-  t.err = slurp(e);
-  std::filesystem::remove(o);
-  std::filesystem::remove(e);
-  return t;
+  return outcome_of(cmd, o, e);
+}
+
+// Runs a shell command line in the folder (TOLVAN stands for the program),
+// stopped after a minute should it hang.
+inline Tolvan shell(const std::filesystem::path& cwd, const std::string& line) {
+  const std::filesystem::path o = cwd / ".sh-out", e = cwd / ".sh-err";
+  const std::string cmd = "cd " + shell_quote(cwd.string()) + " && TOLVAN=" + shell_quote(TOLVAN_APP_EXE) +
+                          " timeout 60 sh -c " + shell_quote(line) + " > " + shell_quote(o.string()) + " 2> " +
+                          shell_quote(e.string()) + " < /dev/null";
+  return outcome_of(cmd, o, e);
 }
 
 // The lines of a text ended by "\n" (without them).

@@ -172,6 +172,55 @@ TEST(History, CashFlowsSumToTheLifeCycleCost) {
   }
 }
 
+// One solve with every option gives what the separate calls give, through
+// TOLVAN1A's run in memory rather than the solve without texts.
+TEST(History, OneSolveGivesTheTextsTheHistoryAndTheCashFlowsTogether) {
+  std::vector<Case> all = cases();
+  Problem failing = all.front().problem;
+  for (const auto& c : all)
+    if (c.path.find("examples/flexible/") != std::string::npos) failing = c.problem;
+  failing.set("RELIAB", 100);
+  all.push_back({"failing", failing});
+  all.push_back({"unreadable", Problem::read("not a problem\r\n", "BAD.DAT")});
+  int stages = 0, flows = 0;
+  for (const auto& c : all) {
+    SCOPED_TRACE(c.path);
+    const auto r = engine::solve(c.problem, {.texts = true, .history = true, .history_step = 0.5f, .cash_flows = true});
+    ASSERT_TRUE(r.texts && r.history && r.cash_flows);
+    EXPECT_EQ(r.texts->report, engine::solve(c.problem, {.texts = true}).texts->report);
+    const auto h = engine::serviceability_over_time(c.problem, 0.5f);
+    EXPECT_EQ(r.history->status, h.status);
+    EXPECT_EQ(r.history->message, h.message);
+    ASSERT_EQ(r.history->stages.size(), h.stages.size());
+    for (std::size_t k = 0; k < h.stages.size(); ++k) {
+      const auto& a = r.history->stages[k].points;
+      const auto& b = h.stages[k].points;
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].year, b[i].year);
+        EXPECT_EQ(a[i].esal, b[i].esal);
+        EXPECT_EQ(a[i].traffic_loss, b[i].traffic_loss);
+        EXPECT_EQ(a[i].environmental_loss, b[i].environmental_loss);
+      }
+      ++stages;
+    }
+    const auto f = engine::cash_flows(c.problem);
+    EXPECT_EQ(r.cash_flows->status, f.status);
+    EXPECT_EQ(r.cash_flows->total, f.total);
+    ASSERT_EQ(r.cash_flows->flows.size(), f.flows.size());
+    for (std::size_t i = 0; i < f.flows.size(); ++i) {
+      EXPECT_EQ(r.cash_flows->flows[i].year, f.flows[i].year);
+      EXPECT_EQ(r.cash_flows->flows[i].discounted, f.flows[i].discounted);
+      ++flows;
+    }
+  }
+  EXPECT_GT(stages, 10);
+  EXPECT_GT(flows, 50);
+  // Nothing is computed that was not asked for.
+  const auto plain = engine::solve(all.front().problem);
+  EXPECT_FALSE(plain.texts || plain.history || plain.cash_flows);
+}
+
 TEST(History, AProblemThatFailsGivesItsFailureAndNoHistory) {
   const auto all = cases();
   Problem p = all.front().problem;

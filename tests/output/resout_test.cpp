@@ -354,6 +354,59 @@ TEST(Resout, ValuesTooWideForTheirFieldsAreStarred) {
                          w.summary));
 }
 
+// The runs of asterisks in a text: one for each field written as asterisks.
+int starred_fields(const std::string& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == '*' && (i == 0 || s[i - 1] != '*')) ++n;
+  return n;
+}
+
+int mentions(const std::vector<std::string>& list, const std::string& file) {
+  int n = 0;
+  for (const auto& x : list) n += x.find(file + " F") != std::string::npos;
+  return n;
+}
+
+TEST(Resout, TheFieldsWrittenAsAsterisksAreTheOnesListed) {
+  using Field = real& (*)(DesignRecord&);
+  const std::pair<const char*, Field> fields[] = {
+      {"CCIP", [](DesignRecord& d) -> real& { return d.CCIP; }},
+      {"CSOV2", [](DesignRecord& d) -> real& { return d.CSOV2; }},
+      {"TNPV", [](DesignRecord& d) -> real& { return d.TNPV; }},
+      {"W18IP", [](DesignRecord& d) -> real& { return d.W18IP; }},
+      {"ERSEFF", [](DesignRecord& d) -> real& { return d.ERSEFF; }},
+      {"TH(2)", [](DesignRecord& d) -> real& { return d.TH(2); }},
+      {"EFFK", [](DesignRecord& d) -> real& { return d.EFFK; }},
+      {"THSB", [](DesignRecord& d) -> real& { return d.THSB; }},
+      {"THPCC", [](DesignRecord& d) -> real& { return d.THPCC; }},
+      {"THFOV1", [](DesignRecord& d) -> real& { return d.THFOV1; }},
+      {"THROV1", [](DesignRecord& d) -> real& { return d.THROV1; }},
+      {"W18OV1", [](DesignRecord& d) -> real& { return d.W18OV1; }},
+      {"THFOV2", [](DesignRecord& d) -> real& { return d.THFOV2; }},
+      {"W18OV2", [](DesignRecord& d) -> real& { return d.W18OV2; }},
+  };
+  int listed = 0;
+  for (Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(overflowing_results(c.d, decide(c.d)).empty());
+    for (const auto& [name, field] : fields) {
+      SCOPED_TRACE(name);
+      DesignRecord d = c.d;
+      field(d) = -1.5e9f;
+      const auto list = overflowing_results(d, decide(d));
+      const Written w = write(d);
+      EXPECT_EQ(starred_fields(w.report), mentions(list, "report"));
+      EXPECT_EQ(starred_fields(w.summary), mentions(list, "summary"));
+      if (list.empty()) continue;
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list.front().rfind(std::string(name) + " (", 0), 0u) << list.front();
+      ++listed;
+    }
+  }
+  EXPECT_GT(listed, 40);
+}
+
 TEST(Resout, LayerTableHasOneLinePerLayer) {
   for (integer n : {1, 5}) {
     DesignRecord d = flexible(20);

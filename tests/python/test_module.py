@@ -194,6 +194,8 @@ BAD = [
     (lambda p: tolvan.sweep(p, {"RELIAB": [90, math.inf]}), RuntimeError, "RELIAB"),
     (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RELIAB": "gauss(1,2)"}), RuntimeError, "gauss"),
     (lambda p: tolvan.monte_carlo(p, samples=0, dist={"RELIAB": "normal(95,1)"}), RuntimeError, "at least 1"),
+    (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RMOD": "uniform(0.9,1.1)", "RMOD(2)": "normal(5000,100)"}),
+     RuntimeError, "RMOD"),
     (lambda p: tolvan.Problem.new("cobbles"), RuntimeError, "cobbles"),
     (lambda p: tolvan.Problem.from_file("/nonexistent/NOPE.DAT"), RuntimeError, "NOPE.DAT"),
 ]

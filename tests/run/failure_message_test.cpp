@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "run/main_routine.h"
+#include "run/run_end.h"
 
 namespace tolvan {
 namespace {

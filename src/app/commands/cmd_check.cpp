@@ -11,6 +11,7 @@
 
 #include "app/operations/check.h"
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/operations/toml_problem.h"
@@ -73,7 +74,8 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
 int check(const CheckOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  InputFiles(files).refuse(o.output, "the listing");
+  const InputFiles inputs(files);
+  inputs.refuse(o.output, "the listing");
   std::string listing;
   int status = 0;
   for (const fs::path& f : files) {
@@ -85,15 +87,7 @@ int check(const CheckOptions& o) {
     }
     if (s == 1 || (s == 3 && status == 0)) status = s;
   }
-  if (o.output.empty() || o.output == "-") {
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
-    std::fflush(stdout);
-  } else {
-    std::ofstream out(o.output, std::ios::binary);
-    out << listing;
-    out.close();
-    if (!out) throw std::runtime_error(o.output + ": cannot be written");
-  }
+  write_result(inputs, o.output.empty() ? "-" : o.output, listing, "the listing");
   return status;
 }
 

@@ -1,5 +1,7 @@
 // tolvan convert: an input data file in fixed columns to a readable .toml
 // problem and back, the direction given by the extensions.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/operations/toml_problem.h"
@@ -27,18 +30,13 @@ struct ConvertOptions {
 bool is_toml(const fs::path& p) { return p.extension() == ".toml"; }
 bool is_fixed(const fs::path& p) { return p.extension() == ".DAT" || p.extension() == ".dat"; }
 
-void write_output(const std::string& path, const std::string& bytes, bool force) {
-  if (path == "-") {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-    return;
-  }
-  std::error_code ec;
-  if (!force && fs::exists(path, ec)) throw std::runtime_error(path + ": exists already (--force writes over it)");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  if (!out) throw std::runtime_error(path + ": cannot be written");
+// The converted problem, never over its own input; an existing file only
+// with --force.
+void write_converted(const fs::path& input, const std::string& path, const std::string& bytes, bool force) {
+  struct stat st {};
+  if (!force && path != "-" && ::lstat(path.c_str(), &st) == 0)
+    throw std::runtime_error(path + ": exists already (--force writes over it)");
+  write_result(InputFiles({input}), path, bytes, "the converted problem");
 }
 
 int convert(const ConvertOptions& o) {
@@ -49,7 +47,7 @@ int convert(const ConvertOptions& o) {
     if (out != "-" && !is_fixed(out))
       throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat)");
     const engine::Problem p = problem_from_toml(in);
-    write_output(out, p.text(), o.force);
+    write_converted(in, out, p.text(), o.force);
     return 0;
   }
   if (!is_fixed(in))
@@ -65,7 +63,7 @@ int convert(const ConvertOptions& o) {
     throw std::runtime_error(o.input + ": " + e.what());
   }
   if (!l.note.empty()) say_error("tolvan convert", o.input + ": " + l.note);
-  write_output(out, toml, o.force);
+  write_converted(in, out, toml, o.force);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/render/page.h"
@@ -26,20 +27,15 @@ struct DrawOptions {
   std::string out_dir = ".";
 };
 
-void write_svg(const fs::path& path, const std::string& svg) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n";
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
-}
+std::string svg_file(const std::string& svg) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n"; }
 
 constexpr const char* kPictures[] = {"cross-section.svg", "serviceability.svg", "costs.svg"};
 
 // Pictures of an earlier run left in the folder would read as this
 // problem's: those this run does not draw go, and standard error says so.
-void remove_stale(const fs::path& dir, const std::vector<std::string>& drawn) {
+void remove_stale(const InputFiles& inputs, const fs::path& dir, const std::vector<std::string>& drawn) {
   for (const char* name : kPictures) {
+    inputs.refuse((dir / name).string(), "a picture of an earlier run");
     if (std::find(drawn.begin(), drawn.end(), name) != drawn.end()) continue;
     std::error_code ec;
     const fs::path path = dir / name;
@@ -55,21 +51,26 @@ int draw(const DrawOptions& o) {
   const auto files = expand_inputs({o.input});
   if (files.size() != 1)
     throw std::runtime_error(o.input + ": draw takes one problem file (for several, use tolvan report)");
+  const InputFiles inputs(files);
   Loaded l = load_problem(files.front());
+  // The folder locked while its pictures are replaced (when it exists: a
+  // problem that draws nothing makes none).
+  FolderLock lock;
+  if (fs::is_directory(o.out_dir)) lock = FolderLock(o.out_dir);
   const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
   if (a.result.status != engine::Status::Ok) {
     say_error("tolvan draw", files.front().string() + ": " +
                                  (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
                                  "\n" + a.result.message);
-    remove_stale(o.out_dir, {});
+    remove_stale(inputs, o.out_dir, {});
     return 2;
   }
   if (a.result.shape.pavement == engine::Pavement::Analysis) {
     say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
-    remove_stale(o.out_dir, {});
+    remove_stale(inputs, o.out_dir, {});
     return 0;
   }
-  make_folder(o.out_dir);
+  if (!lock.held()) lock = FolderLock(o.out_dir);
   const fs::path dir = o.out_dir;
   const std::pair<const char*, std::string> pictures[] = {
       {"cross-section.svg", cross_section(a.result)},
@@ -79,12 +80,17 @@ int draw(const DrawOptions& o) {
   std::vector<std::string> drawn;
   for (const auto& [name, svg] : pictures)
     if (!svg.empty()) drawn.emplace_back(name);
-  remove_stale(dir, drawn);
-  for (const auto& [name, svg] : pictures) {
-    if (svg.empty()) continue;
-    write_svg(dir / name, svg);
-    std::printf("%s\n", visible((dir / name).string()).c_str());
-  }
+  std::vector<std::string> texts;
+  std::vector<OutputText> outputs;
+  for (const auto& [name, svg] : pictures)
+    if (!svg.empty()) texts.push_back(svg_file(svg));
+  std::size_t k = 0;
+  for (const auto& [name, svg] : pictures)
+    if (!svg.empty()) outputs.push_back({dir / name, texts[k++]});
+  for (const OutputText& f : outputs) check_output(inputs, f.path, "the picture");
+  remove_stale(inputs, dir, drawn);
+  write_outputs(inputs, outputs, "the picture");
+  for (const OutputText& f : outputs) std::printf("%s\n", visible(f.path.string()).c_str());
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/operations/templates.h"
 
@@ -26,19 +27,12 @@ struct NewOptions {
 
 int make_new(const NewOptions& o) {
   const std::string text = template_toml(o.shape);
-  if (o.output == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-  }
-  if (fs::path(o.output).extension() != ".toml")
+  if (o.output != "-" && fs::path(o.output).extension() != ".toml")
     throw std::runtime_error(o.output + ": a template is a .toml problem (FILE.toml)");
   std::error_code ec;
-  if (!o.force && fs::exists(o.output, ec))
+  if (!o.force && o.output != "-" && fs::exists(fs::symlink_status(o.output, ec)))
     throw std::runtime_error(o.output + ": exists already (--force writes over it)");
-  std::ofstream out(o.output, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error(o.output + ": cannot be written");
+  write_result(InputFiles({}), o.output, text, "the template");
   return 0;
 }
 

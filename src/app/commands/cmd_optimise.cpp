@@ -235,10 +235,9 @@ std::string given_line_of(const Plan& plan, const engine::Problem& base, const C
 
 // No winner: what failed and what is not ranked, and the input as given.
 int no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line) {
-  // A best.DAT and best/ left from an earlier run would pass for this one's.
+  // A best.DAT and best/ left from an earlier run would pass for this one's:
+  // their files were removed at the start, and the folder goes now.
   std::error_code ec;
-  fs::remove(dir / "best.DAT", ec);
-  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) fs::remove(dir / "best" / f, ec);
   fs::remove(dir / "best", ec);
   const std::size_t done = out.run.done, failed = out.run.failed;
   if (out.unranked)
@@ -322,10 +321,19 @@ int run_optimise(const OptimiseOptions& o) {
   if (!base.ok()) throw std::runtime_error(o.input + " does not read: " + base.read_failure()->message);
   const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
 
-  make_folder(o.dir);
+  // best.DAT may be the input itself (the natural step of refining a
+  // winner): refused before anything is removed.
+  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
+                                    {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT",
+                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
   const fs::path dir(o.dir);
   const fs::path part_path = dir / "candidates.csv.part";
   CsvWriter part(part_path);
+  // The part file goes at the end, whether the run ends well or not.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> part_goes(&part_path, [](const fs::path* p) {
+    std::error_code ec;
+    fs::remove(*p, ec);
+  });
   Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
   part.close();
   const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/render/page.h"
@@ -25,22 +26,11 @@ struct ReportOptions {
   bool quiet = false;
 };
 
-void write_text(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      throw std::runtime_error("standard output cannot be written");
-    return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error(path + ": cannot be written");
-}
-
 int report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  InputFiles(files).refuse(o.output, "the page");
+  const InputFiles inputs(files);
+  check_output_unless_stdout(inputs, o.output, "the page");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -78,7 +68,7 @@ int report(const ReportOptions& o) {
   if (page.empty())
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
-  write_text(o.output, page_html(page));
+  write_result(inputs, o.output, page_html(page), "the page");
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
                  s.done, files.size());

@@ -21,6 +21,7 @@
 #include "app/commands/commands.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
+#include "app/files/output.h"
 #include "app/operations/pool.h"
 #include "app/render/table.h"
 
@@ -54,43 +55,18 @@ struct Reviewed {
   }
 };
 
-// A file written with one write, created anew. A regular file of that name
-// is removed and made again rather than emptied in place: emptying it makes
-// the file system write it out at its closing, which made a second run into
-// the same folder several times slower than the first. A file its user may
-// not write is refused, not removed; a link or a device is written through.
-// Throws naming the file.
-void write_whole(const std::string& path, const std::string& bytes) {
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (::access(path.c_str(), W_OK) != 0)
-      throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
-    // Made exclusively: another run making the file in between is an error.
-    if (::unlink(path.c_str()) == 0) flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  }
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0 && errno == EEXIST)
-    throw std::runtime_error(path + ": made by another run at the same time (run them into different folders)");
-  if (fd < 0) throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw std::runtime_error(path + ": cannot be written (" + std::strerror(e) + ")");
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) throw std::runtime_error(path + ": cannot be written (" + std::strerror(errno) + ")");
-}
-
+// A problem's folder: made, or one already there; a symbolic link there
+// would lead its files out of the output folder, and is refused.
 void make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  if (errno == EEXIST) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return;
+      if (S_ISLNK(st.st_mode))
+        throw std::runtime_error(path + ": is a symbolic link, not a folder of this run's results: remove it");
+      errno = ENOTDIR;
+    }
   }
   throw std::runtime_error(path + ": cannot be made a folder (" + std::strerror(errno) + ")");
 }
@@ -98,23 +74,12 @@ void make_dir(const std::string& path) {
 // A results file, or standard output for "-", written whole at the end.
 class Sink {
  public:
-  explicit Sink(const std::string& path) : path_(path) {}
+  Sink(const InputFiles& inputs, const std::string& path) : inputs_(inputs), path_(path) {}
   void add(const std::string& s) { text_ += s; }
-  void finish() {
-    if (path_ == "-") {
-      // A closed or full standard output, or a reader gone, is a failure.
-      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
-      if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
-        const int e = errno;
-        std::clearerr(stdout);  // said here, not again on the way out
-        throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-      }
-    } else {
-      write_whole(path_, text_);
-    }
-  }
+  void finish() { write_result(inputs_, path_, text_, "the results"); }
 
  private:
+  const InputFiles& inputs_;
   std::string path_;
   std::string text_;
 };
@@ -133,6 +98,28 @@ void refuse_same_names(const std::vector<fs::path>& files) {
     if (!fresh)
       throw std::runtime_error(it->second.string() + " and " + f.string() + " would both write to the folder " +
                                stem + "/: rename one of them or run them apart");
+  }
+}
+
+// The table and the JSON are files of their own: not one another, nor one
+// of the files the run writes for a problem.
+void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& files, const std::string& table,
+                        const std::string& json) {
+  auto normal = [](const fs::path& p) { return fs::absolute(p).lexically_normal(); };
+  if (!json.empty() && json != "-" && table != "-" && normal(table) == normal(json))
+    throw std::runtime_error("--json " + json + ": the same file as the results table");
+  const fs::path folder = normal(dir);
+  for (const std::string& p : {table, json}) {
+    if (p.empty() || p == "-") continue;
+    const fs::path t = normal(p);
+    const std::string name = t.filename().string();
+    if (t.parent_path().parent_path() != folder ||
+        (name != "TOLVAN1P.DAT" && name != "TOLVAN1S.DAT" && name != "TOLVAN1X.DAT"))
+      continue;
+    for (const fs::path& f : files)
+      if (f.stem() == t.parent_path().filename())
+        throw std::runtime_error(p + ": a file this run writes for " + f.string() +
+                                 "; the table and the JSON go elsewhere");
   }
 }
 
@@ -162,12 +149,19 @@ int run(const RunOptions& o) {
 
   const InputFiles inputs(files);
   const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
-  if (table_path != "-") inputs.refuse(table_path, "the results table");
-  if (!o.json.empty() && o.json != "-") inputs.refuse(o.json, "the JSON results");
+  refuse_own_outputs(dir, files, table_path, o.json);
+  // The folder locked for the run; the table and JSON of an earlier run
+  // removed before the first problem's files are replaced, and written anew
+  // only at the end.
+  const FolderLock lock = begin_run(dir, inputs, {});
+  for (const std::string& p : {table_path, o.json})
+    if (!p.empty() && p != "-") check_output(inputs, p, p == o.json ? "the JSON results" : "the results table");
+  for (const std::string& p : {table_path, o.json})
+    if (!p.empty() && p != "-") remove_output(inputs, p, p == o.json ? "the JSON results" : "the results table");
 
-  Sink table(o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table);
+  Sink table(inputs, table_path);
   std::optional<Sink> json_sink;
-  if (!o.json.empty()) json_sink.emplace(o.json);
+  if (!o.json.empty()) json_sink.emplace(inputs, o.json);
   nlohmann::json json_rows = nlohmann::json::array();
 
   table.add(csv_line(result_header()));
@@ -195,7 +189,6 @@ int run(const RunOptions& o) {
 
   std::size_t failed = 0, unloadable = 0;
   Reviewed reviewed;
-  std::optional<std::string> write_error;
   auto consume = [&](std::size_t i) {
     Done& d = *results[i];
     if (d.row.result.status != engine::Status::Ok) ++failed;
@@ -204,18 +197,16 @@ int run(const RunOptions& o) {
       ++unloadable;
       say_error("tolvan run", d.row.result.message);
     }
-    if (d.texts && !write_error) {
-      try {
-        const std::string folder = dir + "/" + files[i].stem().string();
-        make_dir(folder);
-        for (const char* f : {"/TOLVAN1P.DAT", "/TOLVAN1S.DAT", "/TOLVAN1X.DAT"})
-          inputs.refuse(folder + f, "the problem's output file");
-        write_whole(folder + "/TOLVAN1P.DAT", d.texts->report);
-        write_whole(folder + "/TOLVAN1S.DAT", d.texts->summary);
-        write_whole(folder + "/TOLVAN1X.DAT", d.texts->trace);
-      } catch (const std::exception& e) {
-        write_error = e.what();
-      }
+    if (d.texts) {
+      // All three checked before the first is replaced; a file that cannot
+      // be written stops the run (the pool ends, the message names it).
+      const std::string folder = dir + "/" + files[i].stem().string();
+      make_dir(folder);
+      write_outputs(inputs,
+                    {{folder + "/TOLVAN1P.DAT", d.texts->report},
+                     {folder + "/TOLVAN1S.DAT", d.texts->summary},
+                     {folder + "/TOLVAN1X.DAT", d.texts->trace}},
+                    "the problem's output file");
     }
     table.add(csv_line(result_cells(d.row)));
     if (json_sink) json_rows.push_back(result_json(d.row));
@@ -229,13 +220,12 @@ int run(const RunOptions& o) {
 
   table.finish();
   if (json_sink) {
-    json_sink->add(json_rows.dump(2) + "\n");
+    json_sink->add(json_rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     json_sink->finish();
   }
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s%s\n", s.done, s.done == 1 ? "" : "s", failed,
                s.seconds, reviewed.text().c_str(),
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
-  if (write_error) throw std::runtime_error(*write_error);
   if (s.interrupted) return 130;
   if (unloadable > 0) return 1;
   if (failed > 0) return 2;
@@ -269,7 +259,8 @@ void add_run(CLI::App& app, Status& status) {
       "column names the findings' codes (see the README, Engineering review).\n"
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 3 with --strict some "
       "problem solved to an unacceptable design (none failed), 1 a usage or file error "
-      "(also an input that cannot be read as a problem at all), 130 stopped by Ctrl-C after the problems under "
+      "(also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops "
+      "there, naming it), 130 stopped by Ctrl-C after the problems under "
       "way (their files and the table of those done are written).");
   on_run(cmd, status, [opts] { return run(*opts); });
 }

@@ -1,6 +1,8 @@
 // tolvan sweep: how the design and its life-cycle cost move when inputs
 // move. A grid of one or two varied inputs, or a Monte Carlo of drawn ones
 // over one problem or several alternatives with the same draws.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -163,7 +165,7 @@ int run_grid(const SweepOptions& o) {
   check_grid(g);
   const std::size_t n = g.size();
 
-  make_folder(o.dir);
+  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg"});
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
   for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
@@ -260,9 +262,24 @@ std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
 
+// One problem file given twice, by any name or link, would be compared with
+// itself as two alternatives.
+void refuse_same_alternative(const std::vector<std::string>& inputs) {
+  std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> seen;
+  for (const std::string& in : inputs) {
+    struct stat st {};
+    if (::stat(in.c_str(), &st) != 0) continue;  // said when it is read
+    for (const auto& [name, id] : seen)
+      if (id == std::pair{st.st_dev, st.st_ino})
+        throw std::runtime_error(in + ": the same file as " + name + "; each alternative is given once");
+    seen.push_back({in, {st.st_dev, st.st_ino}});
+  }
+}
+
 // The draws: each --dist bound to each alternative (see sampled_problems).
 std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
                                            std::size_t outputs) {
+  refuse_same_alternative(o.inputs);
   std::vector<std::pair<std::string, Loaded>> loaded;
   for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
   std::vector<Alternative> alts;
@@ -523,7 +540,11 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
 int run_monte_carlo(const SweepOptions& o) {
   check_samples(o.samples, o.dist.size());
   std::vector<Dist> dists;
-  for (const auto& s : o.dist) dists.push_back(parse_dist(s));
+  for (const auto& s : o.dist) {
+    dists.push_back(parse_dist(s));
+    // The same input drawn twice would keep only the last draw.
+    for (std::size_t k = 0; k + 1 < dists.size(); ++k) refuse_set_twice(dists[k].target, dists.back().target, "--dist");
+  }
   const std::size_t n = o.samples;
   const auto columns = output_columns();
   std::vector<Alternative> alts = load_alternatives(o, dists, n, columns.size());
@@ -533,7 +554,8 @@ int run_monte_carlo(const SweepOptions& o) {
                 "annual costs (net present value times the capital recovery factor of the period and discount "
                 "rate), not by their net present values\n");
 
-  make_folder(o.dir);
+  const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
+                                    {"samples.csv", "summary.csv", "histogram.svg"});
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
   std::vector<std::string> header;
   for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));

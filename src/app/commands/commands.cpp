@@ -20,7 +20,7 @@ void on_run(CLI::App* cmd, Status& status, std::function<int()> body) {
 }
 
 void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet) {
-  cmd->add_option("-j,--jobs", threads, "Threads (0: all cores)")->check(whole_number(kMostThreads))->capture_default_str();
+  cmd->add_option("-j,--jobs", threads, "Threads (0: every processor this process may run on)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_flag("-q,--quiet", quiet, "No progress line (it is only drawn when standard error is a terminal)");
 }
 

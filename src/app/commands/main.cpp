@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
+    // Help or the version that could not be written (a full device) is a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const int err = errno;
+      tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(err) + ")");
+      return 1;
+    }
     return rc == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     tolvan::app::say_error("tolvan", e.what());

@@ -42,6 +42,8 @@ class InputFiles {
   // run") when writing the path would replace an input. "-" (standard
   // output) and a file that does not exist yet are never an input.
   void refuse(const std::string& path, const char* what) const;
+  // Whether the file of that device and inode is an input.
+  bool is_input(std::uintmax_t device, std::uintmax_t inode) const { return ids_.count({device, inode}) > 0; }
 
  private:
   std::set<std::pair<std::uintmax_t, std::uintmax_t>> ids_;

@@ -1,32 +1,24 @@
 #pragma once
 // The files of `tolvan sweep` and `tolvan optimise`: one buffered writer a
-// file, fed by the pool's in-order consumer alone.
-#include <cstdio>
+// file, fed by the pool's in-order consumer alone, written under a temporary
+// name and renamed into place when closed (see output.h).
 #include <filesystem>
-#include <string>
 #include <string_view>
+
+#include "app/files/output.h"
 
 namespace tolvan::app {
 
-class CsvWriter {
+class CsvWriter : public OutputFile {
  public:
-  // Creates the file (anew). Throws std::runtime_error naming it.
-  explicit CsvWriter(const std::filesystem::path& path);
-  CsvWriter(const CsvWriter&) = delete;
-  CsvWriter& operator=(const CsvWriter&) = delete;
-  ~CsvWriter();
-  void write(std::string_view text);
-  // Flushes and closes; throws std::runtime_error when the bytes did not
-  // all reach the file.
-  void close();
-
- private:
-  std::filesystem::path path_;
-  std::FILE* f_ = nullptr;
-  std::string buffer_;
+  using OutputFile::OutputFile;
+  // Flushes, closes and renames the file into place; throws
+  // std::runtime_error when the bytes did not all reach the file.
+  void close() { commit(); }
 };
 
-// Writes a whole file. Throws std::runtime_error naming it.
-void write_text(const std::filesystem::path& path, std::string_view text);
+// Writes a whole file (temporary name, then renamed). Throws
+// std::runtime_error naming it.
+inline void write_text(const std::filesystem::path& path, std::string_view text) { write_output(path, text); }
 
 }  // namespace tolvan::app

@@ -206,6 +206,9 @@ std::optional<std::string> right_justified(const std::string& text) {
   return s;
 }
 
+// How many records past the last one the problem needs are listed.
+constexpr int kListedPastTheLast = 3;
+
 class Checker {
  public:
   Checker(CheckReport& r, const Problem& p) : r_(r), p_(p), recs_(p.records()) {}
@@ -227,8 +230,11 @@ class Checker {
     r_.records_present = static_cast<int>(recs_.size());
     r_.records_needed = p_.records_needed();
     r_.shape = shape_words();
-    const int last_listed =
-        failure ? std::min(r_.records_present, failure->record) : r_.records_present;
+    // Past the last record needed a few are listed, the rest counted: a
+    // file of many thousand blank records would give a listing many times
+    // its size.
+    const int last_listed = failure ? std::min(r_.records_present, failure->record)
+                                    : std::min(r_.records_present, r_.records_needed + kListedPastTheLast);
     for (int rec = 1; rec <= last_listed; ++rec) list_record(rec);
     in_use_checks();
     if (failure) {
@@ -697,6 +703,12 @@ std::string check_listing(const CheckReport& r) {
       out += line + "\n";
     }
   }
+  const int last = r.records.empty() ? 0 : r.records.back().number;
+  if (!r.failure && r.records_present > last)
+    out += "\nrecords " + std::to_string(last + 1) + " to " + std::to_string(r.records_present) +
+           ": not read and not listed (" + std::to_string(r.records_present - last) + " records past the " +
+           std::to_string(r.records_needed) + " the problem needs and the " + std::to_string(kListedPastTheLast) +
+           " listed after them)\n";
   return out;
 }
 

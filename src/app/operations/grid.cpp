@@ -243,16 +243,19 @@ void bind_vary(Vary& v, const engine::Problem& base) {
   }
 }
 
+void refuse_set_twice(const Target& earlier, const Target& later, const char* option) {
+  const std::string a = earlier.name(), b = later.name();
+  const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
+  if (a == b) throw std::runtime_error(std::string(option) + " " + b + " is given twice");
+  if (season)
+    throw std::runtime_error(std::string(option) + " " + a + " and " + b + " both set a season's roadbed modulus");
+}
+
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base) {
   Grid g;
   for (const std::string& o : options) {
     Vary v = parse_vary(o);
-    for (const Vary& w : g.vary) {
-      const std::string a = w.target.name(), b = v.target.name();
-      const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
-      if (a == b) throw std::runtime_error("--vary " + b + " is given twice");
-      if (season) throw std::runtime_error("--vary " + a + " and " + b + " both set a season's roadbed modulus");
-    }
+    for (const Vary& w : g.vary) refuse_set_twice(w.target, v.target, "--vary");
     bind_vary(v, base);
     g.vary.push_back(std::move(v));
   }

@@ -92,6 +92,10 @@ struct Grid {
   std::vector<Setting> settings(std::size_t i) const;
 };
 
+// Throws std::runtime_error when the two set the same input ("OPTION NAME is
+// given twice"), or RMOD and one season's RMOD(k) both set a modulus.
+void refuse_set_twice(const Target& earlier, const Target& later, const char* option);
+
 // Parses and binds each --vary option against the base problem: every value
 // is checked up front (see bind_vary), and one input varied twice (also RMOD
 // with one season's RMOD(k)) is refused. Throws std::runtime_error.

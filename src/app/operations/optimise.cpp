@@ -34,6 +34,42 @@ std::vector<double> periods_up_to(double to) {
   return v;
 }
 
+// How many periods periods_up_to(to) gives, counted without making them.
+unsigned long long count_up_to(double to) {
+  return to > 5 ? static_cast<unsigned long long>(std::ceil(to - 5)) + 1 : 1;
+}
+
+// The strategy plan's candidates counted before one is made: an analysis
+// period of thousands of years asks millions, and a year counter of doubles
+// stops growing past 2^53, so it is refused here with the count. With
+// `overlay_periods`, each initial period shorter than the analysis period
+// has as many first overlay periods as whole years from 5 fit in what is
+// left; otherwise one candidate an initial period.
+void refuse_large_strategy(double period, bool overlay_periods) {
+  auto refuse = [&](const std::string& count) {
+    throw std::runtime_error("an analysis period of " + number_text(period) + " years gives " + count +
+                             " strategies; at most " + with_thousands(kMaxCandidates) +
+                             " are solved: give --vary with narrower ranges");
+  };
+  if (!std::isfinite(period)) refuse("no finite number of");
+  if (period - 5 > static_cast<double>(kMaxCandidates)) {
+    char buf[64];
+    const long double m = static_cast<long double>(period) - 4;
+    std::snprintf(buf, sizeof buf, "about %.3Le", overlay_periods ? m * m / 2 : m);
+    refuse(buf);
+  }
+  // At most a million initial periods here: counted one by one.
+  unsigned long long n = 0;
+  const unsigned long long initials = count_up_to(period);
+  for (unsigned long long i = 0; i < initials; ++i) {
+    const double p = i + 1 < initials ? 5.0 + static_cast<double>(i) : period;
+    n += overlay_periods && p < period
+             ? count_up_to(static_cast<double>(static_cast<float>(period) - static_cast<float>(p)))
+             : 1;
+  }
+  if (n > kMaxCandidates) refuse(with_thousands(n));
+}
+
 std::string cost_text(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
@@ -119,6 +155,7 @@ Plan strategy_plan(const engine::Problem& base) {
   const bool rigid = shape.pavement == engine::Pavement::Rigid;
   const std::string initial = rigid ? "PPRIP" : "PPFIP";
   const double period = base.value("PERIOD");
+  refuse_large_strategy(period, false);  // before the initial periods are made
   const std::vector<double> initials = periods_up_to(period);
 
   // The problem as it stands may have no overlay (its initial pavement
@@ -133,6 +170,7 @@ Plan strategy_plan(const engine::Problem& base) {
                                "code, overlay and overlay cost records, or give --vary");
   }
   const bool flexible_overlay = initials.size() > 1 && with_overlay.shape().overlay == engine::OverlayKind::Flexible;
+  refuse_large_strategy(period, flexible_overlay && !rigid);
 
   Plan plan;
   plan.axes.push_back(Vary{Target::parse(initial), initials, {}});

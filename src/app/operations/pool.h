@@ -11,7 +11,7 @@
 namespace tolvan::app {
 
 struct PoolOptions {
-  unsigned threads = 0;   // 0: all cores
+  unsigned threads = 0;   // 0: every processor this process may run on
   std::string what = "problems";  // the progress line's noun
   bool progress = true;   // a progress line when standard error is a terminal
   // How many tasks may be done or under way ahead of the consumer (0: 64 a
@@ -33,7 +33,9 @@ struct PoolSummary {
 // task failed (for the progress line). consume(i) runs on the calling thread
 // for i = 0, 1, 2, ... in order, as soon as task i and all before it are done.
 // work(i) starts only once fewer than `window` tasks before i are still to be
-// consumed.
+// consumed. An exception from consume (a file that cannot be written) or from
+// work stops the pool: no task starts after it, every waiting worker wakes,
+// and once the tasks under way have ended it is thrown on to the caller.
 PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
                      const std::function<void(std::size_t)>& consume);
 

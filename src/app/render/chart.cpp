@@ -4,6 +4,8 @@
 // their units, and a generic font so that nothing has to be fetched.
 #include "app/render/chart.h"
 
+#include "app/text/visible.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -274,7 +276,10 @@ std::string tick_text(double value, double step) {
   return s;
 }
 
-std::string escape(std::string_view text) {
+std::string escape(std::string_view raw) {
+  // Bytes of another encoding (a title in Latin-1) would make the file
+  // invalid XML: each shows as the replacement character.
+  const std::string text = valid_utf8(raw);
   std::string s;
   s.reserve(text.size());
   for (char c : text) {

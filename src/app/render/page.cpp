@@ -110,14 +110,9 @@ std::string dollars(double v) { return std::isfinite(v) ? fixed(v, 2) : "-"; }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
   Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}};
-  a.result = engine::solve(a.problem, {.texts = true});
-  if (a.result.status == engine::Status::Ok) {
-    a.history = engine::serviceability_over_time(a.problem, 0.25f);
-    a.flows = engine::cash_flows(a.problem);
-  } else {
-    a.history.status = a.flows.status = a.result.status;
-    a.history.message = a.flows.message = a.result.message;
-  }
+  a.result = engine::solve(a.problem, {.texts = true, .history = true, .cash_flows = true});
+  a.history = std::move(*a.result.history);
+  a.flows = std::move(*a.result.cash_flows);
   return a;
 }
 

@@ -1,5 +1,7 @@
 #include "app/render/table.h"
 
+#include "app/text/visible.h"
+
 #include <charconv>
 
 namespace tolvan::app {
@@ -35,7 +37,9 @@ std::string number(float v) {
   return std::string(buf, r.ptr);
 }
 
-std::string csv_field(const std::string& s) {
+std::string csv_field(const std::string& cell) {
+  // A text a spreadsheet would run as a formula is marked as text.
+  const std::string s = spreadsheet_safe(cell);
   if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
   std::string q = "\"";
   for (char c : s) {

@@ -24,23 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFlex = fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT";
 
-// Runs a shell command line in the folder (TOLVAN stands for the program),
-// stopped after a minute should it hang.
-Tolvan shell(const fs::path& cwd, const std::string& line) {
-  const fs::path o = cwd / ".sh-out", e = cwd / ".sh-err";
-  const std::string cmd = "cd " + shell_quote(cwd.string()) + " && TOLVAN=" + shell_quote(TOLVAN_APP_EXE) +
-                          " timeout 60 sh -c " + shell_quote(line) + " > " + shell_quote(o.string()) + " 2> " +
-                          shell_quote(e.string()) + " < /dev/null";
-  const int raw = std::system(cmd.c_str());
-  Tolvan t;
-  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  t.out = slurp(o);
-  t.err = slurp(e);
-  fs::remove(o);
-  fs::remove(e);
-  return t;
-}
-
 TEST(Visible, ControlCharactersAndBrokenUtf8AreShownNeverSent) {
   const struct {
     std::string in, out;
@@ -160,6 +143,8 @@ TEST(HostileOutputs, AFullOrClosedStandardOutputOrAFileSizeLimitIsAFailure) {
       {"$TOLVAN convert FLEX.DAT -o - > /dev/full", "standard output: cannot be written (No space left"},
       {"$TOLVAN check FLEX.DAT >&-", "standard output: cannot be written"},
       {"$TOLVAN new flexible -o - > /dev/full", "standard output: cannot be written"},
+      {"$TOLVAN --help > /dev/full", "standard output: cannot be written (No space left"},
+      {"$TOLVAN sweep --help > /dev/full", "standard output: cannot be written (No space left"},
       {"ulimit -f 4; $TOLVAN run many -o o3", "cannot be written (File too large)"},
       {"ulimit -f 4; $TOLVAN sweep FLEX.DAT -q --vary RELIAB=50:99:300 -o o4", "(File too large)"},
   };
@@ -169,6 +154,15 @@ TEST(HostileOutputs, AFullOrClosedStandardOutputOrAFileSizeLimitIsAFailure) {
     EXPECT_EQ(t.status, 1) << t.err;  // not 0, nor the signal of the size limit
     EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
   }
+}
+
+TEST(HostileOptions, JobsZeroUsesTheProcessorsTheProcessMayRunOn) {
+  if (std::system("command -v taskset > /dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset";
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  const Tolvan t = shell(s.dir(), "taskset -c 0 $TOLVAN sweep FLEX.DAT --vary RELIAB=80:95:50 -j 0 -q -o o");
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find(" on 1 thread;"), std::string::npos) << t.out;
 }
 
 TEST(HostileOptions, CountsBeyondReasonAreRefusedBeforeAnythingIsAllocated) {
@@ -192,6 +186,12 @@ TEST(HostileOptions, CountsBeyondReasonAreRefusedBeforeAnythingIsAllocated) {
       {{"sweep", "FLEX.DAT", "--vary", "RELIAB=nan:2:3"}, "\"nan\" is not a number"},
       {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=normal(90,-1)"}, "must be positive"},
       {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=uniform(95,90)"}, "lo must be below hi"},
+      {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RELIAB=normal(90,2)", "--dist", "RELIAB=normal(95,1)"},
+       "--dist RELIAB is given twice"},
+      {{"sweep", "FLEX.DAT", "--samples", "5", "--dist", "RMOD=uniform(0.9,1.1)", "--dist", "RMOD(2)=uniform(0.9,1.1)"},
+       "--dist RMOD and RMOD(2) both set a season's roadbed modulus"},
+      {{"sweep", "FLEX.DAT", "./FLEX.DAT", "--samples", "5", dist},
+       "./FLEX.DAT: the same file as FLEX.DAT; each alternative is given once"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -262,7 +262,8 @@ TEST(Interrupt, SweepLeavesCompleteTablesOfTheSamplesDone) {
   const auto start = std::chrono::steady_clock::now();
   std::error_code ec;
   auto size = [&] {
-    const auto n = fs::file_size(s / "mc/samples.csv", ec);
+    // The table grows under its temporary name until the end of the run.
+    const auto n = fs::file_size(s / ("mc/.samples.csv." + std::to_string(pid) + ".part"), ec);
     return ec ? 0 : n;
   };
   while (size() < (2u << 20) &&

@@ -306,6 +306,23 @@ TEST(Check, AReadFailureGivesExit1AndExactlyTolvan1asMessage) {
   }
 }
 
+TEST(Check, RecordsFarPastTheLastNeededAreCountedNotListed) {
+  // Thousands of blank records after the last: a few listed, the rest said
+  // in one line, the listing a small fraction of the file.
+  Scratch s;
+  std::string text = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  for (int i = 0; i < 20000; ++i) text += std::string(78, ' ') + "\r\n";
+  const Tolvan t = check(s, "C.DAT", text);
+  EXPECT_EQ(t.status, 3) << t.err;
+  EXPECT_NE(t.out.find("\nrecord 19: not read"), std::string::npos);
+  EXPECT_EQ(t.out.find("\nrecord 20:"), std::string::npos);
+  EXPECT_NE(t.out.find("\nrecords 20 to 20016: not read and not listed (19997 records past the 16 the problem "
+                       "needs and the 3 listed after them)\n"),
+            std::string::npos)
+      << t.out.substr(t.out.size() > 400 ? t.out.size() - 400 : 0);
+  EXPECT_LT(t.out.size(), text.size() / 50);
+}
+
 TEST(Check, TheListingShowsEachFieldWhereItIsRead) {
   Scratch s;
   // Written by hand from the record's columns: a comma ends a number and the

@@ -458,6 +458,37 @@ TEST(OptimiseRanking, LeastFirstTiesToThinnerStructureThenOverlaysThenEarlierFai
   EXPECT_EQ(app::ranking(scores), (std::vector<std::size_t>{2, 3, 4, 6, 1, 0, 5}));
 }
 
+TEST(OptimiseStrategy, APlanPastTheLimitIsRefusedWithItsCountBeforeItIsMade) {
+  // 2,000 years would be about two million strategies; 1E30 years, made one
+  // year at a time, would never end (a year counter stops growing at 2^53).
+  const struct {
+    double period;
+    std::string says;
+  } cases[] = {
+      {2000, "an analysis period of 2000 years gives 1,983,041 strategies; at most 1,000,000 are solved"},
+      {1e30, "gives about 1.000e+30 strategies; at most 1,000,000 are solved"},
+      {1e7, "gives about 1.000e+07 strategies"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.period);
+    engine::Problem p = engine::Problem::read(slurp(example("flexible-overlay", "FLEXOV.DAT")), "FLEXOV.DAT");
+    p.set("PERIOD", c.period);
+    try {
+      (void)app::strategy_plan(p);
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  // Below the limit the plan is made: initial periods 5 to 999 years leave
+  // 995 to 1 years, of which the 990 of 6 years or more give LEFT - 4 first
+  // overlay periods (2 + ... + 991 = 491,535) and the 5 shorter ones one each;
+  // and 1,000 years itself has no overlay: 491,541.
+  engine::Problem p = engine::Problem::read(slurp(example("flexible-overlay", "FLEXOV.DAT")), "FLEXOV.DAT");
+  p.set("PERIOD", 1000);
+  EXPECT_EQ(app::strategy_plan(p).size(), 491541u);
+}
+
 TEST(OptimiseStrategy, PeriodsThatAreNotWholeYearsEndTheirLists) {
   engine::Problem p = engine::Problem::read(slurp(example("flexible-overlay", "FLEXOV.DAT")), "FLEXOV.DAT");
   p.set("PERIOD", 12.5);

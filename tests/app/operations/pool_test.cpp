@@ -10,6 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
 #include <mutex>
 #include <set>
 #include <string>
@@ -184,6 +188,55 @@ TEST(PoolThreads, CtrlCStopsAfterTheTasksUnderWayAndHandsBackThoseDoneInOrder) {
   const app::PoolSummary again = app::run_pool(10, po, [](std::size_t) { return false; }, [](std::size_t) {});
   EXPECT_FALSE(again.interrupted);
   EXPECT_EQ(again.done, 10u);
+}
+
+TEST(PoolThreads, AFailureInTheConsumerOrATaskStopsEveryWorkerAndReachesTheCaller) {
+  // Far more tasks than the window: the workers are parked waiting for room
+  // when the consumer fails, and must wake and end, not wait for ever. Run on
+  // another thread with a bounded wait, so that a pool that hangs fails this
+  // test rather than the suite.
+  struct Case {
+    const char* name;
+    unsigned threads;
+    bool in_consumer;  // else the task throws
+  };
+  for (const Case c : {Case{"consumer, 1 thread", 1, true}, Case{"consumer, 6 threads", 6, true},
+                       Case{"task, 4 threads", 4, false}}) {
+    SCOPED_TRACE(c.name);
+    constexpr std::size_t n = 1000000;
+    auto pool = std::async(std::launch::async, [c] {
+      std::atomic<std::size_t> ran{0};
+      app::PoolOptions po;
+      po.threads = c.threads;
+      po.progress = false;
+      po.window = 8;
+      std::string what;
+      try {
+        app::run_pool(
+            n, po,
+            [&](std::size_t i) {
+              ran.fetch_add(1);
+              if (!c.in_consumer && i == 3) throw std::runtime_error("task 3 failed");
+              return false;
+            },
+            [&](std::size_t i) {
+              if (c.in_consumer && i == 0) throw std::runtime_error("sweep.csv: cannot be written (File too large)");
+            });
+      } catch (const std::runtime_error& e) {
+        what = e.what();
+      }
+      return std::pair{what, ran.load()};
+    });
+    if (pool.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // The future would wait for the hung pool on its way out.
+      std::fprintf(stderr, "the pool did not stop within 20 s of its consumer failing\n");
+      std::abort();
+    }
+    const auto [what, ran] = pool.get();
+    EXPECT_EQ(what, c.in_consumer ? "sweep.csv: cannot be written (File too large)" : "task 3 failed");
+    // No task starts past the window once the consumer has failed.
+    EXPECT_LE(ran, std::size_t{8} + c.threads + 8);
+  }
 }
 
 }  // namespace

@@ -352,7 +352,9 @@ TEST(SweepMonteCarlo, CtrlCStopsAndKeepsTheSamplesDone) {
     ::_exit(127);
   }
   // Once rows reach the file the handler is in place: then the interrupt.
-  for (int i = 0; i < 6000 && (!fs::exists(samples) || fs::file_size(samples) < (1u << 20)); ++i) ::usleep(10000);
+  // The table grows under its temporary name until the end of the run.
+  const fs::path growing = s / ("mc/.samples.csv." + std::to_string(pid) + ".part");
+  for (int i = 0; i < 6000 && (!fs::exists(growing) || fs::file_size(growing) < (1u << 20)); ++i) ::usleep(10000);
   ::kill(pid, SIGINT);
   int raw = 0;
   ASSERT_EQ(::waitpid(pid, &raw, 0), pid);

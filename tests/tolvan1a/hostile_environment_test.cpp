@@ -491,5 +491,43 @@ TEST(CommandLine, OtherWordsNameTheInputFile) {
       << option.console;
 }
 
+// ------------------------------------------------------- links and FIFOs
+
+// A symbolic link at an output name, to another file or to nothing, is
+// replaced by the new file: what it names is never written.
+TEST(LinkAtAnOutputName, IsReplacedNeverWrittenThrough) {
+  const Problem p = problem("flexible_two_overlays", "FX22.DAT");
+  Scratch side;
+  const fs::path victim = side.dir() / "victim.txt";
+  std::ofstream(victim, std::ios::binary) << "another file\n";
+  const Outcome r = run_in(p.inputs, {}, {}, [&](const fs::path& dir) {
+    fs::create_symlink(victim, dir / "TOLVAN1P.DAT");
+    fs::create_symlink(side.dir() / "nowhere.txt", dir / "TOLVAN1S.DAT");
+  });
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.console, p.console);
+  EXPECT_EQ(r.files, p.inputs + p.outputs);
+  EXPECT_EQ(slurp(victim), "another file\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(side.dir() / "nowhere.txt")));
+}
+
+// A FIFO named as the name file or the input data file would keep the run
+// waiting for a writer for ever: it is refused at once.
+TEST(FifoAsAnInput, IsRefusedAtOnce) {
+  const Problem p = problem("flexible_two_overlays", "FX22.DAT");
+  for (const std::string fifo : {"TOLVAN1N.DAT", "FX22.DAT"}) {
+    SCOPED_TRACE(fifo);
+    Scratch work, side;
+    Files files = p.inputs;
+    files.erase(fifo);
+    work.put(files);
+    ASSERT_EQ(::mkfifo((work.dir() / fifo).c_str(), 0600), 0);
+    const Outcome r = finish(start(work.dir(), side.dir(), {}, {}), side.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(fifo + " is a FIFO or socket, not a file"), std::string::npos) << r.console;
+    for (const char* out : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) EXPECT_FALSE(fs::exists(work.dir() / out));
+  }
+}
+
 }  // namespace
 }  // namespace tolvan::testing

@@ -1,7 +1,7 @@
 #pragma once
-// How a run ends: normally, or with the lines of its first failure. The main
-// routine and the engine's in-memory runs end the same way: the lines go to
-// the console, and to the report and the trace when they are open.
+// How a run ends: normally, or with the lines of its first failure, which go
+// to the console and to the end of the report and the trace when they are
+// open.
 
 #include <exception>
 #include <string>
@@ -14,13 +14,14 @@
 
 namespace tolvan {
 
-struct Outcome {
+struct RunEnd {
   int status = 0;     // 0 normal, 1 a file or read failure, 2 a design failure, 3 a program fault
   std::string lines;  // the failure lines, each ended by CR LF (empty when normal)
+  std::exception_ptr failure;  // what stopped the run (none when normal)
 };
 
-// The outcome of the exception being handled, for the problem d. Never throws.
-Outcome failure_outcome(std::exception_ptr e, const DesignRecord& d) noexcept;
+// How the run of the problem d ends on the failure e. Never throws.
+RunEnd failure_end(std::exception_ptr e, const DesignRecord& d) noexcept;
 
 // A failure of the reliability of a stage names the reliability entered.
 DesignFailure with_reliability_hint(const DesignFailure& f, const DesignRecord& d);

@@ -1,4 +1,4 @@
-#include "run/outcome.h"
+#include "run/run_end.h"
 
 #include <cmath>
 #include <cstdio>
@@ -88,8 +88,9 @@ std::string design_failure_lines(const DesignFailure& f) noexcept {
   }
 }
 
-Outcome failure_outcome(std::exception_ptr e, const DesignRecord& d) noexcept {
-  Outcome o;
+RunEnd failure_end(std::exception_ptr e, const DesignRecord& d) noexcept {
+  RunEnd o;
+  o.failure = e;
   try {
     try {
       std::rethrow_exception(e);
@@ -116,8 +117,6 @@ Outcome failure_outcome(std::exception_ptr e, const DesignRecord& d) noexcept {
   return o;
 }
 
-// Appends the failure lines to the report and the trace, so that a reader of
-// either file sees that the run stopped and why.
 void mark_files(rec::Units& io, const DesignRecord& d, std::string_view lines) noexcept {
   for (int unit : {d.IOUT, d.ITRC}) {
     if (unit <= 0 || !io.is_open(unit)) continue;

@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "tolvan1a/command_line.h"
 
 #include <string_view>
 

@@ -1,28 +1,19 @@
-#include "run/main_routine.h"
+#include "run/file_run.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cmath>
-#include <cstdlib>
-#include <exception>
 #include <string_view>
 
 #include "design/record.h"
 #include "notation/failure.h"
 #include "notation/render.h"
 #include "notation/statement.h"
-#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/memory_run.h"
-#include "run/outcome.h"
 
 namespace tolvan {
 namespace {
 
-constexpr int kConsole = kConsoleUnit;
 constexpr int kNameFile = 4;
 
 // The first word of a text split at blanks and commas, or nothing.
@@ -43,8 +34,8 @@ std::string name_from_user(const std::string& command_tail, rec::Units& io, std:
   origin = "named on the command line";
   while (word.empty()) {
     origin = "typed at the console";
-    rec::write<"(' File name missing or blank - Please enter name')">(io, kConsole);
-    io.out(kConsole).raw("UNIT 5? ");
+    rec::write<"(' File name missing or blank - Please enter name')">(io, kConsoleUnit);
+    io.out(kConsoleUnit).raw("UNIT 5? ");
     std::string line;
     int c = 0;
     bool any = false;
@@ -74,13 +65,10 @@ std::string current_directory() {
 int run_program(const std::string& command_tail, std::FILE* console_out, std::FILE* console_in,
                 std::FILE* console_err) {
   rec::Units io;
-  io.attach(kConsole, rec::OutUnit::console(console_out));
+  io.attach(kConsoleUnit, rec::OutUnit::console(console_out));
   DesignRecord d;
-  std::string lines;
-  int status = 0;
-  try {
-    rec::write<"(/' Analysis Program Running ...')">(io, kConsole);
-    io.out(kConsole).flush();
+  Strategy s;
+  const RunEnd end = run_problem(d, s, io, [&] {
     try {
       io.open_existing(kNameFile, "TOLVAN1N.DAT", "opening unit 4, the name file");
     } catch (rec::RunFailure& f) {
@@ -101,28 +89,13 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     io.open_new({{d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report"},
                  {d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file"},
                  {d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file"}});
-    DRIVER(d, io);
-    io.flush_all();
-    rec::write<"(' Stop - Program terminated.')">(io, kConsole);
-    io.out(kConsole).flush();
-  } catch (...) {
-    const Outcome o = failure_outcome(std::current_exception(), d);
-    status = o.status;
-    lines = o.lines;
-  }
-  if (status != 0) {
-    mark_files(io, d, lines);
-    try {
-      io.out(kConsole).raw(lines);
-    } catch (...) {
-    }
-  }
+    read_from_start(d, io);
+  });
+  int status = end.status;
   io.close_all();
-  // A console that could not be written does not stop the design; the
-  // message it could not show, and that it could not, go to standard error.
   int console_error = 0;
   try {
-    console_error = io.out(kConsole).console_error();
+    console_error = io.out(kConsoleUnit).console_error();
   } catch (...) {
   }
   if (console_error != 0) {
@@ -130,7 +103,7 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     if (console_err) {
       std::string note;
       try {
-        note = lines +
+        note = end.lines +
                rec::failure_lines(rec::system_failure(console_error, "CON", ""),
                                   "The console (standard output) could not be written; the run went "
                                   "on without it");
@@ -141,34 +114,6 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     }
   }
   return status;
-}
-
-int TOLVAN1A(int argc, char** argv) {
-  if (const auto reply = command_line_reply(argc, argv)) {
-    std::fwrite(reply->data(), 1, reply->size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-  // A write beyond the file-size limit fails like one on a full device,
-  // instead of ending the process without a word.
-  ::signal(SIGXFSZ, SIG_IGN);
-  // Likewise a console that is a pipe nobody reads any more: the design goes
-  // on, and standard error says that the console could not be written.
-  ::signal(SIGPIPE, SIG_IGN);
-  // A standard stream that is closed gets a placeholder, so that no run
-  // file takes its number: the console text would go into that file.
-  bool open[3] = {true, true, true};
-  for (int fd = 0; fd < 3; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      open[fd] = false;
-      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    }
-  }
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return run_program(tail, open[1] ? stdout : nullptr, stdin, open[2] ? stderr : nullptr);
 }
 
 }  // namespace tolvan

@@ -1,0 +1,119 @@
+#pragma once
+// The one writer of the companion's outputs. Every file a subcommand writes
+// goes through it:
+// - no output replaces an input of the run, whatever name or link (hard or
+//   symbolic) leads to it; this is decided before anything is written;
+// - no symbolic link at an output name is followed (a dangling one neither):
+//   each file is made under a temporary name beside it, which is never a
+//   link, and renamed into place, so that a reader sees the old file or the
+//   whole new one, and the link itself is what is replaced;
+// - every output of one problem is checked before the first is replaced;
+// - the folder of a run's outputs is locked for the whole run (the lock
+//   TOLVAN1A takes on its folder), so that a second run into it is refused.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/files/inputs.h"
+
+namespace tolvan::app {
+
+// A lock on a folder for as long as the object lives: the same lock that
+// TOLVAN1A takes on the folder it writes into. A second holder is refused at
+// once, naming the folder and, where the system says, the process that holds
+// it. A file system without locks leaves the folder unlocked.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  // Makes the folder when it is missing. Throws std::runtime_error.
+  explicit FolderLock(const std::filesystem::path& folder);
+  FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FolderLock& operator=(FolderLock&& o) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The process that holds a lock on the file or folder (from the system's
+// table of locks), or 0 when it is not known.
+pid_t lock_holder(const std::filesystem::path& path);
+
+// The name under which an output is written before it is renamed into
+// place: hidden, beside it, and this process's own.
+std::filesystem::path temporary_name(const std::filesystem::path& path);
+
+// Throws std::runtime_error ("PATH: WHAT cannot be written (REASON)") unless
+// the path can be replaced by a new file: not an input of the run (by device
+// and inode, through any link), not a folder, and, when a file is there, one
+// that its user may write. A symbolic link there is replaced, not followed.
+// Returns whether anything is at the name now.
+bool check_output(const InputFiles& inputs, const std::filesystem::path& path, const char* what);
+
+// Writes the whole file: made under its temporary name, written, and renamed
+// over the name. Throws std::runtime_error naming the file and the reason;
+// nothing is left under the temporary name then.
+void write_output(const std::filesystem::path& path, std::string_view bytes);
+
+// One file a command writes, or standard output for "-": check_output, then
+// write_output. Throws std::runtime_error naming it and the reason (also for
+// a full or closed standard output).
+void write_result(const InputFiles& inputs, const std::string& path, std::string_view bytes, const char* what);
+
+// check_output, unless the path is empty or "-" (standard output).
+void check_output_unless_stdout(const InputFiles& inputs, const std::string& path, const char* what);
+
+// Checks every path (check_output), then writes each: all of one problem's
+// files or, when one of them may not be written, none.
+struct OutputText {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& files, const char* what);
+
+// Removes the file of an earlier run at the name (a link there is removed,
+// not what it names), unless it is an input; nothing there is no failure.
+// Throws std::runtime_error naming it when it cannot be removed.
+void remove_output(const InputFiles& inputs, const std::filesystem::path& path, const char* what);
+
+// The start of a run into a folder: the folder made and locked for the whole
+// run, then each file (named within it) that an earlier run left and this
+// run replaces is checked (check_output) and removed, every check before the
+// first removal. A run killed part way so never leaves an earlier run's
+// tables beside its own new results. Temporary files a killed run left in
+// the folder itself go too. The lock is held by the object returned. Throws
+// std::runtime_error.
+FolderLock begin_run(const std::filesystem::path& folder, const InputFiles& inputs,
+                     const std::vector<std::string>& replaced);
+
+// A file written in pieces (a table of many rows): under its temporary name
+// until commit() renames it into place. Destroyed without commit(), the
+// temporary file is removed and the name keeps what it had.
+class OutputFile {
+ public:
+  // Creates the temporary file. Throws std::runtime_error naming the file.
+  explicit OutputFile(const std::filesystem::path& path);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+  void write(std::string_view text);
+  // Writes what is held, closes and renames the file into place; throws
+  // std::runtime_error naming it when the bytes did not all reach the file.
+  void commit();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void flush_buffer();
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace tolvan::app

@@ -1,0 +1,347 @@
+// The one output writer of the companion, through the real program: every
+// command that writes files against every attack its surroundings can make
+// (a link at an output name, to an input or to another file or to nothing,
+// an input at an output name, a second run holding the folder, a file-size
+// limit, a read-only file), and kills at random moments, after each of which
+// every file present is wholly one run's and no table stands beside results
+// it does not describe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/companion_support.h"
+#include "app/files/output.h"
+
+namespace tolvan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFlex = fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT";
+
+// A command that writes files, the folder it locks (empty: none) and one of
+// its outputs, attacked in turn.
+struct Command {
+  std::string name;
+  std::string line;    // after $TOLVAN
+  std::string folder;  // locked for the run
+  std::string output;  // an output name
+  bool reads_input = true;
+};
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> c = {
+      {"run", "run FLEX.DAT -o out -q", "out", "out/FLEX/TOLVAN1S.DAT"},
+      {"run table", "run FLEX.DAT -o out -q", "out", "out/results.csv"},
+      {"sweep grid", "sweep FLEX.DAT --vary RELIAB=80:95:3 -o sw -q", "sw", "sw/sweep.csv"},
+      {"sweep Monte Carlo", "sweep FLEX.DAT --samples 20 --dist 'RELIAB=normal(90,2)' -o mc -q", "mc",
+       "mc/summary.csv"},
+      {"optimise", "optimise FLEX.DAT --vary RELIAB=80:95:3 -o opt -q", "opt", "opt/best.DAT"},
+      {"optimise best/", "optimise FLEX.DAT --vary RELIAB=80:95:3 -o opt -q", "opt", "opt/best/TOLVAN1P.DAT"},
+      {"draw", "draw FLEX.DAT -o pics", "pics", "pics/costs.svg"},
+      {"report", "report FLEX.DAT -o page.html -q", "", "page.html"},
+      {"convert --force", "convert FLEX.DAT -o FLEX.toml --force", "", "FLEX.toml"},
+      {"check -o", "check FLEX.DAT -o listing.txt", "", "listing.txt"},
+      {"new --force", "new flexible -o new.toml --force", "", "new.toml", false},
+  };
+  return c;
+}
+
+// No file of the folder (at any depth) is left under a temporary name.
+void expect_no_temporary_files(const fs::path& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path();
+}
+
+void prepare(const Scratch& s, const Command& c) {
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  fs::create_directories((s / c.output).parent_path());
+}
+
+TEST(OutputAttacks, EveryCommandAgainstEveryAttack) {
+  const std::string original = slurp(kFlex);
+  enum class Attack { LinkToInput, HardLinkOfInput, LinkToAnotherFile, DanglingLink, SecondRun, FileSizeLimit,
+                      ReadOnlyFile };
+  const std::map<Attack, const char*> names = {
+      {Attack::LinkToInput, "a symbolic link to the input"}, {Attack::HardLinkOfInput, "a hard link of the input"},
+      {Attack::LinkToAnotherFile, "a symbolic link to another file"}, {Attack::DanglingLink, "a dangling link"},
+      {Attack::SecondRun, "another run holding the folder"}, {Attack::FileSizeLimit, "a file-size limit"},
+      {Attack::ReadOnlyFile, "a read-only file"}};
+  for (const Command& c : commands()) {
+    for (const auto& [attack, attack_name] : names) {
+      SCOPED_TRACE(c.name + " against " + attack_name);
+      if ((attack == Attack::LinkToInput || attack == Attack::HardLinkOfInput) && !c.reads_input) continue;
+      if (attack == Attack::SecondRun && c.folder.empty()) continue;
+      // Root may write any file: the refusal cannot be seen then.
+      if (attack == Attack::ReadOnlyFile && ::geteuid() == 0) continue;
+      Scratch s;
+      prepare(s, c);
+      const fs::path out = s / c.output;
+      spit(s / "other.txt", "another file\n");
+      int held = -1;
+      std::string line = "$TOLVAN " + c.line;
+      int status = 1;
+      std::string says;
+      switch (attack) {
+        case Attack::LinkToInput:
+          fs::create_symlink(fs::relative(s / "FLEX.DAT", out.parent_path()), out);
+          says = "would replace an input of this run";
+          break;
+        case Attack::HardLinkOfInput:
+          fs::create_hard_link(s / "FLEX.DAT", out);
+          says = "would replace an input of this run";
+          break;
+        case Attack::LinkToAnotherFile:
+          fs::create_symlink(s / "other.txt", out);
+          status = 0;
+          break;
+        case Attack::DanglingLink:
+          fs::create_symlink(s / "nowhere.txt", out);
+          status = 0;
+          break;
+        case Attack::SecondRun:
+          fs::create_directories(s / c.folder);
+          held = ::open((s / c.folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+          says = c.folder + ": another run is writing into this folder (process " + std::to_string(::getpid()) + ")";
+          break;
+        case Attack::FileSizeLimit:
+          line = "ulimit -f 1; " + line;
+          says = "(File too large)";
+          break;
+        case Attack::ReadOnlyFile:
+          spit(out, "old\n");
+          fs::permissions(out, fs::perms::owner_read);
+          says = "(Permission denied)";
+          break;
+      }
+      const Tolvan t = shell(s.dir(), line);
+      if (held >= 0) ::close(held);
+      EXPECT_NE(t.status, 124) << "still running after a minute";
+      EXPECT_EQ(t.status, status) << t.err;
+      if (!says.empty()) {
+        EXPECT_NE(t.err.find(says), std::string::npos) << t.err;
+      }
+      EXPECT_EQ(slurp(s / "FLEX.DAT"), original);
+      EXPECT_EQ(slurp(s / "other.txt"), "another file\n");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(s / "nowhere.txt")));
+      if (status == 0) {
+        // The link itself is replaced by the new file.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+        EXPECT_NE(slurp(out), "another file\n");
+      }
+      if (attack == Attack::ReadOnlyFile) {
+        EXPECT_EQ(slurp(out), "old\n");
+      }
+      expect_no_temporary_files(s.dir());
+    }
+  }
+}
+
+// The input named again as the output of the natural next step: refused,
+// never replaced or removed.
+TEST(OutputAttacks, AnInputInTheOutputFolderIsNeverReplacedOrRemoved) {
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  Tolvan t = tolvan(s.dir(), {"optimise", "FLEX.DAT", "--vary", "RELIAB=80:95:3", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string best = slurp(s / "optimise/best.DAT");
+  for (const std::string vary : {"RELIAB=80:95:3", "RELIAB=100:100:1"}) {  // the second: no candidate solves
+    SCOPED_TRACE(vary);
+    t = tolvan(s.dir(), {"optimise", "optimise/best.DAT", "--vary", vary, "-q"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find("optimise/best.DAT: an output would replace an input of this run"), std::string::npos)
+        << t.err;
+    EXPECT_EQ(slurp(s / "optimise/best.DAT"), best);
+  }
+}
+
+// A symbolic link at a problem's folder would lead its three files out of
+// the output folder: refused, and nothing written where it points.
+TEST(OutputAttacks, ALinkAtAProblemsFolderIsRefused) {
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  fs::create_directories(s / "out");
+  fs::create_directories(s / "elsewhere");
+  fs::create_directory_symlink(s / "elsewhere", s / "out/FLEX");
+  const Tolvan t = tolvan(s.dir(), {"run", "FLEX.DAT", "-o", "out", "-q"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("out/FLEX: is a symbolic link, not a folder of this run's results"), std::string::npos) << t.err;
+  EXPECT_TRUE(fs::is_empty(s / "elsewhere"));
+}
+
+// A table named as one of the run's own outputs, or the table and the JSON
+// as one file: refused before anything is solved.
+TEST(OutputAttacks, TheTablesOfARunAreFilesOfTheirOwn) {
+  Scratch s;
+  fs::copy_file(kFlex, s / "FLEX.DAT");
+  fs::create_directories(s / "out/FLEX");  // as an earlier run left it
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--table", "t.csv", "--json", "t.csv"}, "--json t.csv: the same file as the results table"},
+      {{"--table", "out/FLEX/TOLVAN1P.DAT"}, "out/FLEX/TOLVAN1P.DAT: a file this run writes for FLEX.DAT"},
+      {{"--json", "./out/FLEX/../FLEX/TOLVAN1X.DAT"}, "a file this run writes for FLEX.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"run", "FLEX.DAT", "-o", "out", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Tolvan t = tolvan(s.dir(), args);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
+    EXPECT_TRUE(fs::is_empty(s / "out/FLEX"));
+  }
+}
+
+TEST(OutputFile, DestroyedBeforeItIsCommittedItLeavesTheNameAsItWas) {
+  Scratch s;
+  spit(s / "t.csv", "old\n");
+  {
+    app::OutputFile f(s / "t.csv");
+    f.write("new, never committed\n");
+  }
+  EXPECT_EQ(slurp(s / "t.csv"), "old\n");
+  expect_no_temporary_files(s.dir());
+  app::OutputFile f(s / "t.csv");
+  f.write("new\n");
+  EXPECT_EQ(slurp(s / "t.csv"), "old\n");  // a reader sees the old file until the end
+  f.commit();
+  EXPECT_EQ(slurp(s / "t.csv"), "new\n");
+}
+
+// The files of one command's run on variant A or B of a problem, by name.
+using Files = std::map<std::string, std::string>;
+
+Files files_of(const fs::path& dir) {
+  Files f;
+  if (!fs::exists(dir)) return f;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && !e.path().filename().string().ends_with(".part"))
+      f[fs::relative(e.path(), dir).string()] = slurp(e.path());
+  return f;
+}
+
+pid_t start(const fs::path& cwd, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {TOLVAN_APP_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResultsItDoesNotDescribe) {
+  struct Kind {
+    std::string name;
+    std::vector<std::string> args;  // the output folder is "o"
+    std::string table;              // present only when every result is the table's run's
+    int kills;
+  };
+  const std::vector<Kind> kinds = {
+      {"run", {"run", "in", "-o", "o", "-q", "-j", "2"}, "results.csv", 80},
+      {"sweep", {"sweep", "in/P00.DAT", "--vary", "RELIAB=80:95:40", "-o", "o", "-q", "-j", "2"}, "sweep.csv", 60},
+      {"optimise", {"optimise", "in/P00.DAT", "--vary", "RELIAB=80:95:40", "-o", "o", "-q", "-j", "2"},
+       "candidates.csv", 60},
+  };
+  std::mt19937 random(20261225);
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    // Two sets of inputs, A and B, that give different files; whole runs of
+    // each give the files a killed run may leave.
+    Scratch s;
+    std::string flex = slurp(kFlex);
+    Files whole[2];
+    for (int v = 0; v < 2; ++v) {
+      fs::remove_all(s / "in");
+      fs::create_directories(s / "in");
+      for (int i = 0; i < 30; ++i) {
+        std::string text = flex;
+        if (v == 1) text.replace(text.find("EX-F1"), 5, "EX-F2");  // another name of the problem
+        spit(s / "in" / ((i < 10 ? "P0" : "P") + std::to_string(i) + ".DAT"), text);
+      }
+      fs::remove_all(s / "o");
+      const Tolvan t = tolvan(s.dir(), k.args);
+      ASSERT_EQ(t.status, 0) << t.err;
+      whole[v] = files_of(s / "o");
+      fs::copy(s / "in", s / ("in" + std::to_string(v)), fs::copy_options::recursive);
+    }
+    ASSERT_TRUE(whole[0] != whole[1]);
+    for (int n = 0; n < k.kills; ++n) {
+      const int v = n % 2;
+      fs::remove_all(s / "in");
+      fs::copy(s / ("in" + std::to_string(v)), s / "in", fs::copy_options::recursive);
+      const pid_t pid = start(s.dir(), k.args);
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+      ::kill(pid, SIGKILL);
+      int raw = 0;
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+      const Files now = files_of(s / "o");
+      // Every file wholly A's or B's.
+      for (const auto& [name, bytes] : now) {
+        const bool from_a = whole[0].count(name) && whole[0].at(name) == bytes;
+        const bool from_b = whole[1].count(name) && whole[1].at(name) == bytes;
+        ASSERT_TRUE(from_a || from_b) << "kill " << n << ": " << name << " is neither run's whole file";
+      }
+      // A table only beside the results it describes: a run writes its table
+      // last, and removes the earlier run's tables at its start.
+      auto only_from = [&](const std::string& name, const std::string& bytes) {
+        const bool a = whole[0].count(name) && whole[0].at(name) == bytes;
+        const bool b = whole[1].count(name) && whole[1].at(name) == bytes;
+        return a == b ? -1 : a ? 0 : 1;
+      };
+      if (now.count(k.table)) {
+        const int of = only_from(k.table, now.at(k.table));
+        ASSERT_GE(of, 0);
+        if (k.name == "run") {
+          ASSERT_EQ(now, whole[of]) << "kill " << n << ": the table beside results of another run";
+        } else {
+          for (const auto& [name, bytes] : now) ASSERT_EQ(bytes, whole[of].at(name)) << "kill " << n << ": " << name;
+        }
+      } else if (k.name != "run") {
+        int seen = -1;
+        for (const auto& [name, bytes] : now) {
+          const int of = only_from(name, bytes);
+          if (of < 0) continue;
+          if (seen >= 0) {
+            ASSERT_EQ(of, seen) << "kill " << n << ": " << name << " beside another run's files";
+          }
+          seen = of;
+        }
+      }
+    }
+    // Whatever was left, a whole run afterwards writes its files as ever,
+    // and the temporary files killed runs left in the folder are gone.
+    const Tolvan t = tolvan(s.dir(), k.args);
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(files_of(s / "o"), whole[(k.kills - 1) % 2]);
+    for (const auto& e : fs::directory_iterator(s / "o"))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path();
+  }
+}
+
+}  // namespace
+}  // namespace tolvan::testing
