@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   problems.reserve(files.size());
   for (const auto& f : files) problems.push_back(engine::Problem::read(app::read_file(f), f.filename().string()));
 
+  // The clock runs from making the results' room to the last result, as
+  // solve_many's does from its call to its return.
+  const auto pool_start = std::chrono::steady_clock::now();
   std::vector<engine::Result> results(problems.size());
   app::PoolOptions o;
   o.threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
@@ -44,7 +47,8 @@ int main(int argc, char** argv) {
         return results[i].status != engine::Status::Ok;
       },
       [](std::size_t) {});
-  std::printf("pool %.6f %zu\n", s.seconds, s.failed);
+  const double pool_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pool_start).count();
+  std::printf("pool %.6f %zu\n", pool_seconds, s.failed);
 
   // The single problem: the first that designs a pavement and solves.
   std::size_t one = 0;

@@ -36,6 +36,16 @@ def best(fn, repeats):
     return min(times)
 
 
+def solve_each(p, n):
+    for _ in range(n):
+        p.solve()
+
+
+def total_each(p, n):
+    for _ in range(n):
+        p.solve().costs.total
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -68,8 +78,9 @@ def main():
             start = time.perf_counter()
             results = tolvan.solve_many(problems, threads=threads)
             py_pool.append(time.perf_counter() - start)
-            py_single.append(best(lambda: [first.solve() for _ in range(singles)], 1) / singles)
-            py_attrs.append(best(lambda: [first.solve().costs.total for _ in range(singles)], 1) / singles)
+            # Each result dropped at once, as the C++ loop drops its own.
+            py_single.append(best(lambda: solve_each(first, singles), 1) / singles)
+            py_attrs.append(best(lambda: total_each(first, singles), 1) / singles)
             failed = sum(r.status != "ok" for r in results)
             del results
         cpp_pool, cpp_single, py_pool, py_single, py_attrs = map(min, (cpp_pool, cpp_single, py_pool, py_single,
