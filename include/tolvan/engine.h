@@ -313,6 +313,7 @@ struct Texts {
 struct ServiceabilityPoint {
   float year = 0;                // years after opening
   float serviceability = 0;      // the serviceability index PSI (NaN where the equation has no value)
+  float expected = 0;            // the PSI expected at 50 % reliability (no reliability term), NaN likewise
   float traffic_loss = 0;        // loss caused by the traffic since the stage was built
   float environmental_loss = 0;  // swelling and frost heave since the stage was built
   float esal = 0;                // design-lane 18-kip ESAL since the stage was built
@@ -337,7 +338,9 @@ struct StageServiceability {
   // The bottom layer's thickness is given in the input: the structure on the
   // roadbed was not designed for the terminal serviceability.
   bool specified = false;
-  std::vector<ServiceabilityPoint> points;  // start, every whole step between, end
+  // The start, points a step / 256, / 128, ... / 2 after it (the curve falls
+  // fastest there), every whole step between, the end.
+  std::vector<ServiceabilityPoint> points;
 };
 
 struct ServiceabilityHistory {

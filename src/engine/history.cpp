@@ -28,11 +28,17 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using L = long double;
 
-// The years of a stage: its start, every multiple of the step inside, its end.
+// The years of a stage: its start, points closer and closer to the start
+// (a step / 256, / 128, ... / 2 after it, where a flexible curve falls
+// fastest), every multiple of the step inside, its end.
 std::vector<float> years(float start, float end, float step) {
   std::vector<float> t{start};
   if (step > 0) {
     const double first = std::floor(start / step) + 1;
+    for (int k = 8; k >= 1; --k) {
+      const double y = start + step / double(1 << k);
+      if (y < std::min<double>(first * step, end) - step * 1e-3) t.push_back(static_cast<float>(y));
+    }
     for (double k = first; k * step < end - step * 1e-3 && t.size() < 100000; ++k)
       t.push_back(static_cast<float>(k * step));
   }
@@ -49,10 +55,13 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     try {
       p.esal = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), t)} - esal_before);
       p.environmental_loss = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, t)} - env_before);
-      p.traffic_loss = loss(p.esal);
+      p.traffic_loss = loss(p.esal, d.ZRSTAG);
       p.serviceability = store(ext{st.initial} - p.traffic_loss - p.environmental_loss);
+      // The same without the reliability term: the curve expected at 50 % reliability.
+      const real expected_loss = loss(p.esal, 0.0f);
+      p.expected = std::isfinite(expected_loss) ? store(ext{st.initial} - expected_loss - p.environmental_loss) : kNaN;
     } catch (...) {
-      p.serviceability = p.traffic_loss = kNaN;
+      p.serviceability = p.traffic_loss = p.expected = kNaN;
     }
     if (!std::isfinite(p.traffic_loss)) p.serviceability = kNaN;
     st.points.push_back(p);
@@ -74,7 +83,7 @@ void fill_flexible_overlay(StageServiceability& o, const DesignRecord& d, float 
   o.structure = sn;
   o.required = ov.SNY;
   o.raised_to_minimum = d.AOV != 0 && ov.TH > store(ext{ov.SNOV} / d.AOV);
-  fill(o, d, step, esal_before, env_before, [&](real w) { return DPSIFL(d.ZRSTAG, d.SOFOV, d.ERSEFF, sn, w); });
+  fill(o, d, step, esal_before, env_before, [&](real w, real zr) { return DPSIFL(zr, d.SOFOV, d.ERSEFF, sn, w); });
 }
 
 std::string name_of(Stage s) {
@@ -119,12 +128,14 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
     ip.required = d.SNTOP(d.NLAY);
     ip.specified = d.NLAY >= 1 && d.THSPEC(d.NLAY) > 0;
     ip.raised_to_minimum = !ip.specified && sn > d.SNTOP(d.NLAY) * (1 + 1e-5f) + 1e-5f;
-    fill(ip, d, step, 0, 0, [&](real w) { return DPSIFL(d.ZRSTAG, d.SOFIP, d.ERSEFF, sn, w); });
+    fill(ip, d, step, 0, 0, [&](real w, real zr) { return DPSIFL(zr, d.SOFIP, d.ERSEFF, sn, w); });
   } else {
     ip.initial = d.PIRIP;
     ip.terminal = d.PTRIP;
     ip.structure = ip.required = d.THPCC;
-    fill(ip, d, step, 0, 0, [&](real w) { return DPSIRG(d.ZRSTAG, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC, w); });
+    fill(ip, d, step, 0, 0, [&](real w, real zr) {
+      return DPSIRG(zr, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC, w);
+    });
   }
   h.stages.push_back(std::move(ip));
   if (!s.overlay) return h;
@@ -155,7 +166,7 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
     o1.required = d.DY1;
     o1.raised_to_minimum = d.THROV1 > computed * (1 + 1e-5f) + 1e-5f;
     fill(o1, d, step, d.W18IP, d.ENLSIP,
-         [&](real w) { return DPSIRG(d.ZRSTAG, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D, w); });
+         [&](real w, real zr) { return DPSIRG(zr, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D, w); });
   }
   h.stages.push_back(std::move(o1));
   if (!s.second_overlay) return h;

@@ -99,6 +99,28 @@ TEST(History, EachStageEndsAtItsTerminalServiceabilityUnlessAMinimumGoverns) {
   EXPECT_GT(raised, 0);
 }
 
+// The expected curve leaves out the reliability term: at a design
+// reliability over 50 % it lies above the design curve after the stage is
+// built (the same environmental loss, less traffic loss) and starts with it.
+TEST(History, TheExpectedCurveAt50PercentLiesAboveTheDesignCurve) {
+  int above = 0;
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.path);
+    const auto h = engine::serviceability_over_time(c.problem);
+    for (const auto& st : h.stages) {
+      ASSERT_FALSE(st.points.empty());
+      EXPECT_NEAR(st.points.front().expected, st.points.front().serviceability, 1e-4f) << st.name;
+      for (const auto& p : st.points) {
+        if (!std::isfinite(p.serviceability)) continue;
+        EXPECT_GE(p.expected, p.serviceability - 1e-4f) << st.name << " year " << p.year;
+        EXPECT_LE(p.expected, st.initial + 1e-4f) << st.name << " year " << p.year;
+      }
+      if (st.points.back().expected > st.points.back().serviceability + 0.05f) ++above;
+    }
+  }
+  EXPECT_GE(above, 10) << "stages where the reliability term matters";
+}
+
 TEST(History, TheEnvironmentalPartIsTheSwellingAndFrostHeaveSinceTheStageWasBuilt) {
   const auto all = cases();
   const auto it = std::find_if(all.begin(), all.end(), [](const Case& c) {
@@ -129,7 +151,8 @@ TEST(History, TheEnvironmentalPartIsTheSwellingAndFrostHeaveSinceTheStageWasBuil
   ASSERT_EQ(fine.stages.size(), h.stages.size());
   for (std::size_t k = 0; k < h.stages.size(); ++k)
     EXPECT_FLOAT_EQ(fine.stages[k].points.back().serviceability, h.stages[k].points.back().serviceability);
-  EXPECT_GT(fine.stages[0].points.size(), 3 * h.stages[0].points.size() - 4);
+  // (Both have the same 8 points close after the start.)
+  EXPECT_GT(fine.stages[0].points.size() - 8, 3 * (h.stages[0].points.size() - 8) - 4);
 }
 
 TEST(History, CashFlowsSumToTheLifeCycleCost) {

@@ -73,9 +73,10 @@ int draw(const DrawOptions& o) {
   if (!lock.held()) lock = FolderLock(o.out_dir);
   const fs::path dir = o.out_dir;
   const std::pair<const char*, std::string> pictures[] = {
-      {"cross-section.svg", cross_section(a.result)},
-      {"serviceability.svg", serviceability_svg(a)},
-      {"costs.svg", costs_svg(a)},
+      {"cross-section.svg", captioned(a, cross_section(a.result, 720, "cs-", slab_inputs(a.problem)),
+                                      cross_section_caption())},
+      {"serviceability.svg", captioned(a, serviceability_svg(a), serviceability_caption(a))},
+      {"costs.svg", captioned(a, costs_svg(a), costs_caption())},
   };
   std::vector<std::string> drawn;
   for (const auto& [name, svg] : pictures)

@@ -1,6 +1,8 @@
 // tolvan report: the pictures of one or more problems in one HTML page. Each
 // problem is solved on the workers; the page is written whole at the end.
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/render/page.h"
+#include "app/render/print.h"
 #include "app/operations/pool.h"
 
 namespace tolvan::app {
@@ -24,13 +27,41 @@ struct ReportOptions {
   std::string output = "report.html";
   unsigned threads = 0;
   bool quiet = false;
+  double step = 0.5;
+  std::string pdf;
+  std::string browser;
+  bool html_given = false;
+  std::string paper = "letter";
 };
+
+// Today in UTC, as the page's header shows it.
+std::string today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char b[16];
+  std::strftime(b, sizeof b, "%Y-%m-%d", &t);
+  return b;
+}
 
 int report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
+  if (!(o.step > 0) || o.step > 12) throw std::runtime_error("--round takes a step over 0 and up to 12 in.");
+  std::optional<std::string> browser;
+  if (!o.pdf.empty()) {
+    browser = find_browser(o.browser);
+    if (!browser)
+      throw std::runtime_error(
+          "--pdf needs a headless Chromium: none found " +
+          (o.browser.empty() ? std::string("on PATH (chromium, chromium-browser) nor in TOLVAN_BROWSER")
+                             : "at " + o.browser) +
+          "; install it (Debian: chromium) or name it with --browser");
+  }
   const InputFiles inputs(files);
-  check_output_unless_stdout(inputs, o.output, "the page");
+  if (browser) check_output_unless_stdout(inputs, o.pdf, "the PDF");
+  const bool html_out = o.pdf.empty() || o.html_given;
+  if (html_out) check_output_unless_stdout(inputs, o.output, "the page");
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -68,7 +99,17 @@ int report(const ReportOptions& o) {
   if (page.empty())
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
-  write_result(inputs, o.output, page_html(page), "the page");
+  const std::string html = page_html(page, {.step = o.step, .date = today()});
+  if (html_out) write_result(inputs, o.output, html, "the page");
+  if (browser) {
+    // The paper goes into the printed copy's page style alone; the HTML page keeps the reader's.
+    std::string printed = html;
+    const std::size_t style_end = printed.find("</style>");
+    if (style_end != std::string::npos)
+      printed.insert(style_end, "@page { size: " + std::string(o.paper == "a4" || o.paper == "A4" ? "A4" : "letter") +
+                                    " portrait; }\n");
+    write_result(inputs, o.pdf, print_pdf(*browser, printed), "the PDF");
+  }
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
                  s.done, files.size());
@@ -89,7 +130,19 @@ void add_report(CLI::App& app, Status& status) {
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
                   "*.toml files")
       ->required();
-  cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
+  auto* out = cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
+  cmd->add_option("--pdf", opts->pdf,
+                  "Also print the page to this PDF file (one page a problem, A4 or Letter as the browser's paper), "
+                  "through a headless Chromium; with --pdf the HTML page is written only when -o is given");
+  cmd->add_option("--browser", opts->browser,
+                  "The Chromium to print with (a path or a name on PATH); otherwise TOLVAN_BROWSER, then chromium "
+                  "or chromium-browser on PATH");
+  cmd->add_option("--paper", opts->paper, "The paper of --pdf: a4 or letter (portrait)")
+      ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case))
+      ->capture_default_str();
+  cmd->add_option("--round", opts->step,
+                  "The step (in.) the thicknesses to build are rounded up to in the results table, a suggestion")
+      ->capture_default_str();
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
@@ -97,7 +150,10 @@ void add_report(CLI::App& app, Status& status) {
       "Exit status: 0 every problem solved, 2 some problem had a read or design failure (the page is written), "
       "1 a usage or file error (an input that cannot be read at all is left off the page), 130 stopped by Ctrl-C "
       "after the problems under way (the page holds those done).");
-  on_run(cmd, status, [opts] { return report(*opts); });
+  on_run(cmd, status, [opts, out] {
+    opts->html_given = out->count() > 0;
+    return report(*opts);
+  });
 }
 
 }  // namespace tolvan::app

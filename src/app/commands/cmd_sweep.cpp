@@ -506,16 +506,28 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
     print_alternative(alt, c, done, tnpv_stats, value_stats[first_col], difference, alts.size(), a == 0,
                       compared_name);
     const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
-    chart::Histogram h = histogram_of(who + "Total net present value", "total net present value ($/SY)",
+    // With alternatives, how often this one costs least, written on its histogram.
+    char lowest_text[96] = "";
+    if (alts.size() > 1)
+      std::snprintf(lowest_text, sizeof lowest_text, "; the lowest cost in %.1f %% of the samples",
+                    done ? 100.0 * static_cast<double>(c.wins) / static_cast<double>(done) : 0.0);
+    chart::Histogram h = histogram_of(who + "Total net present value" + lowest_text, "total net present value ($/SY)",
                                       alt.values.back(), tnpv_stats, done);
     if (alts.size() > 1 && npv_lo < npv_hi) {
       h.x.min = npv_lo;
       h.x.max = npv_hi;
     }
     charts.push_back(chart::histogram(h));
-    charts.push_back(chart::histogram(histogram_of(who + alt.first_name + " thickness",
-                                                   alt.first_name + " thickness (in.)", alt.values[first_col],
-                                                   value_stats[first_col], done)));
+    // The thickness the samples move most (the widest 5-95 % range), not the first, which may barely move.
+    std::size_t widest = first_col;
+    for (std::size_t k = 0; k + 1 < columns.size(); ++k)
+      if (columns[k].name.find("thickness") != std::string::npos && value_stats[k].count &&
+          value_stats[k].p95 - value_stats[k].p5 > value_stats[widest].p95 - value_stats[widest].p5)
+        widest = k;
+    const std::string widest_name = columns[widest].name;
+    charts.push_back(chart::histogram(histogram_of(
+        who + widest_name.substr(0, widest_name.find(" (")) + ", the thickness that varies most", widest_name,
+        alt.values[widest], value_stats[widest], done)));
     if (a > 0 && difference.count)
       charts.push_back(chart::histogram(histogram_of(
           who + compared_name + " minus " + fs::path(alts.front().input).filename().string() + "'s",

@@ -450,6 +450,9 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     else std::snprintf(buf, sizeof buf, "%s", unbuilt[k] ? "excluded" : "failed");
     h.cell_text[k] = buf;
   }
+  // A candidate that solved but is excluded (unacceptable, outside the bounds) is no failure.
+  h.not_ranked.assign(nx * ny, false);
+  for (std::size_t k = 0; k < h.not_ranked.size(); ++k) h.not_ranked[k] = !solved[k] && unbuilt[k];
   if (winner && *winner < n && plan.index(*winner, 0) >= 0) {
     const int iy = plan.index(*winner, 1);
     h.marked = std::make_pair(static_cast<std::size_t>(plan.index(*winner, 0)), iy < 0 ? std::size_t{0} : static_cast<std::size_t>(iy));

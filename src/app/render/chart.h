@@ -27,6 +27,7 @@ struct Series {
   // When not empty (same size as y): the area between band_low and y is
   // shaded instead of a line being drawn (a part of a total, e.g. a loss).
   std::vector<double> band_low;
+  bool markers_only = false;     // over a bar chart: a marker at each bar, no line between
 };
 
 struct LineChart {
@@ -50,6 +51,7 @@ struct BarChart {
   struct Stack {
     std::string name;             // legend text
     std::vector<double> values;   // one per category; negatives go below zero
+    std::string colour;           // "#rrggbb"; from the palette by position when empty
   };
   std::vector<Stack> stacks;      // stacked in this order
   std::optional<Series> line;     // a line over the bars (the running present worth), same x positions
@@ -67,6 +69,10 @@ struct HeatMap {
   // at all (a combination that was not asked for); such a cell is left
   // blank, not shown as failed.
   std::vector<bool> absent;
+  // When not empty (same order as values): true where a cell without a value
+  // solved but is not ranked (a layer of no thickness, an unacceptable
+  // finding): drawn hatched and named apart from a failed cell.
+  std::vector<bool> not_ranked;
 };
 
 struct Histogram {
@@ -84,6 +90,9 @@ std::string heat_map(const HeatMap& c, int width = 720, int height = 520);
 std::string histogram(const Histogram& c, int width = 720, int height = 360);
 // Several charts side by side or stacked in one SVG document.
 std::string stack_vertically(const std::vector<std::string>& svgs);
+// Paragraphs of text as an SVG of the given width, each wrapped at word
+// boundaries to fit it (a caption under a chart that must read alone).
+std::string text_block(const std::vector<std::string>& paragraphs, int width, int font_size = 12);
 
 // Text made safe inside XML: markup characters as entities, control
 // characters (not allowed in XML) left out.

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/render/chart.h"
+#include "app/render/page_parts.h"
 #include "app/render/review.h"
 #include "app/render/section.h"
 #include "app/render/table.h"
@@ -20,32 +21,8 @@ namespace tolvan::app {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using namespace page_parts;
 
-std::string fixed(double v, int decimals) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  std::string s = b;
-  // No "-0.00" for an amount that rounds to nothing.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
-}
-
-// A year as the report shows it: whole years without decimals.
-std::string year_text(double y) { return y == std::floor(y) ? fixed(y, 0) : number(static_cast<float>(y)); }
-
-// An input's value: whole numbers in full (500000, not 5e+05).
-std::string input_number(double v) {
-  const float f = static_cast<float>(v);
-  if (f == std::floor(f) && std::fabs(f) < 1e9f) return fixed(f, 0);
-  return number(f);
-}
-
-std::string html(std::string_view s) { return chart::escape(s); }
-
-bool has_structure(const engine::Result& r) {
-  return r.status == engine::Status::Ok && r.shape.pavement != engine::Pavement::Analysis;
-}
 
 // The alternative's name in tables and charts: the file name.
 std::string label_of(const Alternative& a) {
@@ -53,11 +30,6 @@ std::string label_of(const Alternative& a) {
   return f.empty() ? a.source : f;
 }
 
-std::string trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
 
 std::string shape_text(const engine::Shape& s) {
   switch (s.pavement) {
@@ -110,121 +82,12 @@ std::string dollars(double v) { return std::isfinite(v) ? fixed(v, 2) : "-"; }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
   Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}};
-  a.result = engine::solve(a.problem, {.texts = true, .history = true, .cash_flows = true});
+  // The history fine enough that the chart can keep only the points the curves need.
+  a.result = engine::solve(a.problem,
+                           {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});
   a.history = std::move(*a.result.history);
   a.flows = std::move(*a.result.cash_flows);
   return a;
-}
-
-std::string serviceability_svg(const Alternative& a) {
-  const auto& h = a.history;
-  if (!has_structure(a.result) || h.status != engine::Status::Ok || h.stages.empty()) return {};
-  chart::LineChart c;
-  c.title = "Serviceability over time";
-  c.x = {"years after opening", 0.0, static_cast<double>(h.analysis_period), true};
-  chart::Series psi, env, ends;
-  psi.name = "serviceability index PSI";
-  psi.markers = false;
-  psi.colour = chart::palette()[0];
-  env.name = "environmental loss (swelling, frost heave)";
-  env.markers = false;
-  env.colour = chart::palette()[1];
-  ends.name = "end of a performance period";
-  ends.colour = "#000000";
-  double lowest = 5, highest = 5;
-  bool any_env = false;
-  std::set<float> terminals;
-  for (const auto& st : h.stages) {
-    terminals.insert(st.terminal);
-    for (const auto& p : st.points) {
-      const double s = std::isfinite(p.serviceability) ? p.serviceability : kNaN;
-      psi.x.push_back(p.year);
-      psi.y.push_back(s);
-      env.x.push_back(p.year);
-      env.y.push_back(s + p.environmental_loss);
-      env.band_low.push_back(s);
-      if (p.environmental_loss > 0) any_env = true;
-      if (std::isfinite(s)) lowest = std::min(lowest, s), highest = std::max(highest, s + p.environmental_loss);
-    }
-    if (!st.points.empty()) {
-      const auto& last = st.points.back();
-      if (!ends.x.empty()) {
-        ends.x.push_back(last.year);
-        ends.y.push_back(kNaN);
-      }
-      ends.x.push_back(last.year);
-      ends.y.push_back(std::isfinite(last.serviceability) ? last.serviceability : kNaN);
-    }
-  }
-  for (float t : terminals) lowest = std::min(lowest, static_cast<double>(t));
-  c.y = {"serviceability index PSI", std::max(0.0, std::floor(lowest * 2) / 2 - 0.5), std::ceil(highest), false};
-  if (any_env) c.series.push_back(env);
-  c.series.push_back(psi);
-  c.series.push_back(ends);
-  for (float t : terminals) c.horizontal.push_back(t);
-  c.vertical.push_back({h.analysis_period, "analysis period " + year_text(h.analysis_period) + " years"});
-  return chart::line_chart(c, 720, 380);
-}
-
-std::string costs_svg(const Alternative& a) {
-  const auto& f = a.flows;
-  if (!has_structure(a.result) || f.status != engine::Status::Ok || f.flows.empty()) return {};
-  // Every whole year of the analysis period, and the years part way through
-  // a year when something falls due then.
-  std::set<double> years;
-  for (int y = 0; y <= static_cast<int>(std::floor(f.analysis_period)); ++y) years.insert(y);
-  for (const auto& cf : f.flows) years.insert(cf.year);
-  std::vector<double> ys(years.begin(), years.end());
-  std::map<double, std::size_t> at;
-  for (std::size_t i = 0; i < ys.size(); ++i) at[ys[i]] = i;
-
-  enum { Initial, Overlay, Maintenance, Salvage, Kinds };
-  const char* names[Kinds] = {"initial construction", "overlay construction", "yearly maintenance",
-                              "salvage value (negative)"};
-  auto kind_of = [](const engine::CashFlow& cf) {
-    switch (cf.kind) {
-      case engine::CashFlow::Kind::Construction: return cf.stage == engine::Stage::Initial ? Initial : Overlay;
-      case engine::CashFlow::Kind::Maintenance: return Maintenance;
-      case engine::CashFlow::Kind::Salvage: return Salvage;
-    }
-    return Maintenance;
-  };
-  chart::BarChart plain, discounted;
-  for (double y : ys) {
-    plain.categories.push_back(year_text(y));
-    discounted.categories.push_back(year_text(y));
-  }
-  for (int k = 0; k < Kinds; ++k) {
-    plain.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
-    discounted.stacks.push_back({names[k], std::vector<double>(ys.size(), 0.0)});
-  }
-  chart::Series pw;
-  pw.name = "running present worth";
-  pw.colour = "#000000";
-  pw.y.assign(ys.size(), kNaN);
-  for (const auto& cf : f.flows) {
-    const std::size_t i = at[cf.year];
-    const int k = kind_of(cf);
-    plain.stacks[k].values[i] += cf.amount;
-    discounted.stacks[k].values[i] += cf.discounted;
-    pw.y[i] = cf.present_worth;
-  }
-  // Years with nothing due keep the running present worth of the year before.
-  double running = 0;
-  for (double& v : pw.y) {
-    if (std::isfinite(v)) running = v;
-    else v = running;
-  }
-  for (std::size_t i = 0; i < ys.size(); ++i) pw.x.push_back(ys[i]);
-  plain.title = "Costs over time, undiscounted ($/SY)";
-  plain.x = {"year after opening", {}, {}, true};
-  plain.y = {"$/SY in that year", {}, {}, false};
-  discounted.title = "Costs over time, present worth at " + number(f.discount_rate) +
-                     " % ($/SY): the running total ends at the net present value " + fixed(f.total, 2);
-  discounted.x = plain.x;
-  discounted.y = {"present worth ($/SY)", {}, {}, false};
-  discounted.line = pw;
-  return chart::stack_vertically({chart::bar_chart(plain, 720, 340), chart::bar_chart(discounted, 720, 380)});
 }
 
 std::string comparison_svg(const std::vector<Alternative>& all) {
@@ -233,7 +96,12 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
   c.title = "Net present value of each alternative ($/SY)";
   c.x = {"alternative", {}, {}, false};
   c.y = {"present worth ($/SY)", {}, {}, false};
-  c.stacks = {{"construction", {}}, {"overlays", {}}, {"maintenance", {}}, {"salvage (negative)", {}}};
+  c.stacks = {{"construction", {}, {}}, {"overlays", {}, {}}, {"maintenance", {}, {}}, {"salvage (negative)", {}, {}}};
+  // The net total of each bar, which the parts above and below zero leave to be read.
+  chart::Series net;
+  net.name = "total net present value";
+  net.colour = "#000000";
+  net.markers_only = true;
   for (const auto& a : all) {
     c.categories.push_back(label_of(a));
     const bool ok = has_structure(a.result);
@@ -242,8 +110,53 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
                          static_cast<double>(k.maintenance) + k.overlay1_maintenance + k.overlay2_maintenance,
                          static_cast<double>(k.salvage) + k.overlay1_salvage + k.overlay2_salvage};
     for (int i = 0; i < 4; ++i) c.stacks[i].values.push_back(ok ? v[i] : kNaN);
+    net.y.push_back(ok ? k.total : kNaN);
   }
+  c.line = net;
   return chart::bar_chart(c, 720, 380);
+}
+
+Caption cross_section_caption() {
+  return {"Each band's height is its thickness, all at one scale, filled by its material; overlays on top in the "
+          "order they are placed.",
+          {}};
+}
+
+Caption serviceability_caption(const Alternative& a) {
+  Caption c{"The solid line is the design curve: the serviceability the traffic leaves at the reliability each stage "
+            "was designed for. The dashed line is the curve expected at 50 % reliability. Dots end the performance "
+            "periods; horizontal lines are the terminal serviceability.",
+            {}};
+  for (const auto& st : a.history.stages) {
+    const float end = st.points.empty() ? NAN : st.points.back().serviceability;
+    std::string s = st.name + ", years " + year_text(st.start) + " to " + year_text(st.end) + ": PSI " +
+                    fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
+    if (st.raised_to_minimum) s += ", raised to a minimum thickness: it ends above its terminal serviceability";
+    if (st.specified) s += ", the bottom layer's thickness is given";
+    if (!st.points.empty() && st.points.back().environmental_loss > 0)
+      s += ", environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
+    c.items.push_back(s);
+  }
+  return c;
+}
+
+Caption costs_caption() {
+  return {"Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
+          "(negative); the line is the present worth of everything up to that year.",
+          {}};
+}
+
+std::string captioned(const Alternative& a, const std::string& svg, const Caption& c) {
+  if (svg.empty()) return {};
+  const auto title = a.problem.title();
+  std::vector<std::string> lines{"Problem " + trim(a.problem.problem_number()) + ": " + trim(title[0]) + " (" +
+                                 label_of(a) + ")",
+                                 c.text};
+  for (const auto& i : c.items) lines.push_back("- " + i);
+  const std::size_t end = svg.find('>');
+  const std::size_t w = svg.find(" width=\"");
+  const int width = w != std::string::npos && w < end ? std::atoi(svg.c_str() + w + 8) : 720;
+  return chart::stack_vertically({svg, chart::text_block(lines, width)});
 }
 
 std::string report_text(const std::string& report) {
@@ -268,24 +181,34 @@ namespace {
 
 const char* kStyle = R"CSS(
 :root { color-scheme: light; }
-body { font-family: sans-serif; color: #1a1a1a; background: #ffffff; margin: 24px auto; max-width: 780px; padding: 0 12px; line-height: 1.4; }
-h1 { font-size: 1.6em; margin: 0 0 4px 0; }
-h2 { font-size: 1.3em; border-bottom: 2px solid #1a1a1a; padding-bottom: 3px; margin-top: 36px; }
-h3 { font-size: 1.05em; margin: 22px 0 6px 0; }
+body { font-family: sans-serif; color: #1a1a1a; background: #ffffff; margin: 24px auto; max-width: 1100px; padding: 0 12px; line-height: 1.4; }
+header.page { display: flex; justify-content: space-between; align-items: baseline; gap: 16px; border-bottom: 1px solid #8a8a8a; margin-bottom: 6px; }
+h1 { font-size: 1.5em; margin: 0 0 4px 0; }
+p.date { color: #333333; margin: 0; white-space: nowrap; }
+h2 { font-size: 1.25em; border-bottom: 2px solid #1a1a1a; padding-bottom: 3px; margin-top: 30px; }
 p.meta, p.source { color: #555555; margin: 2px 0; font-size: 0.9em; }
 p.title2 { margin: 0 0 6px 0; }
-table { border-collapse: collapse; margin: 8px 0 12px 0; font-size: 0.9em; }
-caption { text-align: left; font-weight: bold; padding-bottom: 4px; }
-th, td { border: 1px solid #c8c8c8; padding: 3px 7px; text-align: left; vertical-align: top; }
+div.tables { display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: flex-start; }
+div.results { display: flex; flex-direction: column; }
+@media (min-width: 1000px) { div.tables { flex-wrap: nowrap; } }
+table { border-collapse: collapse; margin: 6px 0 8px 0; font-size: 0.85em; }
+caption { text-align: left; font-weight: bold; padding-bottom: 3px; }
+th, td { border: 1px solid #c8c8c8; padding: 2px 6px; text-align: left; vertical-align: top; }
 thead th { background: #eeeeee; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.suggestion { font-style: italic; }
+tr.total th, tr.total td { font-weight: bold; }
 td.name { color: #555555; font-family: monospace; }
+p.footnote { font-size: 0.8em; color: #444444; margin: 0 0 6px 0; max-width: 40em; }
 tr.cheapest td, tr.cheapest th { background: #e6f2e6; font-weight: bold; }
 span.mark { color: #1d6b1d; font-weight: bold; }
-figure { margin: 12px 0 18px 0; break-inside: avoid; page-break-inside: avoid; }
-figure svg { display: block; max-width: 100%; height: auto; }
-figcaption { font-size: 0.85em; color: #333333; margin-top: 4px; }
-figcaption ul { margin: 4px 0; padding-left: 20px; }
+span.structure { font-size: 0.85em; color: #444444; }
+div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 10px 18px; align-items: start; }
+div.figures table.costs { margin-left: auto; margin-right: auto; }
+figure { margin: 6px 0; break-inside: avoid; page-break-inside: avoid; }
+figure svg { display: block; width: 100%; height: auto; }
+figcaption { font-size: 0.8em; color: #333333; margin-top: 3px; }
+figcaption ul { margin: 3px 0; padding-left: 18px; }
 div.failure { border: 3px solid #b00000; background: #fff0f0; color: #7a0000; padding: 8px 12px; margin: 10px 0; }
 div.failure strong { font-size: 1.1em; }
 div.failure pre { margin: 6px 0 0 0; white-space: pre-wrap; color: #5a0000; }
@@ -293,16 +216,36 @@ p.note { color: #7a4b00; }
 details { margin: 10px 0; border: 1px solid #c8c8c8; padding: 4px 8px; }
 summary { cursor: pointer; font-weight: bold; }
 pre.report { font-size: 11px; line-height: 1.25; overflow-x: auto; white-space: pre; }
-@page { margin: 14mm 12mm; }
+@page { size: portrait; margin: 8mm 10mm; }
 @media print {
-  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }
-  section.problem { break-before: page; page-break-before: always; }
-  section.problem:first-of-type { break-before: auto; page-break-before: auto; }
-  section.comparison + section.problem { break-before: page; page-break-before: always; }
-  details { border: none; padding: 0; }
-  pre.report { font-size: 7pt; white-space: pre-wrap; }
+  body { max-width: none; margin: 0; padding: 0; font-size: 8pt; line-height: 1.25; }
+  header.page { position: fixed; top: 0; left: 0; right: 0; height: 8mm; margin: 0; background: #ffffff; }
+  p.meta { margin-top: 9mm; }
+  section.problem, section.comparison { padding-top: 7mm; }
+  p.meta + section { padding-top: 0; }
+  h1 { font-size: 13pt; }
+  h2 { font-size: 11pt; margin-top: 0; }
+  section.problem, section.comparison { break-after: page; page-break-after: always; }
+  section.problem:last-of-type { break-after: auto; page-break-after: auto; }
+  table { font-size: 7pt; margin: 2px 0 4px 0; }
+  th, td { padding: 0 3px; }
+  div.figures { gap: 2px 10px; max-width: 180mm; margin: 0 auto; }
+  figure { margin: 2px 0; }
+  div.tables { flex-wrap: nowrap; gap: 0 10px; }
+  table.inputs td.name, table.inputs thead th:last-child { display: none; }
+  table.inputs th { white-space: nowrap; }
+  table.inputs caption, div.results caption { padding-bottom: 0; }
+  p.footnote { font-size: 6.5pt; margin: 0; }
+  figure.comparison { width: 75%; }
+  figcaption { font-size: 6.5pt; margin-top: 1px; }
+  figcaption ul { margin: 1px 0; }
+  details.report { display: none; }
 }
 )CSS";
+
+// The sizes the page draws its charts at: two to a row, so that their text
+// stays readable when the page is printed.
+constexpr int kFigureWidth = 540;
 
 std::string figure(const std::string& svg, const std::string& caption, const std::string& cls) {
   if (svg.empty()) return {};
@@ -310,22 +253,35 @@ std::string figure(const std::string& svg, const std::string& caption, const std
          "</figure>";
 }
 
-std::string serviceability_caption(const Alternative& a) {
-  std::string s = "<ul>";
-  for (const auto& st : a.history.stages) {
-    const float end = st.points.empty() ? NAN : st.points.back().serviceability;
-    s += "<li>" + html(st.name) + ": built in year " + year_text(st.start) + ", serves to year " + year_text(st.end) +
-         "; PSI " + fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
-    if (st.raised_to_minimum) s += ", <em>raised to a minimum thickness: it ends above its terminal serviceability</em>";
-    if (st.specified) s += ", <em>the bottom layer's thickness is given</em>";
-    if (!st.points.empty() && st.points.back().environmental_loss > 0)
-      s += "; environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
-    s += "</li>";
-  }
+std::string html_caption(const Caption& c) {
+  std::string s = html(c.text);
+  if (c.items.empty()) return s;
+  s += "<ul>";
+  for (const auto& i : c.items) s += "<li>" + html(i) + "</li>";
   return s + "</ul>";
 }
 
-std::string problem_section(const Alternative& a, std::size_t index) {
+std::string failure_box(const engine::Result& r) {
+  if (r.status == engine::Status::Ok) return {};
+  return "<div class=\"failure\" role=\"alert\"><strong>" +
+         std::string(r.status == engine::Status::ReadFailure ? "The input cannot be read" : "The design failed") +
+         "</strong><pre>" + html(r.message) + "</pre></div>";
+}
+
+std::string figures(const Alternative& a, std::size_t index) {
+  const auto& r = a.result;
+  std::string s = "<div class=\"figures\"><div class=\"column\">";
+  s += figure(cross_section(r, kFigureWidth, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem), 260),
+              html_caption(cross_section_caption()), "cross-section");
+  s += figure(serviceability_svg(a, kFigureWidth), html_caption(serviceability_caption(a)), "serviceability");
+  s += "</div><div class=\"column\">";
+  s += figure(costs_svg(a, kFigureWidth),
+              html_caption(costs_caption()), "costs");
+  s += costs_table(r);
+  return s + "</div></div>";
+}
+
+std::string problem_section(const Alternative& a, std::size_t index, const PageOptions& o) {
   const auto& r = a.result;
   const auto title = a.problem.title();
   std::string s = "<section class=\"problem\" id=\"problem-" + std::to_string(index + 1) + "\">";
@@ -334,35 +290,27 @@ std::string problem_section(const Alternative& a, std::size_t index) {
   s += "<p class=\"source\">" + html(a.source) + " &#8212; " + html(shape_text(r.shape)) + "</p>";
   if (!a.note.empty()) s += "<p class=\"note\">" + html(a.note) + "</p>";
   s += findings_box(r);
-  if (r.status != engine::Status::Ok)
-    s += "<div class=\"failure\" role=\"alert\"><strong>" +
-         std::string(r.status == engine::Status::ReadFailure ? "The input cannot be read"
-                                                            : "The design failed") +
-         "</strong><pre>" + html(r.message) + "</pre></div>";
-  s += inputs_table(a.problem);
-  if (has_structure(r)) {
-    s += "<h3>Results</h3><table class=\"results\"><tbody>";
-    s += "<tr><th scope=\"row\">performance period of the initial pavement</th><td class=\"num\">" +
-         number(r.initial_life) + "</td><td>years</td></tr>";
-    for (std::size_t k = 0; k < r.overlays.size(); ++k)
-      s += "<tr><th scope=\"row\">overlay " + std::to_string(k + 1) + " (" + html(trim(r.overlays[k].type)) +
-           ")</th><td class=\"num\">" + fixed(r.overlays[k].thickness, 2) + "</td><td>in., placed in year " +
-           year_text(r.overlays[k].year_placed) + "</td></tr>";
-    s += "<tr><th scope=\"row\">total net present value</th><td class=\"num\">" + fixed(r.costs.total, 2) +
-         "</td><td>$/SY</td></tr></tbody></table>";
-    s += figure(cross_section(r, 720, "cs" + std::to_string(index + 1) + "-"),
-                "Each band's height is its thickness, all at one scale; overlays on top in the order they are placed.",
-                "cross-section");
-    s += figure(serviceability_svg(a), serviceability_caption(a), "serviceability");
-    s += figure(costs_svg(a),
-                "Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
-                "(negative); the line is the present worth of everything up to that year.",
-                "costs");
-  }
+  s += failure_box(r);
+  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step) + "</div>";
+  if (has_structure(r)) s += figures(a, index);
   if (r.texts && !r.texts->report.empty())
     s += "<details class=\"report\"><summary>The report of TOLVAN1A (TOLVAN1P.DAT)</summary><pre class=\"report\">" +
          html(report_text(r.texts->report)) + "</pre></details>";
   return s + "</section>";
+}
+
+// The structure of an alternative in a few words: each band and its thickness, top down.
+std::string structure_text(const engine::Result& r) {
+  if (!has_structure(r)) return {};
+  std::string s;
+  auto add = [&](const std::string& what, float t) { s += (s.empty() ? "" : " / ") + trim(what) + " " + fixed(t, 2); };
+  for (std::size_t k = r.overlays.size(); k-- > 0;) add("overlay " + r.overlays[k].type, r.overlays[k].thickness);
+  if (r.shape.pavement == engine::Pavement::Rigid) {
+    add(r.slab_type.empty() ? "slab" : r.slab_type, r.slab_thickness);
+    add(r.subbase_type.empty() ? "subbase" : r.subbase_type, r.subbase_thickness);
+  }
+  for (const auto& l : r.layers) add(l.description, l.thickness);
+  return "<br><span class=\"structure\">" + html(s) + " in.</span>";
 }
 
 std::string comparison_section(const std::vector<Alternative>& all) {
@@ -377,7 +325,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
     const bool ok = has_structure(r);
     s += std::string("<tr") + (i == cheapest ? " class=\"cheapest\"" : "") + "><th scope=\"row\"><a href=\"#problem-" +
          std::to_string(i + 1) + "\">" + html(label_of(a)) + "</a></th><td>" + html(trim(a.problem.problem_number())) +
-         "</td><td>" + html(shape_text(r.shape)) + "</td>";
+         "</td><td>" + html(shape_text(r.shape)) + structure_text(r) + "</td>";
     if (ok) {
       const double ov = first_overlay_year(r);
       s += "<td class=\"num\">" + dollars(r.costs.initial_construction) + "</td><td class=\"num\">" +
@@ -391,14 +339,14 @@ std::string comparison_section(const std::vector<Alternative>& all) {
   }
   s += "</tbody></table>";
   s += annual_cost_note(all);
-  s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero.",
+  s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero. The dot is the total net present value.",
               "comparison");
   return s + "</section>";
 }
 
 }  // namespace
 
-std::string page_html(const std::vector<Alternative>& all) {
+std::string page_html(const std::vector<Alternative>& all, const PageOptions& options) {
   std::string title = all.size() == 1 ? "Pavement design: " + label_of(all.front())
                                       : "Pavement designs: " + std::to_string(all.size()) + " alternatives";
   std::size_t failed = 0;
@@ -409,12 +357,13 @@ std::string page_html(const std::vector<Alternative>& all) {
                   "<meta name=\"generator\" content=\"tolvan " +
                   std::string(engine::version()) + "\"><title>" + html(title) + "</title><style>" + kStyle +
                   "\n" + kReviewStyle + "</style></head>\n<body>";
-  s += "<header><h1>" + html(title) + "</h1><p class=\"meta\">" + std::to_string(all.size()) +
-       (all.size() == 1 ? " problem" : " problems") +
+  s += "<header class=\"page\"><h1>" + html(title) + "</h1>" +
+       (options.date.empty() ? std::string() : "<p class=\"date\">" + html(options.date) + "</p>") + "</header>";
+  s += "<p class=\"meta\">" + std::to_string(all.size()) + (all.size() == 1 ? " problem" : " problems") +
        (failed ? ", " + std::to_string(failed) + " failed" : std::string()) + "; drawn by tolvan " +
-       std::string(engine::version()) + " from the designs TOLVAN1A makes. Costs in $ per square yard.</p></header>\n";
+       std::string(engine::version()) + " from the designs TOLVAN1A makes. Costs in $ per square yard.</p>\n";
   if (all.size() > 1) s += comparison_section(all) + "\n";
-  for (std::size_t i = 0; i < all.size(); ++i) s += problem_section(all[i], i) + "\n";
+  for (std::size_t i = 0; i < all.size(); ++i) s += problem_section(all[i], i, options) + "\n";
   return s + "</body></html>\n";
 }
 

@@ -23,16 +23,50 @@ Alternative evaluate(std::string source, engine::Problem problem, std::string no
 
 // The pictures, each a whole <svg> element ("" when the problem has no such
 // picture: a failed problem, or an analysis-only one without a structure).
-std::string serviceability_svg(const Alternative& a);
-std::string costs_svg(const Alternative& a);
+std::string serviceability_svg(const Alternative& a, int width = 720);
+// The points of a stage the serviceability chart draws: the first, the last
+// and enough between that no straight segment departs from the design or
+// the expected curve by 0.004 PSI or more at any point of the history.
+std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageServiceability& st);
+std::string costs_svg(const Alternative& a, int width = 720);
 std::string comparison_svg(const std::vector<Alternative>& all);
+
+// What a picture shows, in words: a sentence and, for some, a list (one
+// item a stage). The page sets it under the picture; `tolvan draw` puts it
+// in the SVG file with the problem's name, so that the file reads alone.
+struct Caption {
+  std::string text;
+  std::vector<std::string> items;
+};
+Caption cross_section_caption();
+Caption serviceability_caption(const Alternative& a);
+Caption costs_caption();
+// The picture with its caption under it, headed by the problem's number,
+// title and file: one SVG that reads alone.
+std::string captioned(const Alternative& a, const std::string& svg, const Caption& c);
 
 // TOLVAN1A's report as plain text for a page: CR LF as LF, each form feed a
 // page-break line, every other control character left out.
 std::string report_text(const std::string& report);
 
+// A thickness rounded up to a whole number of steps (in.); a thickness of
+// nothing or less, or a step of nothing, as it is.
+float rounded_up(float thickness, double step);
+// The tables of a solved problem's results: every thickness as designed and
+// rounded up to `step` (marked as a suggestion), the structural numbers, the
+// overlays' years and lives and the allowable traffic; and the table of the
+// ten costs. Each "" without a structure.
+std::string results_tables(const engine::Result& r, double step);
+std::string costs_table(const engine::Result& r);
+
+struct PageOptions {
+  double step = 0.5;   // in.: the thicknesses to build are rounded up to it
+  std::string date;    // shown in the page's header when not empty ("2026-12-25")
+};
+
 // The whole page, self-contained: inline CSS and SVG, no script, nothing
-// fetched.
-std::string page_html(const std::vector<Alternative>& all);
+// fetched. Printed, each problem takes one page (A4 or Letter, portrait)
+// and the comparison one more.
+std::string page_html(const std::vector<Alternative>& all, const PageOptions& options = {});
 
 }  // namespace tolvan::app

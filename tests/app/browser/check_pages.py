@@ -11,7 +11,18 @@ with the built `tolvan` and opened headless:
     heights are read from the rendered DOM: a copy of the page (the test's
     own, never the page itself) gets a small inline script that writes each
     band's rendered height into the DOM, which --dump-dom then prints.
-The flexible-overlay page is also printed to PDF.
+  - no text on it overlaps other text: the bounding box of every SVG text
+    and of every line of HTML text, from the same rendered DOM;
+  - printed to PDF, on A4 and on Letter paper (checked by the PDF's page
+    size), each problem takes one page and the comparison one more
+    (`tolvan report --pdf --paper` and the browser's own printing of the page
+    with each paper size);
+On a five-layer problem with two bound asphalt layers, a treated base, a
+granular base and a soil layer (FIVE.DAT beside this script), each band is
+drawn in its material's fill as the browser renders it, the materials'
+fills differ, the legend shows each with the same fill, and the fills stay
+apart in a simulated deuteranopia view (a colour matrix; a screenshot of
+that view is kept for looking at).
 
 usage: check_pages.py TOLVAN CHROMIUM EXAMPLES OUT_DIR
 """
@@ -36,8 +47,13 @@ def fail(what):
 def chromium(browser, args, timeout=120):
     profile = tempfile.mkdtemp(prefix="tolvan-chromium-")
     try:
-        cmd = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-               "--no-first-run", "--disable-extensions", "--user-data-dir=" + profile] + args
+        cmd = [browser, "--headless", "--disable-gpu", "--disable-quic", "--hide-scrollbars", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--disable-extensions", "--user-data-dir=" + profile]
+        # The browser's sandbox does not start as root.
+        if os.geteuid() == 0:
+            cmd.append("--no-sandbox")
+        cmd += args
         return subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
@@ -118,15 +134,68 @@ MEASURE = """<script>
                 stated: parseFloat(svg.getAttribute('data-px-per-inch')) * box.width / view.width});
     });
   });
+  var texts = [];
+  function box(r, t) {
+    if (r.width > 0 && r.height > 0) texts.push({x: r.left, y: r.top, w: r.width, h: r.height, t: t.slice(0, 50)});
+  }
+  document.querySelectorAll('svg text').forEach(function (e) {
+    if (e.textContent.trim()) box(e.getBoundingClientRect(), e.textContent);
+  });
+  var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+    // A closed <details> shows its summary only.
+    if (!n.textContent.trim() || n.parentElement.closest('svg, style, title, details:not([open]) > :not(summary)'))
+      continue;
+    var range = document.createRange();
+    range.selectNodeContents(n);
+    Array.prototype.forEach.call(range.getClientRects(), function (r) { box(r, n.textContent.trim()); });
+  }
+  var materials = [];
+  document.querySelectorAll('svg.cross-section rect[data-material]').forEach(function (r) {
+    materials.push({kind: r.getAttribute('class') || '', material: r.getAttribute('data-material'),
+                    fill: getComputedStyle(r).fill, legend: !!r.closest('g.legend')});
+  });
   var pre = document.createElement('pre');
   pre.id = 'band-heights';
-  pre.textContent = JSON.stringify(out);
+  pre.textContent = JSON.stringify({bands: out, texts: texts, materials: materials});
   document.body.appendChild(pre);
 })();
 </script>"""
 
 
-def check_page(browser, page, out_dir, expect_bands):
+def overlaps(texts, slack=1.5):
+    """Pairs of text boxes that overlap by more than `slack` px both ways."""
+    found = []
+    boxes = sorted(texts, key=lambda b: b["y"])
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            if b["y"] >= a["y"] + a["h"] - slack:
+                break
+            dx = min(a["x"] + a["w"], b["x"] + b["w"]) - max(a["x"], b["x"])
+            dy = min(a["y"] + a["h"], b["y"] + b["h"]) - max(a["y"], b["y"])
+            if dx > slack and dy > slack:
+                found.append((a["t"], b["t"]))
+    return found
+
+
+def rgb(css):
+    return tuple(int(v) for v in re.findall(r"\d+", css)[:3])
+
+
+# A deuteranope's view of a colour (linear-RGB approximation of the
+# dichromat projection), the matrix the screenshot's filter uses too.
+DEUTERANOPIA = ((0.367, 0.861, -0.228), (0.280, 0.673, 0.047), (-0.012, 0.043, 0.969))
+
+
+def deuteranope(c):
+    return tuple(max(0.0, min(255.0, sum(m * v for m, v in zip(row, c)))) for row in DEUTERANOPIA)
+
+
+def distance(a, b):
+    return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
+
+
+def check_page(browser, page, out_dir, expect_bands, want_materials=None):
     name = os.path.basename(page)
     html = open(page, encoding="utf-8").read()
     # Self-contained: no script, nothing from elsewhere.
@@ -162,7 +231,15 @@ def check_page(browser, page, out_dir, expect_bands):
     if not m:
         fail(name + ": the measured heights are not in the dumped DOM")
         return
-    bands = json.loads(m.group(1).replace("&quot;", '"').replace("&amp;", "&"))
+    measured = json.loads(m.group(1).replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
+                          .replace("&amp;", "&"))
+    bands = measured["bands"]
+    clashes = overlaps(measured["texts"])
+    print("%s: %d pieces of text, %d overlapping" % (name, len(measured["texts"]), len(clashes)))
+    for a, b in clashes[:10]:
+        fail("%s: text overlaps text: %r and %r" % (name, a, b))
+    if want_materials is not None:
+        check_materials(name, measured["materials"], want_materials)
     if len(bands) != expect_bands:
         fail("%s: %d bands drawn, %d expected" % (name, len(bands), expect_bands))
     for k in sorted(set(b["drawing"] for b in bands)):
@@ -181,6 +258,96 @@ def check_page(browser, page, out_dir, expect_bands):
                      (name, b["kind"], b["thickness"], b["height"], want))
         print("%s: drawing %d, %d bands at %.3f px per inch, heights %s" %
               (name, k, len(drawn), per_inch, ", ".join("%.2f" % b["height"] for b in drawn)))
+
+
+def check_materials(name, drawn, want):
+    bands = [m for m in drawn if m["kind"] == "band"]
+    got = [m["material"] for m in bands]
+    if got != want:
+        fail("%s: bands drawn as %s, %s expected" % (name, got, want))
+    fill = {}
+    for m in bands:
+        if fill.setdefault(m["material"], m["fill"]) != m["fill"]:
+            fail("%s: %s drawn in two fills, %s and %s" % (name, m["material"], fill[m["material"]], m["fill"]))
+    legend = {m["material"]: m["fill"] for m in drawn if m["legend"]}
+    for k, f in fill.items():
+        if legend.get(k) != f:
+            fail("%s: the legend shows %s as %s, the bands as %s" % (name, k, legend.get(k), f))
+    keys = sorted(fill)
+    for i, a in enumerate(keys):
+        for b in keys[i + 1:]:
+            seen, dichromat = distance(rgb(fill[a]), rgb(fill[b])), \
+                distance(deuteranope(rgb(fill[a])), deuteranope(rgb(fill[b])))
+            print("%s: %s against %s: %.0f apart, %.0f for a deuteranope" % (name, a, b, seen, dichromat))
+            if dichromat < 40:
+                fail("%s: %s and %s are hard to tell apart for a deuteranope (%.0f)" % (name, a, b, dichromat))
+
+
+MATRIX = " ".join(" ".join(str(v) for v in row) + " 0 0" for row in DEUTERANOPIA) + " 0 0 0 1 0"
+FILTER = ('<svg width="0" height="0" style="position:absolute"><filter id="deuteranopia">'
+          '<feColorMatrix type="matrix" values="' + MATRIX + '"/></filter></svg>'
+          '<style>html { filter: url(#deuteranopia); }</style>')
+
+
+def deuteranopia_shot(browser, page, out_dir):
+    """A screenshot of the page as a deuteranope sees it, for looking at."""
+    html = open(page, encoding="utf-8").read()
+    copy = os.path.join(out_dir, "deuteranopia-" + os.path.basename(page))
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(html.replace("<body>", "<body>" + FILTER, 1))
+    shot = copy.replace(".html", ".png")
+    chromium(browser, ["--window-size=1100,2000", "--screenshot=" + shot, "file://" + os.path.abspath(copy)])
+    print("%s: deuteranopia view %s" % (os.path.basename(page), shot))
+
+
+def pdf_pages(path):
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    if not data.startswith(b"%PDF"):
+        return -1
+    return len(re.findall(rb"/Type\s*/Page[^s]", data))
+
+
+# Paper sizes in PDF points: A4 210 x 297 mm, Letter 8.5 x 11 in.
+PAPER = {"A4": (595.3, 841.9), "letter": (612.0, 792.0)}
+
+
+def pdf_paper(path):
+    """The paper of a PDF's first page, by its MediaBox, or None."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    m = re.search(rb"/MediaBox\s*\[\s*([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)", data)
+    if not m:
+        return None
+    w, h = float(m.group(3)) - float(m.group(1)), float(m.group(4)) - float(m.group(2))
+    for name, (pw, ph) in PAPER.items():
+        if abs(w - pw) < 2 and abs(h - ph) < 2:
+            return name
+    return "%gx%g" % (w, h)
+
+
+def check_printed(tolvan, browser, inputs, name, out_dir, want):
+    """The page of these inputs printed on A4 and on Letter, `want` pages and
+    on that paper: through `tolvan report --pdf --paper`, and by the browser
+    from the HTML page with the paper set in its style."""
+    pdf = os.path.join(out_dir, name + ".pdf")
+    for paper in ("A4", "letter"):
+        r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "--paper", paper, "-o",
+                            os.path.join(out_dir, name + "-printed.html")] + inputs, capture_output=True, text=True)
+        n, got = pdf_pages(pdf), pdf_paper(pdf)
+        print("%s: tolvan report --pdf --paper %s printed %d pages on %s" % (name, paper, n, got))
+        if r.returncode not in (0, 2) or n != want or got != paper:
+            fail("%s: tolvan report --pdf --paper %s: exit %d, %d pages on %s, %d expected (%s)" %
+                 (name, paper, r.returncode, n, got, want, r.stderr))
+    html = open(os.path.join(out_dir, name + "-printed.html"), encoding="utf-8").read()
+    for paper in ("A4", "letter"):
+        copy = os.path.join(out_dir, "%s-%s.html" % (name, paper))
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write(html.replace("</style>", "@page { size: %s portrait; }</style>" % paper, 1))
+        out = copy.replace(".html", ".pdf")
+        chromium(browser, ["--no-pdf-header-footer", "--print-to-pdf=" + out, "file://" + os.path.abspath(copy)])
+        n, got = pdf_pages(out), pdf_paper(out)
+        print("%s: printed by the browser on %s: %d pages on %s" % (name, paper, n, got))
+        if n != want or got != paper:
+            fail("%s: printed on %s paper takes %d pages on %s, %d expected" % (name, paper, n, got, want))
 
 
 def main():
@@ -219,16 +386,20 @@ def main():
     else:
         check_page(browser, everything, out_dir, total_bands)
 
-    # Printed on paper.
-    flex = os.path.join(out_dir, "flexible-overlay.html")
-    if os.path.exists(flex):
-        pdf = os.path.join(out_dir, "flexible-overlay.pdf")
-        chromium(browser, ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + os.path.abspath(flex)])
-        data = open(pdf, "rb").read() if os.path.exists(pdf) else b""
-        pages = len(re.findall(rb"/Type\s*/Page[^s]", data))
-        print("flexible-overlay.html: printed to %d PDF pages" % pages)
-        if not data.startswith(b"%PDF") or pages < 1:
-            fail("flexible-overlay.html does not print")
+    # Printed on paper: one page a problem, one more for the comparison.
+    for d, inp in inputs:
+        check_printed(tolvan, browser, [inp], d, out_dir, 1)
+    check_printed(tolvan, browser, [i for _, i in inputs], "comparison", out_dir, len(inputs) + 1)
+
+    # The bands by material, in the browser and for a deuteranope.
+    five = os.path.join(os.path.dirname(os.path.abspath(__file__)), "FIVE.DAT")
+    page = os.path.join(out_dir, "five-layers.html")
+    r = subprocess.run([tolvan, "report", "-q", five, "-o", page], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("five layers: tolvan report exits %d: %s" % (r.returncode, r.stderr))
+    else:
+        check_page(browser, page, out_dir, 5, ["asphalt", "asphalt", "treated", "granular", "soil"])
+        deuteranopia_shot(browser, page, out_dir)
 
     if failures:
         print("%d failures" % len(failures), file=sys.stderr)

@@ -486,6 +486,8 @@ TEST(SweepMonteCarlo, SummaryColumnsFailuresAndAlternativesWithCommonDraws) {
   EXPECT_EQ(test::xml_problem(mc.histogram), "");
   // The document, two charts an alternative and the difference of the second from the first.
   EXPECT_EQ(test::count_of(mc.histogram, "<svg"), 6u);
+  EXPECT_NE(mc.histogram.find("the thickness that varies most"), std::string::npos);
+  EXPECT_NE(mc.histogram.find("; the lowest cost in "), std::string::npos);
 }
 
 TEST(SweepMonteCarlo, DistributionsHaveTheirMeansAndPercentilesOnALargeDraw) {

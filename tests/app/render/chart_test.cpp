@@ -165,10 +165,10 @@ TEST(ChartBar, StacksAboveAndBelowZeroWithALine) {
   c.x = {"year", {}, {}, true};
   c.y = {"cost ($/SY)", {}, {}, false};
   c.categories = {"0", "1", "2", "3"};
-  c.stacks.push_back({"construction", {10, 0, 0, 0}});
-  c.stacks.push_back({"maintenance", {0, 1, 1, kNaN}});
-  c.stacks.push_back({"salvage", {0, 0, 0, -4}});
-  c.stacks.push_back({"overlay", {2, 0, 3, 0}});
+  c.stacks.push_back({"construction", {10, 0, 0, 0}, {}});
+  c.stacks.push_back({"maintenance", {0, 1, 1, kNaN}, {}});
+  c.stacks.push_back({"salvage", {0, 0, 0, -4}, {}});
+  c.stacks.push_back({"overlay", {2, 0, 3, 0}, {}});
   c.line = series("present worth", {0, 1, 2, 3}, {12, 13, 17, 13});
   const auto svg = chart::bar_chart(c);
   expect_well_formed(svg);
@@ -275,6 +275,47 @@ TEST(ChartHeatMap, ContoursFollowTheLevel) {
     EXPECT_NEAR(r, 2.0, 0.25);
   }
   EXPECT_GE(n, 16);
+}
+
+TEST(ChartHeatMap, FailedApartFromNotRankedNoFragmentsAndNoValueOverACellText) {
+  // A plane rising to the right, its levels straight up the grid, with the
+  // lower-left corner raised: level 20 also clips that corner's square alone
+  // (a fragment).
+  chart::HeatMap h;
+  for (int i = 0; i < 6; ++i) h.xs.push_back(i), h.ys.push_back(i);
+  for (int iy = 0; iy < 6; ++iy)
+    for (int ix = 0; ix < 6; ++ix) h.values.push_back(10.0 * ix + 5);
+  h.values[0] = 25;
+  h.values[2 * 6 + 5] = kNaN;  // failed
+  h.values[4 * 6 + 5] = kNaN;  // solved, not ranked
+  h.not_ranked.assign(36, false);
+  h.not_ranked[4 * 6 + 5] = true;
+  h.contours = 6;
+  const auto plain = chart::heat_map(h);
+  expect_well_formed(plain);
+  EXPECT_EQ(count_of(plain, "data-failed=\"1\""), 1u);
+  EXPECT_EQ(count_of(plain, "data-not-ranked=\"1\""), 1u);
+  EXPECT_NE(plain.find(">failed</text>"), std::string::npos);
+  EXPECT_NE(plain.find(">excluded: solved, not ranked (hatched)</text>"), std::string::npos);
+  // Every level drawn is a line of at least two pieces; none is a lone corner.
+  const std::regex path("<path class=\"contour\" data-level=\"([-0-9.]+)\" d=\"([^\"]*)\"");
+  int lines = 0;
+  for (auto it = std::sregex_iterator(plain.begin(), plain.end(), path); it != std::sregex_iterator(); ++it, ++lines)
+    EXPECT_GE(count_of((*it)[2].str(), "M"), 2u) << "level " << (*it)[1];
+  EXPECT_GE(lines, 3);
+  // Level 20: one piece in each of the five rows of squares between columns 1 and 2, not the corner's.
+  const auto at20 = plain.find("data-level=\"20\" d=\"");
+  ASSERT_NE(at20, std::string::npos);
+  const std::string d20 = plain.substr(at20, plain.find("\"/>", at20) - at20);
+  EXPECT_EQ(count_of(d20, "M"), 5u) << d20;
+  // Without cell texts the values stand beside their lines; with them, on the colour scale instead.
+  EXPECT_GE(count_of(plain, "class=\"contour-label\""), 3u);
+  for (double v : h.values) h.cell_text.push_back(std::isfinite(v) ? chart::tick_text(v, 1) : "x");
+  const auto texts = chart::heat_map(h);
+  expect_well_formed(texts);
+  EXPECT_EQ(count_of(texts, "class=\"contour-label\""), 0u);
+  EXPECT_EQ(count_of(texts, "class=\"contour-mark\""), count_of(texts, "<path class=\"contour\""));
+  EXPECT_NE(texts.find("its value marked on the colour scale"), std::string::npos);
 }
 
 TEST(ChartHistogram, BinsCountEveryFiniteValue) {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "app/render/chart.h"
 #include "app/companion_support.h"
@@ -207,10 +208,10 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
       char at[64];
       std::snprintf(at, sizeof at, " L%s %s", (std::regex_replace(std::to_string(cx[k]), std::regex("\\.?0+$"), "")).c_str(),
                     (std::regex_replace(std::to_string(cy[k]), std::regex("\\.?0+$"), "")).c_str());
-      EXPECT_NE(series_group(svg, "serviceability index PSI").find(at), std::string::npos) << at;
+      EXPECT_NE(series_group(svg, "design curve").find(at), std::string::npos) << at;
     }
     // The initial serviceability at the start of each stage: the overlay raises it again.
-    const std::string line = series_group(svg, "serviceability index PSI");
+    const std::string line = series_group(svg, "design curve");
     const std::vector<double> py = numbers(line, "[ML][-0-9.]+ ([-0-9.]+)");
     ASSERT_FALSE(py.empty());
     EXPECT_NEAR(ys(py.front()), stages.front().initial, 0.01);
@@ -223,6 +224,43 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
   }
   EXPECT_GE(ends, 15);
   EXPECT_GE(raised, 1) << "a fixture where a minimum thickness governs";
+}
+
+// The chart draws straight segments between the points it keeps: nowhere
+// along a stage, on a history 4 times finer than the page's, may a segment
+// depart from the design or the expected curve by 0.01 PSI or more.
+TEST(PageServiceability, StraightSegmentsStayWithinAHundredthOfTheCurves) {
+  double worst = 0;
+  std::size_t kept = 0, fine_points = 0;
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    if (a.result.status != engine::Status::Ok || a.result.shape.pavement == engine::Pavement::Analysis) continue;
+    const auto fine = engine::serviceability_over_time(a.problem, 1.0f / 256);
+    ASSERT_EQ(fine.stages.size(), a.history.stages.size());
+    for (std::size_t k = 0; k < fine.stages.size(); ++k) {
+      const auto drawn = tolvan::app::drawn_points(a.history.stages[k]);
+      ASSERT_GE(drawn.size(), 2u);
+      EXPECT_EQ(drawn.front().year, fine.stages[k].points.front().year);
+      EXPECT_EQ(drawn.back().year, fine.stages[k].points.back().year);
+      kept += drawn.size();
+      std::size_t j = 0;
+      for (const auto& p : fine.stages[k].points) {
+        ++fine_points;
+        while (j + 2 < drawn.size() && drawn[j + 1].year <= p.year) ++j;
+        const auto &a0 = drawn[j], &a1 = drawn[j + 1];
+        const double t = a1.year > a0.year ? (p.year - a0.year) / (a1.year - a0.year) : 0;
+        for (auto f : {&engine::ServiceabilityPoint::serviceability, &engine::ServiceabilityPoint::expected}) {
+          if (!std::isfinite(p.*f)) continue;
+          const double d = std::fabs(a0.*f + t * (a1.*f - a0.*f) - p.*f);
+          worst = std::max(worst, d);
+          EXPECT_LT(d, 0.01) << fine.stages[k].name << " year " << p.year;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fine_points, 20 * kept) << "the drawing keeps only the points the curves need";
+  std::printf("worst departure of a drawn segment: %.4f PSI over %zu points (%zu drawn)\n", worst, fine_points, kept);
 }
 
 TEST(PageCosts, BarsInTheYearsTheyFallAndTheRunningPresentWorthEndingAtTheTotal) {
@@ -257,6 +295,118 @@ TEST(PageCosts, BarsInTheYearsTheyFallAndTheRunningPresentWorthEndingAtTheTotal)
     const std::vector<double> py = numbers(series_group(worth, "running present worth"), "[ML][-0-9.]+ ([-0-9.]+)");
     ASSERT_FALSE(py.empty());
     EXPECT_NEAR(ys(py.back()), a.result.costs.total, 0.05);
+  }
+}
+
+TEST(PageCrossSection, EachBandIsFilledByTheMaterialItsDescriptionOrModulusNames) {
+  using tolvan::app::Material;
+  using tolvan::app::material_of;
+  const struct {
+    const char* description;
+    float modulus;
+    Material want;
+  } cases[] = {
+      {"ASPH CONC", 400000, Material::Asphalt},   {"ASPH BASE", 350000, Material::Asphalt},
+      {"AC BINDER", 300000, Material::Asphalt},   {"BITUM BASE", 300000, Material::Asphalt},
+      {"CEM TREAT B", 600000, Material::Treated}, {"ASPH TREATED BS", 300000, Material::Treated},
+      {"LIME STAB SG", 40000, Material::Treated}, {"GRAN BASE", 30000, Material::Granular},
+      {"CRUSHED STONE", 30000, Material::Granular}, {"GRAN SUBBAS", 15000, Material::Granular},
+      {"SELECT SOIL", 10000, Material::Soil},     {"SAND", 12000, Material::Soil},
+      {"LAYER 1", 450000, Material::Asphalt},     {"", 100000, Material::Treated},
+      {"X", 20000, Material::Granular},           {"-", 8000, Material::Soil},
+      {"lean concrete", 1000000, Material::Treated}, {"ACCESS ROAD", 20000, Material::Granular},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(material_of(c.description, c.modulus), c.want) << c.description << " E " << c.modulus;
+  // Every material has its own fill, and so have the overlays against the surface.
+  std::set<std::string> fills;
+  for (Material m : {Material::Asphalt, Material::Treated, Material::Granular, Material::Soil, Material::Concrete,
+                     Material::AsphaltOverlay, Material::ConcreteOverlay})
+    fills.insert(std::string(tolvan::app::material_fill(m)));
+  EXPECT_EQ(fills.size(), 7u);
+
+  // A five-layer structure: the bands carry their materials, the legend each once.
+  engine::Result r;
+  r.shape.pavement = engine::Pavement::Flexible;
+  r.shape.overlay = engine::OverlayKind::Flexible;
+  for (auto [d, e] : {std::pair{"ASPH CONC", 450000.0f}, {"ASPH BASE", 350000.0f}, {"CEM TREAT B", 600000.0f},
+                      {"GRAN BASE", 30000.0f}, {"SELECT SOIL", 10000.0f}}) {
+    engine::Layer l;
+    l.description = d;
+    l.modulus = e;
+    l.thickness = 4;
+    r.layers.push_back(l);
+  }
+  engine::Overlay o;
+  o.kind = engine::OverlayKind::Flexible;
+  o.thickness = 2;
+  r.overlays.push_back(o);
+  const std::string svg = tolvan::app::cross_section(r);
+  expect_clean_svg(svg, "five layers");
+  const std::vector<std::string> want = {"asphalt-overlay", "asphalt", "asphalt", "treated", "granular", "soil"};
+  std::vector<std::string> got;
+  const std::regex band("<rect class=\"band\"[^>]* data-material=\"([a-z-]+)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), band); it != std::sregex_iterator(); ++it)
+    got.push_back((*it)[1]);
+  EXPECT_EQ(got, want);
+  const std::string legend = svg.substr(svg.find("<g class=\"legend\">"));
+  for (const char* name : {"asphalt overlay", "bound asphalt", "treated base", "granular (unbound aggregate)", "soil"})
+    EXPECT_EQ(count_of(legend, ">" + std::string(name) + "</text>"), 1u) << name;
+  EXPECT_EQ(count_of(legend, "portland cement concrete"), 0u);
+}
+
+TEST(PageResults, EveryThicknessAsDesignedAndRoundedUpAsASuggestionAndTheTenCosts) {
+  using tolvan::app::rounded_up;
+  EXPECT_FLOAT_EQ(rounded_up(7.47f, 0.5), 7.5f);
+  EXPECT_FLOAT_EQ(rounded_up(7.5f, 0.5), 7.5f);
+  EXPECT_FLOAT_EQ(rounded_up(7.50001f, 0.5), 7.5f);
+  EXPECT_FLOAT_EQ(rounded_up(7.51f, 0.5), 8.0f);
+  EXPECT_FLOAT_EQ(rounded_up(3.26f, 0.25), 3.5f);
+  EXPECT_FLOAT_EQ(rounded_up(-2.0f, 0.5), -2.0f);
+  EXPECT_FLOAT_EQ(rounded_up(0.0f, 0.5), 0.0f);
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    const auto& r = a.result;
+    const std::string t = tolvan::app::results_tables(r, 0.5) + tolvan::app::costs_table(r);
+    if (r.status != engine::Status::Ok || r.shape.pavement == engine::Pavement::Analysis) {
+      EXPECT_EQ(t, "");
+      continue;
+    }
+    EXPECT_EQ(xml_problem("<div>" + t + "</div>"), "");
+    // From the top: the overlays, last placed first, then the structure; a given thickness is built as given.
+    std::vector<float> designed;
+    std::vector<bool> given;
+    for (std::size_t k = r.overlays.size(); k-- > 0;) designed.push_back(r.overlays[k].thickness), given.push_back(false);
+    if (r.shape.pavement == engine::Pavement::Rigid)
+      designed.insert(designed.end(), {r.slab_thickness, r.subbase_thickness}), given.resize(designed.size(), false);
+    for (const auto& l : r.layers) designed.push_back(l.thickness), given.push_back(l.specified > 0);
+    const std::vector<double> built = numbers(t, "<td class=\"num suggestion\">([-0-9.]+)");
+    ASSERT_EQ(built.size(), designed.size());
+    for (std::size_t i = 0; i < designed.size(); ++i) {
+      char d[32];
+      std::snprintf(d, sizeof d, "<td class=\"num\">%.2f</td>", designed[i]);
+      EXPECT_NE(t.find(d), std::string::npos) << d;
+      if (given[i]) {
+        EXPECT_NEAR(built[i], designed[i], 0.005);
+      } else if (designed[i] > 0) {
+        EXPECT_GE(built[i] + 1e-6, designed[i]);
+        EXPECT_LT(built[i], designed[i] + 0.5 + 1e-6);
+        EXPECT_NEAR(std::fmod(built[i], 0.5), 0.0, 1e-6);
+      }
+    }
+    EXPECT_NE(t.find("A suggestion"), std::string::npos);
+    const auto costs = r.costs.as_array();
+    for (std::size_t i = 0; i < costs.size(); ++i)
+      EXPECT_NE(t.find(std::string(engine::Costs::names()[i])), std::string::npos) << engine::Costs::names()[i];
+    char total[32];
+    std::snprintf(total, sizeof total, "%.2f", r.costs.total);
+    EXPECT_NE(t.find(total), std::string::npos);
+    for (const auto& o : r.overlays) {
+      char life[48];
+      std::snprintf(life, sizeof life, "life %.1f years", o.life);
+      EXPECT_NE(t.find(life), std::string::npos) << life;
+    }
   }
 }
 
@@ -371,9 +521,19 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   auto t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.string(), "-o", "pictures"});
   ASSERT_EQ(t.status, 0) << t.err;
   const Alternative a = load(*flexov);
-  const std::pair<const char*, std::string> want[] = {{"cross-section.svg", tolvan::app::cross_section(a.result)},
-                                                       {"serviceability.svg", tolvan::app::serviceability_svg(a)},
-                                                       {"costs.svg", tolvan::app::costs_svg(a)}};
+  // Each file is the picture with its caption under it, headed by the problem: it reads alone.
+  using tolvan::app::captioned;
+  const std::pair<const char*, std::string> want[] = {
+      {"cross-section.svg", captioned(a, tolvan::app::cross_section(a.result, 720, "cs-", tolvan::app::slab_inputs(a.problem)),
+                                      tolvan::app::cross_section_caption())},
+      {"serviceability.svg", captioned(a, tolvan::app::serviceability_svg(a), tolvan::app::serviceability_caption(a))},
+      {"costs.svg", captioned(a, tolvan::app::costs_svg(a), tolvan::app::costs_caption())}};
+  for (const auto& [name, svg] : want) {
+    EXPECT_NE(svg.find("Problem EX-F2: FLEXIBLE PAVEMENT WITH TWO FLEXIBLE OVERLAYS (FLEXOV.DAT)"), std::string::npos);
+    EXPECT_NE(svg.find("<svg x=\"0\" y=\""), std::string::npos) << "the picture and its caption, one under the other";
+  }
+  EXPECT_NE(want[1].second.find("The dashed line is the curve expected at 50 % reliability"), std::string::npos);
+  EXPECT_NE(want[1].second.find("- first overlay, years 10 to 16"), std::string::npos);
   for (const auto& [name, svg] : want) {
     const std::string file = slurp(tmp / "pictures" / name);
     EXPECT_EQ(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n") << name;
@@ -405,7 +565,11 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   // A page of one problem to standard output is the page the function makes.
   t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "-o", "-"});
   EXPECT_EQ(t.status, 0);
-  EXPECT_EQ(t.out, tolvan::app::page_html({a}));
+  // It carries the day it was made in its header.
+  const std::regex day("<p class=\"date\">([0-9]{4}-[0-9]{2}-[0-9]{2})</p>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(t.out, m, day));
+  EXPECT_EQ(t.out, tolvan::app::page_html({a}, {.step = 0.5, .date = m[1].str()}));
 
   // Usage and file errors.
   t = tolvan::testing::tolvan(tmp.dir(), {"report", "missing.DAT", "-o", "x.html"});
@@ -414,6 +578,21 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   t = tolvan::testing::tolvan(tmp.dir(), {"draw", flexov->path.parent_path().parent_path().string()});
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(t.err.find("draw takes one problem file"), std::string::npos) << t.err;
+  // --pdf without a browser to print with says so before anything is solved or written.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--pdf", "p.pdf", "--browser",
+                                          (tmp / "no-such-browser").string(), "-o", "p.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("--pdf needs a headless Chromium"), std::string::npos) << t.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "p.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "p.html"));
+  // A rounding step of nothing is refused.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--round", "0", "-o", "r0.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "r0.html"));
+  // Another step: the suggestions follow it.
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flexov->path.string(), "--round", "0.25", "-o", "r25.html"});
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(slurp(tmp / "r25.html").find("rounded up to 0.25 in."), std::string::npos);
 }
 
 }  // namespace

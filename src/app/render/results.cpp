@@ -1,0 +1,127 @@
+// The results of one problem on its page: every thickness as designed and
+// rounded up to a building step (a suggestion), the structural numbers, the
+// overlays' years and lives, the allowable traffic and the ten costs.
+#include <cmath>
+#include <string>
+
+#include "app/render/page.h"
+#include "app/render/page_parts.h"
+#include "app/render/section.h"
+
+namespace tolvan::app {
+
+using namespace page_parts;
+
+float rounded_up(float thickness, double step) {
+  if (!(step > 0) || !(thickness > 0)) return thickness;
+  // A thickness a hair over a step (7.0000005) is that step, not the next.
+  const double n = std::ceil(thickness / step - 1e-4);
+  return static_cast<float>(n * step);
+}
+
+namespace {
+
+std::string cell(const std::string& v) { return "<td class=\"num\">" + v + "</td>"; }
+
+std::string esal_text(float v) {
+  if (!std::isfinite(v)) return "-";
+  char b[32];
+  std::snprintf(b, sizeof b, "%.4g", static_cast<double>(v));
+  return v >= 1e4f ? fixed(v, 0) : std::string(b);
+}
+
+struct ThicknessRow {
+  std::string what, material;
+  float designed = 0;
+  bool given = false;
+  std::string sn, note;
+};
+
+std::string thickness_row(const ThicknessRow& t, double step) {
+  const bool show = t.designed > 0;
+  std::string built = show ? fixed(t.given ? t.designed : rounded_up(t.designed, step), 2) : std::string("-");
+  if (t.given && show) built += " (given)";
+  return "<tr><th scope=\"row\"" + (t.note.empty() ? std::string() : " title=\"" + html(t.note) + "\"") + ">" +
+         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed(t.designed, 2)) +
+         "<td class=\"num suggestion\">" + built + "</td>" + cell(t.sn) + "</tr>";
+}
+
+std::string thickness_rows(const engine::Result& r, double step) {
+  std::string rows;
+  for (std::size_t k = r.overlays.size(); k-- > 0;) {
+    const auto& o = r.overlays[k];
+    const bool rigid = o.kind == engine::OverlayKind::Rigid;
+    rows += thickness_row({(k == 0 ? "first overlay: " : "second overlay: ") + trim(o.type),
+                           std::string(material_name(rigid ? Material::ConcreteOverlay : Material::AsphaltOverlay)),
+                           o.thickness, false, rigid ? std::string("-") : fixed(o.structural_number, 2),
+                           "placed in year " + year_text(o.year_placed) + ", life " + fixed(o.life, 1) +
+                               " years, allowable ESAL " + esal_text(o.allowable_esal)},
+                          step);
+  }
+  if (r.shape.pavement == engine::Pavement::Rigid) {
+    rows += thickness_row({"slab: " + trim(r.slab_type), std::string(material_name(Material::Concrete)),
+                           r.slab_thickness, false, "-", ""},
+                          step);
+    rows += thickness_row({"subbase: " + trim(r.subbase_type), "", r.subbase_thickness, false, "-", ""}, step);
+    return rows;
+  }
+  float total = 0;
+  for (std::size_t k = 0; k < r.layers.size(); ++k) {
+    const auto& l = r.layers[k];
+    total += l.structural_number;
+    rows += thickness_row({"layer " + std::to_string(k + 1) + ": " + trim(l.description),
+                           std::string(material_name(material_of(l.description, l.modulus))), l.thickness,
+                           l.specified > 0, fixed(l.structural_number, 2),
+                           "SN required down to it " + fixed(l.sn_required, 2)},
+                          step);
+  }
+  rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"4\">structural number of the initial pavement</th>" +
+          cell(fixed(total, 2)) + "</tr>";
+  return rows;
+}
+
+std::string costs_rows(const engine::Costs& c) {
+  const auto values = c.as_array();
+  const auto& labels = engine::Costs::labels();
+  const auto& names = engine::Costs::names();
+  std::string rows;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    rows += std::string("<tr") + (i + 1 == values.size() ? " class=\"total\"" : "") + "><th scope=\"row\">" +
+            html(labels[i]) + "</th>" + cell(fixed(values[i], 2)) + "<td class=\"name\">" + html(names[i]) +
+            "</td></tr>";
+  return rows;
+}
+
+}  // namespace
+
+std::string results_tables(const engine::Result& r, double step) {
+  if (!has_structure(r)) return {};
+  std::string s = "<div class=\"results\">";
+  s += "<table class=\"thicknesses\"><caption>Thicknesses (in.)</caption><thead><tr><th>band</th><th>material</th>"
+       "<th>designed</th><th>to build*</th><th>SN</th></tr></thead><tbody>" +
+       thickness_rows(r, step) + "</tbody></table>";
+  s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + number(static_cast<float>(step)) +
+       " in.; the costs and lives are those of the designed thickness.</p>";
+  s += "<table class=\"performance\"><caption>Performance</caption><tbody>";
+  s += "<tr><th scope=\"row\">performance period of the initial pavement</th>" + cell(number(r.initial_life)) +
+       "<td>years</td></tr>";
+  s += "<tr><th scope=\"row\">allowable traffic of the initial pavement</th>" + cell(esal_text(r.allowable_esal)) +
+       "<td>18-kip ESAL</td></tr>";
+  for (std::size_t k = 0; k < r.overlays.size(); ++k) {
+    const auto& o = r.overlays[k];
+    const std::string which = k == 0 ? "first" : "second";
+    s += "<tr><th scope=\"row\">" + which + " overlay placed in year</th>" + cell(year_text(o.year_placed)) +
+         "<td>life " + fixed(o.life, 1) + " years</td></tr>";
+    s += "<tr><th scope=\"row\">allowable traffic of the " + which + " overlay</th>" + cell(esal_text(o.allowable_esal)) +
+         "<td>18-kip ESAL</td></tr>";
+  }
+  return s + "</tbody></table></div>";
+}
+
+std::string costs_table(const engine::Result& r) {
+  if (!has_structure(r)) return {};
+  return "<table class=\"costs\"><caption>Life-cycle costs, present worth ($/SY)</caption><tbody>" +
+         costs_rows(r.costs) + "</tbody></table>";
+}
+
+}  // namespace tolvan::app
