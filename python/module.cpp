@@ -36,6 +36,7 @@ namespace {
 struct PyProblem {
   engine::Problem problem;
   std::string note;
+  std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
 };
 
 struct Solved {
@@ -566,7 +567,7 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const py::object& path) {
             const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
             app::Loaded l = app::load_problem(name);
-            return PyProblem{std::move(l.problem), std::move(l.note)};
+            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count)};
           },
           py::arg("path"),
           "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
@@ -702,7 +703,7 @@ PYBIND11_MODULE(_tolvan, m) {
           throw std::runtime_error(p.problem.file_name() + " does not read: " + p.problem.read_failure()->message);
         std::vector<std::string> options;
         for (const auto& [k, v] : vary) options.push_back(option_text(py::str(k).cast<std::string>(), v));
-        const app::Grid g = app::make_grid(options, p.problem);
+        const app::Grid g = app::make_grid(options, p.problem, p.count);
         app::Table t;
         {
           py::gil_scoped_release release;
@@ -728,7 +729,7 @@ PYBIND11_MODULE(_tolvan, m) {
         py::tuple keep;
         std::vector<std::pair<std::string, app::Loaded>> loaded;
         for (const PyProblem* p : problems_of(problems, keep))
-          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note});
+          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note, p->count});
         const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
         app::Table t;
         {

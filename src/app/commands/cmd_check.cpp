@@ -15,6 +15,8 @@
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
 #include "app/operations/toml_problem.h"
+#include "app/operations/input_names.h"
+#include "app/operations/traffic_counts.h"
 
 namespace tolvan::app {
 
@@ -33,10 +35,11 @@ void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 // Checks one file; returns 0 clean, 3 warnings only, 1 TOLVAN1A stops reading it.
 int check_one(const fs::path& path, std::string& listing, bool quiet) {
   const std::string name = path.filename().string();
-  std::string bytes;
+  std::string bytes, toml;
   if (path.extension() == ".toml") {
     // A readable problem is checked as the fixed-column file it stands for.
-    bytes = problem_from_toml(path).text();
+    toml = read_file(path);
+    bytes = problem_from_toml_text(toml, path.string()).text();
   } else {
     bytes = read_file(path);
   }
@@ -52,10 +55,20 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
     head += "Each record under a column ruler, then each field: name, columns, the text in those columns, the "
             "value read, its unit.\n";
     listing += (listing.empty() ? "" : "\n") + head + check_listing(r);
+    if (const auto count = count_of_toml(toml); count && !r.failure)
+      for (const std::string& l : count_lines(*count, engine::Problem::read(bytes, name).value("ESAL0")))
+        listing += l + "\n";
   }
 
-  for (std::size_t i = 0; i < r.warnings.size(); ++i)
-    say(path.string() + ": warning " + std::to_string(i + 1) + ": " + r.warnings[i].line() + "\n");
+  for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+    // In a TOML problem, the line and key that give the input.
+    const std::optional<TomlPlace> at = toml.empty() ? std::nullopt : place_in_toml(toml, r.warnings[i].field);
+    if (at)
+      say(path.string() + ":" + std::to_string(at->line) + ": warning " + std::to_string(i + 1) + ": " + at->where +
+          " (" + r.warnings[i].field + "): " + r.warnings[i].text + "\n");
+    else
+      say(path.string() + ": warning " + std::to_string(i + 1) + ": " + r.warnings[i].line() + "\n");
+  }
   if (r.failure) {
     // Read with CR LF line ends, the message is the one TOLVAN1A gives once the file is converted.
     say(path.string() + (r.note.empty() ? ": TOLVAN1A stops reading it with this message:\n"
@@ -100,7 +113,7 @@ void add_check(CLI::App& app, Status& status) {
                "field's name, columns, text, value and unit, and warnings of what reads otherwise than it looks");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems (checked as the fixed-column file they "
-                  "stand for); a folder stands for its *.DAT, *.dat and *.toml files")
+                  "stand for); a folder stands for its *.DAT, *.dat and *.toml files and those of the folders inside it")
       ->required();
   cmd->add_option("-o,--output", opts->output, "Write the record listing to FILE instead of standard output");
   cmd->add_flag("-q,--quiet", opts->quiet, "Only the warnings and messages (on standard error), no listing");

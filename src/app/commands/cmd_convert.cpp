@@ -13,6 +13,7 @@
 #include "app/files/output.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
+#include "app/operations/grid.h"
 #include "app/operations/toml_problem.h"
 
 namespace tolvan::app {
@@ -25,6 +26,7 @@ struct ConvertOptions {
   std::string input;
   std::string output;
   bool force = false;
+  std::string units;  // empty: customary
 };
 
 bool is_toml(const fs::path& p) { return p.extension() == ".toml"; }
@@ -39,13 +41,34 @@ void write_converted(const fs::path& input, const std::string& path, const std::
   write_result(InputFiles({input}), path, bytes, "the converted problem");
 }
 
+// The TOML of a problem read from a TOML problem whose ESAL0 is worked out
+// from a traffic count: esal0 with a comment giving its origin.
+std::string with_count_origin(std::string toml, const TrafficCount& c, const std::string& from) {
+  const std::size_t at = toml.find("\nesal0 = ");
+  if (at == std::string::npos) return toml;
+  return toml.insert(at + 1, "# esal0 worked out in " + from + " from the traffic count: aadt " + number_text(c.aadt) +
+                                 " x truck_percent " + number_text(c.truck_percent) + "/100 x truck_factor " +
+                                 number_text(c.truck_factor) + " x days_per_year " + number_text(c.days_per_year) +
+                                 "\n");
+}
+
 int convert(const ConvertOptions& o) {
   const fs::path in(o.input);
   std::string out = o.output;
+  const Units units = o.units.empty() ? Units::Customary : *units_named(o.units);
+  if (is_toml(in) && is_toml(out) && !o.units.empty()) {
+    // A TOML problem in the other units.
+    const Loaded l = load_problem(in);
+    std::string toml = toml_of(l.problem, units);
+    if (l.count) toml = with_count_origin(std::move(toml), *l.count, in.filename().string());
+    write_converted(in, out, toml, o.force);
+    return 0;
+  }
   if (is_toml(in)) {
     if (out.empty()) out = (in.parent_path() / in.stem()).string() + ".DAT";
     if (out != "-" && !is_fixed(out))
-      throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat)");
+      throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat), or to a .toml "
+                               "problem in the units of --units");
     const engine::Problem p = problem_from_toml(in);
     write_converted(in, out, p.text(), o.force);
     return 0;
@@ -58,7 +81,7 @@ int convert(const ConvertOptions& o) {
   const Loaded l = load_problem(in);
   std::string toml;
   try {
-    toml = toml_of(l.problem);
+    toml = toml_of(l.problem, units);
   } catch (const std::exception& e) {
     throw std::runtime_error(o.input + ": " + e.what());
   }
@@ -77,8 +100,11 @@ void add_convert(CLI::App& app, Status& status) {
   cmd->add_option("-o,--output", opts->output,
                   "The converted file (default: INPUT with the other extension; - for standard output)");
   cmd->add_flag("-f,--force", opts->force, "Write over an existing output file");
+  cmd->add_option("--units", opts->units, "The units of a .toml problem written: customary (the default) or si")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->footer(
-      "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT. A problem converted to TOML "
+      "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT, or .toml to .toml in other units "
+      "(-o FILE.toml --units si). A problem converted to TOML "
       "and back runs in TOLVAN1A to the same files as the original.\n"
       "Exit status: 0 converted, 1 a usage or file error or a problem that cannot be converted (the message names "
       "the file, the line and the key).");

@@ -1,5 +1,6 @@
 // tolvan new: a commented template problem of one shape, in the readable
 // format, that runs as it stands: edit its values and run it.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include "app/commands/commands.h"
 #include "app/files/output.h"
 #include "app/text/visible.h"
+#include "app/operations/grid.h"
+#include "app/operations/input_names.h"
 #include "app/operations/templates.h"
+#include "app/operations/toml_problem.h"
 
 namespace tolvan::app {
 
@@ -23,10 +27,45 @@ struct NewOptions {
   std::string shape;
   std::string output;
   bool force = false;
+  std::string units = "customary";
+  std::vector<std::string> set;  // NAME=VALUE, NAME either name of an input
 };
 
+// The template with the values of --set written in: NAME is the named input
+// or its TOML key (GROWTH or growth_rate).
+void set_values(engine::Problem& p, const std::vector<std::string>& set) {
+  for (const std::string& s : set) {
+    const std::size_t eq = s.find('=');
+    if (eq == std::string::npos) throw std::runtime_error("--set " + s + ": give NAME=VALUE");
+    const std::string name = trim(s.substr(0, eq)), text = trim(s.substr(eq + 1));
+    const engine::NamedInput* n = input_of_name(name);
+    if (!n)
+      throw std::runtime_error("--set " + s + ": there is no input named " + name +
+                               did_you_mean(name, known_input_names()) + " (tolvan inputs lists them)");
+    if (n->kind != engine::Kind::Real && n->kind != engine::Kind::Integer)
+      throw std::runtime_error("--set " + s + ": " + std::string(n->name) + " is a text or code: edit it in the file");
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+      throw std::runtime_error("--set " + s + ": \"" + text + "\" is not a number");
+    try {
+      p.set(n->name, v);
+    } catch (const engine::InputError& e) {
+      throw std::runtime_error("--set " + s + ": " + e.what());
+    }
+  }
+}
+
 int make_new(const NewOptions& o) {
-  const std::string text = template_toml(o.shape);
+  const auto fixed = template_text(o.shape);
+  if (!fixed) throw std::logic_error("no template " + o.shape);
+  engine::Problem p = engine::Problem::read(std::string(*fixed), o.shape + ".DAT");
+  set_values(p, o.set);
+  if (p.shape().pavement != engine::Problem::read(std::string(*fixed)).shape().pavement ||
+      p.shape().overlay != engine::Problem::read(std::string(*fixed)).shape().overlay)
+    throw std::runtime_error("--set: the values make the template a " + p.shape().name() + " problem, not " + o.shape +
+                             " (start from that shape's template)");
+  const std::string text = std::string(template_header()) + toml_of(p, *units_named(o.units));
   if (o.output != "-" && fs::path(o.output).extension() != ".toml")
     throw std::runtime_error(o.output + ": a template is a .toml problem (FILE.toml)");
   std::error_code ec;
@@ -47,6 +86,13 @@ void add_new(CLI::App& app, Status& status) {
       ->check(CLI::IsMember(shapes));
   cmd->add_option("-o,--output", opts->output, "The template file (FILE.toml; - for standard output)")->required();
   cmd->add_flag("-f,--force", opts->force, "Write over an existing file");
+  cmd->add_option("--units", opts->units, "The units of the template's values: customary (the default) or si")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
+  cmd->add_option("--set", opts->set,
+                  "NAME=VALUE: a value of the template, in the customary units of its columns; NAME is the named "
+                  "input or its TOML key (GROWTH or growth_rate; tolvan inputs lists them)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->footer(
       "flexible: three designed layers; rigid: a slab on a subbase; flexible-overlay: a flexible pavement with "
       "flexible overlays; rigid-overlay: a rigid pavement with a bonded rigid overlay; analysis: the life-cycle "

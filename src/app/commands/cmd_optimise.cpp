@@ -369,7 +369,7 @@ void add_optimise(CLI::App& app, Status& status) {
   cmd->add_option("INPUT", o->input, "the problem: an input data file (fixed columns) or a .toml problem")
       ->required();
   cmd->add_option("--vary", o->vary,
-                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: a named input (RMOD alone: a factor on every season's "
+                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: an input by either name, GROWTH or growth_rate (tolvan inputs lists them; RMOD alone: a factor on every season's "
                   "modulus); several give every combination")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

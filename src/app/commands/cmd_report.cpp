@@ -128,7 +128,7 @@ void add_report(CLI::App& app, Status& status) {
                 "over time, the costs over time and the report of TOLVAN1A; several problems are compared first");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
-                  "*.toml files")
+                  "*.toml files and those of the folders inside it")
       ->required();
   auto* out = cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
   cmd->add_option("--pdf", opts->pdf,

@@ -23,6 +23,7 @@
 #include "app/files/inputs.h"
 #include "app/files/output.h"
 #include "app/operations/pool.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -38,6 +39,7 @@ struct RunOptions {
   bool quiet = false;
   std::string table;  // empty: DIR/results.csv
   std::string json;   // empty: none
+  std::string units = "customary";
   bool strict = false;  // an unacceptable finding fails the run
 };
 
@@ -164,7 +166,9 @@ int run(const RunOptions& o) {
   if (!o.json.empty()) json_sink.emplace(inputs, o.json);
   nlohmann::json json_rows = nlohmann::json::array();
 
-  table.add(csv_line(result_header()));
+  const Units units = *units_named(o.units);
+  const std::vector<std::string> header = result_header();
+  table.add(csv_line(header_in(header, units)));
 
   std::vector<std::optional<Done>> results(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -208,8 +212,8 @@ int run(const RunOptions& o) {
                      {folder + "/TOLVAN1X.DAT", d.texts->trace}},
                     "the problem's output file");
     }
-    table.add(csv_line(result_cells(d.row)));
-    if (json_sink) json_rows.push_back(result_json(d.row));
+    table.add(csv_line(cells_in(header, result_cells(d.row), units)));
+    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
     results[i].reset();
   };
 
@@ -240,7 +244,7 @@ void add_run(CLI::App& app, Status& status) {
                                         "writes them, and one results table for all");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
-                  "*.toml files")
+                  "*.toml files and those of the folders inside it")
       ->required();
   cmd->add_option("-o,--output", opts->out_dir,
                   "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "
@@ -249,6 +253,10 @@ void add_run(CLI::App& app, Status& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
+  cmd->add_option("--units", opts->units,
+                  "The units of the table and the JSON: customary (the default) or si (each figure the customary "
+                  "result converted; TOLVAN1A's files stay as they are)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->add_flag("--strict", opts->strict,
                 "Exit 3 when the engineering review finds some problem's design unacceptable");
   cmd->footer(

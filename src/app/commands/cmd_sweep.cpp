@@ -23,6 +23,7 @@
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
 #include "app/operations/sweep_rows.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 #include "app/operations/variants.h"
 
@@ -42,6 +43,7 @@ struct SweepOptions {
   std::string dir = "sweep";
   unsigned threads = 0;
   bool quiet = false;
+  std::string units = "customary";  // of the CSV tables
 };
 
 // ------------------------------------------------------------------ grid
@@ -161,7 +163,7 @@ int run_grid(const SweepOptions& o) {
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
-  const Grid g = make_grid(o.vary, base);
+  const Grid g = make_grid(o.vary, base, loaded.count);
   check_grid(g);
   const std::size_t n = g.size();
 
@@ -169,11 +171,12 @@ int run_grid(const SweepOptions& o) {
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
   for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
-  csv.write(csv_line(header));
+  const Units units = *units_named(o.units);
+  csv.write(csv_line(header_in(header, units)));
 
   std::vector<GridPoint> pts(n);
   auto consume = [&](std::size_t i, Variant& v) {
-    csv.write(csv_line(grid_cells(g, i, o.inputs[0], v, loaded.note)));
+    csv.write(csv_line(cells_in(header, grid_cells(g, i, o.inputs[0], v, loaded.note), units)));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == Outcome::Ok) {
@@ -320,6 +323,8 @@ struct Sampling {
   const std::vector<OutputColumn>& columns;
   std::uint64_t seed;
   bool annual;
+  const std::vector<std::string>& header;  // of the samples table, customary
+  Units units;
 };
 
 // Solves sample i of every alternative: its rows of the samples table, its
@@ -332,10 +337,10 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternativ
   float best = INFINITY;
   for (std::size_t a = 0; a < alts.size(); ++a) {
     Alternative& alt = alts[a];
-    const Sample sample = solve_sample(alt, i, drawn);
+    Sample sample = solve_sample(alt, i, drawn);
     const Variant& v = sample.variant;
     for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
-    out += csv_line(sample.cells);
+    out += csv_line(cells_in(m.header, std::move(sample.cells), m.units));
     alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
     if (v.outcome != Outcome::Ok) {
       failed = true;
@@ -491,6 +496,12 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
   const std::vector<Stats> stats = statistics_of(series, done, thread_count(o.threads));
   const std::size_t per = nd + columns.size() + 1;
   const auto [npv_lo, npv_hi] = npv_range(alts, done);
+  // The alternatives by name, with folders where two share a file name.
+  const std::vector<std::string> labels = [&] {
+    std::vector<fs::path> paths;
+    for (const Alternative& x : alts) paths.emplace_back(x.input);
+    return input_labels(paths);
+  }();
   std::vector<std::string> charts;
   for (std::size_t a = 0; a < alts.size(); ++a) {
     const Alternative& alt = alts[a];
@@ -505,7 +516,7 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
     const Stats& tnpv_stats = value_stats[columns.size() - 1];
     print_alternative(alt, c, done, tnpv_stats, value_stats[first_col], difference, alts.size(), a == 0,
                       compared_name);
-    const std::string who = alts.size() > 1 ? fs::path(alt.input).filename().string() + ": " : "";
+    const std::string who = alts.size() > 1 ? labels[a] + ": " : "";
     // With alternatives, how often this one costs least, written on its histogram.
     char lowest_text[96] = "";
     if (alts.size() > 1)
@@ -530,7 +541,7 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
         alt.values[widest], value_stats[widest], done)));
     if (a > 0 && difference.count)
       charts.push_back(chart::histogram(histogram_of(
-          who + compared_name + " minus " + fs::path(alts.front().input).filename().string() + "'s",
+          who + compared_name + " minus " + labels.front() + "'s",
           compared_name + " difference ($/SY)", alt.difference, difference, done)));
   }
   if (alts.size() > 1) {
@@ -571,11 +582,12 @@ int run_monte_carlo(const SweepOptions& o) {
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
   std::vector<std::string> header;
   for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
-  csv.write(csv_line(header));
+  const Units units = *units_named(o.units);
+  csv.write(csv_line(header_in(header, units)));
 
   std::vector<std::string> lines(n);
   std::vector<std::int8_t> lowest(n, -1);
-  const Sampling m{dists, columns, o.seed, annual};
+  const Sampling m{dists, columns, o.seed, annual, header, units};
   auto work = [&](std::size_t i) { return solve_alternatives(i, m, alts, lines[i], lowest[i]); };
   auto consume = [&](std::size_t i) {
     csv.write(lines[i]);
@@ -615,7 +627,7 @@ void add_sweep(CLI::App& app, Status& status) {
                   "the problem (with --samples: several are alternatives sharing the same draws)")
       ->required();
   cmd->add_option("--vary", o->vary,
-                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: a named input (RMOD alone: a factor on every season's "
+                  "NAME=FROM:TO:COUNT or NAME=v1,v2,...: an input by either name, GROWTH or growth_rate (tolvan inputs lists them; RMOD alone: a factor on every season's "
                   "modulus); one or two")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -628,6 +640,10 @@ void add_sweep(CLI::App& app, Status& status) {
                   "NAME*=... multiplies each alternative's own value; several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--units", o->units,
+                  "The units of sweep.csv and samples.csv: customary (the default) or si (each figure the customary "
+                  "result converted; the charts and the summary stay customary)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(

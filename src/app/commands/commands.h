@@ -50,5 +50,6 @@ void add_sweep(CLI::App& app, Status& status);
 void add_optimise(CLI::App& app, Status& status);
 void add_report(CLI::App& app, Status& status);
 void add_draw(CLI::App& app, Status& status);
+void add_inputs(CLI::App& app, Status& status);
 
 }  // namespace tolvan::app

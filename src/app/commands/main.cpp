@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   tolvan::app::add_optimise(app, status);
   tolvan::app::add_report(app, status);
   tolvan::app::add_draw(app, status);
+  tolvan::app::add_inputs(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -31,12 +31,19 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
     const fs::path p(a);
     std::error_code ec;
     if (fs::is_directory(p, ec)) {
+      // The folder and the folders inside it (not through links to folders),
+      // sorted by the path within it.
       std::vector<fs::path> in;
-      for (const auto& e : fs::directory_iterator(p))
-        if (e.is_regular_file() && problem_file(e.path()) && e.path().filename() != "TOLVAN1N.DAT" &&
+      std::error_code walk;
+      for (fs::recursive_directory_iterator it(p, walk), end; !walk && it != end; it.increment(walk)) {
+        const fs::directory_entry& e = *it;
+        std::error_code kind;
+        if (e.is_regular_file(kind) && problem_file(e.path()) && e.path().filename() != "TOLVAN1N.DAT" &&
             e.path().filename() != "TOLVAN1P.DAT" && e.path().filename() != "TOLVAN1S.DAT" &&
             e.path().filename() != "TOLVAN1X.DAT")
           in.push_back(e.path());
+      }
+      if (walk) throw std::runtime_error(a + ": cannot be searched (" + walk.message() + ")");
       std::sort(in.begin(), in.end());
       out.insert(out.end(), in.begin(), in.end());
     } else if (fs::exists(p, ec)) {
@@ -49,6 +56,31 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
     }
   }
   return out;
+}
+
+std::vector<std::string> input_labels(const std::vector<fs::path>& files) {
+  // Each file by its name, and by as many of its folders as tell it apart
+  // from the other inputs of the same name.
+  std::vector<std::string> labels;
+  const auto tail = [](const fs::path& f, std::size_t parts) {
+    std::vector<fs::path> names;
+    for (const fs::path& x : f.lexically_normal()) names.push_back(x);
+    fs::path t;
+    for (std::size_t i = names.size() > parts ? names.size() - parts : 0; i < names.size(); ++i) t /= names[i];
+    return t.string();
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::size_t parts = 1;
+    for (; parts < 64; ++parts) {
+      bool alone = true;
+      for (std::size_t j = 0; j < files.size() && alone; ++j)
+        alone = j == i || files[j].lexically_normal() == files[i].lexically_normal() ||
+                tail(files[j], parts) != tail(files[i], parts);
+      if (alone) break;
+    }
+    labels.push_back(tail(files[i], parts));
+  }
+  return labels;
 }
 
 InputFiles::InputFiles(const std::vector<fs::path>& files) {
@@ -122,14 +154,17 @@ std::optional<std::string> lf_as_crlf(const std::string& text) {
 
 Loaded load_problem(const fs::path& path) {
   const std::string name = path.filename().string();
-  if (path.extension() == ".toml") return {problem_from_toml(path), ""};
+  if (path.extension() == ".toml") {
+    const std::string text = read_file(path);
+    return {problem_from_toml_text(text, path.string()), "", count_of_toml(text)};
+  }
   std::string text = read_file(path);
   std::string note;
   if (auto t = lf_as_crlf(text)) {
     text = std::move(*t);
     note = "LF line ends read as CR LF";
   }
-  return {engine::Problem::read(std::move(text), name), note};
+  return {engine::Problem::read(std::move(text), name), note, std::nullopt};
 }
 
 }  // namespace tolvan::app

@@ -8,18 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
 
 // The problem files an argument stands for: the file itself, or the *.DAT,
-// *.dat and *.toml files of a folder, sorted by name. Throws
-// std::runtime_error for a path that does not exist.
+// *.dat and *.toml files of a folder and of the folders inside it, sorted by
+// their path (TOLVAN1A's own files left out). Throws std::runtime_error for
+// a path that does not exist or a folder that cannot be searched.
 std::vector<std::filesystem::path> expand_inputs(const std::vector<std::string>& args);
+
+// The name of each input in tables, pages and charts: its file name, with as
+// many of its folders as tell it apart from another input of the same name
+// ("a/FLEX.DAT" and "b/FLEX.DAT").
+std::vector<std::string> input_labels(const std::vector<std::filesystem::path>& files);
 
 struct Loaded {
   engine::Problem problem;
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
+  std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the

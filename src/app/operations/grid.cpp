@@ -1,5 +1,7 @@
 #include "app/operations/grid.h"
 
+#include "app/operations/input_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -60,17 +62,32 @@ std::string number_text(double v) { return shortest_text(v); }
 Target Target::parse(std::string_view name) {
   Target t;
   const std::string n = upper(trim(name));
-  if (n == "RMOD") return t;
-  t.input_ = engine::find_input(n);
-  if (!t.input_)
-    throw std::runtime_error("there is no input named " + n +
-                             " (see the table of named inputs; RMOD alone scales every season's modulus)");
+  if (n == "RMOD" || n == "MODULI") return t;
+  for (const char* k : kCountKeys)
+    if (n == upper(k) || n == upper(std::string("traffic.") + k)) {
+      t.count_key_ = k;
+      t.input_ = engine::find_input("ESAL0");
+      return t;
+    }
+  t.input_ = input_of_name(trim(name));
+  if (!t.input_) {
+    std::vector<std::string> known = known_input_names();
+    known.emplace_back("RMOD");
+    throw std::runtime_error("there is no input named " + trim(name) + did_you_mean(trim(name), known) +
+                             " (tolvan inputs lists them; RMOD alone scales every season's modulus)");
+  }
   if (t.input_->kind != engine::Kind::Real && t.input_->kind != engine::Kind::Integer)
-    throw std::runtime_error(n + " is a text or code, not a number: it cannot be varied");
+    throw std::runtime_error(std::string(t.input_->name) + " is a text or code, not a number: it cannot be varied");
   return t;
 }
 
-void Target::bind(const engine::Problem& base) {
+void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>& count) {
+  if (!count_key_.empty()) {
+    if (!count)
+      throw std::runtime_error(count_key_ + " is part of a traffic count, and this problem gives ESAL0 itself (a "
+                               "TOML problem's [traffic] may give aadt, truck_percent and truck_factor instead)");
+    count_ = count;
+  }
   if (input_) {
     if (base.record_of(*input_) == 0)
       throw std::runtime_error(std::string(input_->name) + " is not part of this problem (" + base.shape().name() +
@@ -87,9 +104,31 @@ void Target::bind(const engine::Problem& base) {
   if (moduli_.empty()) throw std::runtime_error("RMOD: the problem has no season with a roadbed modulus");
 }
 
-std::string Target::name() const { return input_ ? std::string(input_->name) : "RMOD"; }
+std::string Target::name() const {
+  if (!count_key_.empty()) return count_key_;
+  return input_ ? std::string(input_->name) : "RMOD";
+}
+
+namespace {
+
+const char* count_unit(std::string_view key) {
+  if (key == "aadt") return "vehicles/day";
+  if (key == "truck_percent") return "percent";
+  if (key == "truck_factor") return "ESAL/truck";
+  return "days";
+}
+
+const char* count_meaning(std::string_view key) {
+  if (key == "aadt") return "two-way average daily traffic of the opening year";
+  if (key == "truck_percent") return "share of trucks";
+  if (key == "truck_factor") return "ESAL per truck";
+  return "days a year";
+}
+
+}  // namespace
 
 std::string Target::column() const {
+  if (!count_key_.empty()) return count_key_ + " (" + count_unit(count_key_) + ")";
   if (!input_) return "RMOD factor";
   std::string c(input_->name);
   if (!input_->unit.empty()) c += " (" + std::string(input_->unit) + ")";
@@ -97,6 +136,8 @@ std::string Target::column() const {
 }
 
 std::string Target::axis_label() const {
+  if (!count_key_.empty())
+    return std::string(count_meaning(count_key_)) + " " + count_key_ + " (" + count_unit(count_key_) + ")";
   if (!input_) return "factor on the roadbed moduli of all seasons RMOD";
   std::string m(input_->meaning);
   if (const auto paren = m.find(" ("); paren != std::string::npos) m.erase(paren);
@@ -105,7 +146,7 @@ std::string Target::axis_label() const {
   return c;
 }
 
-bool Target::whole() const { return input_ && (input_->unit == "years" || input_->kind == engine::Kind::Integer); }
+bool Target::whole() const { return input_ && count_key_.empty() && (input_->unit == "years" || input_->kind == engine::Kind::Integer); }
 
 namespace {
 
@@ -126,6 +167,15 @@ std::optional<std::string> field_misfit(const engine::NamedInput& n, double valu
 }  // namespace
 
 std::optional<std::string> Target::misfit(double value) const {
+  if (!count_key_.empty()) {
+    TrafficCount c = *count_;
+    set_count(c, count_key_, value);
+    if (auto why = count_misfit(c)) return why;
+    const double e = static_cast<double>(esal0_of(c));
+    if (auto why = field_misfit(*input_, e))
+      return count_key_ + " = " + number_text(value) + ": ESAL0 = " + number_text(e) + " " + *why;
+    return std::nullopt;
+  }
   if (input_) {
     if (auto why = field_misfit(*input_, value)) return std::string(input_->name) + " = " + number_text(value) + " " + *why;
     return std::nullopt;
@@ -143,6 +193,14 @@ std::optional<std::string> Target::misfit(double value) const {
 
 
 void Target::apply(engine::Problem& p, double value) const {
+  if (!count_key_.empty()) {
+    // ESAL0 follows the count, rounded to its columns.
+    TrafficCount c = *count_;
+    set_count(c, count_key_, value);
+    if (auto why = count_misfit(c)) throw engine::InputError(count_key_, *why);
+    p.set(input_->name, static_cast<double>(esal0_of(c)));
+    return;
+  }
   if (input_) {
     p.set(input_->name, value);
     return;
@@ -154,10 +212,15 @@ void Target::apply(engine::Problem& p, double value) const {
   for (std::size_t k = 0; k < moduli_.size(); ++k) p.set(rmod(static_cast<int>(k + 1)).name, value * moduli_[k]);
 }
 
+double Target::value_in(const engine::Problem& p) const {
+  if (!count_key_.empty()) return count_value(*count_, count_key_);
+  return p.value(name());
+}
+
 bool Target::is_part(const engine::Problem& p) const { return !input_ || p.record_of(*input_) != 0; }
 
 double Target::stored_in(const engine::Problem& p, double value) const {
-  if (!input_) return value;
+  if (!input_ || !count_key_.empty()) return value;
   if (is_part(p)) return p.value(input_->name);
   // Not read in this variant: what its columns read as in the problem
   // where it is part.
@@ -168,7 +231,7 @@ double Target::stored_in(const engine::Problem& p, double value) const {
 }
 
 std::string Target::cell(double stored) const {
-  if (!input_) return number_text(stored);
+  if (!input_ || !count_key_.empty()) return number_text(stored);
   return shortest_text(static_cast<float>(stored));
 }
 
@@ -218,8 +281,8 @@ Vary parse_vary(std::string_view option) {
   return v;
 }
 
-void bind_vary(Vary& v, const engine::Problem& base) {
-  v.target.bind(base);
+void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count) {
+  v.target.bind(base, count);
   v.stored.clear();
   // Every value that does not fit is named at once, not only the first.
   std::vector<std::string> misfits;
@@ -247,16 +310,20 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
   const std::string a = earlier.name(), b = later.name();
   const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
   if (a == b) throw std::runtime_error(std::string(option) + " " + b + " is given twice");
+  if (earlier.input() && earlier.input() == later.input())
+    throw std::runtime_error(std::string(option) + " " + a + " and " + b +
+                             " both set ESAL0 (one part of the traffic count at a time)");
   if (season)
     throw std::runtime_error(std::string(option) + " " + a + " and " + b + " both set a season's roadbed modulus");
 }
 
-Grid make_grid(std::span<const std::string> options, const engine::Problem& base) {
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
+               const std::optional<TrafficCount>& count) {
   Grid g;
   for (const std::string& o : options) {
     Vary v = parse_vary(o);
     for (const Vary& w : g.vary) refuse_set_twice(w.target, v.target, "--vary");
-    bind_vary(v, base);
+    bind_vary(v, base, count);
     g.vary.push_back(std::move(v));
   }
   return g;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -30,8 +31,10 @@ class Target {
   // Checks the target against the problem the variants start from and keeps
   // what setting it needs (the moduli the factor multiplies). Throws
   // std::runtime_error, naming the input, when it is a text or code, or not
-  // part of that problem.
-  void bind(const engine::Problem& base);
+  // part of that problem. A part of a traffic count (aadt, truck_percent,
+  // truck_factor, days_per_year) needs the count the problem's ESAL0 is
+  // worked out from; ESAL0 follows the value.
+  void bind(const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt);
 
   bool is_factor() const { return input_ == nullptr; }
   const engine::NamedInput* input() const { return input_; }
@@ -49,6 +52,9 @@ class Target {
   // Whether the input is part of the problem as it now stands (a factor
   // always is).
   bool is_part(const engine::Problem& p) const;
+  // The problem's own value of the input (of a part of the traffic count:
+  // the count's).
+  double value_in(const engine::Problem& p) const;
   // The value as the problem stores it (the 32-bit value read back from the
   // columns); the factor itself for RMOD.
   double stored_in(const engine::Problem& p, double value) const;
@@ -59,6 +65,8 @@ class Target {
  private:
   const engine::NamedInput* input_ = nullptr;
   std::vector<double> moduli_;  // the seasons of the base problem, for the factor
+  std::string count_key_;       // "aadt", ...: a part of the traffic count (input_ is then ESAL0)
+  std::optional<TrafficCount> count_;
   std::shared_ptr<const engine::Problem> base_;  // where the input is part, to read a value back
 };
 
@@ -74,7 +82,7 @@ Vary parse_vary(std::string_view option);
 // Binds the target and checks every value up front: a value that does not
 // fit its columns is refused, naming the input and the value. Fills
 // `stored`. Throws std::runtime_error.
-void bind_vary(Vary& v, const engine::Problem& base);
+void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt);
 
 // One value to write.
 struct Setting {
@@ -99,7 +107,8 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
 // Parses and binds each --vary option against the base problem: every value
 // is checked up front (see bind_vary), and one input varied twice (also RMOD
 // with one season's RMOD(k)) is refused. Throws std::runtime_error.
-Grid make_grid(std::span<const std::string> options, const engine::Problem& base);
+Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
+               const std::optional<TrafficCount>& count = std::nullopt);
 
 // Writes the settings in their order. A named input that is not part of the
 // problem as it stands (an overlay's period after the initial period was made

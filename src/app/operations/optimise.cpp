@@ -1,5 +1,7 @@
 #include "app/operations/optimise.h"
 
+#include "app/operations/input_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -279,8 +281,11 @@ Bound parse_bound(std::string_view text, bool is_min) {
                      (b.name.size() == 5 && b.name.rfind("TH(", 0) == 0 && b.name[4] == ')' && b.name[3] >= '1' &&
                       b.name[3] <= '5');
   if (!known)
-    throw std::runtime_error(option + " " + std::string(text) + ": " + b.name + " is no thickness of a design; give " +
-                             std::string(kBoundNames));
+    throw std::runtime_error(option + " " + std::string(text) + ": " + b.name + " is no thickness of a design" +
+                             did_you_mean(b.name, std::vector<std::string>{"TH(1)", "TH(2)", "TH(3)", "TH(4)", "TH(5)",
+                                                                           "THPCC", "THSB", "THFOV1", "THFOV2",
+                                                                           "THROV1"}) +
+                             "; give " + std::string(kBoundNames));
   return b;
 }
 

@@ -62,11 +62,11 @@ std::vector<SampledProblem> sampled_problems(std::vector<std::pair<std::string, 
         continue;
       }
       try {
-        d.target.bind(a.base);
+        d.target.bind(a.base, l.count);
       } catch (const std::exception& e) {
         throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
       }
-      if (!d.target.is_factor()) a.own[j] = a.base.value(d.target.name());
+      if (!d.target.is_factor()) a.own[j] = d.target.value_in(a.base);
     }
     out.push_back(std::move(a));
   }

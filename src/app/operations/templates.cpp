@@ -23,6 +23,8 @@ const char* const kHeader =
 
 }  // namespace
 
+std::string_view template_header() { return kHeader; }
+
 std::vector<std::string> template_shapes() {
   std::vector<std::string> s;
   for (const Template& t : kTemplates) s.emplace_back(t.shape);

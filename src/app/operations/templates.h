@@ -14,6 +14,8 @@ namespace tolvan::app {
 std::vector<std::string> template_shapes();
 // The template of the shape in fixed columns, or nullopt for no such shape.
 std::optional<std::string_view> template_text(std::string_view shape);
+// The comment that heads a template.
+std::string_view template_header();
 // The template as `tolvan new` writes it: a commented .toml problem.
 std::string template_toml(std::string_view shape);
 // The problem that the .toml template reads as, named SHAPE.toml. Throws

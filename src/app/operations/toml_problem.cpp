@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -19,6 +20,9 @@
 #include <toml++/toml.h>
 
 #include "app/files/inputs.h"
+#include "app/operations/input_names.h"
+#include "app/operations/si_units.h"
+#include "app/operations/traffic_counts.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -144,9 +148,28 @@ bool table_in(std::string_view t, const Shape& s) {
 
 // ------------------------------------------------------------- writing
 
+// The length of the UTF-8 sequence of one character at s[i] (no overlong
+// form, no surrogate, nothing beyond U+10FFFF), or 0 when it is none.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(i + k) & 0x3Fu);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
 // A TOML basic string of the bytes: quotes, backslashes and control
-// characters escaped. The bytes must be UTF-8 text.
-std::string quoted(const std::string& s, const std::string& what) {
+// characters escaped. Bytes that are not UTF-8 text (a TOML string cannot
+// hold them) are written as an inline table of the bytes' values,
+// { bytes = [76, 233] }, which reads back to the same bytes.
+std::string quoted(const std::string& s) {
   std::string q = "\"";
   for (std::size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -157,17 +180,14 @@ std::string quoted(const std::string& s, const std::string& what) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04X", c);
       q += buf;
-    } else if (c < 0x80) {
-      q += static_cast<char>(c);
+    } else if (const std::size_t n = utf8_length(s, i); n > 0) {
+      q.append(s, i, n);
+      i += n - 1;
     } else {
-      // A UTF-8 sequence whole, else the text cannot be written in TOML.
-      const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-      bool ok = more > 0;
-      for (int k = 1; ok && k <= more; ++k)
-        ok = i + static_cast<std::size_t>(k) < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-      if (!ok) throw std::runtime_error(what + " holds bytes that are not UTF-8 text: a TOML file cannot hold them");
-      q.append(s, i, static_cast<std::size_t>(more) + 1);
-      i += static_cast<std::size_t>(more);
+      std::string b = "{ bytes = [";
+      for (std::size_t k = 0; k < s.size(); ++k)
+        b += (k ? ", " : "") + std::to_string(static_cast<unsigned char>(s[k]));
+      return b + "] }";
     }
   }
   return q + "\"";
@@ -192,10 +212,17 @@ std::string toml_real(double v) {
   return s;
 }
 
-std::string comment_of(const NamedInput& n) {
+// A value worked out (converted, multiplied), for a message: seven digits.
+std::string rough(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", v);
+  return buf;
+}
+
+std::string comment_of(const NamedInput& n, Units units) {
   std::string c = "# ";
   if (!n.unit.empty()) {
-    c += n.unit;
+    c += unit_in(n.unit, units);
     c += ": ";
   }
   c += n.meaning;
@@ -205,6 +232,9 @@ std::string comment_of(const NamedInput& n) {
 // Lines of "key = value" with their comments aligned.
 class Writer {
  public:
+  explicit Writer(Units u) : units(u) {}
+  const Units units;
+
   void line(const std::string& code, const std::string& comment) {
     lines_.push_back({code, comment});
   }
@@ -237,16 +267,17 @@ class Writer {
   std::string out_;
 };
 
-std::string value_text(const engine::Problem& p, const NamedInput& n) {
-  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)), std::string(n.name));
+std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
+  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)));
   if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
+  if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
   return toml_real(p.value(n.name));
 }
 
 void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
   if (e.count == 1) {
     const NamedInput& n = input_named(e.input);
-    w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+    w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
     return;
   }
   if (std::string_view(e.input) == "RMOD") {
@@ -257,16 +288,16 @@ void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
     std::string v = std::string(e.key) + " = [";
     for (int k = 1; k <= last; ++k) {
       if (k > 1) v += ", ";
-      v += value_text(p, input_named(indexed(e.input, k)));
+      v += value_text(p, input_named(indexed(e.input, k)), w.units);
     }
     v += "]";
-    w.line(v, "# psi: roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
+    w.line(v, "# " + std::string(unit_in("psi", w.units)) + ": roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
     return;
   }
   w.line(std::string(e.key) + " = [", "");
   for (int k = 1; k <= e.count; ++k) {
     const NamedInput& n = input_named(indexed(e.input, k));
-    w.line("  " + value_text(p, n) + ",", comment_of(n));
+    w.line("  " + value_text(p, n, w.units) + ",", comment_of(n, w.units));
   }
   w.line("]", "");
 }
@@ -276,19 +307,22 @@ char code_of(const engine::Problem& p, const char* name) {
   return t.empty() ? ' ' : t[0];
 }
 
-std::string one_char(char c, const char* name) { return quoted(std::string(1, c), name); }
+std::string one_char(char c) { return quoted(std::string(1, c)); }
 
 }  // namespace
 
-std::string toml_of(const engine::Problem& p) {
+std::string toml_of(const engine::Problem& p, Units units) {
   if (!p.ok())
     throw std::runtime_error("it does not read as a problem, so it cannot be converted:\n" + p.read_failure()->message);
   const Shape s = p.shape();
   const bool analysis = s.pavement == engine::Pavement::Analysis;
   const bool rigid = s.pavement == engine::Pavement::Rigid;
-  Writer w;
-  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number()), "PROBNO") + ": " + s.name() +
+  Writer w(units);
+  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number())) + ": " + s.name() +
         "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
+  if (units == Units::SI)
+    w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
+          "to what they hold\n");
 
   auto entries_of = [&](const char* table) {
     for (const Entry& e : kEntries)
@@ -302,11 +336,11 @@ std::string toml_of(const engine::Problem& p) {
          "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
   const char c1 = code_of(p, "CODE(1)");
   if (!analysis && c1 != 'D')
-    w.line("analysis_code = " + one_char(c1, "CODE(1)"), "# the analysis code as it stands (anything but \"A\": a design)");
+    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"A\": a design)");
   if (!analysis) {
     const char c2 = code_of(p, "CODE(2)");
     if (c2 != (rigid ? 'R' : 'F'))
-      w.line("pavement_code = " + one_char(c2, "CODE(2)"),
+      w.line("pavement_code = " + one_char(c2),
              "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
   }
   write_entry(w, p, kEntries[2]);
@@ -320,7 +354,7 @@ std::string toml_of(const engine::Problem& p) {
     entries_of("design");
     w.raw("\n[traffic]\n");
     const char c4 = code_of(p, "CODE(4)");
-    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4, "CODE(4)")),
+    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
            c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
                                   : "# the growth code as it stands (\"S\": simple, anything else: compound)");
     entries_of("traffic");
@@ -336,7 +370,7 @@ std::string toml_of(const engine::Problem& p) {
       w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
       for (const Entry& e : kLayerEntries) {
         const NamedInput& n = input_named(indexed(e.input, k));
-        w.line(std::string(e.key) + " = " + value_text(p, n), comment_of(n));
+        w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
       }
     }
   }
@@ -348,13 +382,13 @@ std::string toml_of(const engine::Problem& p) {
     w.raw("\n[overlay]\n");
     const char c3 = code_of(p, "CODE(3)");
     const bool r3 = s.overlay == engine::OverlayKind::Rigid;
-    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3, "CODE(3)")),
+    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
            c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
                                   : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
     const char c5 = code_of(p, "CODE(5)");
     w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
                                   : c5 == ' ' ? std::string("\"with-reliability\"")
-                                              : one_char(c5, "CODE(5)")),
+                                              : one_char(c5)),
            c5 == 'X' || c5 == ' '
                ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
                : "# the remaining-life code as it stands (\"X\": without the reliability term)");
@@ -363,6 +397,19 @@ std::string toml_of(const engine::Problem& p) {
   w.raw("\n[costs]\n");
   entries_of("costs");
   return w.finish();
+}
+
+std::vector<TomlKey> toml_keys() {
+  std::vector<TomlKey> keys;
+  for (const Entry& e : kEntries) {
+    if (e.count == 1) keys.push_back({e.table, e.key, e.input, 0});
+    for (int k = 1; e.count > 1 && k <= e.count; ++k) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+  }
+  for (int k = 1; k <= kLayers; ++k)
+    for (const Entry& e : kLayerEntries) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+  const char* const codes[] = {"", "CODE(1)", "CODE(2)", "CODE(4)", "CODE(3)", "CODE(5)"};
+  for (std::size_t i = 0; i < std::size(kCodeKeys); ++i) keys.push_back({kCodeKeys[i].table, kCodeKeys[i].key, codes[i], 0});
+  return keys;
 }
 
 // ------------------------------------------------------------- reading
@@ -379,6 +426,16 @@ struct Place {
 class Reader {
  public:
   Reader(std::string file, const toml::table& doc) : file_(std::move(file)), doc_(doc) {}
+
+  // The units the values are given in (`units = "SI"` at the top).
+  void read_units() {
+    const toml::node* u = doc_.get("units");
+    if (!u) return;
+    const Place at{"", "units", line_of(*u)};
+    const std::optional<Units> got = u->is_string() ? units_named(u->as_string()->get()) : std::nullopt;
+    if (!got) fail(at, "is \"SI\" or \"customary\"");
+    units_ = *got;
+  }
 
   [[noreturn]] void fail(const Place& at, const std::string& what) const {
     std::string m = file_;
@@ -409,7 +466,17 @@ class Reader {
     return n;
   }
 
+  // A text in quotes, or { bytes = [...] } for bytes that are not UTF-8.
   std::string string_of(const toml::node& n, const Place& at) {
+    if (const toml::table* t = n.as_table(); t && t->size() == 1 && t->get_as<toml::array>("bytes")) {
+      std::string s;
+      for (const toml::node& b : *t->get_as<toml::array>("bytes")) {
+        const std::optional<std::int64_t> v = b.value<std::int64_t>();
+        if (!b.is_integer() || !v || *v < 0 || *v > 255) fail(at, "bytes = [...] holds whole numbers from 0 to 255");
+        s += static_cast<char>(static_cast<unsigned char>(*v));
+      }
+      return s;
+    }
     if (!n.is_string()) fail(at, std::string("a text in quotes is needed, not ") + type_name(n));
     return std::string(n.as_string()->get());
   }
@@ -427,14 +494,19 @@ class Reader {
   }
 
   // A value into the columns of its input.
-  void value(const NamedInput& n, const toml::node& v, const Place& at) {
+  // `exact`: the number must read back from the columns as given (else it
+  // is rounded to what they hold: a value worked out, not given).
+  void value(const NamedInput& n, const toml::node& v, const Place& at, bool exact = true) {
     places_[std::string(n.name)] = at;
     std::string field;
     if (n.kind == Kind::Text) {
       const std::string s = string_of(v, at);
       if (s.size() > static_cast<std::size_t>(n.width))
         fail(at, "\"" + s + "\" is longer than its " + std::to_string(n.width) + " columns");
-      if (s.find_first_of("\r\n\x1a") != std::string::npos) fail(at, "a text cannot hold a line end");
+      // A CR or LF alone is part of a record; CR LF would end it, code 26
+      // the file.
+      if (s.find("\r\n") != std::string::npos) fail(at, "a text cannot hold a line end (CR LF)");
+      if (s.find('\x1a') != std::string::npos) fail(at, "a text cannot hold code 26, which ends the file");
       field = s;
       field.resize(static_cast<std::size_t>(n.width), ' ');
     } else if (n.kind == Kind::Integer) {
@@ -447,13 +519,28 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
+      // An SI value is converted, rounded to a 32-bit real and then to what
+      // the columns hold.
+      if (units_ == Units::SI && conversion_of(n.unit)) {
+        d = static_cast<double>(from_si(d, n.unit));
+        exact = false;
+      }
       // The columns hold no negative zero: -0.0 is written as 0.
       const float f = d == 0 ? 0.0f : static_cast<float>(d);
       std::optional<std::string> t;
       if (std::isfinite(f)) t = engine::field_text(n, f);
-      if (!t) fail(at, toml_real(d) + " does not fit its " + std::to_string(n.width) + " columns");
+      // A value worked out is written as the value its columns hold: 12.000001
+      // ft is 12 in five columns, written "12" as the problem converted back
+      // writes it, not "12.00".
+      if (t && !exact) {
+        const float held = std::strtof(t->c_str(), nullptr);
+        if (std::isfinite(held)) t = engine::field_text(n, held);
+      }
+      if (!t)
+        fail(at, (exact ? toml_real(d) : rough(d) + " " + std::string(n.unit)) + " does not fit its " +
+                     std::to_string(n.width) + " columns");
       field = *t;
-      wanted_[std::string(n.name)] = f;
+      if (exact) wanted_[std::string(n.name)] = f;
     }
     fields_.push_back({&n, field});
   }
@@ -476,6 +563,7 @@ class Reader {
   }
 
   void entry(const toml::table* t, const Entry& e) {
+    if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
     const toml::node* v = node(t, e.table, e.key, true);
     const Place at{e.table, e.key, line_of(*v)};
     if (e.count == 1) return value(input_named(e.input), *v, at);
@@ -496,19 +584,46 @@ class Reader {
     }
   }
 
+  // ESAL0 worked out from the traffic count, rounded to its columns.
+  void esal0_from_count(const toml::table& t) {
+    if (const toml::node* e = t.get("esal0"))
+      fail({"traffic", "esal0", line_of(*e)},
+           "give either esal0 or the traffic count (aadt, truck_percent, truck_factor), not both");
+    TrafficCount c;
+    for (const char* k : kCountKeys) {
+      const bool optional = std::string_view(k) == "days_per_year";
+      const toml::node* v = node(&t, "traffic", k, !optional);
+      if (!v) continue;
+      const Place at{"traffic", k, line_of(*v)};
+      if (!v->is_integer() && !v->is_floating_point()) fail(at, std::string("a number is needed, not ") + type_name(*v));
+      set_count(c, k, v->is_integer() ? static_cast<double>(v->as_integer()->get()) : v->as_floating_point()->get());
+    }
+    const Place at{"traffic", "aadt", line_of(*t.get("aadt"))};
+    if (const auto why = count_misfit(c)) fail(at, *why);
+    const long double esal0 = esal0_of(c);
+    const NamedInput& n = input_named("ESAL0");
+    if (!engine::field_text(n, static_cast<double>(esal0)))
+      fail(at, "the ESAL0 it gives, " + rough(static_cast<double>(esal0)) + ", does not fit its " +
+                   std::to_string(n.width) + " columns");
+    value(n, toml::value<double>(static_cast<double>(esal0)), at, false);
+  }
+
   // Keys and tables that no part of this problem reads.
   void refuse_the_rest(const Shape& s) {
     for (auto&& [k, v] : doc_) {
       const std::string name(k.str());
       const Place at{"", name, static_cast<int>(k.source().begin.line)};
+      if (name == "units") continue;
       bool known = false;
       for (const char* t : kTables) known = known || name == t;
-      if (!known) fail(at, "unknown key (the tables are [problem], [roadway], [roadbed], [design], [traffic], "
-                           "[[layer]], [rigid], [overlay] and [costs])");
+      if (!known) fail(at, unknown_table_message(name));
+      if (name == "overlay" && s.pavement != engine::Pavement::Analysis && s.overlay == engine::OverlayKind::None)
+        fail({name, "", at.line}, no_overlay_message(s));
       if (!table_in(name, s)) fail({name, "", at.line}, "is not part of a " + s.name() + " problem");
     }
     for (auto&& [k, v] : doc_) {
       const std::string name(k.str());
+      if (name == "units") continue;
       if (name == "layer") {
         int k2 = 0;
         for (const toml::node& x : *v.as_array()) unused_keys(*x.as_table(), "layer " + std::to_string(++k2), s);
@@ -528,7 +643,7 @@ class Reader {
         if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
       for (const CodeKey& c : kCodeKeys)
         if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
-      fail(at, "unknown key");
+      fail(at, unknown_key_message(table, key));
     }
   }
 
@@ -564,6 +679,23 @@ class Reader {
 
   const Place& place(const std::string& name) const { return places_.at(name); }
 
+  // Why a design problem has no [overlay]: its initial performance period
+  // reaches the analysis period.
+  std::string no_overlay_message(const Shape& s) const {
+    const bool rigid = s.pavement == engine::Pavement::Rigid;
+    const toml::node* pp = doc_.at_path(rigid ? "design.pprip" : "design.ppfip").node();
+    const toml::node* per = doc_.at_path("problem.period").node();
+    const auto text = [](const toml::node* n) {
+      if (n && n->is_integer()) return std::to_string(n->as_integer()->get());
+      if (n && n->is_floating_point()) return toml_real(n->as_floating_point()->get());
+      return std::string("?");
+    };
+    return std::string("no overlay follows: the initial performance period (") + (rigid ? "pprip" : "ppfip") + " = " +
+           text(pp) + " years) reaches the analysis period (period = " + text(per) +
+           " years), so [overlay] is not read; remove it, or give a performance period shorter than the analysis "
+           "period for an overlay";
+  }
+
  private:
   std::string file_;
   const toml::table& doc_;
@@ -571,6 +703,7 @@ class Reader {
   std::vector<std::pair<const NamedInput*, std::string>> fields_;
   std::map<std::string, float> wanted_;
   std::map<std::string, Place> places_;
+  Units units_ = Units::Customary;
 };
 
 }  // namespace
@@ -584,6 +717,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
                              std::string(e.description()));
   }
   Reader r(file, doc);
+  r.read_units();
   Shape s;
   const toml::table* problem = r.table("problem", true);
   const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),

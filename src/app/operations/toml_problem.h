@@ -5,7 +5,9 @@
 // TOLVAN1A runs to the same output files.
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/operations/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -17,7 +19,21 @@ engine::Problem problem_from_toml(const std::filesystem::path& path);
 // The same for the text of a .toml file; `file` names it in the messages.
 engine::Problem problem_from_toml_text(const std::string& text, const std::string& file);
 
-// The TOML text of a problem, each key with its unit and meaning in a comment.
-std::string toml_of(const engine::Problem& problem);
+// The TOML text of a problem, each key with its unit and meaning in a
+// comment; in SI units (`units = "SI"`) each value converted from the
+// customary units of its columns.
+std::string toml_of(const engine::Problem& problem, Units units = Units::Customary);
+
+// A key of the readable format: its table ("layer" for a [[layer]] entry),
+// the key and the named input it holds ("" for a word of the format alone);
+// `index` is k of the input's NAME(k) for an array or a layer, else 0.
+struct TomlKey {
+  std::string table;
+  std::string key;
+  std::string input;
+  int index = 0;
+};
+// Every key of every table, the code keys included.
+std::vector<TomlKey> toml_keys();
 
 }  // namespace tolvan::app

@@ -196,6 +196,7 @@ TEST(Interface, EveryHelpSaysTheExitStatusAndWhereTheOutputGoes) {
       {"optimise", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
       {"report", {"Exit status:", " 2 ", " 130 ", "standard output", "-j,--jobs", "-q,--quiet"}},
       {"draw", {"Exit status:", " 2 ", "standard output"}},
+      {"inputs", {"Exit status:", "standard output", "--shape", "--json"}},
   };
   for (const Help& h : helps) {
     const Tolvan t = tolvan(s.dir(), {h.command, "--help"});

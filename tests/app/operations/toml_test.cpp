@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using app::problem_from_toml_text;
 using app::toml_of;
+using app::Units;
 
 void expect_same_runs(const std::string& name, const std::string& original, const std::string& converted) {
   const RunResult a = tolvan1a(name, original), b = tolvan1a(name, converted);
@@ -163,7 +164,16 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
       {&flex, "title = [", "title = [ = ", "title = [ =", ""},  // not TOML at all: the line alone
       {&rigidov, "bcov = 2.0", "", "[overlay]", "[overlay] bcov: the key is missing"},
       {&rigidov, "kind = \"rigid\"", "kind = \"concrete\"", "kind =", "[overlay] kind: \"concrete\" is not one of"},
-      {&rigidov, "pprip = 20.0", "pprip = 30.0", "[overlay]", "[overlay]: is not part of a rigid problem"},
+      {&rigidov, "pprip = 20.0", "pprip = 30.0", "[overlay]",
+       "[overlay]: no overlay follows: the initial performance period (pprip = 30.0 years) reaches the analysis "
+       "period (period = 30.0 years), so [overlay] is not read"},
+      // Unknown keys with the closest known ones; keys in the wrong table.
+      {&flex, "reliab = 95.0", "reliab = 95.0\nrelib = 95.0", "relib =", "[design] relib: unknown key (did you mean `reliab`?)"},
+      {&flex, "salv = 40.0", "salv = 40.0\nthspc = 3.0", "thspc =", "[layer 1] thspc: unknown key (did you mean `thspec`?)"},
+      {&flex, "reliab = 95.0", "reliab = 95.0\nddf = 50.0", "ddf = 50.0", "[design] ddf: belongs to the table [traffic], not [design]"},
+      {&flex, "ddf = ", "thspec = 2.0\nddf = ", "thspec = 2.0\nddf", "[traffic] thspec: belongs to the table [[layer]], not [traffic]"},
+      {&flex, "[costs]", "[costz]\nx = 1\n[costs]", "[costz]", "costz: unknown key (did you mean `costs`?)"},
+      {&flex, "[problem]", "reliab = 95.0\n[problem]", "reliab = 95.0\n[problem]", "reliab: belongs inside the table [design]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + " -> " + c.to);
@@ -299,6 +309,273 @@ TEST(New, EveryTemplateRunsAsItStandsAndIsTheExampleOfItsShape) {
   EXPECT_NE(bad.err.find("gravel"), std::string::npos);
   EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.toml"}).status, 1);  // not written over
   EXPECT_EQ(tolvan(s.dir(), {"new", "rigid", "-o", "rigid.DAT"}).status, 1);
+}
+
+// ------------------------------------------------- counts and SI units
+
+std::string example(const char* f) { return slurp(fs::path(TOLVAN_EXAMPLES) / f); }
+
+// A flexible problem written by hand in SI units, and the same problem
+// written by hand in the customary units of the fixed columns (each value
+// converted on paper and rounded to what its columns hold).
+const char* const kFlexSi = R"(units = "SI"
+[problem]
+probno = "EX-F1"
+title = ["FLEXIBLE PAVEMENT, THREE DESIGNED LAYERS, NO OVERLAY", "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD"]
+pavement = "flexible"
+period = 20
+[roadway]
+nlanes = 2
+lanew = 3.6      # m: 11.811 ft
+shldw = 3.0      # m: 9.8425 ft
+[roadbed]
+moduli = [35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35]  # MPa: 5076.32 psi
+vr = 0
+ps = 0
+theta = 0
+fhpsi = 0
+pf = 0
+phi = 0
+[design]
+reliab = 95
+ptdes = 2.5
+ppfip = 20
+pifip = 4.2
+sofip = 0.45
+[traffic]
+growth = "compound"
+growth_rate = 0
+%TRAFFIC%
+ddf = 50
+ldf = 100
+[[layer]]
+laydes = "ASPH CONC"
+thspec = 0
+acoef = 0.44
+e = 2750         # MPa: 398853.779 psi
+dcoef = 1
+ucost = 80       # $/m3: 61.164 $/CY
+salv = 40
+[[layer]]
+laydes = "GRAN BASE"
+thspec = 0
+acoef = 0.14
+e = 200          # MPa: 29007.5475 psi
+dcoef = 1
+ucost = 40
+salv = 20
+[[layer]]
+laydes = "GRAN SUBBAS"
+thspec = 150     # mm: 5.9055 in.
+acoef = 0.11
+e = 100
+dcoef = 1
+ucost = 20
+salv = 10
+[costs]
+disrat = 5
+ocfip = [0, 65, 30, 5, 600]  # $/linear m, years, $/lane-km/year: 19.812, 9.144 $/linear ft, 965.6064 $/lane mile/year
+)";
+const char* const kFlexCustomary =
+    "EX-F1\r\n"
+    "FLEXIBLE PAVEMENT, THREE DESIGNED LAYERS, NO OVERLAY\r\n"
+    "20-YEAR PERFORMANCE PERIOD EQUAL TO THE ANALYSIS PERIOD\r\n"
+    "  20.   5.    211.819.843\r\n"
+    " 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076 5076\r\n"
+    "\r\n"
+    "D\r\n"
+    "  95.  2.5   0.   0.   0.   0.   0.   0.\r\n"
+    "F\r\n"
+    "  20.  4.2   0.  %ESAL0%  50. 100.  .45\r\n"
+    "ASPH CONC         0.  .44398853.779  1.061.16  40.\r\n"
+    "GRAN BASE         0.  .1429007.5475  1.030.58  20.\r\n"
+    "GRAN SUBBAS    5.906  .1114503.7738  1.015.29  10.\r\n"
+    "                  0.   0.        0.   0.   0.   0.\r\n"
+    "                  0.   0.        0.   0.   0.   0.\r\n"
+    "        0.    19.812     9.144        5.  965.6064\r\n";
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// TOML problems in customary and SI units, with and without a traffic
+// count, converted to fixed columns, run in TOLVAN1A to the same files as
+// the same problem written by hand in customary units. The counts: 8000
+// vehicles a day, 15 percent trucks, 1.1 ESAL a truck on the flexible
+// pavement and 1.6 on the rigid one: 8000 x 0.15 x 1.1 x 365 = 481800 and
+// 8000 x 0.15 x 1.6 x 365 = 700800; over 300 days, 396000.
+TEST(TomlProblem, CountsAndSiUnitsConvertToTheFilesWrittenByHand) {
+  const std::string flex = example("flexible/FLEX.DAT"), rigid = example("rigid/RIGID.DAT");
+  const std::string flex_toml = toml_of(engine::Problem::read(flex)), rigid_toml = toml_of(engine::Problem::read(rigid));
+  const std::string count = "aadt = 8000\ntruck_percent = 15\ntruck_factor = ";
+  const struct {
+    const char* name;
+    std::string toml, by_hand;
+  } cases[] = {
+      {"customary", flex_toml, flex},
+      {"customary, counts", with(flex_toml, "esal0 = 500000.0", count + "1.1"), with(flex, "500000.", "481800.")},
+      {"customary, counts over 300 days", with(flex_toml, "esal0 = 500000.0", count + "1.1\ndays_per_year = 300"),
+       with(flex, "500000.", "396000.")},
+      {"rigid customary, counts", with(rigid_toml, "esal0 = 500000.0", count + "1.6\ndays_per_year = 365"),
+       with(rigid, "500000.", "700800.")},
+      {"SI", with(kFlexSi, "%TRAFFIC%", "esal0 = 500000"), with(kFlexCustomary, "%ESAL0%", " 500000.")},
+      {"SI, counts", with(kFlexSi, "%TRAFFIC%", count + "1.1"), with(kFlexCustomary, "%ESAL0%", " 481800.")},
+      {"SI converted", toml_of(engine::Problem::read(rigid), Units::SI), rigid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::Problem hand = engine::Problem::read(c.by_hand, "HAND.DAT");
+    ASSERT_TRUE(hand.ok()) << hand.read_failure()->message;
+    engine::Problem converted = engine::Problem::read("");
+    try {
+      converted = problem_from_toml_text(c.toml, "P.toml");
+    } catch (const std::exception& e) {
+      FAIL() << e.what();
+    }
+    expect_same_inputs(hand, converted);
+    expect_same_runs("P.DAT", c.by_hand, converted.text());
+  }
+}
+
+// Every example and fixture, and random problems of every shape, written in
+// SI and read back: every input to its columns' resolution, the same bits.
+TEST(TomlProblem, EveryProblemRoundTripsThroughSi) {
+  for (const Sample& s : sample_inputs()) {
+    SCOPED_TRACE(s.path.string());
+    const engine::Problem p = engine::Problem::read(slurp(s.path), s.name);
+    const std::string si = toml_of(p, Units::SI);
+    EXPECT_EQ(si.find("# psi"), std::string::npos);
+    const engine::Problem q = problem_from_toml_text(si, "SI.toml");
+    expect_same_inputs(p, q);
+    EXPECT_EQ(toml_of(q, Units::SI), si);
+  }
+  for (const auto& [name, text] : random_problems(300, 5)) {
+    SCOPED_TRACE(name);
+    const engine::Problem p = engine::Problem::read(text, name);
+    expect_same_inputs(p, problem_from_toml_text(toml_of(p, Units::SI), "SI.toml"));
+  }
+  // An SI value that its columns round to a whole number is written as that
+  // number, as the problem converted back to TOML writes it: the columns
+  // come back the same text.
+  std::string t = toml_of(engine::Problem::read(example("flexible/FLEX.DAT")), Units::SI);
+  t = with(t, "lanew = 3.658", "lanew = 3.6576000003");
+  const engine::Problem q = problem_from_toml_text(t, "SI.toml");
+  EXPECT_EQ(q.records()[3].substr(15, 5), "   12");
+  EXPECT_EQ(problem_from_toml_text(toml_of(q), "Q.toml").text(), q.text());
+}
+
+// The messages of malformed counts and units, by line and key.
+TEST(TomlProblem, WhatIsWrongWithACountOrUnitsIsNamed) {
+  const std::string flex = toml_of(engine::Problem::read(example("flexible/FLEX.DAT")));
+  const std::string count = "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1";
+  const struct {
+    std::string toml, at, says;
+  } cases[] = {
+      {with(flex, "esal0 = 500000.0", "esal0 = 500000.0\n" + count), "esal0 =",
+       "[traffic] esal0: give either esal0 or the traffic count (aadt, truck_percent, truck_factor), not both"},
+      {with(flex, "esal0 = 500000.0", "aadt = 8000\ntruck_percent = 15"), "[traffic]",
+       "[traffic] truck_factor: the key is missing"},
+      {with(flex, "esal0 = 500000.0", "aadt = 8000\ntruck_percent = 120\ntruck_factor = 1.1"), "aadt =",
+       "[traffic] aadt: truck_percent = 120 is not from 0 to 100"},
+      {with(flex, "esal0 = 500000.0", "aadt = \"many\"\ntruck_percent = 15\ntruck_factor = 1.1"), "aadt =",
+       "[traffic] aadt: a number is needed, not a text"},
+      {with(flex, "esal0 = 500000.0", "aadt = 1e40\ntruck_percent = 50\ntruck_factor = 2"), "aadt =",
+       "[traffic] aadt: the ESAL0 it gives, 3.65e+42, does not fit its 8 columns"},
+      {with(flex, "esal0 = 500000.0", "esal0 = 500000.0\ntruck_percent = 15"), "truck_percent =",
+       "[traffic] truck_percent: is part of a traffic count, which starts with aadt (given in place of esal0)"},
+      {"units = \"metric\"\n" + flex, "units =", "units: is \"SI\" or \"customary\""},
+      {"units = \"SI\"\n" + with(flex, "lanew = 12.0", "lanew = 1e300"), "lanew =",
+       "[roadway] lanew: 3.28084e+300 ft does not fit its 5 columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      problem_from_toml_text(c.toml, "BAD.toml");
+      ADD_FAILURE() << "read without a complaint";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "BAD.toml:" + std::to_string(line_of(c.toml, c.at)) + ": " + c.says);
+    }
+  }
+}
+
+// Through the program: convert --units si writes an SI problem that converts
+// back to the same fixed columns; a count's ESAL0 keeps its origin in a
+// comment; new --units si writes an SI template that runs as the example.
+TEST(Convert, SiUnitsAndCountsThroughTheProgram) {
+  Scratch s;
+  const std::string flex = example("flexible/FLEX.DAT");
+  spit(s / "F.DAT", flex);
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "F.DAT", "-o", "F.toml", "--units", "si"}).status, 0);
+  EXPECT_NE(slurp(s / "F.toml").find("units = \"SI\""), std::string::npos);
+  EXPECT_NE(slurp(s / "F.toml").find("lanew = 3.658  # m: lane width"), std::string::npos);
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "F.toml", "-o", "G.DAT"}).status, 0);
+  EXPECT_EQ(engine::Problem::read(slurp(s / "G.DAT")).text(), problem_from_toml_text(toml_of(engine::Problem::read(flex)), "x").text());
+
+  spit(s / "C.toml", with(toml_of(engine::Problem::read(flex)), "esal0 = 500000.0",
+                          "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1"));
+  const Tolvan c = tolvan(s.dir(), {"convert", "C.toml", "-o", "CSI.toml", "--units", "si"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string csi = slurp(s / "CSI.toml");
+  EXPECT_NE(csi.find("# esal0 worked out in C.toml from the traffic count: aadt 8000 x truck_percent 15/100 x "
+                     "truck_factor 1.1 x days_per_year 365\nesal0 = 481800.0"),
+            std::string::npos)
+      << csi;
+  const Tolvan check = tolvan(s.dir(), {"check", "C.toml"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("  ESAL0 = 8000 x 15/100 x 1.1 x 365 = 481800.000\n  ESAL0 as its columns hold it: 481800\n"),
+            std::string::npos)
+      << check.out;
+
+  const Tolvan n = tolvan(s.dir(), {"new", "rigid", "--units", "si", "-o", "R.toml"});
+  ASSERT_EQ(n.status, 0) << n.err;
+  EXPECT_NE(slurp(s / "R.toml").find("# MPa: PCC elastic modulus"), std::string::npos);
+  EXPECT_EQ(problem_from_toml_text(slurp(s / "R.toml"), "R.toml").text(),
+            problem_from_toml_text(toml_of(engine::Problem::read(example("rigid/RIGID.DAT"))), "x").text());
+}
+
+// Texts holding control characters that TOLVAN1A reads as part of a record
+// (a bare LF, a bare CR, a tab, code 1, DEL) convert to TOML escapes and back
+// exactly; CR LF and code 26, which end a record and the file, are refused.
+TEST(TomlProblem, TextsWithControlCharactersComeBackExactly) {
+  auto recs = split_records(example("flexible/FLEX.DAT"));
+  recs[1] = "FLEX\nIBLE\rPAVEMENT\t\x01\x7f END";
+  recs[10] = "A\nB\rC\tD   " + recs[10].substr(11);
+  const std::string odd = join_records(recs);
+  const engine::Problem p = engine::Problem::read(odd, "CTL.DAT");
+  ASSERT_TRUE(p.ok()) << p.read_failure()->message;
+  const std::string t = toml_of(p);
+  EXPECT_NE(t.find(R"("FLEX\u000AIBLE\u000DPAVEMENT\u0009\u0001\u007F END")"), std::string::npos) << t;
+  const engine::Problem q = problem_from_toml_text(t, "CTL.toml");
+  expect_same_inputs(p, q);
+  expect_same_runs("CTL.DAT", odd, q.text());
+  for (const char* bad : {R"(\r\n)", R"(\u001A)"}) {
+    const std::string u = with(t, R"(FLEX\u000AIBLE)", std::string("FLEX") + bad + "IBLE");
+    EXPECT_THROW(problem_from_toml_text(u, "CTL.toml"), std::runtime_error) << bad;
+  }
+}
+
+// Bytes that are not UTF-8 (Latin-1 letters, a lone continuation byte, an
+// overlong form) in texts and codes: a TOML string cannot hold them, so
+// they are written as { bytes = [...] } and come back exactly.
+TEST(TomlProblem, TextsAndCodesThatAreNotUtf8ComeBackExactly) {
+  auto recs = split_records(example("flexible-overlay/FLEXOV.DAT"));
+  recs[1] = "CHAUSS\xC9E SOUPLE \xC3\xA9 \x80 \xC0\x80";  // Latin-1, UTF-8, lone, overlong
+  recs[6] = "\xC4";                                           // a design all the same
+  recs[10] = "B\xE9TON     " + recs[10].substr(11);
+  const std::string odd = join_records(recs);
+  const engine::Problem p = engine::Problem::read(odd, "L1.DAT");
+  ASSERT_TRUE(p.ok()) << p.read_failure()->message;
+  const std::string t = toml_of(p);
+  EXPECT_NE(t.find("laydes = { bytes = [66, 233, 84, 79, 78] }"), std::string::npos) << t;
+  EXPECT_NE(t.find("analysis_code = { bytes = [196] }"), std::string::npos) << t;
+  const engine::Problem q = problem_from_toml_text(t, "L1.toml");
+  expect_same_inputs(p, q);
+  expect_same_runs("L1.DAT", odd, q.text());
+  EXPECT_EQ(toml_of(q), t);
+  const std::string bad = with(t, "{ bytes = [196] }", "{ bytes = [300] }");
+  EXPECT_THROW(problem_from_toml_text(bad, "L1.toml"), std::runtime_error);
 }
 
 }  // namespace

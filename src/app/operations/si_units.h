@@ -1,0 +1,46 @@
+#pragma once
+// SI units of the inputs and results: each customary unit of the fixed
+// columns with its SI unit and the exact factor between them (SI value =
+// customary value x factor). Units that are the same in both systems
+// (percent, years, ESAL, mm/day, none) have a factor of 1.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+enum class Units { Customary, SI };
+
+struct UnitConversion {
+  std::string_view customary;   // as the named inputs write it: "in.", "psi", "$/CY"
+  std::string_view si;          // "mm", "MPa", "$/m³"
+  long double factor;           // SI value = customary value x factor
+  std::string_view definition;  // where the factor comes from
+};
+
+// Every conversion, in the order of the README's table.
+std::span<const UnitConversion> unit_conversions();
+// The conversion of a customary unit, or nullptr for a unit the same in both.
+const UnitConversion* conversion_of(std::string_view customary);
+
+// The unit as the system writes it: the SI unit, or the customary one.
+std::string_view unit_in(std::string_view customary, Units units);
+// A customary value in the units asked for (the customary value itself when
+// they are customary or the unit has no SI form).
+long double to_units(long double customary, std::string_view unit, Units units);
+// A value in SI back to the customary unit.
+long double from_si(long double si, std::string_view unit);
+
+// The SI value of a real input stored in customary units, in the fewest
+// digits that come back to the same stored value once converted and
+// written into the input's columns (the TOML of an SI problem).
+std::string si_value_text(const engine::NamedInput& input, float stored);
+
+// "SI" or "customary" (any case) as given to --units or `units =`; nullopt
+// for anything else.
+std::optional<Units> units_named(std::string_view name);
+
+}  // namespace tolvan::app

@@ -1,0 +1,35 @@
+#pragma once
+// Results in SI units: the results table and JSON of a run with each
+// figure that has a unit converted from the customary result (never a
+// separate design), and the unit labels that go with them. A figure with no
+// SI form (years, ESAL) stays as it is.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/operations/si_units.h"
+
+namespace tolvan::app {
+
+// A customary figure in the units asked for, with its unit label: what a
+// chart or a page shows ("mm", "$/m²").
+struct Figure {
+  double value;
+  std::string unit;
+};
+Figure figure_in(double customary, std::string_view unit, Units units);
+
+// The header of a results table with each unit "(in.)", "($/SY)" in the
+// units asked for.
+std::vector<std::string> header_in(const std::vector<std::string>& header, Units units);
+// The cells of a row under the customary `header`, each figure of a column
+// with a unit converted (a 32-bit value in its shortest text).
+std::vector<std::string> cells_in(const std::vector<std::string>& header, std::vector<std::string> cells, Units units);
+// A problem's JSON object with its figures converted and their keys named
+// for the SI unit: thickness_in to thickness_mm, effective_k_pci to
+// effective_k_mpa_per_m, roadbed_modulus_psi to roadbed_modulus_mpa,
+// costs_per_sy to costs_per_m2.
+nlohmann::json json_in(const nlohmann::json& row, Units units);
+
+}  // namespace tolvan::app
