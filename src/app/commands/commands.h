@@ -51,5 +51,8 @@ void add_optimise(CLI::App& app, Status& status);
 void add_report(CLI::App& app, Status& status);
 void add_draw(CLI::App& app, Status& status);
 void add_inputs(CLI::App& app, Status& status);
+#ifdef TOLVAN_SERVE
+void add_serve(CLI::App& app, Status& status);
+#endif
 
 }  // namespace tolvan::app

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
   app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "
-             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report). Messages go to "
+             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report, serve). Messages go to "
              "standard error. See README.md.");
   tolvan::app::Status status;
   tolvan::app::add_run(app, status);
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   tolvan::app::add_report(app, status);
   tolvan::app::add_draw(app, status);
   tolvan::app::add_inputs(app, status);
+#ifdef TOLVAN_SERVE
+  tolvan::app::add_serve(app, status);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

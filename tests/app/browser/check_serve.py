@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""tolvan serve's page in a real browser: Selenium driving headless Chromium.
+
+Usage: check_serve.py TOLVAN CHROMIUM CHROMEDRIVER EXAMPLES OUT_DIR
+
+Starts `tolvan serve` on a fresh project folder (127.0.0.1, a free port),
+opens the address it prints, and as an engineer would:
+  - fills a flexible problem field by field (every number of the form typed
+    in), and sees the layer thicknesses and the total net present value that
+    `tolvan run` gives for the same problem;
+  - moves to the reliability with the keyboard alone, changes it and sees
+    them change;
+  - saves the problem, finds the file in the folder, and `tolvan run` of
+    that file gives what the page shows;
+  - starts a Monte Carlo, sees its progress end and its histogram.
+Every field has a label tied to it; at 200 % zoom (half the width) nothing
+runs off the side. Screenshots go to OUT_DIR. Exits 0 when all is well.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL: " + what, file=sys.stderr)
+
+
+def api(address, token, method, path, body=None):
+    base = address.split("/?")[0]
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Authorization": "Bearer " + token, "Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=10) as r:
+        return json.loads(r.read())
+
+
+def run_json(tolvan, path, out):
+    r = subprocess.run([tolvan, "run", path, "-o", out, "--table", os.path.join(out, "t.csv"), "--json", "-", "-q"],
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise RuntimeError("tolvan run " + path + ": " + r.stderr)
+    return json.loads(r.stdout)[0]
+
+
+def shown(driver):
+    """The layer thicknesses and the total net present value on the page."""
+    layers = []
+    for k in range(1, 6):
+        cells = driver.find_elements(By.ID, "res-layer-%d" % k)
+        if not cells:
+            break
+        layers.append(float(cells[0].text))
+    tnpv = driver.find_elements(By.ID, "res-tnpv")
+    return layers, float(tnpv[0].text) if tnpv else None
+
+
+def expected(result):
+    return [l["thickness_in"] for l in result["layers"]], result["costs_per_sy"]["TNPV"]
+
+
+def wait_shown(driver, want, what, timeout=15):
+    try:
+        WebDriverWait(driver, timeout, poll_frequency=0.1).until(lambda d: shown(d) == want)
+    except Exception:
+        fail("%s: the page shows %s, tolvan run gives %s" % (what, shown(driver), want))
+
+
+def main():
+    tolvan, chromium, chromedriver, examples, out_dir = sys.argv[1:6]
+    shutil.rmtree(out_dir, ignore_errors=True)
+    project = os.path.join(out_dir, "project")
+    scratch = os.path.join(out_dir, "scratch")
+    os.makedirs(project)
+    os.makedirs(scratch)
+    shutil.copy(os.path.join(examples, "flexible", "FLEX.DAT"), project)
+    server = subprocess.Popen([tolvan, "serve", project, "--port", "0"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    profile = tempfile.mkdtemp(prefix="tolvan-selenium-")
+    driver = None
+    try:
+        address = server.stdout.readline().strip()
+        if not address.startswith("http://127.0.0.1:") or "?token=" not in address:
+            raise RuntimeError("tolvan serve printed no address: " + address)
+        token = address.split("token=")[1]
+
+        # The problem to type in: the flexible template with other values,
+        # written out and solved by tolvan run.
+        changes = [{"name": "RELIAB", "value": 90}, {"name": "ESAL0", "value": 800000},
+                   {"name": "ACOEF(1)", "value": 0.42}, {"name": "UCOST(1)", "value": 65}]
+        ref = api(address, token, "POST", "/api/edit", {"template": "flexible", "set": changes})
+        with open(os.path.join(scratch, "REF.DAT"), "w", newline="") as f:
+            f.write(ref["fixed"])
+        want = expected(run_json(tolvan, os.path.join(scratch, "REF.DAT"), os.path.join(scratch, "ref")))
+        meta = {i["name"]: i for i in api(address, token, "GET", "/api/inputs")["inputs"]}
+
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = chromium
+        for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                  "--window-size=1280,1000"]:
+            opts.add_argument(a)
+        if os.geteuid() == 0:
+            opts.add_argument("--no-sandbox")
+        driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
+        driver.set_page_load_timeout(30)
+        driver.get(address)
+        WebDriverWait(driver, 15).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
+        if "token=" in driver.current_url:
+            fail("the token stays in the address bar: " + driver.current_url)
+        driver.save_screenshot(os.path.join(out_dir, "1-new.png"))
+
+        # Labels tied to every field.
+        unlabelled = driver.execute_script(
+            "return Array.from(document.querySelectorAll('input, select, textarea'))"
+            ".filter(e => !e.labels || e.labels.length === 0).map(e => e.id);")
+        if unlabelled:
+            fail("fields without a label: %s" % unlabelled)
+
+        # Every number of the form typed in, field by field.
+        typed = 0
+        for item in ref["inputs"]:
+            m = meta[item["name"]]
+            if m["kind"] not in ("real", "integer") or item["value"] is None:
+                continue
+            field = driver.find_element(By.ID, "f-" + item["name"])
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(item["value"])
+            typed += 1
+        if typed < 30:
+            fail("only %d numeric fields on the flexible form" % typed)
+        wait_shown(driver, want, "after typing the problem")
+        driver.save_screenshot(os.path.join(out_dir, "2-typed.png"))
+
+        # The reliability reached with the Tab key alone, and changed.
+        driver.find_element(By.ID, "new").send_keys("")  # focus on the first button of the form's section
+        driver.execute_script("document.getElementById('new').focus();")
+        active = driver.switch_to.active_element
+        for _ in range(300):
+            if active.get_attribute("id") == "f-RELIAB":
+                break
+            active.send_keys(Keys.TAB)
+            active = driver.switch_to.active_element
+        if active.get_attribute("id") != "f-RELIAB":
+            fail("the reliability field is not reached with the Tab key")
+        active.send_keys(Keys.CONTROL, "a")
+        active.send_keys("99")
+        try:
+            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
+                and shown(d)[1] not in (None, want[1]))
+        except Exception:
+            fail("the results did not change with the reliability")
+        changed = shown(driver)
+        if changed[1] <= want[1]:
+            fail("a reliability of 99 %% should cost more than 90 %%: %s against %s" % (changed, want))
+
+        # Saved in the folder, and what tolvan run gives for the file is on the page.
+        name = driver.find_element(By.ID, "save-name")
+        name.send_keys(Keys.CONTROL, "a")
+        name.send_keys("browser.toml")
+        driver.find_element(By.ID, "save").send_keys(Keys.ENTER)
+        saved = os.path.join(project, "browser.toml")
+        for _ in range(100):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.1)
+        if not os.path.exists(saved):
+            fail("the problem was not saved as " + saved)
+        else:
+            got = expected(run_json(tolvan, saved, os.path.join(scratch, "saved")))
+            wait_shown(driver, got, "after the reliability of 99 %")
+            if got == want:
+                fail("the saved problem gives the results of the reliability of 90 %")
+        driver.save_screenshot(os.path.join(out_dir, "3-changed.png"))
+
+        # Two alternatives side by side, with the comparison.
+        driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
+        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
+        driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
+        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
+        driver.find_element(By.ID, "alt-compare").send_keys(Keys.ENTER)
+        try:
+            WebDriverWait(driver, 15).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
+            frame = driver.find_element(By.ID, "alt-page")
+            driver.execute_script("arguments[0].scrollIntoView();", frame)
+            driver.switch_to.frame(frame)
+            WebDriverWait(driver, 10).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
+            driver.switch_to.default_content()
+            driver.save_screenshot(os.path.join(out_dir, "4-alternatives.png"))
+        except Exception:
+            driver.switch_to.default_content()
+            fail("the alternatives are not shown side by side")
+
+        # A Monte Carlo from the page: progress to the end, then its histogram.
+        Select(driver.find_element(By.ID, "job-kind")).select_by_value("montecarlo")
+        samples = driver.find_element(By.ID, "job-samples")
+        samples.send_keys(Keys.CONTROL, "a")
+        samples.send_keys("500")
+        driver.find_element(By.ID, "job-start").send_keys(Keys.ENTER)
+        try:
+            WebDriverWait(driver, 30, poll_frequency=0.2).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-chart svg"))
+        except Exception:
+            fail("no histogram after the Monte Carlo: " + driver.find_element(By.ID, "job-status").text)
+        bars = driver.find_elements(By.CSS_SELECTOR, "#job-chart svg rect")
+        if len(bars) < 10:
+            fail("the histogram has %d bars" % len(bars))
+        progress = driver.find_element(By.ID, "job-progress")
+        if progress.get_attribute("value") != progress.get_attribute("max"):
+            fail("the progress bar did not reach its end")
+        summary = driver.find_elements(By.ID, "job-summary")
+        if not summary or "500 samples" not in summary[0].text:
+            fail("no summary of the 500 samples")
+        driver.find_element(By.ID, "job-chart").location_once_scrolled_into_view
+        driver.save_screenshot(os.path.join(out_dir, "5-montecarlo.png"))
+
+        # The check's warning beside the field it concerns.
+        code = driver.find_element(By.ID, "f-CODE(4)")
+        code.send_keys(Keys.CONTROL, "a")
+        code.send_keys("s")
+        try:
+            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+                lambda d: "lower case" in d.find_element(By.ID, "w-CODE(4)").text)
+        except Exception:
+            fail("no warning beside CODE(4) for a lower-case code")
+        if code.get_attribute("aria-invalid") != "true":
+            fail("the field warned about is not marked for assistive technology")
+        driver.execute_script("arguments[0].scrollIntoView();", code)
+        driver.save_screenshot(os.path.join(out_dir, "6-warning.png"))
+
+        # At 200 % zoom: half the width in CSS pixels; nothing wider than it.
+        driver.set_window_size(640, 1000)
+        driver.execute_script("window.scrollTo(0, 0);")
+        time.sleep(0.3)
+        wide = driver.execute_script("return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
+        if wide > 2:
+            fail("at 200 %% zoom the page is %d px wider than the window" % wide)
+        driver.save_screenshot(os.path.join(out_dir, "7-zoom200.png"))
+    except Exception as e:  # a step that could not run at all
+        fail("%s: %s" % (type(e).__name__, e))
+    finally:
+        if driver is not None:
+            driver.quit()
+        server.terminate()
+        try:
+            server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            fail("tolvan serve did not end on SIGTERM")
+        if server.returncode not in (130, None):
+            fail("tolvan serve ended with %s on SIGTERM" % server.returncode)
+        shutil.rmtree(profile, ignore_errors=True)
+    if failures:
+        print("%d failures" % len(failures), file=sys.stderr)
+        return 1
+    print("tolvan serve's page: all well; screenshots in " + out_dir)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

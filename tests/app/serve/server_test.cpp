@@ -1,0 +1,506 @@
+// tolvan serve's API, in process: the server on a free port of 127.0.0.1,
+// a cpp-httplib client. Every endpoint and every refusal; what it solves
+// against `tolvan run --json` for the same problem.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app/companion_support.h"
+#include "app/files/output.h"
+#include "app/serve/server.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tolvan::testing::Scratch;
+using tolvan::testing::slurp;
+using tolvan::testing::spit;
+
+namespace {
+
+const std::string kFlex = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+
+class ServeApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spit(dir / "FLEX.DAT", kFlex);
+    ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "FLEX.DAT", "-o", "flex.toml"}).status, 0);
+    toml = slurp(dir / "flex.toml");
+    start({});
+  }
+  void TearDown() override { stop(); }
+
+  void start(tolvan::app::serve::ServeOptions o) {
+    o.dir = dir.dir();
+    server = std::make_unique<tolvan::app::serve::Server>(o);
+    port = server->bind();
+    thread = std::thread([this] { server->run(); });
+  }
+  void stop() {
+    if (!server) return;
+    server->stop();
+    thread.join();
+    server.reset();
+  }
+
+  std::unique_ptr<httplib::Client> client(bool with_token = true) const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+    c->set_connection_timeout(2);
+    c->set_read_timeout(10);
+    if (with_token) c->set_default_headers({{"Authorization", "Bearer " + server->token()}});
+    return c;
+  }
+
+  // The job's state once it is no longer running (at most 20 s).
+  json finished_job(const std::string& id) const {
+    auto c = client();
+    for (int i = 0; i < 400; ++i) {
+      auto r = c->Get("/api/jobs/" + id);
+      EXPECT_TRUE(r);
+      if (!r) return {};
+      const json j = json::parse(r->body);
+      if (j["state"] != "running") return j;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "job " << id << " still running after 20 s";
+    return {};
+  }
+
+  Scratch dir;
+  std::string toml;
+  std::unique_ptr<tolvan::app::serve::Server> server;
+  std::thread thread;
+  int port = 0;
+};
+
+// `tolvan run --json` for a file, its one object without the input's name.
+json run_json(const fs::path& folder, const std::string& file) {
+  const auto t = tolvan::testing::tolvan(folder, {"run", file, "-o", "out", "--table", "out.csv", "--json", "-", "-q"});
+  EXPECT_EQ(t.status, 0) << t.err;
+  json j = json::parse(t.out).at(0);
+  j.erase("input");
+  return j;
+}
+
+TEST_F(ServeApi, RefusesWhatIsNotAsked) {
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    std::string method, path, body;
+    int status;
+  } cases[] = {
+      {"no token", {}, "GET", "/api/problems", "", 401},
+      {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, "GET", "/api/problems", "", 401},
+      {"token without Bearer", {{"Authorization", server->token()}}, "GET", "/api/problems", "", 401},
+      {"wrong token in the address", {}, "GET", "/?token=abc", "", 401},
+      {"foreign Origin", {{"Origin", "http://evil.example"}}, "POST", "/api/solve", toml, 403},
+      {"Origin of another port", {{"Origin", "http://127.0.0.1:1"}}, "POST", "/api/solve", toml, 403},
+      {"foreign Host", {{"Host", "evil.example:" + std::to_string(port)}}, "GET", "/api/problems", "", 403},
+      {"Host of another port", {{"Host", "127.0.0.1:1"}}, "GET", "/api/problems", "", 403},
+      {"oversized body", {}, "POST", "/api/solve", std::string((1 << 20) + 1, ' '), 413},
+      {"name with ..", {}, "GET", "/api/problems/..%2Fetc.toml", "", 400},
+      {"name that is ..", {}, "GET", "/api/problems/..", "", 400},
+      {"absolute name", {}, "GET", "/api/problems/%2Fetc%2Fpasswd.toml", "", 400},
+      {"hidden name", {}, "PUT", "/api/problems/.x.toml", toml, 400},
+      {"name without a problem's extension", {}, "PUT", "/api/problems/notes.txt", "x", 400},
+      {"no such problem", {}, "GET", "/api/problems/NONE.DAT", "", 404},
+      {"malformed TOML", {}, "POST", "/api/solve", "[problem\nprobno = 1", 400},
+      {"unknown shape", {}, "GET", "/api/inputs?shape=round", "", 400},
+      {"job of no kind", {}, "POST", "/api/jobs", R"({"kind": "guess", "problem": ""})", 400},
+      {"no such job", {}, "GET", "/api/jobs/999", "", 404},
+  };
+  for (const Case& c : cases) {
+    const bool token = std::string(c.what) != "no token" && c.headers.find("Authorization") == c.headers.end();
+    auto cli = client(token);
+    httplib::Headers h = c.headers;
+    httplib::Result r = c.method == "GET"    ? cli->Get(c.path.c_str(), h)
+                        : c.method == "PUT"  ? cli->Put(c.path.c_str(), h, c.body, "text/plain")
+                                             : cli->Post(c.path.c_str(), h, c.body, "text/plain");
+    ASSERT_TRUE(r) << c.what << ": " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+    if (r->status != 413) {
+      EXPECT_TRUE(json::parse(r->body).contains("error")) << c.what << ": " << r->body;
+    }
+  }
+  // The malformed TOML's answer is the message `tolvan check` gives for it,
+  // naming the file and the line.
+  spit(dir / "bad.toml", "[problem\nprobno = 1");
+  const auto checked = tolvan::testing::tolvan(dir.dir(), {"check", "bad.toml"});
+  EXPECT_EQ(checked.status, 1);
+  for (const char* endpoint : {"/api/solve?name=bad.toml", "/api/check?name=bad.toml"}) {
+    auto r = client()->Post(endpoint, "[problem\nprobno = 1", "application/toml");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    const std::string message = json::parse(r->body)["error"];
+    EXPECT_EQ(checked.err, "tolvan check: " + message + "\n") << endpoint;
+  }
+  fs::remove(dir / "bad.toml");
+  // Nothing was saved by the refused saves.
+  EXPECT_FALSE(fs::exists(dir / ".x.toml"));
+  EXPECT_FALSE(fs::exists(dir / "notes.txt"));
+}
+
+TEST_F(ServeApi, LinksOutOfTheFolderAreNeitherReadNorWritten) {
+  Scratch outside;
+  spit(outside / "secret.toml", toml);
+  fs::create_symlink(outside / "secret.toml", dir / "link.toml");
+  fs::create_symlink(outside.dir(), dir / "out.dat");
+  auto c = client();
+  auto get = c->Get("/api/problems/link.toml");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 403) << get->body;
+  auto put = c->Put("/api/problems/link.toml", toml, "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 403) << put->body;
+  EXPECT_EQ(slurp(outside / "secret.toml"), toml);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.toml"));
+  // The listing leaves links out.
+  auto list = c->Get("/api/problems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body)["problems"], json::array({"FLEX.DAT", "flex.toml"}));
+}
+
+TEST_F(ServeApi, SolveGivesWhatTolvanRunGives) {
+  const json expected = run_json(dir.dir(), "FLEX.DAT");
+  auto c = client();
+  for (const auto& [body, format] : {std::pair{toml, "toml"}, std::pair{kFlex, "fixed"}}) {
+    auto r = c->Post(std::string("/api/solve?format=") + format, body, "text/plain");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    json j = json::parse(r->body);
+    j.erase("input");
+    EXPECT_EQ(j, expected) << format;
+  }
+}
+
+// A design the review rejects: its findings come in the answer as in
+// `tolvan run --json`, and a Monte Carlo over it counts its samples as
+// unacceptable instead of averaging them in.
+TEST_F(ServeApi, FindingsArriveAsTolvanRunGivesThem) {
+  auto c = client();
+  auto e = c->Post("/api/edit", json{{"template", "flexible"}, {"set", {{{"name", "THSPEC(1)"}, {"value", 8}}, {{"name", "THSPEC(2)"}, {"value", 14}}}}}.dump(),
+                   "application/json");
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->status, 200) << e->body;
+  const json edited = json::parse(e->body);
+  spit(dir / "THICK.DAT", edited["fixed"].get<std::string>());
+  const json expected = run_json(dir.dir(), "THICK.DAT");
+  ASSERT_EQ(expected["status"], "unacceptable") << expected.dump();
+  ASSERT_FALSE(expected["findings"].empty());
+  auto r = c->Post("/api/solve?format=fixed", edited["fixed"].get<std::string>(), "text/plain");
+  ASSERT_TRUE(r);
+  json got = json::parse(r->body);
+  got.erase("input");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(edited["result"]["findings"], expected["findings"]);
+
+  const json mc = {{"kind", "montecarlo"}, {"problem", edited["toml"]}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 50}};
+  auto j = c->Post("/api/jobs", mc.dump(), "application/json");
+  ASSERT_TRUE(j);
+  ASSERT_EQ(j->status, 202) << j->body;
+  const json done = finished_job(json::parse(j->body)["id"]);
+  EXPECT_EQ(done["result"]["unacceptable"], 50);
+  EXPECT_EQ(done["result"]["total_npv"]["count"], 0);
+}
+
+TEST_F(ServeApi, InputsOfAShapeCarryUnitsMeaningsRangesAndCodes) {
+  auto r = client()->Get("/api/inputs?shape=flexible");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  const json j = json::parse(r->body);
+  bool reliab = false, pavement_code = false;
+  for (const json& in : j["inputs"]) {
+    EXPECT_NE(in["name"], "PCTYPE") << "a rigid input among the flexible ones";
+    if (in["name"] == "RELIAB") {
+      reliab = true;
+      EXPECT_EQ(in["unit"], "percent");
+      EXPECT_FALSE(in["meaning"].get<std::string>().empty());
+      EXPECT_TRUE(in["typical"].is_array());
+      EXPECT_EQ(in["group"], "design inputs");
+      EXPECT_GT(in["record"].get<int>(), 0);
+      EXPECT_EQ(in["toml_key"], "reliab");
+    }
+    if (in["name"] == "THSPEC(1)") {
+      EXPECT_EQ(in["unit"], "in.");
+      EXPECT_EQ(in["si_unit"], "mm");
+    }
+    if (in["name"] == "CODE(2)") {
+      pavement_code = true;
+      EXPECT_EQ(in["codes"], json::array({"R"}));
+    }
+  }
+  EXPECT_TRUE(reliab);
+  EXPECT_TRUE(pavement_code);
+  EXPECT_EQ(j["shapes"].size(), 8u);
+}
+
+TEST_F(ServeApi, CheckReportAndEdit) {
+  auto c = client();
+  auto check = c->Post("/api/check?format=fixed", kFlex, "text/plain");
+  ASSERT_TRUE(check);
+  ASSERT_EQ(check->status, 200) << check->body;
+  const json cj = json::parse(check->body);
+  EXPECT_TRUE(cj["failure"].is_null());
+  EXPECT_EQ(cj["shape"], "flexible, no overlay");
+
+  auto page = c->Post("/api/report", toml, "application/toml");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<!DOCTYPE html>"), std::string::npos);
+  EXPECT_NE(page->body.find("EX-F1"), std::string::npos);
+  auto both = c->Post("/api/report", json{{"problems", {toml, toml}}}.dump(), "application/json");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->status, 200) << both->body;
+  EXPECT_NE(both->body.find("alternative 2"), std::string::npos);
+
+  // The form's step: a template, a change, the result after it.
+  auto a = c->Post("/api/edit", json{{"template", "flexible"}}.dump(), "application/json");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->status, 200) << a->body;
+  const json first = json::parse(a->body);
+  EXPECT_EQ(first["result"]["status"], "ok");
+  EXPECT_FALSE(first["pictures"]["section"].get<std::string>().empty());
+  EXPECT_NE(first["report"].get<std::string>().find("EX-F1"), std::string::npos);
+  auto b = c->Post("/api/edit",
+                   json{{"problem", first["fixed"]},
+                        {"format", "fixed"},
+                        {"set", {{{"name", "RELIAB"}, {"value", 99}}, {{"name", "NOSUCH"}, {"value", 1}}}}}
+                       .dump(),
+                   "application/json");
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->status, 200) << b->body;
+  const json second = json::parse(b->body);
+  EXPECT_GT(second["result"]["costs_per_sy"]["TNPV"].get<double>(), first["result"]["costs_per_sy"]["TNPV"].get<double>());
+  ASSERT_EQ(second["refused"].size(), 1u);
+  EXPECT_EQ(second["refused"][0]["field"], "NOSUCH");
+  for (const json& in : second["inputs"])
+    if (in["name"] == "RELIAB") {
+      EXPECT_EQ(in["value"], "99");
+    }
+  // The check's warnings come by the field they concern.
+  auto lower = c->Post("/api/edit",
+                       json{{"template", "flexible"}, {"set", {{{"name", "CODE(4)"}, {"text", "s"}}}}}.dump(),
+                       "application/json");
+  ASSERT_TRUE(lower);
+  bool warned = false;
+  const json lowered = json::parse(lower->body);
+  for (const json& w : lowered["warnings"])
+    warned = warned || (w["field"] == "CODE(4)" && w["line"].get<std::string>().find("lower case") != std::string::npos);
+  EXPECT_TRUE(warned) << lower->body;
+  // The TOML it gives is the same problem.
+  auto s = c->Post("/api/solve", second["toml"].get<std::string>(), "application/toml");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(json::parse(s->body)["costs_per_sy"], second["result"]["costs_per_sy"]);
+}
+
+TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
+  auto c = client();
+  auto get = c->Get("/api/problems/FLEX.DAT");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->body, kFlex);
+  auto put = c->Put("/api/problems/new.toml", toml, "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 200) << put->body;
+  EXPECT_EQ(slurp(dir / "new.toml"), toml);
+  // A save replaces the file by renaming a new one over it: no temporary
+  // file is left, and a bad TOML problem leaves the old file as it was.
+  auto again = c->Put("/api/problems/new.toml", toml + "\n# again\n", "text/plain");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  auto bad = c->Put("/api/problems/new.toml", "[problem", "text/plain");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
+  // While a run holds the folder's lock, a save is refused and changes nothing.
+  {
+    const tolvan::app::FolderLock run(dir.dir());
+    auto locked = c->Put("/api/problems/new.toml", toml, "text/plain");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->status, 409) << locked->body;
+  }
+  EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FLEX.DAT", "flex.toml", "new.toml"}));
+}
+
+TEST_F(ServeApi, TheTokenInTheAddressBecomesAStrictCookie) {
+  auto c = client(false);
+  auto r = c->Get(("/?token=" + server->token()).c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 303);
+  const std::string cookie = r->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  const std::string pair = cookie.substr(0, cookie.find(';'));
+  auto page = c->Get("/", {{"Cookie", pair}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<form id=\"form\""), std::string::npos);
+  for (const char* asset : {"/page.js", "/page.css", "/api/templates"}) {
+    auto a = c->Get(asset, {{"Cookie", pair}});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200) << asset;
+  }
+  auto without = c->Get("/page.js");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->status, 401);
+}
+
+TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
+  auto c = client();
+  const json mc = {{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 300}};
+  const json sweep = {{"kind", "sweep"}, {"problem", toml}, {"vary", {"RELIAB=80:95:4"}}};
+  const json opt = {{"kind", "optimise"}, {"problem", toml}, {"vary", {"RELIAB=85,90,95"}}};
+  for (const json& req : {mc, sweep, opt}) {
+    auto r = c->Post("/api/jobs", req.dump(), "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 202) << r->body;
+    const json done = finished_job(json::parse(r->body)["id"]);
+    EXPECT_EQ(done["state"], "done") << done.dump();
+    EXPECT_EQ(done["done"], done["total"]);
+    EXPECT_NE(done["result"]["chart"].get<std::string>().find("<svg"), std::string::npos) << req["kind"];
+  }
+  // A Monte Carlo's answer has its statistics; the same seed, the same.
+  auto a = c->Post("/api/jobs", mc.dump(), "application/json");
+  const json ma = finished_job(json::parse(a->body)["id"]);
+  EXPECT_EQ(ma["result"]["samples"], 300);
+  EXPECT_GT(ma["result"]["total_npv"]["sd"].get<double>(), 0);
+
+  // A long job, cancelled, ends as cancelled before it is done; with two
+  // running a third is refused.
+  const json big = {{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 200000}};
+  auto one = c->Post("/api/jobs", big.dump(), "application/json");
+  auto two = c->Post("/api/jobs", big.dump(), "application/json");
+  auto three = c->Post("/api/jobs", big.dump(), "application/json");
+  ASSERT_TRUE(one && two && three);
+  EXPECT_EQ(one->status, 202);
+  EXPECT_EQ(two->status, 202);
+  EXPECT_EQ(three->status, 429) << three->body;
+  for (auto* r : {&one, &two}) {
+    const std::string id = json::parse((*r)->body)["id"];
+    auto d = c->Delete(("/api/jobs/" + id).c_str());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->status, 200);
+    const json j = finished_job(id);
+    EXPECT_EQ(j["state"], "cancelled");
+    EXPECT_LT(j["done"].get<std::size_t>(), 200000u);
+  }
+  // Too many variants are refused before anything is solved.
+  const json huge = {{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 1e7}};
+  auto h = c->Post("/api/jobs", huge.dump(), "application/json");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->status, 400);
+}
+
+TEST_F(ServeApi, StopEndsRunningJobsAndTheServer) {
+  auto c = client();
+  const json big = {{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 200000}};
+  auto r = c->Post("/api/jobs", big.dump(), "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 202);
+  const auto t0 = std::chrono::steady_clock::now();
+  stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+// A connection that sends nothing, or half a request, holds one worker at
+// most until its time limit: the others are served meanwhile.
+TEST_F(ServeApi, IdleAndHalfOpenConnectionsDoNotStopOthers) {
+  std::vector<int> socks;
+  for (int i = 0; i < 40; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (i % 2) {
+      const std::string half = "POST /api/solve HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                               "\r\nContent-Length: 5000\r\n\r\nabc";
+      ASSERT_EQ(::send(s, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+    }
+    socks.push_back(s);
+  }
+  auto c = client();
+  c->set_read_timeout(2);
+  for (int i = 0; i < 20; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = c->Post("/api/solve", toml, "application/toml");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  }
+  for (int s : socks) ::close(s);
+}
+
+}  // namespace
+
+namespace {
+
+// `tolvan serve` as a process: the address it prints serves, and Ctrl-C
+// ends it with the status 130 (at most 10 s after).
+TEST(ServeCommand, PrintsItsAddressAndEndsOnCtrlC) {
+  Scratch dir;
+  spit(dir / "FLEX.DAT", kFlex);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(TOLVAN_APP_EXE, TOLVAN_APP_EXE, "serve", dir.dir().c_str(), "--port", "0", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char ch = 0;
+  while (line.size() < 300 && ::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  ::close(out[0]);
+  const std::string prefix = "http://127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const std::size_t slash = line.find("/?token=");
+  ASSERT_NE(slash, std::string::npos) << line;
+  const int port = std::stoi(line.substr(prefix.size(), slash - prefix.size()));
+  const std::string token = line.substr(slash + 8);
+  EXPECT_EQ(token.size(), 64u);
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(2);
+  auto r = c.Get("/api/problems", {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(json::parse(r->body)["problems"], json::array({"FLEX.DAT"}));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "tolvan serve still running 10 s after SIGINT";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+}  // namespace
