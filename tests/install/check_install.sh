@@ -8,7 +8,7 @@
 # too and making a template that converts and runs. Then the engine as a
 # package: the example program examples/engine built as a project of its own
 # with find_package(tolvan) against the scratch prefix, printing what the
-# build tree's example program prints.
+# build tree's example program prints. And the Python module, when built.
 #
 # Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILD_TOLVAN1A PROGRAM...
 # with, in the environment, TOLVAN_CXX (the compiler of the build),
@@ -129,8 +129,32 @@ if [[ -n ${TOLVAN_FIRST_LAYER:-} ]]; then
   fi
 fi
 
+# The Python module, when it is built (TOLVAN_PYTHON names its Python and
+# TOLVAN_PYTHON_DIR where it goes under a prefix): imported from the
+# installed tree, and from a virtual environment installed into as the
+# README says, each solving an installed example.
+python=skipped
+if [[ -n ${TOLVAN_PYTHON:-} ]]; then
+  solve='import sys, tolvan
+assert tolvan.__file__.startswith(sys.argv[1]), tolvan.__file__
+r = tolvan.Problem.from_file(sys.argv[2]).solve()
+assert r.status == "ok" and r.costs.total > 0, r'
+  PYTHONPATH=$prefix/$TOLVAN_PYTHON_DIR "$TOLVAN_PYTHON" -c "$solve" "$prefix" "$examples/flexible/FLEX.DAT" ||
+    fail "the installed Python module does not import from $TOLVAN_PYTHON_DIR or does not solve"
+  venv=$scratch/venv
+  if "$TOLVAN_PYTHON" -m venv --system-site-packages "$venv" > "$scratch/venv.log" 2>&1 &&
+     "$cmake" --install "$build" --prefix "$venv" >> "$scratch/venv.log" 2>&1; then
+    "$venv/bin/python3" -c "$solve" "$venv" "$examples/flexible/FLEX.DAT" ||
+      fail "the Python module installed into a virtual environment does not import or solve"
+    python="installed and in a virtual environment"
+  else
+    cat "$scratch/venv.log" >&2
+    fail "the Python module does not install into a virtual environment"
+  fi
+fi
+
 if ((failures > 0)); then
   echo "$failures failure(s) in the installed tree $prefix" >&2
   exit 1
 fi
-echo "installed tree checked: ${#programs[@]} program(s), $count examples, README, package: $package"
+echo "installed tree checked: ${#programs[@]} program(s), $count examples, README, package: $package, Python: $python"

@@ -14,6 +14,7 @@
 #include "app/text/visible.h"
 #include "app/operations/grid.h"
 #include "app/operations/input_names.h"
+#include "app/operations/templates.h"
 #include "app/operations/toml_problem.h"
 
 namespace tolvan::app {
@@ -21,17 +22,6 @@ namespace tolvan::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Template {
-  std::string_view shape;
-  std::string_view fixed;  // the problem in fixed columns
-};
-
-// One problem of each shape: the example problems, compiled in from
-// examples/ by the build.
-constexpr Template kTemplates[] = {
-#include "app/templates.inc"
-};
 
 struct NewOptions {
   std::string shape;
@@ -66,22 +56,16 @@ void set_values(engine::Problem& p, const std::vector<std::string>& set) {
   }
 }
 
-const char* const kHeader =
-    "# A template problem: it runs as it stands (tolvan run FILE.toml). Change the values to yours;\n"
-    "# `tolvan convert FILE.toml` writes the input data file that TOLVAN1A reads.\n";
-
 Exit make_new(const NewOptions& o) {
-  const Template* t = nullptr;
-  for (const Template& x : kTemplates)
-    if (x.shape == o.shape) t = &x;
-  if (!t) throw std::logic_error("no template " + o.shape);
-  engine::Problem p = engine::Problem::read(std::string(t->fixed), o.shape + ".DAT");
+  const auto fixed = template_text(o.shape);
+  if (!fixed) throw std::logic_error("no template " + o.shape);
+  engine::Problem p = engine::Problem::read(std::string(*fixed), o.shape + ".DAT");
   set_values(p, o.set);
-  if (p.shape().pavement != engine::Problem::read(std::string(t->fixed)).shape().pavement ||
-      p.shape().overlay != engine::Problem::read(std::string(t->fixed)).shape().overlay)
+  if (p.shape().pavement != engine::Problem::read(std::string(*fixed)).shape().pavement ||
+      p.shape().overlay != engine::Problem::read(std::string(*fixed)).shape().overlay)
     throw std::runtime_error("--set: the values make the template a " + p.shape().name() + " problem, not " + o.shape +
                              " (start from that shape's template)");
-  const std::string text = kHeader + toml_of(p, *units_named(o.units));
+  const std::string text = std::string(template_header()) + toml_of(p, *units_named(o.units));
   if (o.output != "-" && fs::path(o.output).extension() != ".toml")
     throw std::runtime_error(o.output + ": a template is a .toml problem (FILE.toml)");
   std::error_code ec;
@@ -96,8 +80,7 @@ Exit make_new(const NewOptions& o) {
 void add_new(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<NewOptions>();
   auto* cmd = app.add_subcommand("new", "Write a commented template problem (.toml) of one shape that runs as it stands");
-  std::vector<std::string> shapes;
-  for (const Template& t : kTemplates) shapes.emplace_back(t.shape);
+  const std::vector<std::string> shapes = template_shapes();
   cmd->add_option("SHAPE", opts->shape, "flexible, rigid, flexible-overlay, rigid-overlay or analysis")
       ->required()
       ->check(CLI::IsMember(shapes));

@@ -22,6 +22,7 @@
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
+#include "app/operations/sweep_rows.h"
 #include "app/render/si_results.h"
 #include "app/render/table.h"
 #include "app/operations/variants.h"
@@ -32,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMostSamples = 10000000;
 
 struct SweepOptions {
   std::vector<std::string> inputs;
@@ -160,29 +160,23 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
 
 Exit run_grid(const SweepOptions& o) {
   if (o.inputs.size() != 1) throw std::runtime_error("a grid sweeps one INPUT (alternatives go with --samples)");
-  if (o.vary.size() > 2) throw std::runtime_error("at most two --vary (a grid of two inputs)");
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
   const Grid g = make_grid(o.vary, base, loaded.count);
+  check_grid(g);
   const std::size_t n = g.size();
-  if (n > 1000000) throw std::runtime_error("the grid has " + std::to_string(n) + " variants; at most 1000000");
 
   const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg"});
   CsvWriter csv(fs::path(o.dir) / "sweep.csv");
   std::vector<std::string> header;
-  for (const Vary& v : g.vary) header.push_back(v.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
+  for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
   const Units units = *units_named(o.units);
   csv.write(csv_line(header_in(header, units)));
 
   std::vector<GridPoint> pts(n);
   auto consume = [&](std::size_t i, Variant& v) {
-    const auto idx = g.indices(i);
-    std::vector<std::string> cells;
-    for (std::size_t k = 0; k < g.vary.size(); ++k) cells.push_back(g.vary[k].target.cell(g.vary[k].stored[idx[k]]));
-    for (auto& c : variant_cells(o.inputs[0], v, loaded.note)) cells.push_back(std::move(c));
-    csv.write(csv_line(cells_in(header, std::move(cells), units)));
+    csv.write(csv_line(cells_in(header, grid_cells(g, i, o.inputs[0], v, loaded.note), units)));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == VariantOutcome::Ok) {
@@ -257,11 +251,7 @@ std::vector<OutputColumn> output_columns() {
   return c;
 }
 
-struct Alternative {
-  std::string input;
-  engine::Problem base;
-  std::vector<Dist> dists;                 // bound to this problem
-  std::vector<double> own;                 // [dist]: the input's own value, for a relative draw
+struct Alternative : SampledProblem {
   std::vector<std::vector<float>> values;  // [output][sample], acceptable samples only
   std::vector<std::vector<float>> drawn;   // [dist][sample], as stored
   std::vector<float> compared;             // [sample]: the cost compared (NaN unless acceptable)
@@ -269,8 +259,6 @@ struct Alternative {
   std::vector<std::uint8_t> outcome;       // [sample]
   std::vector<std::uint8_t> unacceptable;  // [sample]: solved, with an unacceptable finding
   std::string first_name;                  // what the first thickness is
-  std::vector<bool> applies;               // [dist]: the input is part of this alternative
-  std::string note;                        // how the input was read (see Loaded)
 };
 
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
@@ -291,39 +279,15 @@ void refuse_same_alternative(const std::vector<std::string>& inputs) {
   }
 }
 
-// The draws: each --dist bound to each alternative. An input one
-// alternative does not have (the slab's modulus of rupture of a rigid
-// design, for a flexible one) is drawn all the same, keeping the draws
-// common, and left out of that alternative. An absolute draw of an input the
-// alternatives hold at different values is refused: it would give them all
-// the same value.
+// The draws: each --dist bound to each alternative (see sampled_problems).
 std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
                                            std::size_t outputs) {
-  std::vector<Alternative> alts;
-  const bool alternatives = o.inputs.size() > 1;
   refuse_same_alternative(o.inputs);
-  for (const auto& in : o.inputs) {
-    Loaded l = load_problem(in);
-    const std::optional<TrafficCount> count = l.count;
-    if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
-    Alternative a{in, std::move(l.problem), dists, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-
-    a.note = std::move(l.note);
-    a.applies.assign(dists.size(), true);
-    a.own.assign(dists.size(), NAN);
-    for (std::size_t j = 0; j < a.dists.size(); ++j) {
-      Dist& d = a.dists[j];
-      if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
-        a.applies[j] = false;
-        continue;
-      }
-      try {
-        d.target.bind(a.base, count);
-      } catch (const std::exception& e) {
-        throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
-      }
-      if (!d.target.is_factor()) a.own[j] = d.target.value_in(a.base);
-    }
+  std::vector<std::pair<std::string, Loaded>> loaded;
+  for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
+  std::vector<Alternative> alts;
+  for (auto& p : sampled_problems(std::move(loaded), dists)) {
+    Alternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
     a.values.assign(outputs, std::vector<float>(n, NAN));
     a.drawn.assign(dists.size(), std::vector<float>(n, NAN));
     a.compared.assign(n, NAN);
@@ -332,26 +296,6 @@ std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vec
     a.unacceptable.assign(n, 0);
     a.first_name = first_thickness_name(engine::solve(a.base));
     alts.push_back(std::move(a));
-  }
-  for (std::size_t j = 0; j < dists.size(); ++j) {
-    const Dist& d = dists[j];
-    if (std::none_of(alts.begin(), alts.end(), [&](const Alternative& a) { return bool(a.applies[j]); }))
-      throw std::runtime_error("--dist " + d.text + ": " + d.target.name() + " is part of none of the alternatives");
-    if (d.relative || d.target.is_factor()) continue;
-    std::string held;
-    bool differ = false;
-    const Alternative* first = nullptr;
-    for (const Alternative& a : alts) {
-      if (!a.applies[j]) continue;
-      if (first && a.own[j] != first->own[j]) differ = true;
-      if (!first) first = &a;
-      held += (held.empty() ? "" : ", ") + a.input + " " + number_text(a.own[j]);
-    }
-    if (differ)
-      throw std::runtime_error("--dist " + d.text + ": the alternatives hold " + d.target.name() +
-                               " at different values (" + held + "); an absolute draw would give them all the same. "
-                               "Draw it relative to each one's own value: --dist '" + d.target.name() +
-                               "*=lognormal(1,0.2)' (a factor of median 1)");
   }
   return alts;
 }
@@ -386,33 +330,17 @@ struct Sampling {
 // Solves sample i of every alternative: its rows of the samples table, its
 // values, and which acceptable alternative costs least (-1: none is
 // acceptable). Returns whether some alternative failed.
-bool solve_sample(std::size_t i, const Sampling& m, std::vector<Alternative>& alts, std::string& out,
-                  std::int8_t& lowest) {
-  const std::vector<double> u = uniforms(m.seed, i, m.dists.size());
+bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternative>& alts, std::string& out,
+                        std::int8_t& lowest) {
+  const std::vector<double> drawn = draws(m.dists, m.seed, i);
   bool failed = false;
   float best = INFINITY;
   for (std::size_t a = 0; a < alts.size(); ++a) {
     Alternative& alt = alts[a];
-    std::vector<Setting> settings;
-    std::vector<double> drawn(m.dists.size());
-    for (std::size_t j = 0; j < m.dists.size(); ++j) {
-      drawn[j] = m.dists[j].quantile(u[j]);
-      if (m.dists[j].relative && !alt.dists[j].target.is_factor()) drawn[j] *= alt.own[j];
-      if (alt.applies[j]) settings.push_back({&alt.dists[j].target, drawn[j]});
-    }
-    const Variant v = solve_variant(alt.base, settings);
-    std::vector<std::string> cells = {std::to_string(i + 1)};
-    for (std::size_t j = 0; j < m.dists.size(); ++j) {
-      if (v.outcome == VariantOutcome::NotFitting || !alt.applies[j]) {
-        cells.emplace_back();
-        continue;
-      }
-      const double s = alt.dists[j].target.stored_in(v.problem, drawn[j]);
-      alt.drawn[j][i] = static_cast<float>(s);
-      cells.push_back(alt.dists[j].target.cell(s));
-    }
-    for (auto& c : variant_cells(alt.input, v, alt.note)) cells.push_back(std::move(c));
-    out += csv_line(cells_in(m.header, std::move(cells), m.units));
+    Sample sample = solve_sample(alt, i, drawn);
+    const Variant& v = sample.variant;
+    for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
+    out += csv_line(cells_in(m.header, std::move(sample.cells), m.units));
     alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
     if (v.outcome != VariantOutcome::Ok) {
       failed = true;
@@ -633,12 +561,7 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
 }
 
 Exit run_monte_carlo(const SweepOptions& o) {
-  if (o.samples == 0) throw std::runtime_error("--samples must be at least 1");
-  // Every sample keeps its values in memory for the summary: refused before
-  // anything is allocated.
-  if (o.samples > kMostSamples)
-    throw std::runtime_error("--samples " + std::to_string(o.samples) + ": at most " + std::to_string(kMostSamples));
-  if (o.dist.empty()) throw std::runtime_error("a Monte Carlo needs at least one --dist");
+  check_samples(o.samples, o.dist.size());
   std::vector<Dist> dists;
   for (const auto& s : o.dist) {
     dists.push_back(parse_dist(s));
@@ -657,16 +580,15 @@ Exit run_monte_carlo(const SweepOptions& o) {
   const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
                                     {"samples.csv", "summary.csv", "histogram.svg"});
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
-  std::vector<std::string> header = {"sample"};
-  for (const Dist& d : dists) header.push_back(d.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
+  std::vector<std::string> header;
+  for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
   const Units units = *units_named(o.units);
   csv.write(csv_line(header_in(header, units)));
 
   std::vector<std::string> lines(n);
   std::vector<std::int8_t> lowest(n, -1);
   const Sampling m{dists, columns, o.seed, annual, header, units};
-  auto work = [&](std::size_t i) { return solve_sample(i, m, alts, lines[i], lowest[i]); };
+  auto work = [&](std::size_t i) { return solve_alternatives(i, m, alts, lines[i], lowest[i]); };
   auto consume = [&](std::size_t i) {
     csv.write(lines[i]);
     std::string().swap(lines[i]);

@@ -60,23 +60,30 @@ std::string csv_line(const std::vector<std::string>& cells) {
   return s;
 }
 
-std::vector<std::string> result_header() {
-  std::vector<std::string> h = {"input", "problem", "shape", "status", "message", "findings"};
+std::vector<Column> result_columns() {
+  std::vector<Column> h = {{"input", true}, {"problem", true},  {"shape", true},
+                           {"status", true}, {"message", true}, {"findings", true}};
   for (int k = 1; k <= 5; ++k) {
-    h.push_back("layer" + std::to_string(k) + " description");
-    h.push_back("layer" + std::to_string(k) + " thickness (in.)");
+    h.push_back({"layer" + std::to_string(k) + " description", true});
+    h.push_back({"layer" + std::to_string(k) + " thickness (in.)"});
   }
-  h.push_back("slab thickness (in.)");
-  h.push_back("subbase thickness (in.)");
+  h.push_back({"slab thickness (in.)"});
+  h.push_back({"subbase thickness (in.)"});
   for (int k = 1; k <= 2; ++k) {
     const std::string o = "overlay" + std::to_string(k);
-    h.push_back(o + " type");
-    h.push_back(o + " thickness (in.)");
-    h.push_back(o + " year placed (years)");
-    h.push_back(o + " life (years)");
-    h.push_back(o + " allowable ESAL");
+    h.push_back({o + " type", true});
+    h.push_back({o + " thickness (in.)"});
+    h.push_back({o + " year placed (years)"});
+    h.push_back({o + " life (years)"});
+    h.push_back({o + " allowable ESAL"});
   }
-  for (const auto& label : engine::Costs::labels()) h.push_back(std::string(label) + " ($/SY)");
+  for (const auto& label : engine::Costs::labels()) h.push_back({std::string(label) + " ($/SY)"});
+  return h;
+}
+
+std::vector<std::string> result_header() {
+  std::vector<std::string> h;
+  for (auto& c : result_columns()) h.push_back(std::move(c.name));
   return h;
 }
 
@@ -145,16 +152,17 @@ std::vector<std::string> result_cells(const Row& row) {
   return c;
 }
 
-namespace {
-
-// A 32-bit value as the JSON number of its shortest text (0.1, not
-// 0.10000000149011612), which reads back to the same 32 bits.
-double json_number(float v) {
+double number_value(float v) {
   const std::string t = number(v);
   double d = v;
   std::from_chars(t.data(), t.data() + t.size(), d);
   return d;
 }
+
+namespace {
+
+// A 32-bit value as the JSON number of its shortest text.
+double json_number(float v) { return number_value(v); }
 
 }  // namespace
 

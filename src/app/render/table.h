@@ -31,9 +31,20 @@ std::string finding_codes_text(const engine::Result& r);
 nlohmann::json findings_json(const engine::Result& r);
 // A 32-bit value written in full, in the fewest digits that read back to it.
 std::string number(float v);
+// The double that text reads as (0.1, not 0.10000000149011612): the value of
+// a 32-bit result in JSON and Python; it reads back to the same 32 bits.
+double number_value(float v);
 // A field quoted for CSV where it needs quoting.
 std::string csv_field(const std::string& s);
 
+// A column of a results table: its header (with its unit) and whether its
+// cells are texts or numbers (a number cell may be empty).
+struct Column {
+  std::string name;
+  bool text = false;
+};
+// The result columns, in the order of result_cells.
+std::vector<Column> result_columns();
 // The header names of the result columns, each with its unit.
 std::vector<std::string> result_header();
 // The cells of a row, in the header's order; the message column joins the

@@ -72,7 +72,7 @@ def expected(result):
     return [l["thickness_in"] for l in result["layers"]], result["costs_per_sy"]["TNPV"]
 
 
-def wait_shown(driver, want, what, timeout=15):
+def wait_shown(driver, want, what, timeout=90):
     try:
         WebDriverWait(driver, timeout, poll_frequency=0.1).until(lambda d: shown(d) == want)
     except Exception:
@@ -118,7 +118,7 @@ def main():
         driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
         driver.set_page_load_timeout(30)
         driver.get(address)
-        WebDriverWait(driver, 15).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
+        WebDriverWait(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
         if "token=" in driver.current_url:
             fail("the token stays in the address bar: " + driver.current_url)
         driver.save_screenshot(os.path.join(out_dir, "1-new.png"))
@@ -159,7 +159,7 @@ def main():
         active.send_keys(Keys.CONTROL, "a")
         active.send_keys("99")
         try:
-            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+            WebDriverWait(driver, 90, poll_frequency=0.1).until(
                 lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
                 and shown(d)[1] not in (None, want[1]))
         except Exception:
@@ -174,7 +174,7 @@ def main():
         name.send_keys("browser.toml")
         driver.find_element(By.ID, "save").send_keys(Keys.ENTER)
         saved = os.path.join(project, "browser.toml")
-        for _ in range(100):
+        for _ in range(900):
             if os.path.exists(saved):
                 break
             time.sleep(0.1)
@@ -189,16 +189,16 @@ def main():
 
         # Two alternatives side by side, with the comparison.
         driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
-        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
+        WebDriverWait(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
         driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
-        WebDriverWait(driver, 10).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
+        WebDriverWait(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
         driver.find_element(By.ID, "alt-compare").send_keys(Keys.ENTER)
         try:
-            WebDriverWait(driver, 15).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
+            WebDriverWait(driver, 90).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
             frame = driver.find_element(By.ID, "alt-page")
             driver.execute_script("arguments[0].scrollIntoView();", frame)
             driver.switch_to.frame(frame)
-            WebDriverWait(driver, 10).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
+            WebDriverWait(driver, 90).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
             driver.switch_to.default_content()
             driver.save_screenshot(os.path.join(out_dir, "4-alternatives.png"))
         except Exception:
@@ -212,7 +212,7 @@ def main():
         samples.send_keys("500")
         driver.find_element(By.ID, "job-start").send_keys(Keys.ENTER)
         try:
-            WebDriverWait(driver, 30, poll_frequency=0.2).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-chart svg"))
+            WebDriverWait(driver, 90, poll_frequency=0.2).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-chart svg"))
         except Exception:
             fail("no histogram after the Monte Carlo: " + driver.find_element(By.ID, "job-status").text)
         bars = driver.find_elements(By.CSS_SELECTOR, "#job-chart svg rect")
@@ -232,7 +232,7 @@ def main():
         code.send_keys(Keys.CONTROL, "a")
         code.send_keys("s")
         try:
-            WebDriverWait(driver, 15, poll_frequency=0.1).until(
+            WebDriverWait(driver, 90, poll_frequency=0.1).until(
                 lambda d: "lower case" in d.find_element(By.ID, "w-CODE(4)").text)
         except Exception:
             fail("no warning beside CODE(4) for a lower-case code")

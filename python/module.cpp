@@ -1,0 +1,743 @@
+// The engine in Python: `import tolvan`. This is the compiled part,
+// tolvan._tolvan; the package's __init__.py adds the tables as NumPy arrays
+// or pandas DataFrames. Every number a result holds is a 32-bit value; it is
+// handed to Python as the double of its shortest text (0.1, not
+// 0.10000000149011612), which reads back to the same 32 bits and equals what
+// `tolvan run --json` writes.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/files/inputs.h"
+#include "app/operations/grid.h"
+#include "app/operations/montecarlo.h"
+#include "app/operations/pool.h"
+#include "app/operations/sweep_rows.h"
+#include "app/operations/templates.h"
+#include "app/render/table.h"
+#include "tolvan/engine.h"
+
+namespace py = pybind11;
+namespace engine = tolvan::engine;
+namespace app = tolvan::app;
+
+namespace {
+
+// A problem and how its file was read ("LF line ends read as CR LF"), the
+// note the tables carry in their message column.
+struct PyProblem {
+  engine::Problem problem;
+  std::string note;
+  std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
+};
+
+struct Solved {
+  engine::Result result;
+  std::string input;  // the problem's file name
+  std::string note;
+};
+
+// The results of one call: solve_many's fill one block on the workers, and
+// each tolvan.Result is a view of one of them, made when Python asks for it.
+struct Block {
+  std::vector<Solved> items;
+};
+
+struct PyResult {
+  std::shared_ptr<const Block> block;
+  std::size_t index = 0;
+  const Solved& get() const { return block->items[index]; }
+};
+
+// The sequence solve_many returns: len(), indexing, iteration, in order.
+struct PyResults {
+  std::shared_ptr<const Block> block;
+};
+
+double value_of(float v) { return app::number_value(v); }
+
+// The bytes of a file as a str: UTF-8, with every byte that is not part of a
+// UTF-8 character kept as a lone surrogate (Python's "surrogateescape"), so
+// that text.encode("utf-8", "surrogateescape") gives the bytes back.
+py::str text_str(const std::string& bytes) {
+  PyObject* s = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+// The bytes of a text given from Python: bytes as they are, a str encoded
+// back as text_str decodes it.
+std::string text_bytes(const py::object& text) {
+  if (py::isinstance<py::bytes>(text)) return text.cast<std::string>();
+  if (!py::isinstance<py::str>(text)) throw py::type_error("the text of a problem is a str or bytes");
+  PyObject* b = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (!b) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(b).cast<std::string>();
+}
+
+py::object json_to_python(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null: return py::none();
+    case nlohmann::json::value_t::boolean: return py::bool_(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return py::int_(j.get<long long>());
+    case nlohmann::json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
+    case nlohmann::json::value_t::number_float: return py::float_(j.get<double>());
+    case nlohmann::json::value_t::string: return py::str(j.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array: {
+      py::list l;
+      for (const auto& x : j) l.append(json_to_python(x));
+      return l;
+    }
+    case nlohmann::json::value_t::object: {
+      py::dict d;
+      for (const auto& [k, v] : j.items()) d[py::str(k)] = json_to_python(v);
+      return d;
+    }
+    default: return py::none();
+  }
+}
+
+std::string kind_text(engine::Kind k) {
+  switch (k) {
+    case engine::Kind::Real: return "real";
+    case engine::Kind::Integer: return "integer";
+    case engine::Kind::Code: return "code";
+    case engine::Kind::Text: return "text";
+  }
+  return "?";
+}
+
+const engine::NamedInput& input_named(const std::string& name) {
+  const engine::NamedInput* in = engine::find_input(name);
+  if (!in) throw engine::InputError(name, name + ": no input of this name");
+  return *in;
+}
+
+py::object get_input(const engine::Problem& p, const std::string& name) {
+  const engine::NamedInput& in = input_named(name);
+  switch (in.kind) {
+    case engine::Kind::Integer: return py::int_(static_cast<long long>(p.value(name)));
+    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.value(name))));
+    default: return py::str(p.text_of(name));
+  }
+}
+
+engine::Problem::Change change_of(const std::string& name, const py::handle& value) {
+  const engine::NamedInput& in = input_named(name);
+  engine::Problem::Change c{name, std::nullopt, {}};
+  const bool text = in.kind == engine::Kind::Code || in.kind == engine::Kind::Text;
+  if (text) {
+    if (!py::isinstance<py::str>(value))
+      throw py::type_error(std::string(in.name) + " is a " + kind_text(in.kind) + ": give it a str");
+    c.text = value.cast<std::string>();
+  } else {
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bool_>(value) ||
+        !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
+          py::hasattr(value, "__float__")))
+      throw py::type_error(std::string(in.name) + " is a " + kind_text(in.kind) + " number: give it an int or float");
+    c.value = value.cast<double>();
+  }
+  return c;
+}
+
+py::object read_failure_dict(const std::optional<engine::ReadFailure>& f) {
+  if (!f) return py::none();
+  py::dict d;
+  d["kind"] = static_cast<int>(f->kind);  // the number TOLVAN1A prints
+  d["kind_name"] = f->kind_name;
+  d["code"] = static_cast<int>(f->code);
+  d["file"] = f->file;
+  d["record"] = f->record;
+  d["first_column"] = f->first_column;
+  d["last_column"] = f->last_column;
+  d["where"] = f->where;
+  d["message"] = f->message;
+  return d;
+}
+
+py::object design_failure_dict(const std::optional<engine::DesignFailure>& f) {
+  if (!f) return py::none();
+  py::dict d;
+  d["step"] = f->step;
+  d["caller"] = f->caller;
+  d["quantity"] = f->quantity;
+  d["value"] = static_cast<double>(f->value);
+  d["condition"] = f->condition;
+  d["inputs"] = f->inputs;
+  d["message"] = f->message;
+  return d;
+}
+
+std::string overlay_kind_text(engine::OverlayKind k) {
+  return k == engine::OverlayKind::Rigid ? "rigid" : k == engine::OverlayKind::Flexible ? "flexible" : "none";
+}
+
+PyProblem copy_of(const PyProblem& p) { return p; }
+
+// The values of a table's columns: a float64 array for a number column
+// (NaN for an empty cell), a list of str for a text column.
+py::list table_columns(const app::Table& t) {
+  py::list out;
+  const std::size_t n = t.rows.size();
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    py::object data;
+    if (t.columns[c].text) {
+      py::list l(n);
+      for (std::size_t i = 0; i < n; ++i) l[i] = py::str(t.rows[i][c]);
+      data = std::move(l);
+    } else {
+      py::array_t<double> a(static_cast<py::ssize_t>(n));
+      double* v = a.mutable_data();
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::string& s = t.rows[i][c];
+        double d = NAN;
+        if (!s.empty()) std::from_chars(s.data(), s.data() + s.size(), d);
+        v[i] = d;
+      }
+      data = std::move(a);
+    }
+    out.append(py::make_tuple(t.columns[c].name, t.columns[c].text, data));
+  }
+  return out;
+}
+
+// A --vary option's text from a Python value: "FROM:TO:COUNT" or "v1,v2,..."
+// as given, or a sequence of numbers.
+std::string option_text(const std::string& name, const py::handle& values) {
+  if (py::isinstance<py::str>(values)) return name + "=" + values.cast<std::string>();
+  std::string s = name + "=";
+  bool first = true;
+  for (const py::handle& v : values) {
+    if (!first) s += ',';
+    s += app::number_text(v.cast<double>());
+    first = false;
+  }
+  return s;
+}
+
+// A --dist option's text: "normal(100,10)" as given, or ("normal", 100, 10).
+std::string dist_text(const std::string& name, const py::handle& d) {
+  if (py::isinstance<py::str>(d)) return name + "=" + d.cast<std::string>();
+  const py::sequence seq = py::reinterpret_borrow<py::sequence>(d);
+  if (seq.size() < 1) throw py::value_error(name + ": a distribution is (\"normal\", mean, sd) or \"normal(mean,sd)\"");
+  std::string s = name + "=" + py::str(seq[0]).cast<std::string>() + "(";
+  for (std::size_t i = 1; i < seq.size(); ++i) {
+    if (i > 1) s += ',';
+    s += app::number_text(seq[i].cast<double>());
+  }
+  return s + ")";
+}
+
+// The problems of a sequence, each a tolvan.Problem (TypeError naming the
+// first that is not), and a tuple of them that holds every one alive while
+// the GIL is released, whatever else changes the sequence meanwhile.
+std::vector<const PyProblem*> problems_of(const py::object& sequence, py::tuple& keep) {
+  PyObject* t = PySequence_Tuple(sequence.ptr());
+  if (!t) throw py::error_already_set();
+  keep = py::reinterpret_steal<py::tuple>(t);
+  std::vector<const PyProblem*> ps(keep.size());
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    py::detail::make_caster<PyProblem> caster;
+    if (!caster.load(keep[i], false))
+      throw py::type_error("item " + std::to_string(i) + " is a " +
+                           py::str(py::type::of(keep[i]).attr("__name__")).cast<std::string>() +
+                           ", not a tolvan.Problem");
+    ps[i] = &py::detail::cast_op<const PyProblem&>(caster);
+  }
+  return ps;
+}
+
+app::PoolOptions pool_options(unsigned threads, const char* what) {
+  app::PoolOptions o;
+  o.threads = threads;
+  o.what = what;
+  o.progress = false;
+  return o;
+}
+
+void check_interrupted(const app::PoolSummary& s) {
+  if (!s.interrupted) return;
+  PyErr_SetNone(PyExc_KeyboardInterrupt);
+  throw py::error_already_set();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_tolvan, m) {
+  m.doc() = "The TOLVAN pavement design engine (compiled part; use the package tolvan).";
+  m.attr("__version__") = std::string(engine::version());
+
+  static py::exception<engine::InputError> input_error(m, "InputError", PyExc_ValueError);
+  input_error.doc() =
+      "An input that cannot be read or set: an unknown name, an input that is not part of the problem, or a "
+      "value that does not fit its columns. The message is the engine's.";
+  py::register_exception_translator([](std::exception_ptr e) {
+    try {
+      if (e) std::rethrow_exception(e);
+    } catch (const engine::InputError& x) {
+      PyErr_SetString(input_error.ptr(), x.what());
+    }
+  });
+
+  // ---------------------------------------------------------------- inputs
+  m.def(
+      "named_inputs",
+      [] {
+        py::list l;
+        for (const engine::NamedInput& in : engine::named_inputs()) {
+          py::dict d;
+          d["name"] = std::string(in.name);
+          d["kind"] = kind_text(in.kind);
+          d["first_column"] = in.first_column;
+          d["width"] = in.width;
+          d["decimals"] = in.decimals;
+          d["unit"] = std::string(in.unit);
+          d["meaning"] = std::string(in.meaning);
+          d["typical_low"] = in.typical_low;
+          d["typical_high"] = in.typical_high;
+          l.append(std::move(d));
+        }
+        return l;
+      },
+      "Every named input of every shape, in the order of the records: a list of dicts with name, kind "
+      "('real', 'integer', 'code', 'text'), first_column, width, decimals, unit, meaning, typical_low and "
+      "typical_high.");
+
+  m.def("template_shapes", &app::template_shapes, "The shapes that Problem.new takes.");
+
+  // ---------------------------------------------------------------- results
+  py::class_<engine::Layer>(m, "Layer", "One layer of a flexible initial pavement, surface first.")
+      .def_property_readonly("description", [](const engine::Layer& l) { return l.description; },
+                             "LAYDES(k): the layer's material")
+      .def_property_readonly("thickness", [](const engine::Layer& l) { return value_of(l.thickness); },
+                             "TH(k): the thickness as built, in.")
+      .def_property_readonly("specified", [](const engine::Layer& l) { return value_of(l.specified); },
+                             "THSPEC(k): zero or negative means designed")
+      .def_property_readonly("coefficient", [](const engine::Layer& l) { return value_of(l.coefficient); },
+                             "ACOEF(k): the layer coefficient")
+      .def_property_readonly("drainage", [](const engine::Layer& l) { return value_of(l.drainage); },
+                             "DCOEF(k): the drainage coefficient")
+      .def_property_readonly("modulus", [](const engine::Layer& l) { return value_of(l.modulus); },
+                             "E(k): the modulus, psi")
+      .def_property_readonly("sn_required", [](const engine::Layer& l) { return value_of(l.sn_required); },
+                             "SNTOP(k): the structural number required of layers 1 to k")
+      .def_property_readonly("structural_number",
+                             [](const engine::Layer& l) { return value_of(l.structural_number); },
+                             "ACOEF(k) * DCOEF(k) * TH(k) of this layer")
+      .def("__repr__", [](const engine::Layer& l) {
+        return "Layer(" + py::repr(py::str(l.description)).cast<std::string>() + ", thickness=" +
+               app::number(l.thickness) + ")";
+      });
+
+  py::class_<engine::Overlay>(m, "Overlay", "An overlay, in the order the overlays are placed.")
+      .def_property_readonly("kind", [](const engine::Overlay& o) { return overlay_kind_text(o.kind); },
+                             "'flexible' or 'rigid'")
+      .def_property_readonly("type", [](const engine::Overlay& o) { return o.type; }, "OVTYPE or ROTYPE")
+      .def_property_readonly("thickness", [](const engine::Overlay& o) { return value_of(o.thickness); },
+                             "the thickness, in.")
+      .def_property_readonly("year_placed", [](const engine::Overlay& o) { return value_of(o.year_placed); },
+                             "the year it is placed, years after opening")
+      .def_property_readonly("life", [](const engine::Overlay& o) { return value_of(o.life); },
+                             "the performance life as the report shows it, years")
+      .def_property_readonly("allowable_esal", [](const engine::Overlay& o) { return value_of(o.allowable_esal); },
+                             "W18OV1 or W18OV2")
+      .def_property_readonly("structural_number",
+                             [](const engine::Overlay& o) { return value_of(o.structural_number); },
+                             "SNOV1 or SNOV2 of a flexible overlay")
+      .def("__repr__", [](const engine::Overlay& o) {
+        return "Overlay(" + overlay_kind_text(o.kind) + ", thickness=" + app::number(o.thickness) +
+               ", year_placed=" + app::number(o.year_placed) + ")";
+      });
+
+  auto costs = py::class_<engine::Costs>(m, "Costs",
+                                         "The ten life-cycle costs in $/SY, present worth, in the summary's order; "
+                                         "as_dict() names them CCIP, CMIP, ... TNPV.");
+  {
+    static constexpr float engine::Costs::* fields[10] = {
+        &engine::Costs::initial_construction,  &engine::Costs::maintenance,
+        &engine::Costs::salvage,               &engine::Costs::overlay1_construction,
+        &engine::Costs::overlay1_maintenance,  &engine::Costs::overlay1_salvage,
+        &engine::Costs::overlay2_construction, &engine::Costs::overlay2_maintenance,
+        &engine::Costs::overlay2_salvage,      &engine::Costs::total};
+    static const char* const attrs[10] = {"initial_construction",  "maintenance",          "salvage",
+                                          "overlay1_construction", "overlay1_maintenance", "overlay1_salvage",
+                                          "overlay2_construction", "overlay2_maintenance", "overlay2_salvage",
+                                          "total"};
+    for (std::size_t k = 0; k < 10; ++k) {
+      const auto f = fields[k];
+      const std::string doc = std::string(engine::Costs::names()[k]) + ": " +
+                              std::string(engine::Costs::labels()[k]) + ", $/SY";
+      costs.def_property_readonly(attrs[k], [f](const engine::Costs& c) { return value_of(c.*f); }, doc.c_str());
+    }
+  }
+  costs
+      .def(
+          "as_dict",
+          [](const engine::Costs& c) {
+            py::dict d;
+            const auto v = c.as_array();
+            for (std::size_t k = 0; k < v.size(); ++k) d[py::str(std::string(engine::Costs::names()[k]))] = value_of(v[k]);
+            return d;
+          },
+          "The ten costs by their names: CCIP, CMIP, CSIP, CCOV1, CMOV1, CSOV1, CCOV2, CMOV2, CSOV2, TNPV.")
+      .def("__repr__", [](const engine::Costs& c) { return "Costs(total=" + app::number(c.total) + ")"; });
+
+  py::class_<engine::Finding>(m, "Finding",
+                              "One remark of the engineering review of a solved problem. An unacceptable one: "
+                              "the design cannot be built or does not serve the analysis period, and is not "
+                              "to be ranked, marked cheapest or counted as a win.")
+      .def_readonly("code", &engine::Finding::code, "'THICKNESS_NEGATIVE', ... (see tolvan.finding_codes())")
+      .def_property_readonly("severity",
+                             [](const engine::Finding& f) { return std::string(engine::severity_text(f.severity)); },
+                             "'review' or 'unacceptable'")
+      .def_property_readonly("stage",
+                             [](const engine::Finding& f) -> py::object {
+                               static constexpr const char* kStages[] = {"initial", "overlay1", "overlay2"};
+                               if (!f.stage) return py::none();
+                               return py::str(kStages[static_cast<int>(*f.stage)]);
+                             },
+                             "'initial', 'overlay1', 'overlay2', or None for an input")
+      .def_readonly("layer", &engine::Finding::layer, "the flexible layer (1 the surface), 0 for none")
+      .def_readonly("quantity", &engine::Finding::quantity, "'TH(3)', 'SN(1-2)', 'PPFOV1', 'years unserved'")
+      .def_readonly("value", &engine::Finding::value, "its value")
+      .def_readonly("limit", &engine::Finding::limit, "what it is held against")
+      .def_readonly("message", &engine::Finding::message, "one sentence")
+      .def("__repr__", [](const engine::Finding& f) {
+        return "Finding(" + f.code + ", " + std::string(engine::severity_text(f.severity)) + ")";
+      });
+
+  m.def(
+      "finding_codes",
+      [] {
+        py::list l;
+        for (const engine::FindingCode& c : engine::finding_codes()) {
+          py::dict d;
+          d["code"] = std::string(c.code);
+          d["severity"] = std::string(engine::severity_text(c.severity));
+          d["meaning"] = std::string(c.meaning);
+          d["action"] = std::string(c.action);
+          l.append(std::move(d));
+        }
+        return l;
+      },
+      "Every finding code of the engineering review: dicts of code, severity, meaning and action.");
+
+  py::class_<engine::Texts>(m, "Texts", "What TOLVAN1A writes for the problem: the three files and the console.")
+      .def_property_readonly("report", [](const engine::Texts& t) { return text_str(t.report); }, "TOLVAN1P.DAT")
+      .def_property_readonly("summary", [](const engine::Texts& t) { return text_str(t.summary); }, "TOLVAN1S.DAT")
+      .def_property_readonly("trace", [](const engine::Texts& t) { return text_str(t.trace); }, "TOLVAN1X.DAT")
+      .def_property_readonly("console", [](const engine::Texts& t) { return text_str(t.console); },
+                             "standard output")
+      .def_readonly("exit_status", &engine::Texts::exit_status, "0, 1 a read failure, 2 a design failure");
+
+  py::class_<PyResult>(m, "Result",
+                       "The designs and costs of a solved problem. A failure is a value: status is 'ok', "
+                       "'read failure' or 'design failure' and message holds the lines TOLVAN1A prints.")
+      .def_property_readonly("status", [](const PyResult& r) { return app::status_text(r.get().result.status); },
+                             "'ok', 'read failure' or 'design failure'")
+      .def_property_readonly("ok", [](const PyResult& r) { return r.get().result.status == engine::Status::Ok; },
+                             "status == 'ok'")
+      .def_property_readonly("message", [](const PyResult& r) { return r.get().result.message; },
+                             "the failure lines ('' when ok)")
+      .def_property_readonly("read_failure", [](const PyResult& r) { return read_failure_dict(r.get().result.read_failure); },
+                             "a dict saying why the file does not read, or None")
+      .def_property_readonly("design_failure",
+                             [](const PyResult& r) { return design_failure_dict(r.get().result.design_failure); },
+                             "a dict naming the design step without a result, or None")
+      .def_property_readonly("shape", [](const PyResult& r) { return r.get().result.shape.name(); },
+                             "'flexible', 'rigid+flexible-overlay', ...")
+      .def_property_readonly("problem_number", [](const PyResult& r) { return r.get().result.problem_number; })
+      .def_property_readonly("analysis_period", [](const PyResult& r) { return value_of(r.get().result.analysis_period); },
+                             "PERIOD, years")
+      .def_property_readonly("initial_life", [](const PyResult& r) { return value_of(r.get().result.initial_life); },
+                             "the performance period of the initial pavement, years")
+      .def_property_readonly("allowable_esal", [](const PyResult& r) { return value_of(r.get().result.allowable_esal); },
+                             "W18IP")
+      .def_property_readonly("roadbed_modulus", [](const PyResult& r) { return value_of(r.get().result.roadbed_modulus); },
+                             "ERSEFF, psi (flexible designs)")
+      .def_property_readonly("effective_k", [](const PyResult& r) { return value_of(r.get().result.effective_k); },
+                             "EFFK, pci (rigid designs)")
+      .def_property_readonly("layers", [](const PyResult& r) { return r.get().result.layers; },
+                             "the layers of a flexible initial pavement, surface first")
+      .def_property_readonly("slab_type", [](const PyResult& r) { return r.get().result.slab_type; }, "PCTYPE")
+      .def_property_readonly("slab_thickness", [](const PyResult& r) { return value_of(r.get().result.slab_thickness); },
+                             "THPCC, in.")
+      .def_property_readonly("subbase_type", [](const PyResult& r) { return r.get().result.subbase_type; }, "SBTYPE")
+      .def_property_readonly("subbase_thickness",
+                             [](const PyResult& r) { return value_of(r.get().result.subbase_thickness); }, "THSB, in.")
+      .def_property_readonly("overlays", [](const PyResult& r) { return r.get().result.overlays; },
+                             "the overlays in the order they are placed")
+      .def_property_readonly("costs", [](const PyResult& r) { return r.get().result.costs; }, "the ten life-cycle costs")
+      .def_property_readonly("overflowing", [](const PyResult& r) { return r.get().result.overflowing; },
+                             "results TOLVAN1A prints as asterisks, each as 'NAME (report F10.2)'")
+      .def_property_readonly("findings", [](const PyResult& r) { return r.get().result.findings; },
+                             "the engineering review of the designs and costs (none for a read failure)")
+      .def_property_readonly("acceptable", [](const PyResult& r) { return r.get().result.acceptable(); },
+                             "ok and no unacceptable finding: a design that may be ranked and priced")
+      .def_property_readonly("review_status", [](const PyResult& r) { return app::review_status(r.get().result); },
+                             "the status column of the tables: 'ok', 'review' (findings to look at), "
+                             "'unacceptable', 'read failure' or 'design failure'")
+      .def_property_readonly("texts", [](const PyResult& r) { return r.get().result.texts; },
+                             "the report, summary, trace and console of TOLVAN1A (solve(texts=True)), or None")
+      .def(
+          "to_dict",
+          [](const PyResult& r) {
+            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::result_json({r.get().input, r.get().result, r.get().note})));
+            if (r.get().result.texts) {
+              py::dict t;
+              t["report"] = text_str(r.get().result.texts->report);
+              t["summary"] = text_str(r.get().result.texts->summary);
+              t["trace"] = text_str(r.get().result.texts->trace);
+              t["console"] = text_str(r.get().result.texts->console);
+              t["exit_status"] = r.get().result.texts->exit_status;
+              d["texts"] = std::move(t);
+            }
+            return d;
+          },
+          "The result as `tolvan run --json` writes it for the problem (nested layers, overlays and "
+          "costs_per_sy), and the texts when they were asked for.")
+      .def("__repr__", [](const PyResult& r) {
+        std::string s = "<tolvan.Result " + r.get().input + ": " + app::status_text(r.get().result.status);
+        if (r.get().result.status == engine::Status::Ok)
+          s += ", " + r.get().result.shape.name() + ", total " + app::number(r.get().result.costs.total) + " $/SY";
+        return s + ">";
+      });
+
+  py::class_<PyResults>(m, "Results",
+                        "The results of solve_many, in the order of the problems: a sequence (len, "
+                        "indexing, slicing, iteration) of Result.")
+      .def("__len__", [](const PyResults& r) { return r.block->items.size(); })
+      .def("__getitem__",
+           [](const PyResults& r, long long i) {
+             const long long n = static_cast<long long>(r.block->items.size());
+             if (i < 0) i += n;
+             if (i < 0 || i >= n) throw py::index_error("result index out of range");
+             return PyResult{r.block, static_cast<std::size_t>(i)};
+           })
+      .def("__getitem__",
+           [](const PyResults& r, const py::slice& slice) {
+             std::size_t start = 0, stop = 0, step = 0, count = 0;
+             if (!slice.compute(r.block->items.size(), &start, &stop, &step, &count)) throw py::error_already_set();
+             py::list l;
+             for (std::size_t k = 0; k < count; ++k) l.append(PyResult{r.block, start + k * step});
+             return l;
+           })
+      .def(
+          "__iter__",
+          [](const PyResults& r) {
+            py::list l;  // the views, made as the iteration starts
+            for (std::size_t i = 0; i < r.block->items.size(); ++i) l.append(PyResult{r.block, i});
+            return py::iter(l);
+          })
+      .def("__repr__", [](const PyResults& r) {
+        return "<tolvan.Results of " + std::to_string(r.block->items.size()) + " problems>";
+      });
+
+  // --------------------------------------------------------------- problems
+  py::class_<PyProblem>(m, "Problem",
+                        "A problem: the text of an input data file, read exactly as TOLVAN1A reads it.\n\n"
+                        "Make one with Problem.read(text, name), Problem.from_file(path) or\n"
+                        "Problem.new(shape).\n\n"
+                        "p['RELIAB'] reads an input by any of its names; p['RELIAB'] = 99 writes the\n"
+                        "value into its columns and reads the problem again, so the problem solves to\n"
+                        "what TOLVAN1A gives on the file edited in those columns. A bad name or a value\n"
+                        "that does not fit raises tolvan.InputError with the engine's message.\n"
+                        "p.inputs() lists the inputs of this problem with their values.\n\n"
+                        "p.solve() gives a Result; tolvan.solve_many([...]) solves many on all cores.")
+      .def_static(
+          "read",
+          [](const py::object& text, std::string name) {
+            return PyProblem{engine::Problem::read(text_bytes(text), name), {}};
+          },
+          py::arg("text"), py::arg("name") = "PROBLEM.DAT",
+          "The problem in the text of an input data file (bytes, or a str as Problem.text gives it). A text "
+          "that does not read still gives a problem: "
+          "its ok is False and read_failure says why (solving it gives a result whose status is "
+          "'read failure').")
+      .def_static(
+          "from_file",
+          [](const py::object& path) {
+            const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
+            app::Loaded l = app::load_problem(name);
+            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count)};
+          },
+          py::arg("path"),
+          "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
+          "they all end in LF alone, are read as CR LF, as `tolvan run` does). Raises RuntimeError naming the "
+          "file (and for TOML the line and key) when it cannot be read.")
+      .def_static(
+          "new", [](const std::string& shape) { return PyProblem{app::template_problem(shape), {}}; },
+          py::arg("shape") = "flexible",
+          "The template problem that `tolvan new SHAPE` writes: 'flexible', 'rigid', 'flexible-overlay', "
+          "'rigid-overlay' or 'analysis'.")
+      .def_property_readonly("ok", [](const PyProblem& p) { return p.problem.ok(); }, "the text reads as a problem")
+      .def_property_readonly("read_failure",
+                             [](const PyProblem& p) { return read_failure_dict(p.problem.read_failure()); },
+                             "a dict saying why the text does not read, or None")
+      .def_property_readonly("text", [](const PyProblem& p) { return text_str(p.problem.text()); },
+                             "the input data file as it stands now; text.encode('utf-8', 'surrogateescape') "
+                             "gives its bytes")
+      .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem.file_name(); })
+      .def_property_readonly("note", [](const PyProblem& p) { return p.note; },
+                             "how the file was read when not as it stands ('LF line ends read as CR LF')")
+      .def_property_readonly("shape", [](const PyProblem& p) { return p.problem.shape().name(); },
+                             "'analysis', 'flexible', 'flexible+flexible-overlay', ... as far as the reading got")
+      .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem.problem_number(); },
+                             "columns 1-6 of record 1")
+      .def_property_readonly("title", [](const PyProblem& p) { return p.problem.title(); }, "the two title lines")
+      .def(
+          "record_of", [](const PyProblem& p, const std::string& name) { return p.problem.record_of(input_named(name)); },
+          py::arg("name"), "The record number of the input in this problem, or 0 when it is not part of it.")
+      .def("records",
+           [](const PyProblem& p) {
+             py::list l;
+             for (const auto& r : p.problem.records()) l.append(text_str(r));
+             return l;
+           },
+           "The records of the text as TOLVAN1A splits them.")
+      .def(
+          "inputs",
+          [](const PyProblem& p) {
+            py::dict d;
+            for (const engine::NamedInput& in : engine::named_inputs())
+              if (p.problem.record_of(in) != 0) d[py::str(std::string(in.name))] = get_input(p.problem, std::string(in.name));
+            return d;
+          },
+          "The inputs that are part of this problem, by name in the order of the records, with their values "
+          "(numbers as stored, codes and texts as str).")
+      .def("__getitem__", [](const PyProblem& p, const std::string& name) { return get_input(p.problem, name); },
+           py::arg("name"), "The value of an input by any of its names (upper or lower case).")
+      .def(
+          "__setitem__",
+          [](PyProblem& p, const std::string& name, const py::object& value) {
+            const engine::Problem::Change c = change_of(name, value);
+            p.problem.set_all(std::span(&c, 1));
+          },
+          py::arg("name"), py::arg("value"),
+          "Writes the value into the input's columns and reads the problem again; raises tolvan.InputError "
+          "(the problem unchanged) for a bad name or a value that does not fit.")
+      .def("__contains__", [](const PyProblem& p, const std::string& name) {
+        const engine::NamedInput* in = engine::find_input(name);
+        return in != nullptr && p.problem.record_of(*in) != 0;
+      })
+      .def(
+          "update",
+          [](PyProblem& p, const py::dict& values) {
+            std::vector<engine::Problem::Change> changes;
+            for (const auto& [k, v] : values) changes.push_back(change_of(py::str(k).cast<std::string>(), v));
+            p.problem.set_all(changes);
+          },
+          py::arg("values"), "Several inputs at once ({'RELIAB': 95, 'PERIOD': 30}), then one reading.")
+      .def(py::pickle(
+          [](const PyProblem& p) { return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note); },
+          [](const py::tuple& t) {
+            if (t.size() != 3) throw std::runtime_error("not the state of a tolvan.Problem");
+            return PyProblem{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
+                             t[2].cast<std::string>()};
+          }))
+      .def("copy", &copy_of, "A copy to change without changing this one.")
+      .def("__copy__", &copy_of)
+      .def("__deepcopy__", [](const PyProblem& p, const py::dict&) { return copy_of(p); }, py::arg("memo"))
+      .def(
+          "solve",
+          [](const PyProblem& p, bool texts) {
+            auto block = std::make_shared<Block>();
+            block->items.push_back({{}, p.problem.file_name(), p.note});
+            {
+              py::gil_scoped_release release;
+              block->items[0].result = engine::solve(p.problem, engine::SolveOptions{texts});
+            }
+            return PyResult{std::move(block), 0};
+          },
+          py::arg("texts") = false,
+          "Solves the problem: its designs and costs, and with texts=True also what TOLVAN1A writes (the "
+          "report, summary, trace and console). A failure is a value in the result.")
+      .def("__repr__", [](const PyProblem& p) {
+        return "<tolvan.Problem " + p.problem.file_name() + ": " +
+               (p.problem.ok() ? p.problem.shape().name() : std::string("does not read")) + ">";
+      });
+
+  // ----------------------------------------------------- many problems at once
+  m.def(
+      "solve_many",
+      [](const py::object& problems, unsigned threads, bool texts) {
+        py::tuple keep;
+        const std::vector<const PyProblem*> ps = problems_of(problems, keep);
+        // The results are made on the workers into one block that Python
+        // then owns: nothing is copied or wrapped under the GIL.
+        auto block = std::make_shared<Block>();
+        block->items.resize(ps.size());
+        app::PoolSummary s;
+        {
+          py::gil_scoped_release release;
+          s = app::run_pool(
+              ps.size(), pool_options(threads, "problems"),
+              [&](std::size_t i) {
+                Solved& out = block->items[i];
+                out.result = engine::solve(ps[i]->problem, engine::SolveOptions{texts});
+                out.input = ps[i]->problem.file_name();
+                out.note = ps[i]->note;
+                return out.result.status != engine::Status::Ok;
+              },
+              [](std::size_t) {});
+        }
+        check_interrupted(s);
+        return PyResults{std::move(block)};
+      },
+      py::arg("problems"), py::arg("threads") = 0, py::arg("texts") = false,
+      "Solves the problems on `threads` threads (0: all cores) with the GIL released; the results in the "
+      "order of the problems. Ctrl-C stops after the problems under way and raises KeyboardInterrupt.");
+
+  m.def(
+      "_sweep_columns",
+      [](const PyProblem& p, const py::dict& vary, unsigned threads) {
+        if (!p.problem.ok())
+          throw std::runtime_error(p.problem.file_name() + " does not read: " + p.problem.read_failure()->message);
+        std::vector<std::string> options;
+        for (const auto& [k, v] : vary) options.push_back(option_text(py::str(k).cast<std::string>(), v));
+        const app::Grid g = app::make_grid(options, p.problem, p.count);
+        app::Table t;
+        {
+          py::gil_scoped_release release;
+          t = app::grid_table(p.problem, p.problem.file_name(), p.note, g, pool_options(threads, "variants"));
+        }
+        check_interrupted(t.summary);
+        return table_columns(t);
+      },
+      py::arg("problem"), py::arg("vary"), py::arg("threads") = 0);
+
+  m.def(
+      "_monte_carlo_columns",
+      [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
+         unsigned threads) {
+        std::vector<app::Dist> dists;
+        for (const auto& [k, v] : dist) {
+          dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
+          // The same input drawn twice (RMOD with RMOD(k)) would keep only the last draw.
+          for (std::size_t j = 0; j + 1 < dists.size(); ++j)
+            app::refuse_set_twice(dists[j].target, dists.back().target, "dist");
+        }
+        app::check_samples(samples, dists.size());
+        py::tuple keep;
+        std::vector<std::pair<std::string, app::Loaded>> loaded;
+        for (const PyProblem* p : problems_of(problems, keep))
+          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note, p->count});
+        const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
+        app::Table t;
+        {
+          py::gil_scoped_release release;
+          t = app::sample_table(sampled, samples, seed, pool_options(threads, "samples"));
+        }
+        check_interrupted(t.summary);
+        return table_columns(t);
+      },
+      py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0);
+}

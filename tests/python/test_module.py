@@ -1,0 +1,358 @@
+"""The Python module against the programs: what `import tolvan` gives is
+what `tolvan run --json`, `tolvan sweep` and TOLVAN1A give on the same
+problems. Run by ctest (python_module) with PYTHONPATH on the build tree's
+package and TOLVAN_APP_EXE, TOLVAN_EXAMPLES and TOLVAN_FIXTURES set."""
+
+import csv
+import json
+import math
+import os
+import pathlib
+import subprocess
+import sys
+
+import numpy
+import pytest
+
+import tolvan
+
+TOLVAN = os.environ.get("TOLVAN_APP_EXE", "tolvan")
+EXAMPLES = pathlib.Path(os.environ.get("TOLVAN_EXAMPLES", "examples"))
+FIXTURES = pathlib.Path(os.environ.get("TOLVAN_FIXTURES", "tests/fixtures"))
+
+EXAMPLE_FILES = sorted(p for p in EXAMPLES.glob("*/*.DAT") if p.name != "TOLVAN1N.DAT"
+                       and not p.name.startswith("TOLVAN1"))
+E2E = sorted(d for d in (FIXTURES / "e2e").iterdir() if (d / "TOLVAN1N.DAT").is_file())
+
+
+def run_tolvan(*args, cwd):
+    return subprocess.run([TOLVAN, *map(str, args)], cwd=cwd, capture_output=True, timeout=120)
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
+def assert_same_table(table, path):
+    """A structured array equals the CSV file: the same columns in order and
+    every cell (a number column's cell read as a number, NaN when empty). The
+    command names the input as it was given, the module by its file name."""
+    header, rows = read_csv(path)
+    assert list(table.dtype.names) == header
+    assert len(table) == len(rows)
+    for c, name in enumerate(header):
+        column = table[name]
+        if column.dtype.kind == "f":
+            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
+            numpy.testing.assert_array_equal(column, expected, err_msg=name)
+        else:
+            cells = [pathlib.Path(r[c]).name if name == "input" else r[c] for r in rows]
+            assert list(column) == cells, name
+
+
+def example_id(p):
+    return p.parent.name
+
+
+def test_the_examples_solve_to_what_tolvan_run_json_writes(tmp_path):
+    assert len(EXAMPLE_FILES) >= 5
+    out = run_tolvan("run", *EXAMPLE_FILES, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q",
+                     cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    expected = json.loads((tmp_path / "run.json").read_text())
+    assert len(expected) == len(EXAMPLE_FILES)
+    by_input = {row["input"]: row for row in expected}
+    for path in EXAMPLE_FILES:
+        r = tolvan.Problem.from_file(path).solve()
+        assert r.status == "ok", (path, r.message)
+        want = by_input[str(path)]
+        got = r.to_dict()
+        # The table names the input as it was given on the command line; a
+        # problem names it by its file name.
+        assert got.pop("input") == path.name
+        want.pop("input")
+        assert got == want, path
+
+
+def test_the_attributes_hold_what_to_dict_holds():
+    for path in EXAMPLE_FILES:
+        r = tolvan.Problem.from_file(path).solve()
+        d = r.to_dict()
+        assert r.shape == d["shape"] and r.problem_number == d["problem"]
+        assert [l.thickness for l in r.layers] == [l["thickness_in"] for l in d["layers"]]
+        assert [o.thickness for o in r.overlays] == [o["thickness_in"] for o in d["overlays"]]
+        assert [o.year_placed for o in r.overlays] == [o["year_placed"] for o in d["overlays"]]
+        assert r.costs.as_dict() == d["costs_per_sy"]
+        assert r.costs.total == d["costs_per_sy"]["TNPV"]
+        assert r.costs.initial_construction == d["costs_per_sy"]["CCIP"]
+        if r.shape.startswith("rigid"):
+            assert r.slab_thickness == d["slab"]["thickness_in"]
+
+
+@pytest.mark.parametrize("case", E2E, ids=lambda d: d.name)
+def test_the_texts_are_tolvan1a_files_byte_for_byte(case):
+    name = (case / "TOLVAN1N.DAT").read_bytes().split(b"\r\n")[0].split()[0].decode()
+    p = tolvan.Problem.read((case / name).read_bytes(), name)
+    r = p.solve(texts=True)
+    assert r.texts.report.encode("utf-8", "surrogateescape") == (case / "TOLVAN1P.DAT").read_bytes()
+    assert r.texts.summary.encode("utf-8", "surrogateescape") == (case / "TOLVAN1S.DAT").read_bytes()
+    assert r.texts.trace.encode("utf-8", "surrogateescape") == (case / "TOLVAN1X.DAT").read_bytes()
+    assert p.solve().texts is None
+
+
+# (example, input, value, the text written into its columns by hand)
+SETTINGS = [
+    ("flexible/FLEX.DAT", "RELIAB", 99, "99."),
+    ("flexible/FLEX.DAT", "reliab", 90.5, "90.5"),
+    ("flexible/FLEX.DAT", "RMOD(3)", 4200, "4200."),
+    ("flexible/FLEX.DAT", "ACOEF(2)", 0.12, ".12"),
+    ("flexible/FLEX.DAT", "PERIOD", 25, "25."),
+    ("flexible/FLEX.DAT", "LAYDES(1)", "HOT MIX", "HOT MIX"),
+    ("rigid/RIGID.DAT", "RELIAB", 85, "85."),
+    ("flexible-overlay/FLEXOV.DAT", "DISRAT", 4, "4."),
+    ("rigid-overlay/RIGIDOV.DAT", "RELIAB", 92, "92."),
+]
+
+
+def edited(problem, name, text):
+    """The problem's file with the text written right-justified into the
+    input's columns by hand."""
+    info = next(i for i in tolvan.named_inputs() if i["name"].upper() == name.upper())
+    number = problem.record_of(name)
+    assert number > 0
+    records = problem.text.split("\r\n")
+    record = records[number - 1]
+    first, width = info["first_column"], info["width"]
+    record = record.ljust(first - 1 + width)
+    field = text.ljust(width) if info["kind"] == "text" else text.rjust(width)
+    records[number - 1] = record[:first - 1] + field + record[first - 1 + width:]
+    return "\r\n".join(records)
+
+
+@pytest.mark.parametrize("example,name,value,text", SETTINGS, ids=lambda x: str(x))
+def test_a_value_set_by_name_is_the_file_edited_in_its_columns(example, name, value, text):
+    p = tolvan.Problem.from_file(EXAMPLES / example)
+    by_hand = tolvan.Problem.read(edited(p, name, text), p.file_name)
+    p[name] = value
+    assert p[name] == by_hand[name]
+    expect = by_hand.solve(texts=True)
+    got = p.solve(texts=True)
+    assert got.to_dict() == expect.to_dict()
+    assert got.texts.report == expect.texts.report
+
+
+def test_update_writes_several_inputs_at_once_and_copies_and_pickles_are_apart():
+    p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
+    q = p.copy()
+    q.update({"RELIAB": 99, "PERIOD": 25})
+    assert (q["RELIAB"], q["PERIOD"]) == (99, 25)
+    assert (p["RELIAB"], p["PERIOD"]) == (95, 20)
+    one = p.copy()
+    one["RELIAB"] = 99
+    one["PERIOD"] = 25
+    assert one.text == q.text
+    import pickle
+    again = pickle.loads(pickle.dumps(q))
+    assert (again.text, again.file_name) == (q.text, q.file_name)
+    assert again.solve().to_dict() == q.solve().to_dict()
+    inputs = p.inputs()
+    assert inputs["RELIAB"] == 95 and isinstance(inputs["NLANES"], int)
+    assert "RELIAB" in p and "THPCC" not in p
+
+
+def test_the_templates_are_those_of_tolvan_new(tmp_path):
+    assert tolvan.template_shapes() == ["flexible", "rigid", "flexible-overlay", "rigid-overlay", "analysis"]
+    for shape in tolvan.template_shapes():
+        made = run_tolvan("new", shape, "-o", tmp_path / (shape + ".toml"), cwd=tmp_path)
+        assert made.returncode == 0, made.stderr
+        from_file = tolvan.Problem.from_file(tmp_path / (shape + ".toml"))
+        new = tolvan.Problem.new(shape)
+        assert new.text == from_file.text
+        assert new.solve().status == "ok"
+
+
+# (what is done, the exception, a part of the engine's message)
+def bad_flexible(change):
+    p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
+    change(p)
+
+
+BAD = [
+    (lambda p: p.__setitem__("NOSUCH", 1), tolvan.InputError, "NOSUCH"),
+    (lambda p: p.__getitem__("NOSUCH"), tolvan.InputError, "NOSUCH"),
+    (lambda p: p.__setitem__("RELIAB", math.nan), tolvan.InputError, "RELIAB"),
+    (lambda p: p.__setitem__("RELIAB", math.inf), tolvan.InputError, "does not fit columns 1-5 of record 8"),
+    (lambda p: p.__setitem__("NLANES", 2.5), tolvan.InputError, "NLANES"),
+    (lambda p: p.__setitem__("THPCC", 9), tolvan.InputError, "THPCC"),
+    (lambda p: p.__getitem__("THPCC"), tolvan.InputError, "THPCC"),
+    (lambda p: p.__setitem__("RELIAB", "high"), TypeError, "RELIAB"),
+    (lambda p: p.__setitem__("LAYDES(1)", 3), TypeError, "LAYDES(1)"),
+    (lambda p: p.update({"RELIAB": 99, "NOSUCH": 1}), tolvan.InputError, "NOSUCH"),
+    (lambda p: tolvan.sweep(p, {"NOSUCH": [1, 2]}), RuntimeError, "NOSUCH"),
+    (lambda p: tolvan.sweep(p, {"RELIAB": [90, math.inf]}), RuntimeError, "RELIAB"),
+    (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RELIAB": "gauss(1,2)"}), RuntimeError, "gauss"),
+    (lambda p: tolvan.monte_carlo(p, samples=0, dist={"RELIAB": "normal(95,1)"}), RuntimeError, "at least 1"),
+    (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RMOD": "uniform(0.9,1.1)", "RMOD(2)": "normal(5000,100)"}),
+     RuntimeError, "RMOD"),
+    (lambda p: tolvan.Problem.new("cobbles"), RuntimeError, "cobbles"),
+    (lambda p: tolvan.Problem.from_file("/nonexistent/NOPE.DAT"), RuntimeError, "NOPE.DAT"),
+]
+
+
+@pytest.mark.parametrize("do,error,words", BAD, ids=lambda x: getattr(x, "__name__", str(x)))
+def test_bad_names_and_values_raise_with_the_engines_message(do, error, words):
+    p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
+    before = p.text
+    with pytest.raises(error, match=words.replace("(", r"\(").replace(")", r"\)")):
+        do(p)
+    assert p.text == before  # the problem unchanged
+    assert issubclass(tolvan.InputError, ValueError)
+
+
+def test_the_text_of_a_problem_keeps_its_bytes():
+    flex = (EXAMPLES / "flexible/FLEX.DAT").read_bytes()
+    # A title with a byte beyond ASCII that is no UTF-8 character, and one that is.
+    for title in (b"\xe9", "\u00e9".encode()):
+        data = flex.replace(b"FLEXIBLE PAVEMENT", b"FLEXIBLE PAVEMEN" + title, 1)
+        p = tolvan.Problem.read(data, "T.DAT")
+        assert p.text.encode("utf-8", "surrogateescape") == data
+        assert tolvan.Problem.read(p.text, "T.DAT").text == p.text
+        report = p.solve(texts=True).texts.report.encode("utf-8", "surrogateescape")
+        assert b"FLEXIBLE PAVEMEN" + title in report
+
+
+def test_failures_are_values():
+    broken = tolvan.Problem.read("NOT A PROBLEM\r\n", "BAD.DAT")
+    assert not broken.ok and broken.read_failure["message"]
+    r = broken.solve()
+    assert (r.status, r.ok) == ("read failure", False)
+    assert r.message == r.read_failure["message"] and r.design_failure is None
+    assert r.to_dict()["status"] == "read failure"
+
+    p = tolvan.Problem.from_file(EXAMPLES / "rigid-overlay/RIGIDOV.DAT")
+    p["RELIAB"] = 100
+    r = p.solve()
+    assert r.status == "design failure"
+    assert r.design_failure["step"] == "ZRCALC" and "ZRCALC" in r.message
+
+
+# (example, inputs, a finding code the review gives, its severity, acceptable)
+REVIEWED = [
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 14}, "THICKNESS_NEGATIVE", "unacceptable", False),
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 11}, "THICKNESS_BELOW_MINIMUM", "review", True),
+    ("flexible-overlay/FLEXOV.DAT", {"PPFOV1": 25}, "SERVES_BEYOND_PERIOD", "review", True),
+]
+
+
+@pytest.mark.parametrize("example,inputs,code,severity,acceptable", REVIEWED, ids=lambda x: str(x))
+def test_the_findings_of_the_review_are_those_tolvan_run_json_writes(tmp_path, example, inputs, code, severity,
+                                                                       acceptable):
+    p = tolvan.Problem.from_file(EXAMPLES / example)
+    p.update(inputs)
+    r = p.solve()
+    assert r.status == "ok" and r.acceptable == acceptable
+    assert r.review_status == ("review" if acceptable else "unacceptable")
+    found = [f for f in r.findings if f.code == code]
+    assert found and found[0].severity == severity and found[0].message
+    assert code in {c["code"] for c in tolvan.finding_codes()}
+    path = tmp_path / p.file_name
+    path.write_bytes(p.text.encode("utf-8", "surrogateescape"))
+    out = run_tolvan("run", path, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q", cwd=tmp_path)
+    want = json.loads((tmp_path / "run.json").read_text())[0]
+    want["input"] = p.file_name
+    assert r.to_dict() == want
+    assert [f["code"] for f in want["findings"]] == [f.code for f in r.findings]
+
+
+def random_problems(count, seed):
+    rng = numpy.random.default_rng(seed)
+    bases = [tolvan.Problem.from_file(p) for p in EXAMPLE_FILES]
+    bases = [p for p in bases if "RELIAB" in p]
+    out = []
+    for i in range(count):
+        p = bases[i % len(bases)].copy()
+        p["RELIAB"] = float(numpy.round(rng.uniform(50, 99.9), 1))
+        out.append(p)
+    return out
+
+
+def test_solve_many_gives_on_many_threads_what_one_gives_in_order():
+    problems = random_problems(400, 3)
+    one = [r.to_dict() for r in tolvan.solve_many(problems, threads=1)]
+    many = [r.to_dict() for r in tolvan.solve_many(problems, threads=8)]
+    each = [p.solve().to_dict() for p in problems]
+    assert one == many == each
+    assert len(tolvan.solve_many([])) == 0
+    results = tolvan.solve_many(problems[:10])
+    assert [r.to_dict() for r in results[-3:]] == each[7:10] and results[-1].to_dict() == each[9]
+    assert [r.to_dict() for r in results[::-4]] == each[9::-4]
+    with pytest.raises(IndexError):
+        results[10]
+    with pytest.raises(TypeError):
+        tolvan.solve_many([problems[0], "FLEX.DAT"])
+
+
+def test_sweep_gives_the_rows_of_sweep_csv(tmp_path):
+    flex = EXAMPLES / "flexible-overlay/FLEXOV.DAT"
+    out = run_tolvan("sweep", flex, "--vary", "RELIAB=80:99:5", "--vary", "RMOD=0.5,1,2", "-o", tmp_path / "g",
+                     "-q", cwd=tmp_path)
+    assert out.returncode in (0, 2), out.stderr
+    p = tolvan.Problem.from_file(flex)
+    table = tolvan.sweep(p, {"RELIAB": "80:99:5", "RMOD": [0.5, 1, 2]}, frame=False)
+    assert_same_table(table, tmp_path / "g/sweep.csv")
+
+
+@pytest.mark.parametrize("seed", [1, 20260])
+def test_monte_carlo_gives_the_samples_of_tolvan_sweep_for_a_seed(tmp_path, seed):
+    flex, rigid = EXAMPLES / "flexible/FLEX.DAT", EXAMPLES / "rigid/RIGID.DAT"
+    dists = {"RELIAB": "normal(95,2)", "RMOD": "lognormal(1,0.2)", "ESAL0": "uniform(400000,600000)",
+             "SC": "triangular(600,650,700)"}
+    args = [a for k, v in dists.items() for a in ("--dist", k + "=" + v)]
+    out = run_tolvan("sweep", flex, rigid, "--samples", 60, "--seed", seed, *args, "-o", tmp_path / "mc", "-q",
+                     cwd=tmp_path)
+    assert out.returncode in (0, 2), out.stderr
+    problems = [tolvan.Problem.from_file(flex), tolvan.Problem.from_file(rigid)]
+    table = tolvan.monte_carlo(problems, samples=60, seed=seed, dist=dists, frame=False)
+    assert_same_table(table, tmp_path / "mc/samples.csv")
+    # A tuple is the same distribution as its text; threads do not change a sample.
+    again = tolvan.monte_carlo(problems, samples=60, seed=seed, threads=1, frame=False,
+                               dist={"RELIAB": ("normal", 95, 2), "RMOD": ("lognormal", 1, 0.2),
+                                     "ESAL0": ("uniform", 400000, 600000), "SC": ("triangular", 600, 650, 700)})
+    for name in table.dtype.names:
+        numpy.testing.assert_array_equal(again[name], table[name], err_msg=name)
+
+
+def test_without_pandas_the_tables_are_structured_arrays():
+    p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
+    t = tolvan.sweep(p, {"RELIAB": [90, 95]}, frame=False)
+    assert isinstance(t, numpy.ndarray) and t.dtype.names[0] == "RELIAB (percent)"
+    assert t["status"].tolist() == ["ok", "ok"]
+    assert math.isnan(t["slab thickness (in.)"][0])
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        assert isinstance(tolvan.sweep(p, {"RELIAB": [90]}), numpy.ndarray)
+        with pytest.raises(ImportError):
+            tolvan.sweep(p, {"RELIAB": [90]}, frame=True)
+    else:
+        assert type(tolvan.sweep(p, {"RELIAB": [90]})).__name__ == "DataFrame"
+
+
+def test_help_reads_well():
+    text = tolvan.Problem.__doc__ + tolvan.Problem.solve.__doc__ + tolvan.sweep.__doc__
+    assert "p['RELIAB'] = 99" in text and "texts=True" in text and "sweep.csv" in text
+    assert tolvan.__version__.count(".") == 2
+
+
+def test_the_example_script_finds_the_strategy_tolvan_optimise_finds(tmp_path):
+    flexov = EXAMPLES / "flexible-overlay/FLEXOV.DAT"
+    opt = run_tolvan("optimise", flexov, "-o", tmp_path / "strategy", "-q", cwd=tmp_path)
+    assert opt.returncode == 0, opt.stderr
+    script = subprocess.run([sys.executable, EXAMPLES / "python/least_cost.py", flexov, "--samples", "200",
+                             "--plot", tmp_path / "h.png"], capture_output=True, text=True, timeout=120)
+    assert script.returncode == 0, script.stderr
+    answer = opt.stdout.decode().splitlines()[1:4]
+    assert answer[0].startswith("least total net present value: PPFIP = ")
+    assert script.stdout.splitlines()[1:4] == answer
