@@ -109,9 +109,8 @@ void check_results(const DesignRecord& d) {
 
 // A design failure must name a finite value, its design step and the inputs
 // to look at, and its message must show the value as a number, not as
-// asterisks. A fault of the program itself comes as the step "program".
+// asterisks.
 void check_design_failure(const engine::DesignFailure& f, const std::string& input_lower) {
-  if (f.step == "program") finding("unexpected exception", f.message);
   const std::string design = f.caller.empty() ? f.step : f.caller;
   if (!std::isfinite(f.value)) finding("design failure with a value that is not finite", f.message + " in " + design);
   if (design.empty() || f.inputs.empty())
@@ -183,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const engine::Texts& t = *r.texts;
   if (t.exit_status == 3) finding("unexpected exception", r.message);
   if (r.read_failure) check_text("run failure message", r.read_failure->message, input_lower, false);
+  if (r.status == engine::Status::ProgramFault) finding("unexpected exception", r.message);
   if (r.design_failure) check_design_failure(*r.design_failure, input_lower);
   check_text("report", t.report, input_lower, true);
   check_text("summary", t.summary, input_lower, true);

@@ -151,9 +151,9 @@ engine::Problem::Change change_of(const std::string& name, const py::handle& val
 py::object read_failure_dict(const std::optional<engine::ReadFailure>& f) {
   if (!f) return py::none();
   py::dict d;
-  d["kind"] = f->kind;
+  d["kind"] = static_cast<int>(f->kind);  // the number TOLVAN1A prints
   d["kind_name"] = f->kind_name;
-  d["code"] = f->code;
+  d["code"] = static_cast<int>(f->code);
   d["file"] = f->file;
   d["record"] = f->record;
   d["first_column"] = f->first_column;

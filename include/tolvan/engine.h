@@ -65,6 +65,15 @@ enum class Section {
   OverlayCosts,     // the overlay cost record, last
 };
 
+// The letter of a code that means something, and what it and any other
+// character mean ("R": "a rigid overlay", otherwise "a flexible overlay").
+// The letter counts only in upper case.
+struct CodeLetter {
+  char letter = 0;
+  std::string_view meaning;
+  std::string_view otherwise;
+};
+
 struct NamedInput {
   std::string_view name;     // "RELIAB", "RMOD(3)", "ACOEF(2)", "CODE(2)", "LAYDES(1)"
   Kind kind;
@@ -78,6 +87,8 @@ struct NamedInput {
   unsigned applies;          // a mask of Applies
   double typical_low;        // a typical engineering range (both 0 for codes and texts)
   double typical_high;
+  CodeLetter code;           // for a code; empty otherwise
+  std::string_view key;      // its key in the readable problem format: "design.reliab", "roadbed.moduli"
 };
 
 // Every input field of every shape, in the order of the records.
@@ -106,11 +117,33 @@ struct InputError : std::runtime_error {
 // brackets (<EF><BB><BF> for a UTF-8 byte-order mark).
 std::string visible_text(std::string_view text);
 
+// The kinds of read failure, by the number TOLVAN1A prints.
+enum class ReadFailureKind : int {
+  HardData = 1, DeviceName, Operation, FileSystem, DeviceOffline, LostFile, FileName, DeviceFull,
+  UnknownDevice, FileNotFound, ProtectedFile, FileInUse, FileNotOpen, DataFormat, LineTooLong, Locking,
+  ListDirected, Blocking
+};
+// Its name as TOLVAN1A prints it: "Data format".
+std::string_view name_of(ReadFailureKind kind);
+
+// The error codes of read failures. A refusal by the operating system is
+// SystemRefusal plus the system's error number.
+enum class ReadFailureCode : int {
+  BadName = 1027,        // a file name holds a character names cannot hold
+  SystemRefusal = 1030,  // plus the system's error number
+  NotFound = 1032,       // a file to be opened as existing does not exist
+  NoDirectory = 1033,    // ... nor does its directory
+  BadReal = 1236,        // an F field that is not a number or out of range
+  LineTooLong = 1273,    // an input line longer than 131 characters
+  BadInteger = 1274,     // an I field that is not a whole number of 32 bits
+  EndOfFile = 1298,      // a read needs a record after the end of the file
+};
+
 // A file or record that cannot be read, as TOLVAN1A reports it.
 struct ReadFailure {
-  int kind = 0;           // the kind's number: 3 operation, 14 data format, ...
-  std::string kind_name;  // "Data format"
-  int code = 0;           // the error code: 1236
+  ReadFailureKind kind = ReadFailureKind::Operation;
+  std::string kind_name;  // name_of(kind)
+  ReadFailureCode code = ReadFailureCode::EndOfFile;  // the number TOLVAN1A prints: static_cast<int>(code)
   std::string file;       // the file name
   int record = 0;         // the record being read (0 when none)
   int first_column = 0;   // the field's columns (0 when none)
@@ -186,6 +219,26 @@ class Problem {
   // part of this problem's shape.
   int record_of(const NamedInput& input) const;
 
+  // Where the reader takes each field of a record from the record's text as
+  // it stands: the fields in the order they are read, with the columns the
+  // format skips and the rest of the line after the last field (input
+  // nullptr) between and after them. A comma inside a number ends it at the
+  // comma and every later field starts after it. Empty for a record the
+  // problem does not need.
+  struct TakenField {
+    const NamedInput* input = nullptr;
+    int first_column = 0;
+    int last_column = 0;  // a field cut short by a comma: the comma's column
+    bool comma = false;
+  };
+  std::vector<TakenField> fields_taken(int record) const;
+
+  // How many seasons of roadbed moduli the designs use (RMOD(1) up to the
+  // first that is not positive) and how many layers a flexible pavement has
+  // (layer 1, then each while its coefficient is positive), as read.
+  int seasons() const;
+  int layers() const;
+
   // The value of a real or integer input as stored (a 32-bit real), or the
   // text of a code or text input. Throws InputError for an unknown name or an
   // input that is not part of this problem.
@@ -199,7 +252,11 @@ class Problem {
   // problem's shape and the records it needs.
   void set(std::string_view name, double value);
   void set_text(std::string_view name, std::string_view text);
-  // Several changes, then one reading.
+  // Several changes, each as set or set_text makes it, with the text read
+  // again once at the end (and after a change of a code or a period, which
+  // moves the records after it): the problem set_all leaves is the one the
+  // changes made one by one leave. Throws as they do for the first change
+  // that cannot be made; the problem is then unchanged.
   struct Change {
     std::string name;
     std::optional<double> value;  // for a real or integer
@@ -217,7 +274,9 @@ class Problem {
 
 // -------------------------------------------------------------- results
 
-enum class Status { Ok, ReadFailure, DesignFailure };
+// ProgramFault: the program itself failed (out of memory, an internal
+// error); `message` holds the lines TOLVAN1A shows for it.
+enum class Status { Ok, ReadFailure, DesignFailure, ProgramFault };
 
 // The stages of a strategy: the initial pavement and the overlays after it.
 enum class Stage { Initial, Overlay1, Overlay2 };

@@ -77,7 +77,7 @@ real maintenance(integer MSTART, integer MEND, real FLMSY, real increase, real D
       CM = cost(ext{pw} + CM, field);
       if (flows) flows->push_back({stage, CostFlow::Maintenance, static_cast<real>(Y), CMYR, pw});
     }
-  } catch (DesignFailure& f) {
+  } catch (StepFailure& f) {
     // The years discounted come from the maintenance start: name it.
     if (f.function == "PWORTH") f.inputs = std::string(inputs) + ", and " + kRateInputs;
     throw;
@@ -222,7 +222,7 @@ real PWORTH(real A, real N, real RATE) {
   const real base = store(ext{1} + ext{RATE} / 100);
   // In this program RATE is always the discount rate.
   if (!(base > 0)) {
-    DesignFailure f("PWORTH", "1 + RATE/100", base, "is not positive (discount rate of -100 or below)");
+    StepFailure f("PWORTH", "1 + RATE/100", base, "is not positive (discount rate of -100 or below)");
     f.inputs = kRateInputs;
     throw f;
   }
@@ -231,7 +231,7 @@ real PWORTH(real A, real N, real RATE) {
   const ext p = power(base, N);
   try {
     return store_finite(quot(ext{A}, p, {"PWORTH", "(1 + RATE/100)**N"}), {"PWORTH", "PWORTH"});
-  } catch (DesignFailure& f) {
+  } catch (StepFailure& f) {
     f.inputs = "DISRAT in record 4 and the periods of the problem";
     throw;
   }

@@ -272,7 +272,7 @@ void Reviewer::periods() {
 
 double read_value(const DesignRecord& d, const NamedInput& n) {
   // field_of only locates the field; nothing is written through it here.
-  const FieldRef f = field_of(const_cast<DesignRecord&>(d), n);
+  const input::FieldRef f = field_of(const_cast<DesignRecord&>(d), n);
   if (f.r) return *f.r;
   if (f.i) return *f.i;
   return 0;

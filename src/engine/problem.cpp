@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/fields.h"
 #include "engine/problem_impl.h"
+#include "equations/seasons.h"
+#include "flexible/flexible.h"
 #include "input/readin.h"
+#include "input/layout.h"
+#include "input/records.h"
+#include "engine/fields.h"
 #include "design/strategy.h"
 #include "notation/statement.h"
 #include "run/memory_run.h"
@@ -34,27 +38,31 @@ std::string plain_lines(std::string_view lines) {
   return s;
 }
 
-int number_after(const std::string& text, const char* key) {
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos) return 0;
-  return std::atoi(text.c_str() + at + std::strlen(key));
-}
-
 }  // namespace
+
+static_assert(static_cast<int>(ReadFailureKind::Blocking) == rec::kBlocking &&
+              static_cast<int>(ReadFailureKind::DataFormat) == rec::kDataFormat);
+static_assert(static_cast<int>(ReadFailureCode::EndOfFile) == rec::kCodeEndOfFile &&
+              static_cast<int>(ReadFailureCode::BadReal) == rec::kCodeBadReal &&
+              static_cast<int>(ReadFailureCode::BadInteger) == rec::kCodeBadInteger &&
+              static_cast<int>(ReadFailureCode::LineTooLong) == rec::kCodeLineTooLong &&
+              static_cast<int>(ReadFailureCode::BadName) == rec::kCodeBadName &&
+              static_cast<int>(ReadFailureCode::NotFound) == rec::kCodeNotFound &&
+              static_cast<int>(ReadFailureCode::NoDirectory) == rec::kCodeNoDirectory &&
+              static_cast<int>(ReadFailureCode::SystemRefusal) == rec::kCodeSystemBase);
+
+std::string_view name_of(ReadFailureKind kind) { return rec::kind_name(static_cast<int>(kind)); }
 
 ReadFailure read_failure_of(const rec::RunFailure& f) {
   ReadFailure r;
-  r.kind = f.kind;
+  r.kind = static_cast<ReadFailureKind>(f.kind);
   r.kind_name = rec::kind_name(f.kind);
-  r.code = f.code;
+  r.code = static_cast<ReadFailureCode>(f.code);
   r.file = f.file;
   r.where = f.where;
-  r.record = number_after(f.where, "record ");
-  r.first_column = number_after(f.where, "columns ");
-  if (r.first_column > 0) {
-    const std::size_t dash = f.where.find('-', f.where.find("columns "));
-    if (dash != std::string::npos) r.last_column = std::atoi(f.where.c_str() + dash + 1);
-  }
+  r.record = f.record;
+  r.first_column = f.first_column;
+  r.last_column = f.last_column;
   r.message = plain_lines(rec::failure_lines(f));
   return r;
 }
@@ -158,44 +166,29 @@ std::vector<std::string> split_records(std::string_view text) {
 
 std::vector<std::string> Problem::records() const { return split_records(impl_->text); }
 
-int records_needed(const Shape& s) {
-  switch (s.pavement) {
-    case Pavement::Analysis: return 7;
-    case Pavement::Flexible: return s.overlay == OverlayKind::None ? 16 : 19;
-    case Pavement::Rigid: return s.overlay == OverlayKind::None ? 14 : 17;
-  }
-  return 7;
-}
+int records_needed(const Shape& s) { return input::records_needed(s); }
 
 int Problem::records_needed() const { return engine::records_needed(shape()); }
 
 int record_of(const NamedInput& n, const Shape& shape) {
-  const unsigned m = shape.applies();
-  if ((n.applies & kEvery & m) == 0) return 0;
-  if ((n.applies & kOverlay) != 0 && (n.applies & kOverlay & m) == 0) return 0;
-  const int overlay_code = shape.pavement == Pavement::Rigid ? 15 : 17;
-  switch (n.section) {
-    case Section::Identification: return n.index;
-    case Section::General: return 4;
-    case Section::Moduli: return 4 + n.index;
-    case Section::AnalysisCode: return 7;
-    case Section::DesignInputs: return 8;
-    case Section::PavementCode: return 9;
-    case Section::Traffic: return 10;
-    case Section::FlexibleLayer: return 10 + n.index;
-    case Section::FlexibleCosts: return 16;
-    case Section::RigidSubbase: return 11;
-    case Section::RigidSlab: return 12;
-    case Section::RigidStructure: return 13;
-    case Section::RigidCosts: return 14;
-    case Section::OverlayCode: return overlay_code;
-    case Section::Overlay: return overlay_code + 1;
-    case Section::OverlayCosts: return overlay_code + 2;
-  }
-  return 0;
+  return input::record_of(n.section, n.index, n.applies, shape);
 }
 
 int Problem::record_of(const NamedInput& input) const { return engine::record_of(input, shape()); }
+
+int Problem::seasons() const { return seasons_of(impl_->d.RMOD); }
+int Problem::layers() const { return layers_of(impl_->d.ACOEF); }
+
+std::vector<Problem::TakenField> Problem::fields_taken(int record) const {
+  const std::vector<std::string> recs = records();
+  std::string_view line;
+  if (record >= 1 && record <= static_cast<int>(recs.size())) line = recs[static_cast<std::size_t>(record - 1)];
+  std::vector<TakenField> out;
+  for (const input::Taken& t : input::fields_taken(line, record, shape()))
+    out.push_back({t.field ? &named_inputs()[input::row_of(*t.field)] : nullptr, t.first_column, t.last_column,
+                   t.comma});
+  return out;
+}
 
 // ------------------------------------------------------------ named inputs
 
@@ -223,7 +216,7 @@ double Problem::value(std::string_view name) const {
   const NamedInput& n = known(name);
   part_of(*this, n);
   if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text, not a number");
-  FieldRef f = field_of(impl_->d, n);
+  input::FieldRef f = field_of(impl_->d, n);
   return f.r ? static_cast<double>(*f.r) : static_cast<double>(*f.i);
 }
 
@@ -231,7 +224,7 @@ std::string Problem::text_of(std::string_view name) const {
   const NamedInput& n = known(name);
   part_of(*this, n);
   if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number, not a text");
-  FieldRef f = field_of(impl_->d, n);
+  input::FieldRef f = field_of(impl_->d, n);
   std::string t(f.text, f.size);
   return t;
 }
@@ -391,7 +384,7 @@ bool Problem::Impl::patch(const NamedInput& n, int rec, const std::string& field
   const std::size_t width = static_cast<std::size_t>(n.width);
   if (record.size() < first + width || record.find(',') != std::string_view::npos || field.size() != width)
     return false;
-  FieldRef f = field_of(d, n);
+  input::FieldRef f = field_of(d, n);
   if (f.r) {
     real v = 0;
     if (rec::read_real(field, n.decimals, v) != rec::FieldStatus::Ok) return false;
@@ -408,11 +401,21 @@ bool Problem::Impl::patch(const NamedInput& n, int rec, const std::string& field
   return true;
 }
 
-void Problem::set(std::string_view name, double value) {
+namespace {
+
+// A change checked and written out: the input, its record and the text of
+// its columns.
+struct Edit {
+  const NamedInput* n;
+  int rec;
+  std::string field;
+};
+
+Edit numeric_edit(const Problem& p, std::string_view name, double value) {
   const NamedInput& n = known(name);
-  const int rec = part_of(*this, n);
+  const int rec = part_of(p, n);
   if (!numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a text: give it a text");
-  const auto t = field_text(n, value);
+  auto t = field_text(n, value);
   if (!t) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.9g", value);
@@ -422,16 +425,12 @@ void Problem::set(std::string_view name, double value) {
                                               std::to_string(rec) +
                                               (n.kind == Kind::Integer ? " as a whole number" : ""));
   }
-  if (impl_->patch(n, rec, *t)) return;
-  Impl next = *impl_;
-  next.write_columns(n, rec, *t);
-  next.reread();
-  *impl_ = std::move(next);
+  return {&n, rec, std::move(*t)};
 }
 
-void Problem::set_text(std::string_view name, std::string_view value) {
+Edit text_edit(const Problem& p, std::string_view name, std::string_view value) {
   const NamedInput& n = known(name);
-  const int rec = part_of(*this, n);
+  const int rec = part_of(p, n);
   if (numeric(n.kind)) throw InputError(std::string(n.name), std::string(n.name) + " is a number: give it a value");
   if (value.size() > static_cast<std::size_t>(n.width))
     throw InputError(std::string(n.name), std::string(n.name) + " takes at most " + std::to_string(n.width) +
@@ -442,18 +441,50 @@ void Problem::set_text(std::string_view name, std::string_view value) {
       throw InputError(std::string(n.name), std::string(n.name) + " cannot hold a control character");
   std::string field(value);
   field.resize(static_cast<std::size_t>(n.width), ' ');
+  return {&n, rec, std::move(field)};
+}
+
+// The codes and the periods decide the shape of a problem and so the
+// records the inputs after them are in.
+bool decides_shape(const NamedInput& n) {
+  return n.kind == Kind::Code || n.name == "PERIOD" || n.name == "PPFIP" || n.name == "PPRIP";
+}
+
+}  // namespace
+
+void Problem::set(std::string_view name, double value) {
+  const Edit e = numeric_edit(*this, name, value);
+  if (impl_->patch(*e.n, e.rec, e.field)) return;
   Impl next = *impl_;
-  next.write_columns(n, rec, field);
+  next.write_columns(*e.n, e.rec, e.field);
   next.reread();
   *impl_ = std::move(next);
 }
 
+void Problem::set_text(std::string_view name, std::string_view value) {
+  const Edit e = text_edit(*this, name, value);
+  Impl next = *impl_;
+  next.write_columns(*e.n, e.rec, e.field);
+  next.reread();
+  *impl_ = std::move(next);
+}
+
+// The text is read again only where a change may move the inputs after it:
+// after a code or a period, and after each change to a text that does not
+// read (where the reading may now get further); otherwise once at the end.
 void Problem::set_all(std::span<const Change> changes) {
   Problem next = *this;
+  bool unread = false;
   for (const Change& c : changes) {
-    if (c.value) next.set(c.name, *c.value);
-    else next.set_text(c.name, c.text);
+    const Edit e = c.value ? numeric_edit(next, c.name, *c.value) : text_edit(next, c.name, c.text);
+    next.impl_->write_columns(*e.n, e.rec, e.field);
+    unread = true;
+    if (next.impl_->failure || decides_shape(*e.n)) {
+      next.impl_->reread();
+      unread = false;
+    }
   }
+  if (unread) next.impl_->reread();
   *this = std::move(next);
 }
 

@@ -26,7 +26,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-DesignFailure design_failure_of(const tolvan::DesignFailure& f) {
+DesignFailure design_failure_of(const tolvan::StepFailure& f) {
   DesignFailure r;
   r.step = f.function;
   r.caller = f.design != f.function ? f.design : std::string();
@@ -47,19 +47,14 @@ void note_failure(Result& r, const RunEnd& end, const DesignRecord& d) {
     r.status = Status::ReadFailure;
     r.read_failure = read_failure_of(f);
     r.message = r.read_failure->message;
-  } catch (const tolvan::DesignFailure& f) {
+  } catch (const tolvan::StepFailure& f) {
     r.status = Status::DesignFailure;
     r.design_failure = design_failure_of(with_reliability_hint(f, d));
     r.message = r.design_failure->message;
   } catch (...) {
-    // A fault of the program itself: reported as a design failure of the
-    // step "program", with the lines TOLVAN1A shows.
-    r.status = Status::DesignFailure;
-    DesignFailure df;
-    df.step = "program";
-    df.message = plain_failure_lines(end.lines);
-    r.design_failure = df;
-    r.message = df.message;
+    // A fault of the program itself, with the lines TOLVAN1A shows.
+    r.status = Status::ProgramFault;
+    r.message = plain_failure_lines(end.lines);
   }
 }
 

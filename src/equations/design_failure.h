@@ -1,5 +1,5 @@
 #pragma once
-// A design failure: a value for which an equation or a design step has no
+// A step failure: a value for which an equation or a design step has no
 // result (a logarithm of a non-positive number, a division by zero, a
 // negative base under a fractional power, an iteration that does not settle).
 // It travels up to the main routine, which prints it and ends the run.
@@ -10,7 +10,7 @@
 
 namespace tolvan {
 
-struct DesignFailure : std::runtime_error {
+struct StepFailure : std::runtime_error {
   std::string function;   // the equation or step that has no result: "SNFW18"
   std::string quantity;   // the quantity in the program's own terms: "DPSI"
   long double value = 0;  // its value
@@ -18,7 +18,7 @@ struct DesignFailure : std::runtime_error {
   std::string design;     // the design step that called it: "FLXDES" (may be empty)
   std::string inputs;     // the inputs to look at (may be empty)
 
-  DesignFailure(std::string fn, std::string qty, long double v, std::string cond)
+  StepFailure(std::string fn, std::string qty, long double v, std::string cond)
       : std::runtime_error(fn + ": " + qty + " " + cond),
         function(std::move(fn)),
         quantity(std::move(qty)),
@@ -31,7 +31,7 @@ struct DesignFailure : std::runtime_error {
 [[noreturn]] inline void design_fail(const std::string& design, const std::string& quantity,
                                      long double value, const std::string& condition,
                                      const std::string& inputs) {
-  DesignFailure f(design, quantity, value, condition);
+  StepFailure f(design, quantity, value, condition);
   f.design = design;
   f.inputs = inputs;
   throw f;
@@ -45,7 +45,7 @@ template <class Inputs, class Body>
 void within_design(const char* design, const Inputs& inputs, Body&& body) {
   try {
     body();
-  } catch (DesignFailure& f) {
+  } catch (StepFailure& f) {
     if (f.design.empty()) f.design = design;
     if (f.inputs.empty()) {
       if constexpr (std::is_invocable_v<const Inputs&, const std::string&>) f.inputs = inputs(f.function);

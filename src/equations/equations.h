@@ -1,6 +1,6 @@
 #pragma once
 // The shared design equations: pure functions of 32-bit reals.
-// Each throws a DesignFailure when a value has no result.
+// Each throws a StepFailure when a value has no result.
 
 #include "equations/environment.h"
 #include "equations/flexible_performance.h"

@@ -6,7 +6,7 @@
 //
 // The helpers below carry the domain checks, so that an equation reads like
 // its definition and no value without a result can slip through as NaN or
-// infinity: each check throws a DesignFailure that names the quantity.
+// infinity: each check throws a StepFailure that names the quantity.
 
 #include <cmath>
 #include <string>
@@ -38,7 +38,7 @@ struct Where {
 };
 
 [[noreturn]] inline void domain_fail(const Where& w, ext value, const char* condition) {
-  DesignFailure f(w.function, w.quantity, value, condition);
+  StepFailure f(w.function, w.quantity, value, condition);
   if (w.inputs) f.inputs = w.inputs;
   throw f;
 }
@@ -95,7 +95,7 @@ inline ext rpow(real base, real exponent, const Where& w) {
   // Even extended precision has a largest number: name the exponent that
   // goes beyond it, since the power itself has no value to show.
   if (std::isinf(p))
-    throw DesignFailure(w.function, std::string("exponent of ") + w.quantity, exponent,
+    throw StepFailure(w.function, std::string("exponent of ") + w.quantity, exponent,
                         "is too large (the power is beyond every finite number)");
   return p;
 }

@@ -7,6 +7,14 @@
 
 namespace tolvan {
 
+// How many seasons the moduli give: RMOD(1), RMOD(2), ... up to the first
+// that is not positive.
+inline integer seasons_of(const Arr<real, 24>& RMOD) {
+  integer n = 0;
+  while (n < 24 && RMOD(n + 1) > 0) ++n;
+  return n;
+}
+
 // The summed relative damage of the seasons, `damage(M)` being the damage of
 // a season of modulus M. A season of the same modulus as an earlier one does
 // the same damage, which is not computed again. `seasons` counts the seasons
@@ -15,8 +23,8 @@ template <class Damage>
 real seasonal_damage(const Arr<real, 24>& RMOD, integer& seasons, const char* fn, Damage&& damage) {
   real SUM = 0;
   Arr<real, 24> DAMAGE;  // relative damage of each season
-  for (integer I = 1; I <= 24; ++I) {
-    if (!(RMOD(I) > 0)) break;  // the list ends at the first gap
+  const integer n = seasons_of(RMOD);
+  for (integer I = 1; I <= n; ++I) {
     seasons = I;
     integer J = 1;
     while (J < I && !(RMOD(J) == RMOD(I))) ++J;

@@ -5,6 +5,14 @@
 
 namespace tolvan {
 
+// The layers of a flexible pavement: layer 1 always, and layer k from 2 up
+// while every layer from 2 to k has a positive coefficient.
+inline integer layers_of(const Arr<real, 5>& ACOEF) {
+  integer n = 1;
+  while (n < 5 && ACOEF(n + 1) > 0) ++n;
+  return n;
+}
+
 // The one value the first flexible overlay hands to the second: the
 // environmental serviceability loss of the first overlay period.
 struct FlexOverlayCarry {

@@ -96,27 +96,14 @@ void design(DesignRecord& d, const Strategy& s, rec::Units& io) {
                                    {kDesign, "TRLSIP", "PIFIP, PTDES and the swelling and frost heave inputs"});
   rec::write<"(' ENLSIP =',E12.5/' TRLSIP =',E12.5)">(io, d.ITRC, d.ENLSIP, TRLSIP);
 
-  // Layer 1 always exists; layer k from 2 up exists while every layer from 2
-  // to k has a positive coefficient.
+  // The open layers (no specified thickness) among those the pavement has.
   integer NZT = 0;
   integer IZT = 0;
-  bool cut = false;
-  for (integer I = 2; I <= 5; ++I) {
-    d.NLAY = I - 1;
-    if (!(d.THSPEC(d.NLAY) > 0)) {
+  d.NLAY = layers_of(d.ACOEF);
+  for (integer I = 1; I <= d.NLAY; ++I) {
+    if (!(d.THSPEC(I) > 0)) {
       ++NZT;
-      IZT = d.NLAY;
-    }
-    if (!(d.ACOEF(I) > 0)) {
-      cut = true;
-      break;
-    }
-  }
-  if (!cut) {
-    d.NLAY = 5;
-    if (!(d.THSPEC(5) > 0)) {
-      ++NZT;
-      IZT = 5;
+      IZT = I;
     }
   }
   rec::write<"(/' NLAY =',I2,',  NZT =',I2,',  IZT =',I2)">(io, d.ITRC, d.NLAY, NZT, IZT);

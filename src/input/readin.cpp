@@ -16,12 +16,39 @@
 #include "input/readin.h"
 
 #include "input/echo.h"
+#include "input/schema.h"
 #include "notation/statement.h"
 #include "output/pagehd.h"
 
 namespace tolvan {
 
 namespace {
+
+// Reads statement R of the schema (for a statement read once per record of
+// its section, the one of record `index`): its fields, in the order the
+// schema gives them, through its format.
+template <input::Rec R>
+void read_record(rec::Units& io, DesignRecord& d, int index = input::record(R).first) {
+  static constexpr input::Record kR = input::record(R);
+  static constexpr rec::Parsed<input::kFormatRoom> kParsed = rec::parse<input::kFormatRoom>(kR.format);
+  static constexpr auto kFormat =
+      rec::compact<rec::at_least_one(kParsed.nd), rec::at_least_one(kParsed.ntext)>(kParsed);
+  static constexpr std::array<input::Items, 5> kItems = [] {
+    std::array<input::Items, 5> a{};
+    for (int k = kR.first; k <= (kR.per_index ? kR.last : kR.first); ++k)
+      a[static_cast<std::size_t>(k - kR.first)] = input::items_of(input::kFields, kR, k);
+    return a;
+  }();
+  const input::Items& items = kItems[static_cast<std::size_t>(kR.per_index ? index - kR.first : 0)];
+  rec::Reader r(io.in(d.IN), rec::view(kFormat));
+  for (int k = 0; k < items.n; ++k) {
+    const input::FieldRef f = input::kFields[static_cast<std::size_t>(items.row[static_cast<std::size_t>(k)])].store.at(d);
+    if (f.r) r.get(*f.r);
+    else if (f.i) r.get(*f.i);
+    else r.get(f.text, f.size);
+  }
+  r.end();
+}
 
 void begin_page(DesignRecord& d, rec::Units& io, bool echo) {
   d.IPAGE = d.IPAGE + 1;
@@ -36,79 +63,73 @@ void begin_page(DesignRecord& d, rec::Units& io, bool echo) {
 // PTDES copied to each section, the first slab thickness) are set again.
 void read_problem(DesignRecord& d, rec::Units& io, bool read, bool echo) {
   // Identification; page 1 begins.
-  if (read) rec::read<"(A6)">(io, d.IN, d.PROBNO);
-  if (read) rec::read<"(A60)">(io, d.IN, d.TITLE);
+  if (read) read_record<input::Rec::ProblemNumber>(io, d);
+  if (read) read_record<input::Rec::Title>(io, d);
   d.IPAGE = 0;
   begin_page(d, io, echo);
 
-  if (read) rec::read<"(2F5.0,I5,2F5.0)">(io, d.IN, d.PERIOD, d.DISRAT, d.NLANES, d.LANEW, d.SHLDW);
+  if (read) read_record<input::Rec::General>(io, d);
   if (echo) echo::general(d, io);
 
-  if (read) rec::read<"(12F5.0)">(io, d.IN, d.RMOD);
+  if (read) read_record<input::Rec::Moduli>(io, d);
   if (echo) echo::moduli(d, io);
 
-  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(1));
+  if (read) read_record<input::Rec::AnalysisCode>(io, d);
   if (d.CODE(1).is('A')) return;  // analysis only: no design inputs follow
 
-  if (read) rec::read<"(8F5.0)">(io, d.IN, d.RELIAB, d.PTDES, d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI);
+  if (read) read_record<input::Rec::DesignInputs>(io, d);
   if (echo) echo::design_inputs(d, io, d.PTDES);
 
   // The initial pavement; page 2 begins.
   begin_page(d, io, echo);
-  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(2));
+  if (read) read_record<input::Rec::PavementCode>(io, d);
   if (d.CODE(2).is('R')) {
-    if (read) rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPRIP, d.PIRIP, d.GROWTH, d.CODE(4), d.ESAL0,
-                                          d.DDF, d.LDF, d.SORIP);
+    if (read) read_record<input::Rec::RigidTraffic>(io, d);
     d.PTRIP = d.PTDES;
     if (echo) echo::rigid_inputs(d, io, echo::growth_type(d));
 
-    if (read) rec::read<"(A10,F5.0,2F10.0,F5.0)">(io, d.IN, d.SBTYPE, d.THSB, d.ESB, d.UCSB, d.SVSB);
+    if (read) read_record<input::Rec::RigidSubbase>(io, d);
     if (echo) echo::rigid_subbase(d, io);
 
-    if (read) rec::read<"(A10,F10.0,F5.0,F10.0,F5.0)">(io, d.IN, d.PCTYPE, d.EC, d.SC, d.UCPCC, d.SVPCC);
+    if (read) read_record<input::Rec::RigidSlab>(io, d);
     d.DIN = 10.0f;  // the rigid design's first slab thickness
     if (echo) echo::rigid_slab(d, io);
 
-    if (read) rec::read<"(3F5.0)">(io, d.IN, d.AJ, d.CD, d.ALS);
+    if (read) read_record<input::Rec::RigidStructure>(io, d);
     if (echo) echo::rigid_structure(d, io);
 
-    if (read) rec::read<"(5F10.0)">(io, d.IN, d.OCRIP);
+    if (read) read_record<input::Rec::RigidCosts>(io, d);
     if (echo) echo::rigid_costs(d, io);
   } else {
-    if (read) rec::read<"(3F5.0,1X,A1,F8.0,3F5.0)">(io, d.IN, d.PPFIP, d.PIFIP, d.GROWTH, d.CODE(4), d.ESAL0,
-                                          d.DDF, d.LDF, d.SOFIP);
+    if (read) read_record<input::Rec::FlexibleTraffic>(io, d);
     d.PTFIP = d.PTDES;
     if (echo) echo::flexible_inputs(d, io, echo::growth_type(d));
 
     // All five layer records are present, also for fewer layers.
     for (integer k = 1; k <= 5; ++k) {
-      if (read) rec::read<"(A11,4X,2F5.0,F10.0,3F5.0)">(io, d.IN, d.LAYDES(k), d.THSPEC(k), d.ACOEF(k), d.E(k),
-                                              d.DCOEF(k), d.UCOST(k), d.SALV(k));
+      if (read) read_record<input::Rec::FlexibleLayer>(io, d, k);
       if (echo) echo::flexible_layer(d, io, k);
     }
 
-    if (read) rec::read<"(5F10.0)">(io, d.IN, d.OCFIP);
+    if (read) read_record<input::Rec::FlexibleCosts>(io, d);
     if (echo) echo::flexible_costs(d, io);
   }
 
   // The overlay section, on the same period test as the driver's.
   if (!overlay_follows(d)) return;
   begin_page(d, io, echo);
-  if (read) rec::read<"(2A1)">(io, d.IN, d.CODE(3), d.CODE(5));
+  if (read) read_record<input::Rec::OverlayCode>(io, d);
   if (d.CODE(3).is('R')) {
-    // The rigid overlay serves to the end of the analysis period: columns
-    // 1-5 hold no period and are skipped.
-    if (read) rec::read<"(5X,2F5.0,A10,F5.0,F10.0,5F5.0)">(io, d.IN, d.PIROV, d.SOROV, d.ROTYPE, d.THMRO, d.ECOV,
-                                                 d.SCOV, d.AJOV, d.BCOV, d.CDOV, d.ALSOV);
+    if (read) read_record<input::Rec::RigidOverlay>(io, d);
     d.PTROV = d.PTDES;
     if (echo) echo::rigid_overlay(d, io);
-    if (read) rec::read<"(6F10.0)">(io, d.IN, d.OCROV);
+    if (read) read_record<input::Rec::RigidOverlayCosts>(io, d);
     if (echo) echo::rigid_overlay_costs(d, io);
   } else {
-    if (read) rec::read<"(3F5.0,A10,2F5.0)">(io, d.IN, d.PPFOV1, d.PIFOV, d.SOFOV, d.OVTYPE, d.AOV, d.THMOV);
+    if (read) read_record<input::Rec::FlexibleOverlay>(io, d);
     d.PTFOV = d.PTDES;
     if (echo) echo::flexible_overlay(d, io);
-    if (read) rec::read<"(6F10.0)">(io, d.IN, d.OCFOV);
+    if (read) read_record<input::Rec::FlexibleOverlayCosts>(io, d);
     if (echo) echo::flexible_overlay_costs(d, io);
   }
 }

@@ -42,6 +42,9 @@ struct RunFailure : std::runtime_error {
   std::string file;   // the name of the unit's file
   std::string where;  // what the program was doing: "reading record 10 of unit 5"
   std::string hint;   // advice on the likely cause, a last line of its own (may be empty)
+  int record = 0;     // the record being read (0 when none)
+  int first_column = 0;  // the field's columns (0 when none)
+  int last_column = 0;
 
   RunFailure(int k, int c, std::string f, std::string w = {});
 };

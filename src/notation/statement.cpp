@@ -163,6 +163,7 @@ void Reader::next_record() {
                      ": the file ends before it");
     // Lines ending in LF alone read as fewer, longer records.
     if (unit_.saw_line_feed()) f.hint = kLineFeedHint;
+    f.record = unit_.records_read() + 1;
     throw f;
   }
   col_ = 0;
@@ -176,18 +177,7 @@ void Reader::nondata(const Desc& x) {
 
 std::string_view Reader::field(int w, bool numeric, int& first_col) {
   first_col = static_cast<int>(col_) + 1;
-  const std::size_t uw = static_cast<std::size_t>(w);
-  std::string_view in;
-  if (col_ < rec_.size()) in = rec_.substr(col_, std::min(uw, rec_.size() - col_));
-  if (numeric) {
-    const auto comma = in.find(',');
-    if (comma != std::string_view::npos) {
-      col_ += comma + 1;
-      return in.substr(0, comma);
-    }
-  }
-  col_ += uw;
-  return in;
+  return take_field(rec_, col_, static_cast<std::size_t>(w), numeric);
 }
 
 void Reader::bad_field(int code, int first_col, int width) {
@@ -195,6 +185,9 @@ void Reader::bad_field(int code, int first_col, int width) {
                "reading record " + std::to_string(unit_.records_read()) + ", columns " +
                    std::to_string(first_col) + "-" + std::to_string(first_col + width - 1));
   if (rec_.find('\n') != std::string_view::npos) f.hint = kLineFeedHint;
+  f.record = unit_.records_read();
+  f.first_column = first_col;
+  f.last_column = first_col + width - 1;
   throw f;
 }
 

@@ -17,6 +17,7 @@
 // items are exhausted, scanning goes on through literals, X and / up to the
 // next data descriptor or the closing parenthesis.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <stdexcept>
@@ -40,6 +41,24 @@ enum class FieldStatus { Ok, NotANumber, OutOfRange };
 FieldStatus read_real(std::string_view field, int d, real& out);
 // Reads an I field: an optional sign and digits, within 32 bits.
 FieldStatus read_integer(std::string_view field, integer& out);
+
+// Takes the field of width w at column col (from 0) of a record, as a read
+// statement does, and moves col past it: a field beyond the record's end is
+// empty, one the end cuts short is what is left, and a comma inside a
+// number ends it at once, the next field starting after the comma.
+inline std::string_view take_field(std::string_view record, std::size_t& col, std::size_t w, bool numeric) {
+  std::string_view in;
+  if (col < record.size()) in = record.substr(col, std::min(w, record.size() - col));
+  if (numeric) {
+    const auto comma = in.find(',');
+    if (comma != std::string_view::npos) {
+      col += comma + 1;
+      return in.substr(0, comma);
+    }
+  }
+  col += w;
+  return in;
+}
 
 // Where a statement stands in its format. The statement (a Writer or a
 // Reader) carries out the descriptors: `nondata(x)` for literals, X and /,

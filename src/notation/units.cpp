@@ -69,7 +69,9 @@ bool InUnit::refill() {
     const int err = errno;
     buf_.clear();
     pos_ = 0;
-    throw system_failure(err, name_, "reading record " + std::to_string(nrec_ + 1));
+    RunFailure f = system_failure(err, name_, "reading record " + std::to_string(nrec_ + 1));
+    f.record = nrec_ + 1;
+    throw f;
   }
   buf_.resize(static_cast<std::size_t>(n));
   pos_ = 0;
@@ -98,6 +100,7 @@ bool InUnit::next(std::string_view& record) {
                        std::to_string(kMaxLine) + " characters");
       if (line_.find('\n') != std::string::npos || std::string_view(chars, n).find('\n') != std::string_view::npos)
         f.hint = kLineFeedHint;
+      f.record = nrec_ + 1;
       throw f;
     }
     line_.append(chars, n);

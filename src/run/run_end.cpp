@@ -57,15 +57,15 @@ std::string shortest(real v) {
 
 }  // namespace
 
-DesignFailure with_reliability_hint(const DesignFailure& f, const DesignRecord& d) {
+StepFailure with_reliability_hint(const StepFailure& f, const DesignRecord& d) {
   // The reliability of a stage comes from the one entered.
   if (f.function != "ZRCALC" || f.inputs != "RELIAB") return f;
-  DesignFailure g = f;
+  StepFailure g = f;
   g.inputs += " = " + shortest(d.RELIAB) + " (the reliability entered)";
   return g;
 }
 
-std::string design_failure_lines(const DesignFailure& f) noexcept {
+std::string design_failure_lines(const StepFailure& f) noexcept {
   try {
     std::string s = "\r\n? Error: Design error in ";
     s += f.function;
@@ -97,7 +97,7 @@ RunEnd failure_end(std::exception_ptr e, const DesignRecord& d) noexcept {
     } catch (const rec::RunFailure& f) {
       o.lines = rec::failure_lines(f);
       o.status = 1;
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       o.lines = design_failure_lines(with_reliability_hint(f, d));
       o.status = 2;
     } catch (const std::exception& x) {

@@ -24,11 +24,11 @@ struct RunEnd {
 RunEnd failure_end(std::exception_ptr e, const DesignRecord& d) noexcept;
 
 // A failure of the reliability of a stage names the reliability entered.
-DesignFailure with_reliability_hint(const DesignFailure& f, const DesignRecord& d);
+StepFailure with_reliability_hint(const StepFailure& f, const DesignRecord& d);
 
 // The four console lines of a design failure, each ended by CR LF. Never
 // throws.
-std::string design_failure_lines(const DesignFailure& f) noexcept;
+std::string design_failure_lines(const StepFailure& f) noexcept;
 
 // Appends the failure lines to the report and the trace, so that a reader of
 // either file sees that the run stopped and why.

@@ -159,7 +159,7 @@ TEST(Pworth, NoPositiveBaseFails) {
     try {
       PWORTH(10, 5, rate);
       ADD_FAILURE() << "no failure at a rate of " << rate;
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       EXPECT_EQ(f.function, "PWORTH");
       EXPECT_EQ(f.quantity, "1 + RATE/100");
       EXPECT_LE(f.value, 0);
@@ -170,8 +170,8 @@ TEST(Pworth, NoPositiveBaseFails) {
 
 TEST(Pworth, ResultBeyondARealFails) {
   // Half the value a year for a million years has no 32-bit present worth.
-  EXPECT_THROW(PWORTH(1, 1e6f, -50), DesignFailure);
-  EXPECT_THROW(PWORTH(1e30f, 200, -50), DesignFailure);
+  EXPECT_THROW(PWORTH(1, 1e6f, -50), StepFailure);
+  EXPECT_THROW(PWORTH(1e30f, 200, -50), StepFailure);
 }
 
 // --------------------------------------------------------- initial pavement
@@ -423,7 +423,7 @@ TEST(Lccost, LanesMustBePositive) {
         LCCOST(d);
         ADD_FAILURE() << "no failure for " << c.NLANES << " lanes of " << c.LANEW << " ft; TNPV "
                       << d.TNPV;
-      } catch (const DesignFailure& f) {
+      } catch (const StepFailure& f) {
         EXPECT_EQ(f.function, "LCCOST");
         EXPECT_EQ(f.quantity, c.quantity);
         EXPECT_EQ(f.value, c.value);
@@ -446,7 +446,7 @@ TEST(Lccost, DiscountRateOfMinusHundredFails) {
   try {
     LCCOST(d);
     ADD_FAILURE() << "no failure; TNPV " << d.TNPV;
-  } catch (const DesignFailure& f) {
+  } catch (const StepFailure& f) {
     EXPECT_EQ(f.function, "PWORTH");
     EXPECT_EQ(f.design, "LCCOST");
     EXPECT_EQ(f.inputs, "DISRAT in record 4");
@@ -457,7 +457,7 @@ TEST(Lccost, CostsBeyondARealFailRatherThanPrint) {
   auto fails = [](DesignRecord d) {
     try {
       LCCOST(d);
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       EXPECT_EQ(f.design, "LCCOST");
       return true;
     }

@@ -222,6 +222,92 @@ TEST(Engine, SetByNameGivesWhatTheEditedFileGives) {
   EXPECT_GT(compared, 300);
 }
 
+TEST(Engine, SetAllLeavesWhatTheChangesOneByOneLeave) {
+  // Random numbers, codes and texts of random fixtures, codes and periods
+  // among them (which move the records after them), also on problems that
+  // do not read; and a list whose last change cannot be made.
+  std::mt19937 rng(4242);
+  const auto all = fixtures();
+  const char codes[] = "ARSXF ";
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const Fixture& f = all[rng() % all.size()];
+    Problem one = fixture_problem(f);
+    if (trial % 5 == 0 && one.record_of(*engine::find_input("CODE(4)")) > 0) one.set_text("CODE(4)", "S");
+    Problem base = one;
+    std::vector<Problem::Change> changes;
+    const int count = 1 + static_cast<int>(rng() % 5);
+    for (int c = 0; c < count; ++c) {
+      std::vector<const engine::NamedInput*> open;
+      for (const auto& n : engine::named_inputs())
+        if (one.record_of(n) > 0) open.push_back(&n);
+      const auto& n = *open[rng() % open.size()];
+      Problem::Change ch{std::string(n.name), std::nullopt, ""};
+      if (n.kind == engine::Kind::Code) ch.text = std::string(1, codes[rng() % 6]);
+      else if (n.kind == engine::Kind::Text) ch.text = "T" + std::to_string(rng() % 100);
+      else if (n.name == std::string_view("PERIOD") || n.name == std::string_view("PPFIP"))
+        ch.value = 5 + static_cast<int>(rng() % 40);
+      else if (n.kind == engine::Kind::Integer) ch.value = 1 + static_cast<int>(rng() % 4);
+      else ch.value = std::round(std::uniform_real_distribution<double>(n.typical_low, n.typical_high)(rng) * 100) / 100;
+      if (ch.value && !engine::field_text(n, *ch.value)) continue;
+      if (ch.value) one.set(ch.name, *ch.value);
+      else one.set_text(ch.name, ch.text);
+      changes.push_back(ch);
+    }
+    Problem all_at_once = base;
+    all_at_once.set_all(changes);
+    SCOPED_TRACE(f.dir + " trial " + std::to_string(trial));
+    ASSERT_EQ(all_at_once.text(), one.text());
+    ASSERT_EQ(all_at_once.ok(), one.ok());
+    EXPECT_EQ(all_at_once.shape().name(), one.shape().name());
+    if (!one.ok()) {
+      EXPECT_EQ(all_at_once.read_failure()->message, one.read_failure()->message);
+    }
+    EXPECT_EQ(results_of(engine::solve(all_at_once)), results_of(engine::solve(one)));
+    ++compared;
+
+    changes.push_back({"PROBNO", std::nullopt, "LONGER THAN SIX"});  // does not fit its columns
+    Problem unchanged = base;
+    EXPECT_THROW(unchanged.set_all(changes), engine::InputError);
+    EXPECT_EQ(unchanged.text(), base.text());
+  }
+  EXPECT_EQ(compared, 300);
+}
+
+TEST(Engine, FieldsTakenAreWhereTheReaderTakesThem) {
+  const Fixture rr{std::string(TOLVAN_FIXTURES) + "/e2e/rigid_rigid_overlay", ""};
+  std::string name = read_fixture(rr.dir + "/TOLVAN1N.DAT");
+  name = name.substr(0, name.find_first_of(" \r\n"));
+  auto recs = split_records(read_fixture(rr.dir + "/" + name));
+  // A comma after the growth rate moves every later field of record 10.
+  recs[9] = "  20.  4.5  3, S 900000.  50.  80.  .35";
+  const Problem p = Problem::read(join_records(recs), name);
+  ASSERT_EQ(p.shape().name(), "rigid+rigid-overlay");
+  const auto traffic = p.fields_taken(10);
+  std::vector<std::string> got;
+  for (const auto& t : traffic)
+    got.push_back((t.input ? std::string(t.input->name) : std::string("-")) + " " + std::to_string(t.first_column) +
+                  "-" + std::to_string(t.last_column) + (t.comma ? "," : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"PPRIP 1-5", "PIRIP 6-10", "GROWTH 11-14,", "- 15-15", "CODE(4) 16-16",
+                                           "ESAL0 17-24", "DDF 25-29", "LDF 30-34", "SORIP 35-39"}));
+  // The rigid overlay record skips columns 1-5: the skipped columns come
+  // first, then the fields from column 6.
+  const auto overlay = p.fields_taken(16);
+  ASSERT_GE(overlay.size(), 2u);
+  EXPECT_EQ(overlay[0].input, nullptr);
+  EXPECT_EQ(overlay[0].first_column, 1);
+  EXPECT_EQ(overlay[1].input, engine::find_input("PIROV"));
+  EXPECT_EQ(overlay[1].first_column, 6);
+  // Records the problem does not need have no fields.
+  EXPECT_TRUE(p.fields_taken(18).empty());
+  EXPECT_TRUE(p.fields_taken(0).empty());
+  // The code letters and what they mean.
+  const auto& c3 = engine::find_input("CODE(3)")->code;
+  EXPECT_EQ(c3.letter, 'R');
+  EXPECT_EQ(c3.meaning, "a rigid overlay");
+  EXPECT_EQ(engine::find_input("RELIAB")->code.letter, 0);
+}
+
 TEST(Engine, SetByNameAgreesWithTheRealProgram) {
   // A few edited problems run through TOLVAN1A itself.
   std::mt19937 rng(777);
@@ -302,7 +388,7 @@ TEST(Engine, APeriodChangeChangesTheShapeAndTheRecordsNeeded) {
   Problem q = fixture_problem({std::string(TOLVAN_FIXTURES) + "/e2e/flexible_five_layers", "FX05.DAT"});
   q.set("PPFIP", q.value("PERIOD") - 5);
   ASSERT_FALSE(q.ok());
-  EXPECT_EQ(q.read_failure()->code, 1298);
+  EXPECT_EQ(q.read_failure()->code, engine::ReadFailureCode::EndOfFile);
   const Result r = engine::solve(q, {.texts = true});
   EXPECT_EQ(r.status, Status::ReadFailure);
   const RunResult run = run_program({{"TOLVAN1N.DAT", "FX05.DAT\r\n"}, {"FX05.DAT", q.text()}});
@@ -325,7 +411,7 @@ TEST(Engine, FailuresAreValues) {
 
   const Problem bad = Problem::read("P1\r\nT\r\nT\r\n  2O.\r\n", "BAD.DAT");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.read_failure()->code, 1236);
+  EXPECT_EQ(bad.read_failure()->code, engine::ReadFailureCode::BadReal);
   EXPECT_EQ(bad.read_failure()->record, 4);
   EXPECT_EQ(bad.read_failure()->first_column, 1);
   EXPECT_EQ(bad.read_failure()->last_column, 5);

@@ -1,5 +1,5 @@
 #pragma once
-// Expectation that a call ends in a DesignFailure of the given function and
+// Expectation that a call ends in a StepFailure of the given function and
 // quantity, with a finite value, rather than in NaN or an endless loop; and
 // the failure a call ends in, for tests that look at more of it.
 
@@ -19,7 +19,7 @@ template <class F>
   try {
     const auto result = call();
     return ::testing::AssertionFailure() << "returned " << result << " instead of failing";
-  } catch (const DesignFailure& f) {
+  } catch (const StepFailure& f) {
     if (f.function != function || f.quantity != quantity)
       return ::testing::AssertionFailure()
              << "failed in " << f.function << " on " << f.quantity << " (" << f.condition
@@ -33,10 +33,10 @@ template <class F>
 
 // The failure a call ends in, or none when it returns.
 template <class F>
-std::optional<DesignFailure> failure_of(F&& call) {
+std::optional<StepFailure> failure_of(F&& call) {
   try {
     call();
-  } catch (const DesignFailure& f) {
+  } catch (const StepFailure& f) {
     return f;
   }
   return std::nullopt;

@@ -46,7 +46,7 @@ std::string reference_head(const std::string& count) {
 
 const std::string k12X(12, ' ');
 
-std::optional<DesignFailure> failure_of(DesignRecord& d, Trace& t) {
+std::optional<StepFailure> failure_of(DesignRecord& d, Trace& t) {
   return testing::failure_of([&] { FLXDES(d, t.io); });
 }
 

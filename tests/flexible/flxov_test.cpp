@@ -184,7 +184,7 @@ TEST(FLXOV, FailuresNameTheDesignAndTheQuantity) {
     try {
       FLXOV1(d, r.io, carry);
       FAIL() << c.what;
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       EXPECT_EQ(f.design, "FLXOV1") << c.what;
       EXPECT_EQ(f.quantity, c.quantity) << c.what;
       EXPECT_FALSE(f.inputs.empty()) << c.what;

@@ -96,7 +96,7 @@ TEST(Mreff, FirstSeasonWithoutModulusWhileTheSecondHasOne) {
     try {
       MREFF(d, t.io);
       ADD_FAILURE() << "MREFF returned ERSEFF = " << d.ERSEFF;
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       EXPECT_EQ(f.function, "MREFF");
       EXPECT_EQ(f.design, "MREFF");
       EXPECT_EQ(f.quantity, "RMOD(1)");

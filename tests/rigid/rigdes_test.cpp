@@ -28,7 +28,7 @@ using testing::Trace;
 // The number in the last 12 columns of a trace line (an E12.5 field).
 double last_e12(const std::string& line) { return std::strtod(line.substr(line.size() - 12).c_str(), nullptr); }
 
-std::optional<DesignFailure> failure_of(DesignRecord& d, Trace& t, integer cap = kRigdesPassCap) {
+std::optional<StepFailure> failure_of(DesignRecord& d, Trace& t, integer cap = kRigdesPassCap) {
   return testing::failure_of([&] { RIGDES(d, t.io, cap); });
 }
 

@@ -124,7 +124,7 @@ TEST(RIGOV, SingleLayerIsItsOwnEffectiveThickness) {
   d.NLAY = 1;
   d.E(1) = 0;  // never divided by with one layer
   Trace r;
-  EXPECT_THROW(RIGOV(d, r.io), DesignFailure);  // COMPK needs a positive subbase modulus
+  EXPECT_THROW(RIGOV(d, r.io), StepFailure);  // COMPK needs a positive subbase modulus
   EXPECT_EQ(r.text().rfind(" E(1) =        0.,  TH1EFF = 4.000\r\n", 0), 0u) << r.text();
 }
 
@@ -136,7 +136,7 @@ TEST(RIGOV, NonPositiveBondCoefficientIsAFailure) {
     try {
       RIGOV(d, r.io);
       FAIL() << "no failure for BCOV " << bcov;
-    } catch (const DesignFailure& f) {
+    } catch (const StepFailure& f) {
       EXPECT_EQ(f.design, "RIGOV");
       EXPECT_EQ(f.quantity, "BCOV");
       EXPECT_EQ(static_cast<real>(f.value), bcov);
@@ -152,7 +152,7 @@ TEST(RIGOV, ServiceabilityBudgetUsedUpIsAFailure) {
   try {
     RIGOV(d, r.io);
     FAIL();
-  } catch (const DesignFailure& f) {
+  } catch (const StepFailure& f) {
     EXPECT_EQ(f.design, "RIGOV");
     EXPECT_EQ(f.quantity, "PIROV - PTENV");
     EXPECT_FALSE(f.inputs.empty());

@@ -15,14 +15,14 @@ namespace tolvan {
 namespace {
 
 std::string value_line(long double value) {
-  DesignFailure f("SNFW18", "SN", value, "has no finite 32-bit value");
+  StepFailure f("SNFW18", "SN", value, "has no finite 32-bit value");
   const std::string lines = design_failure_lines(f);
   const std::size_t b = lines.find("\r\n  ", lines.find("? Error")) + 4;
   return lines.substr(b, lines.find("\r\n", b) - b);
 }
 
 TEST(DesignFailureLines, StepCallerQuantityValueAndInputs) {
-  DesignFailure f("ZRCALC", "R", 100.0L, "is not below 100");
+  StepFailure f("ZRCALC", "R", 100.0L, "is not below 100");
   f.design = "FLXDES";
   f.inputs = "RELIAB";
   EXPECT_EQ(design_failure_lines(f),
@@ -32,7 +32,7 @@ TEST(DesignFailureLines, StepCallerQuantityValueAndInputs) {
 }
 
 TEST(DesignFailureLines, AStepFailingOnItsOwnNamesNoCallerAndAGenericCheck) {
-  DesignFailure f("RIGOV", "BCOV", -1.0L, "is not positive");
+  StepFailure f("RIGOV", "BCOV", -1.0L, "is not positive");
   f.design = "RIGOV";
   EXPECT_EQ(design_failure_lines(f),
             "\r\n? Error: Design error in RIGOV\r\n"
@@ -74,7 +74,7 @@ TEST(DesignFailureLines, AreMadeForEveryValue) {
   for (long double v : {std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
                         std::numeric_limits<long double>::quiet_NaN(), LDBL_MAX, -LDBL_MAX, LDBL_TRUE_MIN,
                         -LDBL_TRUE_MIN, LDBL_MIN, 0.0L, -0.0L}) {
-    DesignFailure f("SNFW18", "SN", v, "has no finite 32-bit value");
+    StepFailure f("SNFW18", "SN", v, "has no finite 32-bit value");
     std::string lines;
     EXPECT_NO_THROW(lines = design_failure_lines(f)) << static_cast<double>(v);
     EXPECT_EQ(lines.rfind("\r\n? Error: Design error in SNFW18\r\n  SN = ", 0), 0u) << lines;

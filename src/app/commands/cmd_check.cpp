@@ -32,8 +32,8 @@ struct CheckOptions {
 
 void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 
-// Checks one file; returns 0 clean, 3 warnings only, 1 TOLVAN1A stops reading it.
-int check_one(const fs::path& path, std::string& listing, bool quiet) {
+// Checks one file: Ok clean, Warnings warnings only, Failure TOLVAN1A stops reading it.
+Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
   const std::string name = path.filename().string();
   std::string bytes, toml;
   if (path.extension() == ".toml") {
@@ -74,31 +74,31 @@ int check_one(const fs::path& path, std::string& listing, bool quiet) {
     say(path.string() + (r.note.empty() ? ": TOLVAN1A stops reading it with this message:\n"
                                         : ": with CR LF line ends, TOLVAN1A stops reading it with this message:\n") +
         *r.failure + "\n");
-    return 1;
+    return Exit::Failure;
   }
   if (r.warnings.empty()) {
     say(path.string() + ": no warnings\n");
-    return 0;
+    return Exit::Ok;
   }
   say(path.string() + ": " + std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n"));
-  return 3;
+  return Exit::Flagged;
 }
 
-int check(const CheckOptions& o) {
+Exit check(const CheckOptions& o) {
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
   const InputFiles inputs(files);
   inputs.refuse(o.output, "the listing");
   std::string listing;
-  int status = 0;
+  Exit status = Exit::Ok;
   for (const fs::path& f : files) {
-    int s = 1;
+    Exit s = Exit::Failure;
     try {
       s = check_one(f, listing, o.quiet);
     } catch (const std::exception& e) {
       say(std::string("tolvan check: ") + e.what() + "\n");
     }
-    if (s == 1 || (s == 3 && status == 0)) status = s;
+    if (s == Exit::Failure || (s == Exit::Flagged && status == Exit::Ok)) status = s;
   }
   write_result(inputs, o.output.empty() ? "-" : o.output, listing, "the listing");
   return status;
@@ -106,7 +106,7 @@ int check(const CheckOptions& o) {
 
 }  // namespace
 
-void add_check(CLI::App& app, Status& status) {
+void add_check(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<CheckOptions>();
   auto* cmd = app.add_subcommand(
       "check", "Read input data files exactly as TOLVAN1A would: every record under a column ruler with each "
@@ -123,9 +123,10 @@ void add_check(CLI::App& app, Status& status) {
       "alone (TOLVAN1A fails on them; `tolvan run` and check read them as CR LF), digits followed by blanks "
       "in a line that goes on (the blanks read as zeros), tabs, a UTF-8 byte-order mark, a lower-case code, a "
       "value outside the typical range of its input, values read but not used, records after the last one the "
-      "problem needs, a record missing.\n"
-      "Exit status: 0 no warnings, 3 warnings only, 1 TOLVAN1A would stop reading an input (or a usage or file "
-      "error).");
+      "problem needs, a record missing.\n" +
+      exit_statuses({{Exit::Ok, "no warnings"},
+                     {Exit::Flagged, "warnings only"},
+                     {Exit::Failure, "TOLVAN1A would stop reading an input (or a usage or file error)"}}));
   on_run(cmd, status, [opts] { return check(*opts); });
 }
 

@@ -52,7 +52,7 @@ std::string with_count_origin(std::string toml, const TrafficCount& c, const std
                                  "\n");
 }
 
-int convert(const ConvertOptions& o) {
+Exit convert(const ConvertOptions& o) {
   const fs::path in(o.input);
   std::string out = o.output;
   const Units units = o.units.empty() ? Units::Customary : *units_named(o.units);
@@ -62,7 +62,7 @@ int convert(const ConvertOptions& o) {
     std::string toml = toml_of(l.problem, units);
     if (l.count) toml = with_count_origin(std::move(toml), *l.count, in.filename().string());
     write_converted(in, out, toml, o.force);
-    return 0;
+    return Exit::Ok;
   }
   if (is_toml(in)) {
     if (out.empty()) out = (in.parent_path() / in.stem()).string() + ".DAT";
@@ -71,7 +71,7 @@ int convert(const ConvertOptions& o) {
                                "problem in the units of --units");
     const engine::Problem p = problem_from_toml(in);
     write_converted(in, out, p.text(), o.force);
-    return 0;
+    return Exit::Ok;
   }
   if (!is_fixed(in))
     throw std::runtime_error(o.input + ": give an input data file (.DAT, .dat) or a .toml problem");
@@ -87,12 +87,12 @@ int convert(const ConvertOptions& o) {
   }
   if (!l.note.empty()) say_error("tolvan convert", o.input + ": " + l.note);
   write_converted(in, out, toml, o.force);
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_convert(CLI::App& app, Status& status) {
+void add_convert(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<ConvertOptions>();
   auto* cmd = app.add_subcommand(
       "convert", "Convert an input data file (fixed columns) to a readable .toml problem, or a .toml problem back");
@@ -105,9 +105,9 @@ void add_convert(CLI::App& app, Status& status) {
   cmd->footer(
       "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT, or .toml to .toml in other units "
       "(-o FILE.toml --units si). A problem converted to TOML "
-      "and back runs in TOLVAN1A to the same files as the original.\n"
-      "Exit status: 0 converted, 1 a usage or file error or a problem that cannot be converted (the message names "
-      "the file, the line and the key).");
+      "and back runs in TOLVAN1A to the same files as the original.\n" +
+      exit_statuses({{Exit::Ok, "converted"},
+                     {Exit::Failure, "a usage or file error or a problem that cannot be converted (the message names the file, the line and the key)"}}));
   on_run(cmd, status, [opts] { return convert(*opts); });
 }
 

@@ -47,7 +47,7 @@ void remove_stale(const InputFiles& inputs, const fs::path& dir, const std::vect
   }
 }
 
-int draw(const DrawOptions& o) {
+Exit draw(const DrawOptions& o) {
   const auto files = expand_inputs({o.input});
   if (files.size() != 1)
     throw std::runtime_error(o.input + ": draw takes one problem file (for several, use tolvan report)");
@@ -63,12 +63,12 @@ int draw(const DrawOptions& o) {
                                  (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
                                  "\n" + a.result.message);
     remove_stale(inputs, o.out_dir, {});
-    return 2;
+    return Exit::ProblemFailed;
   }
   if (a.result.shape.pavement == engine::Pavement::Analysis) {
     say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
     remove_stale(inputs, o.out_dir, {});
-    return 0;
+    return Exit::Ok;
   }
   if (!lock.held()) lock = FolderLock(o.out_dir);
   const fs::path dir = o.out_dir;
@@ -92,12 +92,12 @@ int draw(const DrawOptions& o) {
   remove_stale(inputs, dir, drawn);
   write_outputs(inputs, outputs, "the picture");
   for (const OutputText& f : outputs) std::printf("%s\n", visible(f.path.string()).c_str());
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_draw(CLI::App& app, Status& status) {
+void add_draw(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<DrawOptions>();
   auto* cmd = app.add_subcommand("draw", "The pictures of one problem as SVG files: cross-section.svg, "
                                          "serviceability.svg and costs.svg, as the page of tolvan report shows them");
@@ -105,9 +105,10 @@ void add_draw(CLI::App& app, Status& status) {
   cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
       ->capture_default_str();
   cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
-              "problem does not have are removed (standard error names them).\n"
-              "Exit status: 0 drawn (an analysis-only problem has nothing to draw), 2 the problem had a read or "
-              "design failure (nothing drawn), 1 a usage or file error.");
+              "problem does not have are removed (standard error names them).\n" +
+      exit_statuses({{Exit::Ok, "drawn (an analysis-only problem has nothing to draw)"},
+                     {Exit::ProblemFailed, "the problem had a read or design failure (nothing drawn)"},
+                     {Exit::Failure, "a usage or file error"}}));
   on_run(cmd, status, [opts] { return draw(*opts); });
 }
 

@@ -103,7 +103,7 @@ std::string text_of(const engine::NamedInput& n, const std::optional<engine::Sha
   return s + "\n";
 }
 
-int list_inputs(const InputsOptions& o) {
+Exit list_inputs(const InputsOptions& o) {
   std::optional<engine::Shape> shape;
   if (!o.shape.empty()) {
     shape = shape_named(o.shape);
@@ -121,12 +121,12 @@ int list_inputs(const InputsOptions& o) {
   }
   if (o.json) text = all.dump(2) + "\n";
   write_result(InputFiles({}), "-", text, "the list of inputs");
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_inputs(CLI::App& app, Status& status) {
+void add_inputs(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<InputsOptions>();
   auto* cmd = app.add_subcommand("inputs", "List every input: both its names, units, meaning, record and columns");
   cmd->add_option("--shape", opts->shape,
@@ -136,8 +136,8 @@ void add_inputs(CLI::App& app, Status& status) {
   cmd->footer(
       "Every command that takes an input's name (--vary, --dist, ...) takes either name: the named input "
       "(GROWTH, RMOD(3), THSPEC(1)) or its TOML key (growth_rate, moduli[3], layer[1].thspec).\n"
-      "The list goes to standard output.\nExit status: 0 listed, 1 a usage error (or standard output that cannot be "
-      "written).");
+      "The list goes to standard output.\n" +
+      exit_statuses({{Exit::Ok, "listed"}, {Exit::Failure, "a usage error (or standard output that cannot be written)"}}));
   on_run(cmd, status, [opts] { return list_inputs(*opts); });
 }
 

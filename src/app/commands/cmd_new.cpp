@@ -56,7 +56,7 @@ void set_values(engine::Problem& p, const std::vector<std::string>& set) {
   }
 }
 
-int make_new(const NewOptions& o) {
+Exit make_new(const NewOptions& o) {
   const auto fixed = template_text(o.shape);
   if (!fixed) throw std::logic_error("no template " + o.shape);
   engine::Problem p = engine::Problem::read(std::string(*fixed), o.shape + ".DAT");
@@ -72,12 +72,12 @@ int make_new(const NewOptions& o) {
   if (!o.force && o.output != "-" && fs::exists(fs::symlink_status(o.output, ec)))
     throw std::runtime_error(o.output + ": exists already (--force writes over it)");
   write_result(InputFiles({}), o.output, text, "the template");
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_new(CLI::App& app, Status& status) {
+void add_new(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<NewOptions>();
   auto* cmd = app.add_subcommand("new", "Write a commented template problem (.toml) of one shape that runs as it stands");
   const std::vector<std::string> shapes = template_shapes();
@@ -96,7 +96,9 @@ void add_new(CLI::App& app, Status& status) {
   cmd->footer(
       "flexible: three designed layers; rigid: a slab on a subbase; flexible-overlay: a flexible pavement with "
       "flexible overlays; rigid-overlay: a rigid pavement with a bonded rigid overlay; analysis: the life-cycle "
-      "cost alone.\nExit status: 0 written, 1 a usage or file error.");
+      "cost alone.\n" +
+      exit_statuses({{Exit::Ok, "written"},
+                     {Exit::Failure, "a usage or file error"}}));
   on_run(cmd, status, [opts] { return make_new(*opts); });
 }
 

@@ -234,7 +234,7 @@ std::string given_line_of(const Plan& plan, const engine::Problem& base, const C
 }
 
 // No winner: what failed and what is not ranked, and the input as given.
-int no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line) {
+Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line) {
   // A best.DAT and best/ left from an earlier run would pass for this one's:
   // their files were removed at the start, and the folder goes now.
   std::error_code ec;
@@ -251,7 +251,7 @@ int no_winner(const fs::path& dir, const Candidates& out, const engine::Result& 
   else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
   std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(),
               visible((dir / "optimise.svg").string()).c_str());
-  return out.run.interrupted ? 130 : 2;
+  return out.run.interrupted ? Exit::Interrupted : Exit::ProblemFailed;
 }
 
 // The input as given against the winner.
@@ -313,7 +313,7 @@ std::vector<Bound> bounds_of(const OptimiseOptions& o) {
   return b;
 }
 
-int run_optimise(const OptimiseOptions& o) {
+Exit run_optimise(const OptimiseOptions& o) {
   const Objective objective = parse_objective(o.objective);
   const std::vector<Bound> bounds = bounds_of(o);
   const Loaded loaded = load_problem(o.input);
@@ -356,12 +356,12 @@ int run_optimise(const OptimiseOptions& o) {
   const std::string given_line = given_line_of(plan, base, out, rank_of);
   if (!out.best) return no_winner(dir, out, given, given_line);
   write_winner(o, plan, objective, out, given, given_line);
-  return out.run.interrupted ? 130 : 0;
+  return out.run.interrupted ? Exit::Interrupted : Exit::Ok;
 }
 
 }  // namespace
 
-void add_optimise(CLI::App& app, Status& status) {
+void add_optimise(CLI::App& app, ExitStatus& status) {
   auto o = std::make_shared<OptimiseOptions>();
   auto* cmd = app.add_subcommand("optimise",
                                  "The least-cost design: every combination of the varied inputs (without --vary, how "
@@ -396,9 +396,11 @@ void add_optimise(CLI::App& app, Status& status) {
       "why. A winner on the edge of a --vary grid is said. At most 1,000,000 candidates.\n"
       "Writes DIR/best.DAT (the input with the winning values in their columns), DIR/best/ (what TOLVAN1A writes "
       "for it), DIR/candidates.csv (every candidate, ranked) and DIR/optimise.svg. The answer (the winning values, "
-      "their costs and the input as given) goes to standard output.\n"
-      "Exit status: 0 a candidate won, 2 every candidate failed, 1 a usage or file error, 130 stopped by Ctrl-C "
-      "after the candidates under way (the files hold those done, the best of them written).");
+      "their costs and the input as given) goes to standard output.\n" +
+      exit_statuses({{Exit::Ok, "a candidate won"},
+                     {Exit::ProblemFailed, "every candidate failed"},
+                     {Exit::Failure, "a usage or file error"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the candidates under way (the files hold those done, the best of them written)"}}));
   on_run(cmd, status, [o] { return run_optimise(*o); });
 }
 

@@ -44,7 +44,7 @@ std::string today() {
   return b;
 }
 
-int report(const ReportOptions& o) {
+Exit report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
   if (!(o.step > 0) || o.step > 12) throw std::runtime_error("--round takes a step over 0 and up to 12 in.");
@@ -113,15 +113,15 @@ int report(const ReportOptions& o) {
   if (s.interrupted) {
     std::fprintf(stderr, "tolvan report: stopped by Ctrl-C: the page holds the %zu of %zu problems done\n",
                  s.done, files.size());
-    return 130;
+    return Exit::Interrupted;
   }
-  if (unreadable) return 1;
-  return failed > 0 ? 2 : 0;
+  if (unreadable) return Exit::Failure;
+  return failed > 0 ? Exit::ProblemFailed : Exit::Ok;
 }
 
 }  // namespace
 
-void add_report(CLI::App& app, Status& status) {
+void add_report(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<ReportOptions>();
   auto* cmd = app.add_subcommand(
       "report", "One HTML page of pictures for one or more problems: the cross-section to scale, the serviceability "
@@ -146,10 +146,11 @@ void add_report(CLI::App& app, Status& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
-      "Letter. A problem that fails is on the page with its failure message.\n"
-      "Exit status: 0 every problem solved, 2 some problem had a read or design failure (the page is written), "
-      "1 a usage or file error (an input that cannot be read at all is left off the page), 130 stopped by Ctrl-C "
-      "after the problems under way (the page holds those done).");
+      "Letter. A problem that fails is on the page with its failure message.\n" +
+      exit_statuses({{Exit::Ok, "every problem solved"},
+                     {Exit::ProblemFailed, "some problem had a read or design failure (the page is written)"},
+                     {Exit::Failure, "a usage or file error (an input that cannot be read at all is left off the page)"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (the page holds those done)"}}));
   on_run(cmd, status, [opts, out] {
     opts->html_given = out->count() > 0;
     return report(*opts);

@@ -131,7 +131,7 @@ struct Done {
   bool loaded = true;  // false: the file could not be read as a problem at all
 };
 
-int run(const RunOptions& o) {
+Exit run(const RunOptions& o) {
   if (o.table == "-" && o.json == "-")
     throw std::runtime_error("--table - and --json - cannot both go to standard output");
   const std::vector<fs::path> files = expand_inputs(o.inputs);
@@ -230,15 +230,15 @@ int run(const RunOptions& o) {
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s%s\n", s.done, s.done == 1 ? "" : "s", failed,
                s.seconds, reviewed.text().c_str(),
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
-  if (s.interrupted) return 130;
-  if (unloadable > 0) return 1;
-  if (failed > 0) return 2;
-  return o.strict && reviewed.unacceptable > 0 ? 3 : 0;
+  if (s.interrupted) return Exit::Interrupted;
+  if (unloadable > 0) return Exit::Failure;
+  if (failed > 0) return Exit::ProblemFailed;
+  return o.strict && reviewed.unacceptable > 0 ? Exit::Flagged : Exit::Ok;
 }
 
 }  // namespace
 
-void add_run(CLI::App& app, Status& status) {
+void add_run(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<RunOptions>();
   auto* cmd = app.add_subcommand("run", "Solve many problems at once: each problem's three files, as TOLVAN1A "
                                         "writes them, and one results table for all");
@@ -264,12 +264,12 @@ void add_run(CLI::App& app, Status& status) {
       "of the same name without extension are refused (their folders would be one).\n"
       "The status column reads ok, review (findings to look at), unacceptable (a finding rejects the design: it "
       "cannot be built or does not serve the analysis period), read failure or design failure; the findings "
-      "column names the findings' codes (see the README, Engineering review).\n"
-      "Exit status: 0 every problem solved, 2 some problem had a read or design failure, 3 with --strict some "
-      "problem solved to an unacceptable design (none failed), 1 a usage or file error "
-      "(also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops "
-      "there, naming it), 130 stopped by Ctrl-C after the problems under "
-      "way (their files and the table of those done are written).");
+      "column names the findings' codes (see the README, Engineering review).\n" +
+      exit_statuses({{Exit::Ok, "every problem solved"},
+                     {Exit::ProblemFailed, "some problem had a read or design failure"},
+                     {Exit::Flagged, "with --strict some problem solved to an unacceptable design (none failed)"},
+                     {Exit::Failure, "a usage or file error (also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops there, naming it)"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (their files and the table of those done are written)"}}));
   on_run(cmd, status, [opts] { return run(*opts); });
 }
 

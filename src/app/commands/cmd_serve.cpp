@@ -46,7 +46,7 @@ pid_t open_browser(const std::string& address) {
   return pid;
 }
 
-int run_serve(const ServeCommand& c) {
+Exit run_serve(const ServeCommand& c) {
   if (c.port < 0 || c.port > 65535) throw std::runtime_error("--port: 0 to 65535");
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -92,15 +92,15 @@ int run_serve(const ServeCommand& c) {
   if (browser > 0) ::waitpid(browser, nullptr, WNOHANG);
   if (signal_number) {
     std::fprintf(stderr, "tolvan serve: stopped\n");
-    return 130;
+    return Exit::Interrupted;
   }
   if (!listened) throw std::runtime_error("the server stopped listening");
-  return 0;
+  return Exit::Ok;
 }
 
 }  // namespace
 
-void add_serve(CLI::App& app, Status& status) {
+void add_serve(CLI::App& app, ExitStatus& status) {
   auto c = std::make_shared<ServeCommand>();
   auto* cmd = app.add_subcommand("serve", "Design in a browser form: a local web server over a folder of problems");
   cmd->add_option("DIR", c->dir, "The project folder: its problems are listed, opened and saved there")
@@ -112,9 +112,10 @@ void add_serve(CLI::App& app, Status& status) {
   cmd->add_flag("--open", c->open, "Open the address in the desktop's browser (xdg-open)");
   cmd->footer(
       "Prints the address to open, http://127.0.0.1:PORT/?token=TOKEN, with a new random token each start; the "
-      "JSON API (README) takes it as Authorization: Bearer TOKEN.\n"
-      "Exit status: 0 ended, 1 a usage error or an address that cannot be listened on, 130 stopped by Ctrl-C or "
-      "SIGTERM.");
+      "JSON API (README) takes it as Authorization: Bearer TOKEN.\n" +
+      exit_statuses({{Exit::Ok, "ended"},
+                     {Exit::Failure, "a usage error or an address that cannot be listened on"},
+                     {Exit::Interrupted, "stopped by Ctrl-C or SIGTERM"}}));
   on_run(cmd, status, [c] { return run_serve(*c); });
 }
 

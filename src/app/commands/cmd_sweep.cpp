@@ -49,7 +49,7 @@ struct SweepOptions {
 // ------------------------------------------------------------------ grid
 
 struct GridPoint {
-  Outcome outcome = Outcome::Ok;
+  VariantOutcome outcome = VariantOutcome::Ok;
   bool unacceptable = false;  // solved, with an unacceptable finding
   float tnpv = NAN;
   float first = NAN;
@@ -120,7 +120,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
         th.series[s].x.push_back(x);
         th.series[s].y.push_back(y);
       }
-      if (pts[i].outcome != Outcome::Ok) {
+      if (pts[i].outcome != VariantOutcome::Ok) {
         th.failed_x.push_back(x);
         cost.failed_x.push_back(x);
       }
@@ -158,7 +158,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
   return chart::heat_map(h);
 }
 
-int run_grid(const SweepOptions& o) {
+Exit run_grid(const SweepOptions& o) {
   if (o.inputs.size() != 1) throw std::runtime_error("a grid sweeps one INPUT (alternatives go with --samples)");
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
@@ -179,7 +179,7 @@ int run_grid(const SweepOptions& o) {
     csv.write(csv_line(cells_in(header, grid_cells(g, i, o.inputs[0], v, loaded.note), units)));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
-    if (v.outcome == Outcome::Ok) {
+    if (v.outcome == VariantOutcome::Ok) {
       p.unacceptable = v.result.unacceptable();
       p.tnpv = v.result.costs.total;
       p.first = first_thickness(v.result);
@@ -195,9 +195,9 @@ int run_grid(const SweepOptions& o) {
               visible((fs::path(o.dir) / "sweep.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu variants done\n", s.done);
-    return 130;
+    return Exit::Interrupted;
   }
-  return s.failed ? 2 : 0;
+  return s.failed ? Exit::ProblemFailed : Exit::Ok;
 }
 
 // ----------------------------------------------------------- Monte Carlo
@@ -342,7 +342,7 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternativ
     for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
     out += csv_line(cells_in(m.header, std::move(sample.cells), m.units));
     alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
-    if (v.outcome != Outcome::Ok) {
+    if (v.outcome != VariantOutcome::Ok) {
       failed = true;
       continue;
     }
@@ -367,7 +367,7 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternativ
 
 // The counts of a sample's outcomes for one alternative.
 struct Counts {
-  std::size_t kinds[4] = {0, 0, 0, 0};  // by Outcome
+  std::size_t kinds[4] = {0, 0, 0, 0};  // by VariantOutcome
   std::size_t unacceptable = 0;
   std::size_t wins = 0;
 };
@@ -560,7 +560,7 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
   write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
 }
 
-int run_monte_carlo(const SweepOptions& o) {
+Exit run_monte_carlo(const SweepOptions& o) {
   check_samples(o.samples, o.dist.size());
   std::vector<Dist> dists;
   for (const auto& s : o.dist) {
@@ -603,12 +603,12 @@ int run_monte_carlo(const SweepOptions& o) {
               visible((fs::path(o.dir) / "histogram.svg").string()).c_str());
   if (s.interrupted) {
     std::printf("interrupted: the files hold the %zu samples done\n", done);
-    return 130;
+    return Exit::Interrupted;
   }
-  return s.failed ? 2 : 0;
+  return s.failed ? Exit::ProblemFailed : Exit::Ok;
 }
 
-int run_sweep(const SweepOptions& o) {
+Exit run_sweep(const SweepOptions& o) {
   const bool grid = !o.vary.empty();
   const bool mc = o.samples > 0 || !o.dist.empty();
   if (grid && mc)
@@ -619,7 +619,7 @@ int run_sweep(const SweepOptions& o) {
 
 }  // namespace
 
-void add_sweep(CLI::App& app, Status& status) {
+void add_sweep(CLI::App& app, ExitStatus& status) {
   auto o = std::make_shared<SweepOptions>();
   auto* cmd = app.add_subcommand(
       "sweep", "How the design and its life-cycle cost move with inputs: a grid of one or two inputs, or a Monte Carlo");
@@ -654,10 +654,11 @@ void add_sweep(CLI::App& app, Status& status) {
       "acceptable samples; the lowest cost is among the alternatives acceptable in a sample, with the share where "
       "none is; percentiles interpolate linearly between the sorted values (the p-th of n at (n - 1) p / 100). "
       "An absolute draw of an input the alternatives hold at different values is refused (draw it with NAME*=). "
-      "Alternatives of different analysis periods are compared by their equivalent uniform annual costs.\n"
-      "Exit status: 0 every variant solved, 2 some variant had a read or design failure or a value that does not "
-      "fit, 1 a usage or file error, 130 stopped by Ctrl-C after the variants under way (the files hold those "
-      "done).");
+      "Alternatives of different analysis periods are compared by their equivalent uniform annual costs.\n" +
+      exit_statuses({{Exit::Ok, "every variant solved"},
+                     {Exit::ProblemFailed, "some variant had a read or design failure or a value that does not fit"},
+                     {Exit::Failure, "a usage or file error"},
+                     {Exit::Interrupted, "stopped by Ctrl-C after the variants under way (the files hold those done)"}}));
   on_run(cmd, status, [o] { return run_sweep(*o); });
 }
 

@@ -8,13 +8,22 @@
 
 namespace tolvan::app {
 
-void on_run(CLI::App* cmd, Status& status, std::function<int()> body) {
+std::string exit_statuses(std::initializer_list<std::pair<Exit, std::string_view>> meanings) {
+  std::string s = "Exit status:";
+  for (const auto& [e, meaning] : meanings) {
+    s += s.size() > 12 ? ", " : " ";
+    s += std::to_string(code_of(e)) + " " + std::string(meaning);
+  }
+  return s + ".";
+}
+
+void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body) {
   cmd->callback([cmd, &status, body = std::move(body)] {
     try {
       status.code = body();
     } catch (const std::exception& e) {
       say_error(("tolvan " + cmd->get_name()).c_str(), e.what());
-      status.code = 1;
+      status.code = Exit::Failure;
     }
   });
 }

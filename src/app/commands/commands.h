@@ -1,27 +1,43 @@
 #pragma once
 // The subcommands of the companion command `tolvan`, one file each. Each
-// adds itself to the application; its callback returns the exit status:
-// 0 all well, 1 a usage or file error, 2 some problem had a read or design
-// failure (check: 3 warnings only).
+// adds itself to the application; its callback returns the exit status.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tolvan::app {
 
+// The exit statuses of `tolvan`, the same for every subcommand.
+enum class Exit : int {
+  Ok = 0,             // all well
+  Failure = 1,        // a usage or file error
+  ProblemFailed = 2,  // some problem had a read or design failure
+  Flagged = 3,        // check: warnings only; run --strict: a design the review finds unacceptable
+  Interrupted = 130,  // stopped by Ctrl-C after the work under way
+};
+
+constexpr int code_of(Exit e) { return static_cast<int>(e); }
+
+// "Exit status: 0 written, 1 a usage or file error." for the statuses a
+// subcommand gives, each with what it means there, for its help.
+std::string exit_statuses(std::initializer_list<std::pair<Exit, std::string_view>> meanings);
+
 // Where a subcommand leaves its exit status.
-struct Status {
-  int code = 0;
+struct ExitStatus {
+  Exit code = Exit::Ok;
 };
 
 // Makes `body` the subcommand's callback: its return is the exit status; an
 // exception is a usage or file error, its message given on standard error
-// after "tolvan NAME: ", and the status 1.
-void on_run(CLI::App* cmd, Status& status, std::function<int()> body);
+// after "tolvan NAME: ", and Exit::Failure.
+void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body);
 
 // The options of every subcommand that solves on the workers: -j,--jobs N
 // and -q,--quiet.
@@ -42,17 +58,17 @@ inline CLI::Validator whole_number(std::uint64_t most = std::numeric_limits<std:
       "WHOLE");
 }
 
-void add_run(CLI::App& app, Status& status);
-void add_check(CLI::App& app, Status& status);
-void add_convert(CLI::App& app, Status& status);
-void add_new(CLI::App& app, Status& status);
-void add_sweep(CLI::App& app, Status& status);
-void add_optimise(CLI::App& app, Status& status);
-void add_report(CLI::App& app, Status& status);
-void add_draw(CLI::App& app, Status& status);
-void add_inputs(CLI::App& app, Status& status);
+void add_run(CLI::App& app, ExitStatus& status);
+void add_check(CLI::App& app, ExitStatus& status);
+void add_convert(CLI::App& app, ExitStatus& status);
+void add_new(CLI::App& app, ExitStatus& status);
+void add_sweep(CLI::App& app, ExitStatus& status);
+void add_optimise(CLI::App& app, ExitStatus& status);
+void add_report(CLI::App& app, ExitStatus& status);
+void add_draw(CLI::App& app, ExitStatus& status);
+void add_inputs(CLI::App& app, ExitStatus& status);
 #ifdef TOLVAN_SERVE
-void add_serve(CLI::App& app, Status& status);
+void add_serve(CLI::App& app, ExitStatus& status);
 #endif
 
 }  // namespace tolvan::app

@@ -43,10 +43,16 @@ int main(int argc, char** argv) {
                "them", "tolvan"};
   app.set_version_flag("--version", std::string("tolvan ") + std::string(tolvan::engine::version()));
   app.require_subcommand(1);
-  app.footer("Exit status: 0 all well, 1 a usage or file error, 2 some problem had a read or design "
-             "failure (check: 3 warnings only), 130 stopped by Ctrl-C (run, sweep, optimise, report, serve). Messages go to "
-             "standard error. See README.md.");
-  tolvan::app::Status status;
+  using tolvan::app::code_of;
+  using tolvan::app::Exit;
+  app.footer(tolvan::app::exit_statuses(
+                 {{Exit::Ok, "all well"},
+                  {Exit::Failure, "a usage or file error"},
+                  {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
+                                            std::to_string(code_of(Exit::Flagged)) + " warnings only)"},
+                  {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report, serve)"}}) +
+             " Messages go to standard error. See README.md.");
+  tolvan::app::ExitStatus status;
   tolvan::app::add_run(app, status);
   tolvan::app::add_check(app, status);
   tolvan::app::add_convert(app, status);
@@ -67,18 +73,18 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       const int err = errno;
       tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(err) + ")");
-      return 1;
+      return code_of(Exit::Failure);
     }
-    return rc == 0 ? 0 : 1;
+    return code_of(rc == 0 ? Exit::Ok : Exit::Failure);
   } catch (const std::exception& e) {
     tolvan::app::say_error("tolvan", e.what());
-    return 1;
+    return code_of(Exit::Failure);
   }
   // What standard output could not take is a failure, whatever the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int e = errno;
     tolvan::app::say_error("tolvan", std::string("standard output: cannot be written (") + std::strerror(e) + ")");
-    if (status.code == 0 || status.code == 3) return 1;
+    if (status.code == Exit::Ok || status.code == Exit::Flagged) return code_of(Exit::Failure);
   }
-  return status.code;
+  return code_of(status.code);
 }

@@ -10,11 +10,15 @@
 #include <cstdio>
 
 #include "app/files/inputs.h"
+#include "app/operations/check_words.h"
 
 namespace tolvan::app {
 
 namespace {
 
+using check_words::columns_text;
+using check_words::in_quotes;
+using check_words::kListedPastTheLast;
 using engine::Kind;
 using engine::NamedInput;
 using engine::Problem;
@@ -39,47 +43,9 @@ std::string shown(double v) { return shown(static_cast<float>(v)); }
 // and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
 std::string visible(std::string_view s) { return engine::visible_text(s); }
 
-std::string in_quotes(std::string_view s) {
-  std::string q(1, '"');
-  q += visible(s);
-  q += '"';
-  return q;
-}
-
 std::string trim_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-std::string columns_text(int first, int last) {
-  if (first == last) return "column " + std::to_string(first);
-  return "columns " + std::to_string(first) + "-" + std::to_string(last);
-}
-
-std::string span_text(int first, int last) {
-  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
-}
-
-// The letter a code is compared with, and what it and anything else mean.
-struct CodeMeaning {
-  std::string_view name;
-  char letter;
-  std::string_view when;       // the letter
-  std::string_view otherwise;  // anything else
-};
-
-constexpr CodeMeaning kCodes[] = {
-    {"CODE(1)", 'A', "an analysis only (the file ends here)", "a full problem"},
-    {"CODE(2)", 'R', "a rigid initial pavement", "a flexible initial pavement"},
-    {"CODE(3)", 'R', "a rigid overlay", "a flexible overlay"},
-    {"CODE(4)", 'S', "simple growth", "compound growth"},
-    {"CODE(5)", 'X', "overlay traffic without the reliability term", "overlay traffic with the reliability term"},
-};
-
-const CodeMeaning* code_meaning(std::string_view name) {
-  for (const CodeMeaning& c : kCodes)
-    if (c.name == name) return &c;
-  return nullptr;
 }
 
 std::string record_title(const std::vector<const NamedInput*>& fields) {
@@ -108,62 +74,34 @@ std::string record_title(const std::vector<const NamedInput*>& fields) {
   return "";
 }
 
-// The inputs of record `rec`, in the order they are read.
-std::vector<const NamedInput*> fields_of(const Problem& p, int rec) {
-  std::vector<const NamedInput*> v;
-  for (const NamedInput& n : engine::named_inputs())
-    if (p.record_of(n) == rec) v.push_back(&n);
-  std::stable_sort(v.begin(), v.end(),
-                   [](const NamedInput* a, const NamedInput* b) { return a->first_column < b->first_column; });
-  return v;
-}
-
-// Where the fields of a record are read: each from the column after the
-// one before it (and the columns skipped between them), except that a comma
-// ends a number at once and the next field starts after it.
-std::vector<CheckField> lay_out(const std::string& line, const std::vector<const NamedInput*>& inputs) {
+// The fields of a record where the reader takes them, with the columns no
+// field reads that hold more than blanks.
+std::vector<CheckField> lay_out(const std::string& line, const std::vector<Problem::TakenField>& taken) {
   std::vector<CheckField> out;
-  std::size_t pos = 0, nominal = 0;
-  auto unread = [&](std::size_t from, std::size_t to) {
-    if (from >= line.size() || to <= from) return;
-    to = std::min(to, line.size());
-    const std::string s = line.substr(from, to - from);
-    if (s.find_first_not_of(' ') == std::string::npos) return;
+  for (const Problem::TakenField& t : taken) {
+    const std::size_t from = static_cast<std::size_t>(t.first_column - 1);
     CheckField f;
-    f.first_column = static_cast<int>(from) + 1;
-    f.last_column = static_cast<int>(to);
-    f.text = s;
-    f.read = false;
-    out.push_back(std::move(f));
-  };
-  for (const NamedInput* n : inputs) {
-    const std::size_t start = static_cast<std::size_t>(n->first_column - 1);
-    const std::size_t w = static_cast<std::size_t>(n->width);
-    if (start > nominal) {
-      unread(pos, pos + (start - nominal));
-      pos += start - nominal;
+    f.input = t.input;
+    f.first_column = t.first_column;
+    f.last_column = t.last_column;
+    if (!t.input) {
+      f.text = line.substr(from, static_cast<std::size_t>(t.last_column) - from);
+      f.read = false;
+      if (f.text.find_first_not_of(' ') != std::string::npos) out.push_back(std::move(f));
+      continue;
     }
-    nominal = start + w;
-    CheckField f;
-    f.input = n;
-    f.first_column = static_cast<int>(pos) + 1;
-    std::string in = pos < line.size() ? line.substr(pos, std::min(w, line.size() - pos)) : "";
-    const std::size_t comma = numeric(n->kind) ? in.find(',') : std::string::npos;
-    if (comma != std::string::npos) {
-      in.resize(comma);
-      f.last_column = static_cast<int>(pos + comma) + 1;
+    const std::size_t w = static_cast<std::size_t>(t.input->width);
+    f.text = from < line.size() ? line.substr(from, std::min(w, line.size() - from)) : "";
+    if (t.comma) {
+      f.text.resize(static_cast<std::size_t>(t.last_column - t.first_column));
       f.remark = "a comma ends it";
-      pos += comma + 1;
-    } else {
-      f.last_column = static_cast<int>(pos + w);
-      if (pos >= line.size()) f.remark = "past the end of the line";
-      else if (in.size() < w) f.remark = "the line ends inside it";
-      pos += w;
+    } else if (from >= line.size()) {
+      f.remark = "past the end of the line";
+    } else if (f.text.size() < w) {
+      f.remark = "the line ends inside it";
     }
-    f.text = std::move(in);
     out.push_back(std::move(f));
   }
-  unread(pos, line.size());
   return out;
 }
 
@@ -206,9 +144,6 @@ std::optional<std::string> right_justified(const std::string& text) {
   return s;
 }
 
-// How many records past the last one the problem needs are listed.
-constexpr int kListedPastTheLast = 3;
-
 class Checker {
  public:
   Checker(CheckReport& r, const Problem& p) : r_(r), p_(p), recs_(p.records()) {}
@@ -240,7 +175,7 @@ class Checker {
     if (failure) {
       r_.failure = failure->message;
       r_.failure_record = failure->record;
-      if (failure->code == 1298) missing_record(failure->record);
+      if (failure->code == engine::ReadFailureCode::EndOfFile) missing_record(failure->record);
     } else if (r_.records_present > r_.records_needed) {
       left_over();
     }
@@ -259,11 +194,14 @@ class Checker {
     cr.number = rec;
     cr.line = recs_[static_cast<std::size_t>(rec - 1)];
     const bool needed = rec <= r_.records_needed || p_.read_failure();
-    const auto inputs = needed ? fields_of(p_, rec) : std::vector<const NamedInput*>{};
     cr.read = needed;
     if (needed) {
+      const auto taken = p_.fields_taken(rec);
+      std::vector<const NamedInput*> inputs;
+      for (const Problem::TakenField& t : taken)
+        if (t.input) inputs.push_back(t.input);
       cr.title = record_title(inputs);
-      cr.fields = lay_out(cr.line, inputs);
+      cr.fields = lay_out(cr.line, taken);
       const auto& failure = p_.read_failure();
       for (CheckField& f : cr.fields) {
         if (!f.input) continue;
@@ -285,9 +223,8 @@ class Checker {
       if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p_.value(n.name)));
       const std::string t = p_.text_of(n.name);
       if (n.kind == Kind::Code) {
-        const CodeMeaning* m = code_meaning(n.name);
-        if (!m || t.empty()) return in_quotes(t);
-        return in_quotes(t) + ": " + std::string(t[0] == m->letter ? m->when : m->otherwise);
+        if (t.empty()) return in_quotes(t);
+        return in_quotes(t) + ": " + std::string(t[0] == n.code.letter ? n.code.meaning : n.code.otherwise);
       }
       return in_quotes(trim_right(t));
     } catch (const engine::InputError&) {
@@ -378,15 +315,15 @@ class Checker {
   }
 
   void lower_case_code(int rec, CheckField& f) {
-    const CodeMeaning* m = code_meaning(f.input->name);
-    if (!m || f.text.empty()) return;
+    const engine::CodeLetter& m = f.input->code;
+    if (f.text.empty()) return;
     const char c = f.text[0];
-    if (c < 'a' || c > 'z' || c - 'a' + 'A' != m->letter) return;
-    const std::string up(1, m->letter);
+    if (c < 'a' || c > 'z' || c - 'a' + 'A' != m.letter) return;
+    const std::string up(1, m.letter);
     f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(f.input->name),
                               in_quotes(std::string(1, c)) + " is lower case and counts as not \"" + up +
-                                  "\", so TOLVAN1A reads " + std::string(m->otherwise) + "; write \"" + up +
-                                  "\" for " + std::string(m->when)));
+                                  "\", so TOLVAN1A reads " + std::string(m.otherwise) + "; write \"" + up +
+                                  "\" for " + std::string(m.meaning)));
   }
 
   CheckField* field_named(std::string_view name) {
@@ -413,13 +350,9 @@ class Checker {
 
   // Ranges of the values in use, and values read that nothing uses.
   void in_use_checks() {
-    // The season list ends at the first modulus that is not positive.
-    int seasons = 0;
-    while (seasons < 24 && v("RMOD(" + std::to_string(seasons + 1) + ")") > 0) ++seasons;
-    // The pavement: layer 1, then every layer while its coefficient is positive.
-    int layers = 1;
+    const int seasons = p_.seasons();
     const bool flexible = p_.shape().pavement == engine::Pavement::Flexible;
-    while (flexible && layers < 5 && v("ACOEF(" + std::to_string(layers + 1) + ")") > 0) ++layers;
+    const int layers = flexible ? p_.layers() : 1;
 
     std::vector<std::pair<CheckRecord*, CheckField*>> unused;  // seasons after the end of the list
     for (CheckRecord& cr : r_.records) {
@@ -504,7 +437,9 @@ class Checker {
     const std::string pav = rigid ? "rigid" : "flexible";
     if (s.overlay == engine::OverlayKind::None) return pav + ", no overlay";
     const auto& failure = p_.read_failure();
-    const int overlay_record = rigid ? 16 : 18;  // the overlay record, after the overlay code
+    // The overlay record, after the overlay code.
+    const int overlay_record =
+        p_.record_of(*engine::find_input(s.overlay == engine::OverlayKind::Rigid ? "PIROV" : "PPFOV1"));
     if (failure && failure->record <= overlay_record) return pav + " with an overlay";
     if (s.overlay == engine::OverlayKind::Rigid) return pav + " with a rigid overlay";
     return pav + (s.second_overlay ? " with two flexible overlays" : " with a flexible overlay");
@@ -538,7 +473,9 @@ class Checker {
   }
 
   void missing_record(int rec) {
-    const auto inputs = fields_of(p_, rec);
+    std::vector<const NamedInput*> inputs;
+    for (const Problem::TakenField& t : p_.fields_taken(rec))
+      if (t.input) inputs.push_back(t.input);
     const std::string title = record_title(inputs);
     int first = 0, last = 0;
     std::string field;
@@ -574,18 +511,6 @@ class Checker {
 };
 
 }  // namespace
-
-std::string CheckWarning::line() const {
-  std::string s;
-  if (record > 0) {
-    s = last_record > record ? "records " + std::to_string(record) + "-" + std::to_string(last_record)
-                             : "record " + std::to_string(record);
-    if (first_column > 0) s += ", " + columns_text(first_column, last_column);
-    if (!field.empty()) s += ", " + field;
-    s += ": ";
-  }
-  return s + text;
-}
 
 CheckReport check_text(const std::string& bytes, const std::string& file) {
   CheckReport r;
@@ -647,69 +572,6 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
   // The line ends' warning belongs to every record.
   if (line_feeds && !r.records.empty()) r.records[0].warnings.push_back(1);
   return r;
-}
-
-std::string check_listing(const CheckReport& r) {
-  std::string out;
-  auto marks = [](const std::vector<int>& w) {
-    if (w.empty()) return std::string();
-    std::string s = w.size() == 1 ? "  [warning " : "  [warnings ";
-    for (std::size_t i = 0; i < w.size(); ++i) s += (i ? ", " : "") + std::to_string(w[i]);
-    return s + "]";
-  };
-  for (const CheckRecord& cr : r.records) {
-    out += "\nrecord " + std::to_string(cr.number) + ": ";
-    out += cr.read ? cr.title : "not read (the problem needs " + std::to_string(r.records_needed) + " records)";
-    out += marks(cr.warnings) + "\n";
-    // The ruler: tens above, units below, as wide as the line and its fields.
-    std::size_t width = cr.line.size();
-    for (const CheckField& f : cr.fields) width = std::max(width, static_cast<std::size_t>(f.last_column));
-    width = std::max<std::size_t>(10, (width + 9) / 10 * 10);
-    std::string tens, units;
-    for (std::size_t c = 1; c <= width; ++c) {
-      tens += c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : ' ';
-      units += static_cast<char>('0' + c % 10);
-    }
-    out += tens + "\n" + units + "\n";
-    // The line, one character a column: a tab as an arrow, anything else that
-    // cannot be shown as a dot.
-    for (char ch : cr.line) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\t') out += "\xE2\x86\x92";
-      else if (c < 32 || c >= 127) out += "\xC2\xB7";
-      else out += ch;
-    }
-    out += "\n";
-    std::size_t tw = 8, vw = 6;
-    for (const CheckField& f : cr.fields) {
-      tw = std::max(tw, std::min<std::size_t>(in_quotes(f.text).size(), 24));
-      vw = std::max(vw, std::min<std::size_t>(f.value.size(), 24));
-    }
-    for (const CheckField& f : cr.fields) {
-      const std::string name = f.input ? std::string(f.input->name) : "(not read)";
-      std::string value = f.input && !f.read && !f.failed ? "(not read: the reading stopped)" : f.value;
-      const std::string unit = f.input ? std::string(f.input->unit) : "";
-      char head[64];
-      std::snprintf(head, sizeof head, "  %-10s %-7s ", name.c_str(),
-                    span_text(f.first_column, f.last_column).c_str());
-      std::string line = head;
-      std::string q = in_quotes(f.text);
-      line += q + std::string(q.size() < tw ? tw - q.size() : 0, ' ') + "  ";
-      line += value + std::string(value.size() < vw ? vw - value.size() : 0, ' ') + "  ";
-      line += unit;
-      if (!f.remark.empty()) line += (unit.empty() ? "(" : " (") + f.remark + ")";
-      line += marks(f.warnings);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out += line + "\n";
-    }
-  }
-  const int last = r.records.empty() ? 0 : r.records.back().number;
-  if (!r.failure && r.records_present > last)
-    out += "\nrecords " + std::to_string(last + 1) + " to " + std::to_string(r.records_present) +
-           ": not read and not listed (" + std::to_string(r.records_present - last) + " records past the " +
-           std::to_string(r.records_needed) + " the problem needs and the " + std::to_string(kListedPastTheLast) +
-           " listed after them)\n";
-  return out;
 }
 
 }  // namespace tolvan::app

@@ -3,10 +3,6 @@
 // written into (a named input, or a factor on the roadbed moduli of every
 // season the problem uses), the values of a --vary option, and the full
 // grid of two of them.
-//
-// Stable interface, shared by `sweep` and `optimise`: Target, Vary,
-// parse_vary, bind_vary, make_grid, Grid, Setting, apply_settings and
-// number_text keep their names and meanings; add, do not rename.
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -340,9 +340,9 @@ std::string rounded_text(const engine::Result& r, double step) {
 Score score_of(std::size_t index, const Variant& v, Objective o, std::span<const Bound> bounds) {
   Score s;
   s.index = index;
-  s.unbuildable = v.outcome == Outcome::Ok &&
+  s.unbuildable = v.outcome == VariantOutcome::Ok &&
                   (unbuildable(v.result).has_value() || out_of_bounds(v.result, bounds).has_value());
-  s.ok = v.outcome == Outcome::Ok && !s.unbuildable;
+  s.ok = v.outcome == VariantOutcome::Ok && !s.unbuildable;
   if (s.ok) {
     s.objective = objective_of(v.result, o);
     s.structure = structure_thickness(v.result);

@@ -116,7 +116,7 @@ Sample solve_sample(const SampledProblem& p, std::size_t i, const std::vector<do
   }
   Sample s{solve_variant(p.base, settings), {std::to_string(i + 1)}, std::vector<double>(p.dists.size(), NAN)};
   for (std::size_t j = 0; j < p.dists.size(); ++j) {
-    if (s.variant.outcome == Outcome::NotFitting || !p.applies[j]) {
+    if (s.variant.outcome == VariantOutcome::NotFitting || !p.applies[j]) {
       s.cells.emplace_back();
       continue;
     }
@@ -139,7 +139,7 @@ Table sample_table(const std::vector<SampledProblem>& problems, std::size_t samp
     bool failed = false;
     for (const SampledProblem& p : problems) {
       Sample s = solve_sample(p, i, drawn);
-      failed = failed || s.variant.outcome != Outcome::Ok;
+      failed = failed || s.variant.outcome != VariantOutcome::Ok;
       rows[i].push_back(std::move(s.cells));
     }
     return failed;

@@ -36,86 +36,52 @@ using engine::Shape;
 // A key of the format: its table, its name and the input (an array of
 // inputs NAME(1) .. NAME(count) when count > 1).
 struct Entry {
-  const char* table;
-  const char* key;
-  const char* input;
+  std::string table;
+  std::string key;
+  std::string input;
   int count;
 };
 
-// Every key of every table, in the order they are written. The code keys
-// (pavement, growth, kind, remaining_life) are handled on their own.
-constexpr Entry kEntries[] = {
-    {"problem", "probno", "PROBNO", 1},
-    {"problem", "title", "TITLE", 2},
-    {"problem", "period", "PERIOD", 1},
-    {"roadway", "nlanes", "NLANES", 1},
-    {"roadway", "lanew", "LANEW", 1},
-    {"roadway", "shldw", "SHLDW", 1},
-    {"roadbed", "moduli", "RMOD", 24},
-    {"roadbed", "vr", "VR", 1},
-    {"roadbed", "ps", "PS", 1},
-    {"roadbed", "theta", "THETA", 1},
-    {"roadbed", "fhpsi", "FHPSI", 1},
-    {"roadbed", "pf", "PF", 1},
-    {"roadbed", "phi", "PHI", 1},
-    {"design", "reliab", "RELIAB", 1},
-    {"design", "ptdes", "PTDES", 1},
-    {"design", "ppfip", "PPFIP", 1},
-    {"design", "pprip", "PPRIP", 1},
-    {"design", "pifip", "PIFIP", 1},
-    {"design", "pirip", "PIRIP", 1},
-    {"design", "sofip", "SOFIP", 1},
-    {"design", "sorip", "SORIP", 1},
-    {"traffic", "growth_rate", "GROWTH", 1},
-    {"traffic", "esal0", "ESAL0", 1},
-    {"traffic", "ddf", "DDF", 1},
-    {"traffic", "ldf", "LDF", 1},
-    {"rigid", "sbtype", "SBTYPE", 1},
-    {"rigid", "thsb", "THSB", 1},
-    {"rigid", "esb", "ESB", 1},
-    {"rigid", "ucsb", "UCSB", 1},
-    {"rigid", "svsb", "SVSB", 1},
-    {"rigid", "pctype", "PCTYPE", 1},
-    {"rigid", "ec", "EC", 1},
-    {"rigid", "sc", "SC", 1},
-    {"rigid", "ucpcc", "UCPCC", 1},
-    {"rigid", "svpcc", "SVPCC", 1},
-    {"rigid", "aj", "AJ", 1},
-    {"rigid", "cd", "CD", 1},
-    {"rigid", "als", "ALS", 1},
-    {"overlay", "ppfov1", "PPFOV1", 1},
-    {"overlay", "pifov", "PIFOV", 1},
-    {"overlay", "sofov", "SOFOV", 1},
-    {"overlay", "ovtype", "OVTYPE", 1},
-    {"overlay", "aov", "AOV", 1},
-    {"overlay", "thmov", "THMOV", 1},
-    {"overlay", "pirov", "PIROV", 1},
-    {"overlay", "sorov", "SOROV", 1},
-    {"overlay", "rotype", "ROTYPE", 1},
-    {"overlay", "thmro", "THMRO", 1},
-    {"overlay", "ecov", "ECOV", 1},
-    {"overlay", "scov", "SCOV", 1},
-    {"overlay", "ajov", "AJOV", 1},
-    {"overlay", "bcov", "BCOV", 1},
-    {"overlay", "cdov", "CDOV", 1},
-    {"overlay", "alsov", "ALSOV", 1},
-    {"costs", "disrat", "DISRAT", 1},
-    {"costs", "ocfip", "OCFIP", 5},
-    {"costs", "ocrip", "OCRIP", 5},
-    {"costs", "ocfov", "OCFOV", 6},
-    {"costs", "ocrov", "OCROV", 6},
-};
-
-// The keys of each [[layer]] entry: the inputs NAME(k) of layer k.
-constexpr Entry kLayerEntries[] = {
-    {"layer", "laydes", "LAYDES", 1}, {"layer", "thspec", "THSPEC", 1}, {"layer", "acoef", "ACOEF", 1},
-    {"layer", "e", "E", 1},           {"layer", "dcoef", "DCOEF", 1},   {"layer", "ucost", "UCOST", 1},
-    {"layer", "salv", "SALV", 1},
-};
-constexpr int kLayers = 5;
-
 constexpr const char* kTables[] = {"problem", "roadway", "roadbed", "design", "traffic",
                                    "layer",   "rigid",   "overlay", "costs"};
+constexpr int kLayers = 5;
+
+// Every key of every table, taken from the named inputs and written table
+// by table in the inputs' order; the keys of each [[layer]] entry (the
+// inputs NAME(k) of layer k) apart. The code keys (pavement, growth, kind,
+// remaining_life) are handled on their own.
+struct Keys {
+  std::vector<Entry> entries;
+  std::vector<Entry> layer;
+};
+
+Keys make_keys() {
+  Keys k;
+  std::vector<Entry> all;
+  for (const NamedInput& n : engine::named_inputs()) {
+    if (n.kind == Kind::Code) continue;
+    const std::string_view key = n.key;
+    const std::size_t dot = key.find('.');
+    Entry e{std::string(key.substr(0, dot)), std::string(key.substr(dot + 1)),
+            std::string(n.name.substr(0, n.name.find('('))), 1};
+    if (e.table == "layer") {
+      if (n.index == 1) k.layer.push_back(std::move(e));
+    } else if (!all.empty() && all.back().table == e.table && all.back().key == e.key) {
+      ++all.back().count;
+    } else {
+      all.push_back(std::move(e));
+    }
+  }
+  for (const char* t : kTables)
+    for (const Entry& e : all)
+      if (e.table == t) k.entries.push_back(e);
+  return k;
+}
+
+const Keys& keys() {
+  static const Keys k = make_keys();
+  return k;
+}
 
 // The code keys and their tables.
 struct CodeKey {
@@ -125,7 +91,7 @@ struct CodeKey {
 constexpr CodeKey kCodeKeys[] = {{"problem", "pavement"},   {"problem", "analysis_code"}, {"problem", "pavement_code"},
                                  {"traffic", "growth"},     {"overlay", "kind"},          {"overlay", "remaining_life"}};
 
-std::string indexed(const char* name, int k) { return std::string(name) + "(" + std::to_string(k) + ")"; }
+std::string indexed(const std::string& name, int k) { return name + "(" + std::to_string(k) + ")"; }
 
 const NamedInput& input_named(const std::string& name) {
   const NamedInput* n = engine::find_input(name);
@@ -141,7 +107,7 @@ bool entry_in(const Entry& e, const Shape& s) {
 
 bool table_in(std::string_view t, const Shape& s) {
   if (t == "layer") return s.pavement == engine::Pavement::Flexible;
-  for (const Entry& e : kEntries)
+  for (const Entry& e : keys().entries)
     if (t == e.table && entry_in(e, s)) return true;
   return false;
 }
@@ -280,7 +246,7 @@ void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
     w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
     return;
   }
-  if (std::string_view(e.input) == "RMOD") {
+  if (e.input == "RMOD") {
     // The seasons on one line, up to the last that is not zero.
     int last = 0;
     for (int k = 1; k <= e.count; ++k)
@@ -325,13 +291,13 @@ std::string toml_of(const engine::Problem& p, Units units) {
           "to what they hold\n");
 
   auto entries_of = [&](const char* table) {
-    for (const Entry& e : kEntries)
+    for (const Entry& e : keys().entries)
       if (std::string_view(e.table) == table && entry_in(e, s)) write_entry(w, p, e);
   };
 
   w.raw("\n[problem]\n");
-  write_entry(w, p, kEntries[0]);
-  write_entry(w, p, kEntries[1]);
+  write_entry(w, p, keys().entries[0]);
+  write_entry(w, p, keys().entries[1]);
   w.line(std::string("pavement = \"") + (analysis ? "analysis" : rigid ? "rigid" : "flexible") + "\"",
          "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
   const char c1 = code_of(p, "CODE(1)");
@@ -343,7 +309,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
       w.line("pavement_code = " + one_char(c2),
              "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
   }
-  write_entry(w, p, kEntries[2]);
+  write_entry(w, p, keys().entries[2]);
 
   w.raw("\n[roadway]\n");
   entries_of("roadway");
@@ -362,13 +328,13 @@ std::string toml_of(const engine::Problem& p, Units units) {
   if (s.pavement == engine::Pavement::Flexible) {
     int last = 1;
     for (int k = 1; k <= kLayers; ++k)
-      for (const Entry& e : kLayerEntries) {
+      for (const Entry& e : keys().layer) {
         const NamedInput& n = input_named(indexed(e.input, k));
         if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
       }
     for (int k = 1; k <= last; ++k) {
       w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
-      for (const Entry& e : kLayerEntries) {
+      for (const Entry& e : keys().layer) {
         const NamedInput& n = input_named(indexed(e.input, k));
         w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
       }
@@ -400,16 +366,17 @@ std::string toml_of(const engine::Problem& p, Units units) {
 }
 
 std::vector<TomlKey> toml_keys() {
-  std::vector<TomlKey> keys;
-  for (const Entry& e : kEntries) {
-    if (e.count == 1) keys.push_back({e.table, e.key, e.input, 0});
-    for (int k = 1; e.count > 1 && k <= e.count; ++k) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+  std::vector<TomlKey> out;
+  const Keys& all = keys();
+  for (const Entry& e : all.entries) {
+    if (e.count == 1) out.push_back({e.table, e.key, e.input, 0});
+    for (int k = 1; e.count > 1 && k <= e.count; ++k) out.push_back({e.table, e.key, indexed(e.input, k), k});
   }
   for (int k = 1; k <= kLayers; ++k)
-    for (const Entry& e : kLayerEntries) keys.push_back({e.table, e.key, indexed(e.input, k), k});
+    for (const Entry& e : all.layer) out.push_back({e.table, e.key, indexed(e.input, k), k});
   const char* const codes[] = {"", "CODE(1)", "CODE(2)", "CODE(4)", "CODE(3)", "CODE(5)"};
-  for (std::size_t i = 0; i < std::size(kCodeKeys); ++i) keys.push_back({kCodeKeys[i].table, kCodeKeys[i].key, codes[i], 0});
-  return keys;
+  for (std::size_t i = 0; i < std::size(kCodeKeys); ++i) out.push_back({kCodeKeys[i].table, kCodeKeys[i].key, codes[i], 0});
+  return out;
 }
 
 // ------------------------------------------------------------- reading
@@ -448,13 +415,13 @@ class Reader {
 
   static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
 
-  const toml::table* table(const char* name, bool required) {
+  const toml::table* table(std::string_view name, bool required) {
     const toml::node* n = doc_.get(name);
     if (!n) {
-      if (required) fail({name, "", 0}, "the table is missing");
+      if (required) fail({std::string(name), "", 0}, "the table is missing");
       return nullptr;
     }
-    if (!n->is_table()) fail({name, "", line_of(*n)}, "is not a table");
+    if (!n->is_table()) fail({std::string(name), "", line_of(*n)}, "is not a table");
     return n->as_table();
   }
 
@@ -569,7 +536,7 @@ class Reader {
     if (e.count == 1) return value(input_named(e.input), *v, at);
     if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
     const toml::array& a = *v->as_array();
-    const bool moduli = std::string_view(e.input) == "RMOD";
+    const bool moduli = e.input == "RMOD";
     if (a.size() > static_cast<std::size_t>(e.count) || (!moduli && a.size() != static_cast<std::size_t>(e.count)))
       fail(at, "holds " + std::to_string(a.size()) + " values, not " + (moduli ? "at most " : "") +
                    std::to_string(e.count));
@@ -639,7 +606,7 @@ class Reader {
       const std::string key(k.str());
       if (used.count(key)) continue;
       const Place at{table, key, static_cast<int>(k.source().begin.line)};
-      for (const Entry& e : kEntries)
+      for (const Entry& e : keys().entries)
         if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
       for (const CodeKey& c : kCodeKeys)
         if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
@@ -772,7 +739,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
            r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
   }
 
-  for (const Entry& e : kEntries)
+  for (const Entry& e : keys().entries)
     if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
   if (s.pavement == engine::Pavement::Flexible) {
     const toml::node* v = doc.get("layer");
@@ -784,7 +751,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
     for (int k = 1; k <= kLayers; ++k) {
       const std::string name = "layer " + std::to_string(k);
       const toml::table* t = static_cast<std::size_t>(k) <= layers.size() ? layers.get(static_cast<std::size_t>(k - 1))->as_table() : nullptr;
-      for (const Entry& e : kLayerEntries) {
+      for (const Entry& e : keys().layer) {
         const NamedInput& n = input_named(indexed(e.input, k));
         if (!t) {
           // A layer not given: a blank record, no such layer.

@@ -22,23 +22,23 @@ std::string one_line(std::string s) {
 
 }  // namespace
 
-std::string outcome_text(Outcome o) {
+std::string outcome_text(VariantOutcome o) {
   switch (o) {
-    case Outcome::Ok: return "ok";
-    case Outcome::ReadFailure: return "read failure";
-    case Outcome::DesignFailure: return "design failure";
-    case Outcome::NotFitting: return "value does not fit";
+    case VariantOutcome::Ok: return "ok";
+    case VariantOutcome::ReadFailure: return "read failure";
+    case VariantOutcome::DesignFailure: return "design failure";
+    case VariantOutcome::NotFitting: return "value does not fit";
   }
   return "?";
 }
 
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
                       const engine::SolveOptions& options) {
-  Variant v{base, {}, Outcome::Ok, {}, {}};
+  Variant v{base, {}, VariantOutcome::Ok, {}, {}};
   try {
     v.skipped = apply_settings(v.problem, settings);
   } catch (const engine::InputError& e) {
-    v.outcome = Outcome::NotFitting;
+    v.outcome = VariantOutcome::NotFitting;
     v.message = e.what();
     v.result.shape = base.shape();
     v.result.problem_number = base.problem_number();
@@ -46,9 +46,11 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
   }
   v.result = engine::solve(v.problem, options);
   switch (v.result.status) {
-    case engine::Status::Ok: v.outcome = Outcome::Ok; break;
-    case engine::Status::ReadFailure: v.outcome = Outcome::ReadFailure; break;
-    case engine::Status::DesignFailure: v.outcome = Outcome::DesignFailure; break;
+    case engine::Status::Ok: v.outcome = VariantOutcome::Ok; break;
+    case engine::Status::ReadFailure: v.outcome = VariantOutcome::ReadFailure; break;
+    case engine::Status::DesignFailure: v.outcome = VariantOutcome::DesignFailure; break;
+    // A fault of the program counts with the failures to design.
+    case engine::Status::ProgramFault: v.outcome = VariantOutcome::DesignFailure; break;
   }
   v.message = one_line(v.result.message);
   return v;
@@ -64,7 +66,7 @@ PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
   auto work = [&](std::size_t i) {
     const std::vector<Setting> settings = settings_of(i);
     slots[i] = std::make_unique<Variant>(solve_variant(base, settings, options));
-    return slots[i]->outcome != Outcome::Ok;
+    return slots[i]->outcome != VariantOutcome::Ok;
   };
   auto take = [&](std::size_t i) {
     std::unique_ptr<Variant> v = std::move(slots[i]);
@@ -87,7 +89,7 @@ std::vector<std::string> variant_cells(const std::string& input, const Variant& 
     for (std::size_t i = 0; i < v.skipped.size(); ++i) note += (i ? ", " : "") + v.skipped[i];
   }
   std::vector<std::string> cells = result_cells(Row{input, v.result, note});
-  if (v.outcome == Outcome::NotFitting) {
+  if (v.outcome == VariantOutcome::NotFitting) {
     static const std::size_t status = column_of("status"), message = column_of("message");
     if (status < cells.size()) cells[status] = outcome_text(v.outcome);
     if (message < cells.size()) cells[message] = v.message;

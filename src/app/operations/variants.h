@@ -2,10 +2,6 @@
 // One variant of a problem, as `tolvan sweep` and `tolvan optimise` solve
 // it: a copy of the problem the variants start from, the values written by
 // name, solved; and its row of the results table.
-//
-// Stable interface, shared by `sweep` and `optimise`: Variant, Outcome,
-// outcome_text, solve_variant, solve_variants, variant_cells and the
-// thickness helpers keep their names and meanings; add, do not rename.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,19 +16,19 @@
 namespace tolvan::app {
 
 // How a variant ended.
-enum class Outcome { Ok, ReadFailure, DesignFailure, NotFitting };
+enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting };
 
 struct Variant {
   engine::Problem problem;            // as solved (the values written)
   engine::Result result;
-  Outcome outcome = Outcome::Ok;
+  VariantOutcome outcome = VariantOutcome::Ok;
   std::string message;                // why it failed, on one line ("" when Ok)
   std::vector<std::string> skipped;   // inputs not part of this variant (see apply_settings)
 };
 
 // The status column's text: "ok", "read failure", "design failure",
 // "value does not fit".
-std::string outcome_text(Outcome o);
+std::string outcome_text(VariantOutcome o);
 
 // Copies the problem, writes the settings and solves it.
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,

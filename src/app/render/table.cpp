@@ -11,6 +11,7 @@ std::string status_text(engine::Status s) {
     case engine::Status::Ok: return "ok";
     case engine::Status::ReadFailure: return "read failure";
     case engine::Status::DesignFailure: return "design failure";
+    case engine::Status::ProgramFault: return "program fault";
   }
   return "?";
 }

@@ -92,7 +92,7 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     const Variant v = solve_variant(w.base, settings);
     nlohmann::json values = nlohmann::json::object();
     for (const Setting& s : settings) values[s.target->name()] = s.value;
-    const bool ok = v.outcome == Outcome::Ok;
+    const bool ok = v.outcome == VariantOutcome::Ok;
     if (!ok) ++failed;
     Row row{"variant " + std::to_string(i + 1), v.result, {}};
     nlohmann::json r = result_json(row);
@@ -155,8 +155,8 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
     ++done;
     // Only an acceptable design has values: a sample whose design cannot be
     // built or does not serve is counted, not averaged in.
-    if (v.outcome != Outcome::Ok || !v.result.acceptable()) {
-      if (v.outcome != Outcome::Ok) ++failed;
+    if (v.outcome != VariantOutcome::Ok || !v.result.acceptable()) {
+      if (v.outcome != VariantOutcome::Ok) ++failed;
       else ++unacceptable;
       tnpv.push_back(NAN);
       first.push_back(NAN);
