@@ -62,12 +62,14 @@ Exit report(const ReportOptions& o) {
   if (browser) check_output_unless_stdout(inputs, o.pdf, "the PDF");
   const bool html_out = o.pdf.empty() || o.html_given;
   if (html_out) check_output_unless_stdout(inputs, o.output, "the page");
+  const std::vector<std::string> labels = input_labels(files);
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
   auto work = [&](std::size_t i) -> bool {
     try {
       Loaded l = load_problem(files[i]);
       all[i] = evaluate(files[i].string(), std::move(l.problem), std::move(l.note));
+      all[i]->label = labels[i];
       return all[i]->result.status != engine::Status::Ok;
     } catch (const std::exception& e) {
       errors[i] = e.what();

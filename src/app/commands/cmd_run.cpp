@@ -86,27 +86,38 @@ class Sink {
   std::string text_;
 };
 
-// Each problem's output folder is named after its input without the
-// extension; two inputs of one name would write into the same folder.
-void refuse_same_names(const std::vector<fs::path>& files) {
+// Each problem's output folder, within DIR: its input's name without the
+// extension, with as many of its folders as tell it apart from another input
+// of that name (a/FLEX.DAT and b/FLEX.DAT write to a/FLEX/ and b/FLEX/). One
+// file given twice, or FLEX.DAT beside FLEX.toml, would write into one folder
+// and is refused.
+std::vector<std::string> result_folders(const std::vector<fs::path>& files) {
+  std::vector<fs::path> stems;
+  for (const fs::path& f : files) stems.push_back(fs::path(f).replace_extension());
+  const std::vector<std::string> labels = input_labels(stems);
   std::map<std::string, fs::path> seen;
-  for (const fs::path& f : files) {
-    const std::string stem = f.stem().string();
-    // "..DAT" would write into DIR itself, "...DAT" above it.
-    if (stem.empty() || stem == "." || stem == "..")
-      throw std::runtime_error(f.string() + ": its name without the extension (\"" + stem +
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path& f = files[i];
+    const fs::path folder = labels[i];
+    // "..DAT" would write into DIR itself, "...DAT" above it, and a folder
+    // told apart only by "..", or by the root, would lead out of DIR.
+    bool inside = !folder.empty() && !folder.has_root_path();
+    for (const fs::path& part : folder) inside = inside && part != "." && part != "..";
+    if (!inside)
+      throw std::runtime_error(f.string() + ": its name without the extension (\"" + labels[i] +
                                "\") cannot name its folder of results: rename it");
-    auto [it, fresh] = seen.emplace(stem, f);
+    auto [it, fresh] = seen.emplace(labels[i], f);
     if (!fresh)
       throw std::runtime_error(it->second.string() + " and " + f.string() + " would both write to the folder " +
-                               stem + "/: rename one of them or run them apart");
+                               labels[i] + "/: rename one of them or run them apart");
   }
+  return labels;
 }
 
 // The table and the JSON are files of their own: not one another, nor one
 // of the files the run writes for a problem.
-void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& files, const std::string& table,
-                        const std::string& json) {
+void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& files,
+                        const std::vector<std::string>& folders, const std::string& table, const std::string& json) {
   auto normal = [](const fs::path& p) { return fs::absolute(p).lexically_normal(); };
   if (!json.empty() && json != "-" && table != "-" && normal(table) == normal(json))
     throw std::runtime_error("--json " + json + ": the same file as the results table");
@@ -115,12 +126,11 @@ void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& fil
     if (p.empty() || p == "-") continue;
     const fs::path t = normal(p);
     const std::string name = t.filename().string();
-    if (t.parent_path().parent_path() != folder ||
-        (name != "TOLVAN1P.DAT" && name != "TOLVAN1S.DAT" && name != "TOLVAN1X.DAT"))
+    if (name != "TOLVAN1P.DAT" && name != "TOLVAN1S.DAT" && name != "TOLVAN1X.DAT")
       continue;
-    for (const fs::path& f : files)
-      if (f.stem() == t.parent_path().filename())
-        throw std::runtime_error(p + ": a file this run writes for " + f.string() +
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if ((folder / folders[i]).lexically_normal() == t.parent_path())
+        throw std::runtime_error(p + ": a file this run writes for " + files[i].string() +
                                  "; the table and the JSON go elsewhere");
   }
 }
@@ -136,7 +146,7 @@ Exit run(const RunOptions& o) {
     throw std::runtime_error("--table - and --json - cannot both go to standard output");
   const std::vector<fs::path> files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  refuse_same_names(files);
+  const std::vector<std::string> folders = result_folders(files);
   const std::string dir = o.out_dir;
   make_folder(dir);
   // The table and the JSON are written at the end: a folder missing for them
@@ -151,7 +161,7 @@ Exit run(const RunOptions& o) {
 
   const InputFiles inputs(files);
   const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
-  refuse_own_outputs(dir, files, table_path, o.json);
+  refuse_own_outputs(dir, files, folders, table_path, o.json);
   // The folder locked for the run; the table and JSON of an earlier run
   // removed before the first problem's files are replaced, and written anew
   // only at the end.
@@ -204,8 +214,10 @@ Exit run(const RunOptions& o) {
     if (d.texts) {
       // All three checked before the first is replaced; a file that cannot
       // be written stops the run (the pool ends, the message names it).
-      const std::string folder = dir + "/" + files[i].stem().string();
-      make_dir(folder);
+      const std::string folder = dir + "/" + folders[i];
+      // The folders that tell it apart made one by one, none a link out of DIR.
+      std::string within = dir;
+      for (const fs::path& part : fs::path(folders[i])) make_dir(within += "/" + part.string());
       write_outputs(inputs,
                     {{folder + "/TOLVAN1P.DAT", d.texts->report},
                      {folder + "/TOLVAN1S.DAT", d.texts->summary},
@@ -248,7 +260,8 @@ void add_run(CLI::App& app, ExitStatus& status) {
       ->required();
   cmd->add_option("-o,--output", opts->out_dir,
                   "Folder of the results: each problem's TOLVAN1P.DAT, TOLVAN1S.DAT and TOLVAN1X.DAT go to "
-                  "DIR/<input name without extension>/")
+                  "DIR/<input name without extension>/ (inputs of one name in different folders: "
+                  "DIR/<the folders that tell them apart>/<name>/)")
       ->capture_default_str();
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
@@ -260,8 +273,9 @@ void add_run(CLI::App& app, ExitStatus& status) {
   cmd->add_flag("--strict", opts->strict,
                 "Exit 3 when the engineering review finds some problem's design unacceptable");
   cmd->footer(
-      "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Two inputs "
-      "of the same name without extension are refused (their folders would be one).\n"
+      "A file whose lines all end in LF alone is read as if each LF were CR LF, and its row says so. Inputs of the same "
+      "name in different folders write to the folders that tell them apart (a/FLEX/ and b/FLEX/); one file "
+      "given twice, or FLEX.DAT beside FLEX.toml, is refused (their folders would be one).\n"
       "The status column reads ok, review (findings to look at), unacceptable (a finding rejects the design: it "
       "cannot be built or does not serve the analysis period), read failure or design failure; the findings "
       "column names the findings' codes (see the README, Engineering review).\n" +

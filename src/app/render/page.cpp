@@ -24,12 +24,6 @@ namespace {
 using namespace page_parts;
 
 
-// The alternative's name in tables and charts: the file name.
-std::string label_of(const Alternative& a) {
-  const std::string f = std::filesystem::path(a.source).filename().string();
-  return f.empty() ? a.source : f;
-}
-
 
 std::string shape_text(const engine::Shape& s) {
   switch (s.pavement) {
@@ -80,8 +74,14 @@ std::string dollars(double v) { return std::isfinite(v) ? fixed(v, 2) : "-"; }
 
 }  // namespace
 
+std::string label_of(const Alternative& a) {
+  if (!a.label.empty()) return a.label;
+  const std::string f = std::filesystem::path(a.source).filename().string();
+  return f.empty() ? a.source : f;
+}
+
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
-  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}};
+  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}};
   // The history fine enough that the chart can keep only the points the curves need.
   a.result = engine::solve(a.problem,
                            {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});

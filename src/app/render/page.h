@@ -17,7 +17,12 @@ struct Alternative {
   engine::Result result;                   // with the texts
   engine::ServiceabilityHistory history;
   engine::CashFlows flows;
+  std::string label;  // its name in tables, headings and charts (input_labels); empty: the file name
 };
+
+// The alternative's name in tables, headings and charts: its label, or the
+// file name when it has none.
+std::string label_of(const Alternative& a);
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note = {});
 

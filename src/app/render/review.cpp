@@ -86,7 +86,7 @@ std::string annual_cost_note(const std::vector<Alternative>& all) {
        "(percent)</th><th>equivalent uniform annual cost ($/SY a year)</th></tr></thead><tbody>";
   for (const Alternative& a : all) {
     if (!designed(a.result)) continue;
-    s += "<tr><th scope=\"row\">" + chart::escape(std::filesystem::path(a.source).filename().string()) + "</th><td class=\"num\">" +
+    s += "<tr><th scope=\"row\">" + chart::escape(label_of(a)) + "</th><td class=\"num\">" +
          two(a.result.analysis_period) + "</td><td class=\"num\">" + two(a.problem.value("DISRAT")) +
          "</td><td class=\"num\">" + two(annual_cost(a)) + (a.result.acceptable() ? "" : " (unacceptable)") +
          "</td></tr>";

@@ -200,7 +200,7 @@ TEST(Run, UsageAndFileErrorsExitOne) {
     std::string says;
   };
   const Case cases[] = {
-      {{"run", "a", "b"}, "would both write to the folder FLEX/"},
+      {{"run", "a", "a/./FLEX.DAT"}, "would both write to the folder FLEX/"},
       {{"run", "missing.DAT"}, "missing.DAT: no such file or folder"},
       {{"run"}, "INPUT is required"},
       {{"run", "a", "--table", "-", "--json", "-"}, "cannot both go to standard output"},
@@ -213,6 +213,38 @@ TEST(Run, UsageAndFileErrorsExitOne) {
     EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
     EXPECT_FALSE(fs::exists(s / "FLEX"));
   }
+}
+
+TEST(Run, InputsOfOneNameWriteToTheFoldersThatTellThemApart) {
+  // Inputs whose names are distinct keep DIR/<name>/; those of one name go
+  // to DIR/<the folders that tell them apart>/<name>/, each with the files
+  // TOLVAN1A writes for it; what would still share a folder is refused.
+  Scratch s;
+  const std::string flex = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  for (const char* f : {"in/a/FLEX.DAT", "in/b/FLEX.DAT", "in/c/x/FLEX.DAT", "in/RIGID.DAT", "twin/FLEX.DAT",
+                        "twin/FLEX.toml"})
+    spit(s / f, flex);
+  const Tolvan t = tolvan(s.dir(), {"run", "in", "-o", "out", "-j", "2", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  for (const char* folder : {"out/a/FLEX", "out/b/FLEX", "out/x/FLEX", "out/RIGID"}) {
+    SCOPED_TRACE(folder);
+    expect_same_as_tolvan1a(s / folder, tolvan1a(fs::path(folder).filename().string() + ".DAT", flex));
+  }
+  EXPECT_FALSE(fs::exists(s / "out/FLEX"));
+  EXPECT_FALSE(fs::exists(s / "out/c")) << "the shortest path that tells it apart";
+  // The table names each input by the path it was given.
+  const std::string table = slurp(s / "out/results.csv");
+  for (const char* f : {"in/a/FLEX.DAT", "in/b/FLEX.DAT", "in/c/x/FLEX.DAT", "in/RIGID.DAT"})
+    EXPECT_NE(table.find(f), std::string::npos) << f;
+
+  const Tolvan twin = tolvan(s.dir(), {"run", "twin", "-o", "twins"});
+  EXPECT_EQ(twin.status, 1);
+  EXPECT_NE(twin.err.find("would both write to the folder FLEX/"), std::string::npos) << twin.err;
+  spit(s / "FLEX.DAT", flex);
+  const Tolvan above = tolvan(s.dir() / "in", {"run", "../FLEX.DAT", "a/FLEX.DAT", "-o", "up"});
+  EXPECT_EQ(above.status, 1);
+  EXPECT_NE(above.err.find("cannot name its folder of results"), std::string::npos) << above.err;
+  EXPECT_FALSE(fs::exists(s / "in/up"));
 }
 
 TEST(Run, TomlProblemsRunAsTheirFixedColumnsDo) {

@@ -31,6 +31,10 @@ TEST(Inputs, LabelsTellInputsOfTheSameNameApart) {
       {{"p/a/x/FLEX.DAT", "p/b/x/FLEX.DAT"}, {"a/x/FLEX.DAT", "b/x/FLEX.DAT"}},
       {{"FLEX.DAT", "old/FLEX.DAT"}, {"FLEX.DAT", "old/FLEX.DAT"}},
       {{"a/./FLEX.DAT", "a/FLEX.DAT"}, {"FLEX.DAT", "FLEX.DAT"}},  // one file twice
+      {{"x/a/F.DAT", "y/a/F.DAT", "z/b/F.DAT", "G.DAT"}, {"x/a/F.DAT", "y/a/F.DAT", "b/F.DAT", "G.DAT"}},
+      {{"/r/a/F.toml", "/r/b/F.toml", "/r/c/F.toml"}, {"a/F.toml", "b/F.toml", "c/F.toml"}},
+      {{"F.DAT", "/F.DAT"}, {"F.DAT", "/F.DAT"}},  // told apart by the root alone
+      {{"a/F.DAT", "b/F.DAT", "a/F"}, {"a/F.DAT", "b/F.DAT", "F"}},  // the extension is part of the name
   };
   for (const auto& c : cases) EXPECT_EQ(app::input_labels(c.files), c.labels);
 }

@@ -595,4 +595,28 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   EXPECT_NE(slurp(tmp / "r25.html").find("rounded up to 0.25 in."), std::string::npos);
 }
 
+TEST(PageCommands, InputsOfOneNameInTwoFoldersAreToldApartOnThePage) {
+  // Two alternatives called FLEX.DAT: every heading, the comparison's table
+  // and chart and the review's table name each by the folder that tells it
+  // apart; the page never calls one of them by the bare name.
+  Scratch tmp;
+  const std::string flex = slurp(std::filesystem::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  engine::Problem other = engine::Problem::read(flex, "FLEX.DAT");
+  other.set("RELIAB", 95);
+  spit(tmp / "old/FLEX.DAT", flex);
+  spit(tmp / "new/FLEX.DAT", other.text());
+  const auto t = tolvan::testing::tolvan(tmp.dir(), {"report", "old/FLEX.DAT", "new/FLEX.DAT", "-o", "r.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string page = slurp(tmp / "r.html");
+  for (const char* label : {"old/FLEX.DAT", "new/FLEX.DAT"}) {
+    SCOPED_TRACE(label);
+    std::size_t n = 0;
+    for (std::size_t at = page.find(label); at != std::string::npos; at = page.find(label, at + 1)) ++n;
+    EXPECT_GE(n, 4u) << "heading, comparison table, comparison chart, review";
+    EXPECT_NE(page.find(std::string(">") + label + "<"), std::string::npos);
+  }
+  EXPECT_EQ(page.find(">FLEX.DAT<"), std::string::npos);
+  EXPECT_EQ(page.find("(FLEX.DAT)"), std::string::npos);
+}
+
 }  // namespace
