@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -60,25 +61,37 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
 
 std::vector<std::string> input_labels(const std::vector<fs::path>& files) {
   // Each file by its name, and by as many of its folders as tell it apart
-  // from the other inputs of the same name.
-  std::vector<std::string> labels;
-  const auto tail = [](const fs::path& f, std::size_t parts) {
-    std::vector<fs::path> names;
-    for (const fs::path& x : f.lexically_normal()) names.push_back(x);
+  // from the other inputs of the same name: the last `parts` names of its
+  // path, the fewest that no other file's last as many names share.
+  const std::size_t n = files.size();
+  std::vector<std::vector<fs::path>> names(n);
+  std::vector<std::string> normal(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const fs::path p = files[i].lexically_normal();
+    normal[i] = p.string();
+    for (const fs::path& x : p) names[i].push_back(x);
+  }
+  const auto tail = [&](std::size_t i, std::size_t parts) {
     fs::path t;
-    for (std::size_t i = names.size() > parts ? names.size() - parts : 0; i < names.size(); ++i) t /= names[i];
+    for (std::size_t k = names[i].size() > parts ? names[i].size() - parts : 0; k < names[i].size(); ++k)
+      t /= names[i][k];
     return t.string();
   };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::size_t parts = 1;
-    for (; parts < 64; ++parts) {
-      bool alone = true;
-      for (std::size_t j = 0; j < files.size() && alone; ++j)
-        alone = j == i || files[j].lexically_normal() == files[i].lexically_normal() ||
-                tail(files[j], parts) != tail(files[i], parts);
-      if (alone) break;
-    }
-    labels.push_back(tail(files[i], parts));
+  std::vector<std::string> labels(n);
+  std::vector<bool> done(n, false);
+  std::size_t left = n;
+  // By the number of names at once, so that a thousand inputs cost a
+  // thousand look-ups a round, not a million comparisons.
+  for (std::size_t parts = 1; left > 0; ++parts) {
+    std::vector<std::string> tails(n);
+    std::map<std::string, std::set<std::string>> files_of;  // a tail: the files it ends
+    for (std::size_t i = 0; i < n; ++i) files_of[tails[i] = tail(i, parts)].insert(normal[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!done[i] && (files_of[tails[i]].size() == 1 || parts == 64)) {
+        labels[i] = tails[i];
+        done[i] = true;
+        --left;
+      }
   }
   return labels;
 }
