@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 struct DrawOptions {
   std::string input;
   std::string out_dir = ".";
+  std::string units = "customary";
 };
 
 std::string svg_file(const std::string& svg) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n"; }
@@ -72,11 +73,12 @@ Exit draw(const DrawOptions& o) {
   }
   if (!lock.held()) lock = FolderLock(o.out_dir);
   const fs::path dir = o.out_dir;
+  const Units units = *units_named(o.units);
   const std::pair<const char*, std::string> pictures[] = {
-      {"cross-section.svg", captioned(a, cross_section(a.result, 720, "cs-", slab_inputs(a.problem)),
+      {"cross-section.svg", captioned(a, cross_section(a.result, 720, "cs-", slab_inputs(a.problem), 420, units),
                                       cross_section_caption())},
       {"serviceability.svg", captioned(a, serviceability_svg(a), serviceability_caption(a))},
-      {"costs.svg", captioned(a, costs_svg(a), costs_caption())},
+      {"costs.svg", captioned(a, costs_svg(a, 720, units), costs_caption())},
   };
   std::vector<std::string> drawn;
   for (const auto& [name, svg] : pictures)
@@ -104,6 +106,10 @@ void add_draw(CLI::App& app, ExitStatus& status) {
   cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
   cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
       ->capture_default_str();
+  cmd->add_option("--units", opts->units,
+                  "The units of the pictures: customary (the default) or si (mm, MPa, $/m²; each figure the "
+                  "customary result converted, never a separate design)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
               "problem does not have are removed (standard error names them).\n" +
       exit_statuses({{Exit::Ok, "drawn (an analysis-only problem has nothing to draw)"},

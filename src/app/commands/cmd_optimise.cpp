@@ -23,6 +23,7 @@
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
 #include "app/render/table.h"
+#include "app/render/si_results.h"
 #include "app/operations/variants.h"
 
 namespace tolvan::app {
@@ -40,7 +41,16 @@ struct OptimiseOptions {
   bool quiet = false;
   std::vector<std::string> min, max;  // NAME=VALUE bounds on the thicknesses
   double round = 0;                   // in.: the step the winner's designed thicknesses are rounded up to
+  std::string units = "customary";    // of candidates.csv
 };
+
+// The columns of candidates.csv after its rank, in customary units.
+std::vector<std::string> candidate_header(const Plan& plan) {
+  std::vector<std::string> header = {"candidate"};
+  for (const Vary& v : plan.axes) header.push_back(v.target.column());
+  for (const auto& h : result_header()) header.push_back(h);
+  return header;
+}
 
 std::string money(float v) {
   char buf[32];
@@ -158,6 +168,8 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
     return static_cast<std::size_t>(std::find(h.begin(), h.end(), "message") - h.begin());
   }();
   const Objective other = objective == Objective::Total ? Objective::Initial : Objective::Total;
+  const std::vector<std::string> header = candidate_header(plan);
+  const Units units = *units_named(o.units);
   auto consume = [&](std::size_t i, Variant& variant) {
     Variant* v = &variant;
     const Score s = score_of(i, *v, objective, bounds);
@@ -176,7 +188,7 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
       m += (m.empty() ? "" : "; ") + (why ? *why : *out_of_bounds(v->result, bounds));
       ++out.unranked;
     }
-    const std::string line = csv_line(cells);
+    const std::string line = csv_line(cells_in(header, std::move(cells), units));
     part.write(line);
     out.offsets[i + 1] = out.offsets[i] + line.size();
     if (!out.given_index && given.is_given(i)) out.given_index = i;
@@ -194,7 +206,7 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
 // The candidates ranked: the part file's rows in the order of the ranking,
 // a rank before each one ranked. Returns each candidate's rank (0: none).
 std::vector<std::size_t> write_ranked(const fs::path& dir, const fs::path& part_path, const Plan& plan,
-                                      Candidates& out) {
+                                      Candidates& out, Units units) {
   const std::size_t done = out.run.done;
   out.scores.resize(done);
   const std::vector<std::size_t> order = ranking(out.scores);
@@ -202,9 +214,8 @@ std::vector<std::size_t> write_ranked(const fs::path& dir, const fs::path& part_
   std::ifstream in(part_path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + part_path.string());
   CsvWriter csv(dir / "candidates.csv");
-  std::vector<std::string> header = {"rank", "candidate"};
-  for (const Vary& v : plan.axes) header.push_back(v.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
+  std::vector<std::string> header = {"rank"};
+  for (const auto& h : header_in(candidate_header(plan), units)) header.push_back(h);
   csv.write(csv_line(header));
   std::string line;
   for (std::size_t r = 0; r < order.size(); ++r) {
@@ -336,7 +347,7 @@ Exit run_optimise(const OptimiseOptions& o) {
   });
   Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
   part.close();
-  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out);
+  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out, *units_named(o.units));
   fs::remove(part_path);
   const std::size_t done = out.run.done;
   write_text(dir / "optimise.svg",
@@ -388,6 +399,10 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
   cmd->add_option("--round", o->round,
                   "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
+  cmd->add_option("--units", o->units,
+                  "The units of candidates.csv: customary (the default) or si (each figure the customary result "
+                  "converted, never a separate design; best.DAT and best/ stay as TOLVAN1A reads and writes them)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. A "

@@ -31,7 +31,9 @@ struct ReportOptions {
   std::string pdf;
   std::string browser;
   bool html_given = false;
+  bool step_given = false;  // otherwise the step is 0.5 in., or 10 mm in SI
   std::string paper = "letter";
+  std::string units = "customary";
 };
 
 // Today in UTC, as the page's header shows it.
@@ -47,7 +49,11 @@ std::string today() {
 Exit report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  if (!(o.step > 0) || o.step > 12) throw std::runtime_error("--round takes a step over 0 and up to 12 in.");
+  const Units units = *units_named(o.units);
+  const double step = o.step_given ? o.step : default_step(units);
+  if (units == Units::SI ? !(step > 0) || step > 300 : !(step > 0) || step > 12)
+    throw std::runtime_error(units == Units::SI ? "--round takes a step over 0 and up to 300 mm with --units si"
+                                                : "--round takes a step over 0 and up to 12 in.");
   std::optional<std::string> browser;
   if (!o.pdf.empty()) {
     browser = find_browser(o.browser);
@@ -101,7 +107,7 @@ Exit report(const ReportOptions& o) {
   if (page.empty())
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
-  const std::string html = page_html(page, {.step = o.step, .date = today()});
+  const std::string html = page_html(page, {.step = step, .date = today(), .units = units});
   if (html_out) write_result(inputs, o.output, html, "the page");
   if (browser) {
     // The paper goes into the printed copy's page style alone; the HTML page keeps the reader's.
@@ -142,9 +148,14 @@ void add_report(CLI::App& app, ExitStatus& status) {
   cmd->add_option("--paper", opts->paper, "The paper of --pdf: a4 or letter (portrait)")
       ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case))
       ->capture_default_str();
-  cmd->add_option("--round", opts->step,
-                  "The step (in.) the thicknesses to build are rounded up to in the results table, a suggestion")
-      ->capture_default_str();
+  auto* round = cmd->add_option("--round", opts->step,
+                                "The step the thicknesses to build are rounded up to in the results table, a "
+                                "suggestion: 0.5 in. by default, 10 mm with --units si (given in mm then)");
+  cmd->add_option("--units", opts->units,
+                  "The units of the pictures and the results tables: customary (the default) or si (mm, MPa, $/m²; "
+                  "each figure the customary result converted, never a separate design; the inputs table stays as "
+                  "the problem holds it)")
+      ->check(CLI::IsMember({"customary", "si", "SI"}));
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
@@ -153,8 +164,9 @@ void add_report(CLI::App& app, ExitStatus& status) {
                      {Exit::ProblemFailed, "some problem had a read or design failure (the page is written)"},
                      {Exit::Failure, "a usage or file error (an input that cannot be read at all is left off the page)"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (the page holds those done)"}}));
-  on_run(cmd, status, [opts, out] {
+  on_run(cmd, status, [opts, out, round] {
     opts->html_given = out->count() > 0;
+    opts->step_given = round->count() > 0;
     return report(*opts);
   });
 }

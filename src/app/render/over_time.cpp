@@ -8,6 +8,7 @@
 #include "app/render/chart.h"
 #include "app/render/page.h"
 #include "app/render/page_parts.h"
+#include "app/render/si_results.h"
 
 namespace tolvan::app {
 
@@ -119,8 +120,11 @@ std::string serviceability_svg(const Alternative& a, int width) {
   return chart::line_chart(c, width, width * 19 / 36);
 }
 
-std::string costs_svg(const Alternative& a, int width) {
+std::string costs_svg(const Alternative& a, int width, Units units) {
   const auto& f = a.flows;
+  // Each amount the customary one converted ($/SY to $/m²).
+  const Figure money = figure_in(1, "$/SY", units);
+  const std::string per = " (" + money.unit + ")";
   if (!has_structure(a.result) || f.status != engine::Status::Ok || f.flows.empty()) return {};
   // Every whole year of the analysis period, and the years part way through
   // a year when something falls due then.
@@ -159,9 +163,9 @@ std::string costs_svg(const Alternative& a, int width) {
   for (const auto& cf : f.flows) {
     const std::size_t i = at[cf.year];
     const int k = kind_of(cf);
-    plain.stacks[k].values[i] += cf.amount;
-    discounted.stacks[k].values[i] += cf.discounted;
-    pw.y[i] = cf.present_worth;
+    plain.stacks[k].values[i] += cf.amount * money.value;
+    discounted.stacks[k].values[i] += cf.discounted * money.value;
+    pw.y[i] = cf.present_worth * money.value;
   }
   // Years with nothing due keep the running present worth of the year before.
   double running = 0;
@@ -170,13 +174,13 @@ std::string costs_svg(const Alternative& a, int width) {
     else v = running;
   }
   for (std::size_t i = 0; i < ys.size(); ++i) pw.x.push_back(ys[i]);
-  plain.title = "Costs over time, undiscounted ($/SY)";
+  plain.title = "Costs over time, undiscounted" + per;
   plain.x = {"year after opening", {}, {}, true};
-  plain.y = {"$/SY in that year", {}, {}, false};
-  discounted.title = "Present worth at " + number(f.discount_rate) + " % ($/SY), running total to NPV " +
-                     fixed(f.total, 2);
+  plain.y = {money.unit + " in that year", {}, {}, false};
+  discounted.title = "Present worth at " + number(f.discount_rate) + " %" + per + ", running total to NPV " +
+                     fixed(f.total * money.value, 2);
   discounted.x = plain.x;
-  discounted.y = {"present worth ($/SY)", {}, {}, false};
+  discounted.y = {"present worth" + per, {}, {}, false};
   discounted.line = pw;
   // Kinds with nothing in them (no overlay) are left out of both charts and their legends.
   for (int k = Kinds; k-- > 0;) {

@@ -15,6 +15,7 @@
 #include "app/render/page_parts.h"
 #include "app/render/review.h"
 #include "app/render/section.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -90,12 +91,14 @@ Alternative evaluate(std::string source, engine::Problem problem, std::string no
   return a;
 }
 
-std::string comparison_svg(const std::vector<Alternative>& all) {
+std::string comparison_svg(const std::vector<Alternative>& all, Units units) {
   if (all.size() < 2) return {};
+  const Figure money = figure_in(1, "$/SY", units);
+  const std::string per = " (" + money.unit + ")";
   chart::BarChart c;
-  c.title = "Net present value of each alternative ($/SY)";
+  c.title = "Net present value of each alternative" + per;
   c.x = {"alternative", {}, {}, false};
-  c.y = {"present worth ($/SY)", {}, {}, false};
+  c.y = {"present worth" + per, {}, {}, false};
   c.stacks = {{"construction", {}, {}}, {"overlays", {}, {}}, {"maintenance", {}, {}}, {"salvage (negative)", {}, {}}};
   // The net total of each bar, which the parts above and below zero leave to be read.
   chart::Series net;
@@ -109,8 +112,8 @@ std::string comparison_svg(const std::vector<Alternative>& all) {
     const double v[4] = {k.initial_construction, static_cast<double>(k.overlay1_construction) + k.overlay2_construction,
                          static_cast<double>(k.maintenance) + k.overlay1_maintenance + k.overlay2_maintenance,
                          static_cast<double>(k.salvage) + k.overlay1_salvage + k.overlay2_salvage};
-    for (int i = 0; i < 4; ++i) c.stacks[i].values.push_back(ok ? v[i] : kNaN);
-    net.y.push_back(ok ? k.total : kNaN);
+    for (int i = 0; i < 4; ++i) c.stacks[i].values.push_back(ok ? v[i] * money.value : kNaN);
+    net.y.push_back(ok ? k.total * money.value : kNaN);
   }
   c.line = net;
   return chart::bar_chart(c, 720, 380);
@@ -268,16 +271,15 @@ std::string failure_box(const engine::Result& r) {
          "</strong><pre>" + html(r.message) + "</pre></div>";
 }
 
-std::string figures(const Alternative& a, std::size_t index) {
+std::string figures(const Alternative& a, std::size_t index, Units units) {
   const auto& r = a.result;
   std::string s = "<div class=\"figures\"><div class=\"column\">";
-  s += figure(cross_section(r, kFigureWidth, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem), 260),
+  s += figure(cross_section(r, kFigureWidth, "cs" + std::to_string(index + 1) + "-", slab_inputs(a.problem), 260, units),
               html_caption(cross_section_caption()), "cross-section");
   s += figure(serviceability_svg(a, kFigureWidth), html_caption(serviceability_caption(a)), "serviceability");
   s += "</div><div class=\"column\">";
-  s += figure(costs_svg(a, kFigureWidth),
-              html_caption(costs_caption()), "costs");
-  s += costs_table(r);
+  s += figure(costs_svg(a, kFigureWidth, units), html_caption(costs_caption()), "costs");
+  s += costs_table(r, units);
   return s + "</div></div>";
 }
 
@@ -291,8 +293,8 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   if (!a.note.empty()) s += "<p class=\"note\">" + html(a.note) + "</p>";
   s += findings_box(r);
   s += failure_box(r);
-  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step) + "</div>";
-  if (has_structure(r)) s += figures(a, index);
+  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step, o.units) + "</div>";
+  if (has_structure(r)) s += figures(a, index, o.units);
   if (r.texts && !r.texts->report.empty())
     s += "<details class=\"report\"><summary>The report of TOLVAN1A (TOLVAN1P.DAT)</summary><pre class=\"report\">" +
          html(report_text(r.texts->report)) + "</pre></details>";
@@ -300,37 +302,42 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
 }
 
 // The structure of an alternative in a few words: each band and its thickness, top down.
-std::string structure_text(const engine::Result& r) {
+std::string structure_text(const engine::Result& r, Units units) {
   if (!has_structure(r)) return {};
   std::string s;
-  auto add = [&](const std::string& what, float t) { s += (s.empty() ? "" : " / ") + trim(what) + " " + fixed(t, 2); };
+  auto add = [&](const std::string& what, float t) {
+    s += (s.empty() ? "" : " / ") + trim(what) + " " +
+         (units == Units::SI ? fixed(figure_in(t, "in.", units).value, 1) : fixed(t, 2));
+  };
   for (std::size_t k = r.overlays.size(); k-- > 0;) add("overlay " + r.overlays[k].type, r.overlays[k].thickness);
   if (r.shape.pavement == engine::Pavement::Rigid) {
     add(r.slab_type.empty() ? "slab" : r.slab_type, r.slab_thickness);
     add(r.subbase_type.empty() ? "subbase" : r.subbase_type, r.subbase_thickness);
   }
   for (const auto& l : r.layers) add(l.description, l.thickness);
-  return "<br><span class=\"structure\">" + html(s) + " in.</span>";
+  return "<br><span class=\"structure\">" + html(s) + " " + std::string(unit_in("in.", units)) + "</span>";
 }
 
-std::string comparison_section(const std::vector<Alternative>& all) {
+std::string comparison_section(const std::vector<Alternative>& all, Units units) {
+  const Figure money = figure_in(1, "$/SY", units);
   // Only an acceptable design can be the cheapest.
   const std::size_t cheapest = cheapest_acceptable(all).value_or(all.size());
   std::string s = "<section class=\"comparison\"><h2>Comparison of the alternatives</h2>";
   s += "<table class=\"comparison\"><thead><tr><th>alternative</th><th>problem</th><th>pavement</th>"
-       "<th>initial cost ($/SY)</th><th>first overlay (year)</th><th>total net present value ($/SY)</th></tr></thead><tbody>";
+       "<th>initial cost (" + money.unit + ")</th><th>first overlay (year)</th><th>total net present value (" +
+       money.unit + ")</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto& a = all[i];
     const auto& r = a.result;
     const bool ok = has_structure(r);
     s += std::string("<tr") + (i == cheapest ? " class=\"cheapest\"" : "") + "><th scope=\"row\"><a href=\"#problem-" +
          std::to_string(i + 1) + "\">" + html(label_of(a)) + "</a></th><td>" + html(trim(a.problem.problem_number())) +
-         "</td><td>" + html(shape_text(r.shape)) + structure_text(r) + "</td>";
+         "</td><td>" + html(shape_text(r.shape)) + structure_text(r, units) + "</td>";
     if (ok) {
       const double ov = first_overlay_year(r);
-      s += "<td class=\"num\">" + dollars(r.costs.initial_construction) + "</td><td class=\"num\">" +
+      s += "<td class=\"num\">" + dollars(r.costs.initial_construction * money.value) + "</td><td class=\"num\">" +
            (std::isfinite(ov) ? year_text(ov) : std::string("none")) + "</td><td class=\"num\">" +
-           dollars(r.costs.total) + (i == cheapest ? " <span class=\"mark\">&#9664; cheapest</span>" : "") + "</td>";
+           dollars(r.costs.total * money.value) + (i == cheapest ? " <span class=\"mark\">&#9664; cheapest</span>" : "") + "</td>";
     } else {
       const std::string why = r.status == engine::Status::Ok ? "analysis only" : status_text(r.status);
       s += "<td colspan=\"3\">" + html(why) + "</td>";
@@ -339,7 +346,7 @@ std::string comparison_section(const std::vector<Alternative>& all) {
   }
   s += "</tbody></table>";
   s += annual_cost_note(all);
-  s += figure(comparison_svg(all), "Each bar splits the net present value into its parts; salvage goes below zero. The dot is the total net present value.",
+  s += figure(comparison_svg(all, units), "Each bar splits the net present value into its parts; salvage goes below zero. The dot is the total net present value.",
               "comparison");
   return s + "</section>";
 }
@@ -361,8 +368,12 @@ std::string page_html(const std::vector<Alternative>& all, const PageOptions& op
        (options.date.empty() ? std::string() : "<p class=\"date\">" + html(options.date) + "</p>") + "</header>";
   s += "<p class=\"meta\">" + std::to_string(all.size()) + (all.size() == 1 ? " problem" : " problems") +
        (failed ? ", " + std::to_string(failed) + " failed" : std::string()) + "; drawn by tolvan " +
-       std::string(engine::version()) + " from the designs TOLVAN1A makes. Costs in $ per square yard.</p>\n";
-  if (all.size() > 1) s += comparison_section(all) + "\n";
+       std::string(engine::version()) + " from the designs TOLVAN1A makes. " +
+       (options.units == Units::SI ? "Results in SI (mm, MPa, $ per square metre), each converted from the "
+                                     "customary result; the inputs as the problem gives them."
+                                   : "Costs in $ per square yard.") +
+       "</p>\n";
+  if (all.size() > 1) s += comparison_section(all, options.units) + "\n";
   for (std::size_t i = 0; i < all.size(); ++i) s += problem_section(all[i], i, options) + "\n";
   return s + "</body></html>\n";
 }

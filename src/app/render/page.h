@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/operations/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -33,8 +34,10 @@ std::string serviceability_svg(const Alternative& a, int width = 720);
 // and enough between that no straight segment departs from the design or
 // the expected curve by 0.004 PSI or more at any point of the history.
 std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageServiceability& st);
-std::string costs_svg(const Alternative& a, int width = 720);
-std::string comparison_svg(const std::vector<Alternative>& all);
+// The costs and the comparison in `units`: each amount the customary one
+// converted ($/SY to $/m²).
+std::string costs_svg(const Alternative& a, int width = 720, Units units = Units::Customary);
+std::string comparison_svg(const std::vector<Alternative>& all, Units units = Units::Customary);
 
 // What a picture shows, in words: a sentence and, for some, a list (one
 // item a stage). The page sets it under the picture; `tolvan draw` puts it
@@ -54,19 +57,25 @@ std::string captioned(const Alternative& a, const std::string& svg, const Captio
 // page-break line, every other control character left out.
 std::string report_text(const std::string& report);
 
-// A thickness rounded up to a whole number of steps (in.); a thickness of
-// nothing or less, or a step of nothing, as it is.
+// A thickness rounded up to a whole number of steps (in the thickness's own
+// unit); a thickness of nothing or less, or a step of nothing, as it is.
 float rounded_up(float thickness, double step);
 // The tables of a solved problem's results: every thickness as designed and
 // rounded up to `step` (marked as a suggestion), the structural numbers, the
 // overlays' years and lives and the allowable traffic; and the table of the
-// ten costs. Each "" without a structure.
-std::string results_tables(const engine::Result& r, double step);
-std::string costs_table(const engine::Result& r);
+// ten costs. Each "" without a structure. In SI each thickness and cost is
+// the customary one converted, and `step` is in millimetres.
+std::string results_tables(const engine::Result& r, double step, Units units = Units::Customary);
+std::string costs_table(const engine::Result& r, Units units = Units::Customary);
+
+// The step the thicknesses to build are rounded up to unless another is
+// asked for: 0.5 in., or 10 mm in SI.
+inline double default_step(Units units) { return units == Units::SI ? 10.0 : 0.5; }
 
 struct PageOptions {
-  double step = 0.5;   // in.: the thicknesses to build are rounded up to it
+  double step = 0.5;   // in. (mm in SI): the thicknesses to build are rounded up to it
   std::string date;    // shown in the page's header when not empty ("2026-12-25")
+  Units units = Units::Customary;  // of the pictures and the results; the inputs stay as the problem holds them
 };
 
 // The whole page, self-contained: inline CSS and SVG, no script, nothing

@@ -7,6 +7,7 @@
 #include "app/render/page.h"
 #include "app/render/page_parts.h"
 #include "app/render/section.h"
+#include "app/render/si_results.h"
 
 namespace tolvan::app {
 
@@ -37,16 +38,19 @@ struct ThicknessRow {
   std::string sn, note;
 };
 
-std::string thickness_row(const ThicknessRow& t, double step) {
+std::string thickness_row(const ThicknessRow& t, double step, Units units) {
   const bool show = t.designed > 0;
-  std::string built = show ? fixed(t.given ? t.designed : rounded_up(t.designed, step), 2) : std::string("-");
+  // In SI the customary thickness converted, rounded up to a step of millimetres.
+  const float designed = static_cast<float>(figure_in(t.designed, "in.", units).value);
+  const int decimals = units == Units::SI ? 1 : 2;
+  std::string built = show ? fixed(t.given ? designed : rounded_up(designed, step), decimals) : std::string("-");
   if (t.given && show) built += " (given)";
   return "<tr><th scope=\"row\"" + (t.note.empty() ? std::string() : " title=\"" + html(t.note) + "\"") + ">" +
-         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed(t.designed, 2)) +
+         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed(designed, decimals)) +
          "<td class=\"num suggestion\">" + built + "</td>" + cell(t.sn) + "</tr>";
 }
 
-std::string thickness_rows(const engine::Result& r, double step) {
+std::string thickness_rows(const engine::Result& r, double step, Units units) {
   std::string rows;
   for (std::size_t k = r.overlays.size(); k-- > 0;) {
     const auto& o = r.overlays[k];
@@ -56,13 +60,13 @@ std::string thickness_rows(const engine::Result& r, double step) {
                            o.thickness, false, rigid ? std::string("-") : fixed(o.structural_number, 2),
                            "placed in year " + year_text(o.year_placed) + ", life " + fixed(o.life, 1) +
                                " years, allowable ESAL " + esal_text(o.allowable_esal)},
-                          step);
+                          step, units);
   }
   if (r.shape.pavement == engine::Pavement::Rigid) {
     rows += thickness_row({"slab: " + trim(r.slab_type), std::string(material_name(Material::Concrete)),
                            r.slab_thickness, false, "-", ""},
-                          step);
-    rows += thickness_row({"subbase: " + trim(r.subbase_type), "", r.subbase_thickness, false, "-", ""}, step);
+                          step, units);
+    rows += thickness_row({"subbase: " + trim(r.subbase_type), "", r.subbase_thickness, false, "-", ""}, step, units);
     return rows;
   }
   float total = 0;
@@ -73,35 +77,37 @@ std::string thickness_rows(const engine::Result& r, double step) {
                            std::string(material_name(material_of(l.description, l.modulus))), l.thickness,
                            l.specified > 0, fixed(l.structural_number, 2),
                            "SN required down to it " + fixed(l.sn_required, 2)},
-                          step);
+                          step, units);
   }
   rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"4\">structural number of the initial pavement</th>" +
           cell(fixed(total, 2)) + "</tr>";
   return rows;
 }
 
-std::string costs_rows(const engine::Costs& c) {
+std::string costs_rows(const engine::Costs& c, Units units) {
+  const double money = figure_in(1, "$/SY", units).value;
   const auto values = c.as_array();
   const auto& labels = engine::Costs::labels();
   const auto& names = engine::Costs::names();
   std::string rows;
   for (std::size_t i = 0; i < values.size(); ++i)
     rows += std::string("<tr") + (i + 1 == values.size() ? " class=\"total\"" : "") + "><th scope=\"row\">" +
-            html(labels[i]) + "</th>" + cell(fixed(values[i], 2)) + "<td class=\"name\">" + html(names[i]) +
+            html(labels[i]) + "</th>" + cell(fixed(values[i] * money, 2)) + "<td class=\"name\">" + html(names[i]) +
             "</td></tr>";
   return rows;
 }
 
 }  // namespace
 
-std::string results_tables(const engine::Result& r, double step) {
+std::string results_tables(const engine::Result& r, double step, Units units) {
   if (!has_structure(r)) return {};
+  const std::string unit(unit_in("in.", units));
   std::string s = "<div class=\"results\">";
-  s += "<table class=\"thicknesses\"><caption>Thicknesses (in.)</caption><thead><tr><th>band</th><th>material</th>"
+  s += "<table class=\"thicknesses\"><caption>Thicknesses (" + unit + ")</caption><thead><tr><th>band</th><th>material</th>"
        "<th>designed</th><th>to build*</th><th>SN</th></tr></thead><tbody>" +
-       thickness_rows(r, step) + "</tbody></table>";
+       thickness_rows(r, step, units) + "</tbody></table>";
   s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + number(static_cast<float>(step)) +
-       " in.; the costs and lives are those of the designed thickness.</p>";
+       " " + unit + "; the costs and lives are those of the designed thickness.</p>";
   s += "<table class=\"performance\"><caption>Performance</caption><tbody>";
   s += "<tr><th scope=\"row\">performance period of the initial pavement</th>" + cell(number(r.initial_life)) +
        "<td>years</td></tr>";
@@ -118,10 +124,10 @@ std::string results_tables(const engine::Result& r, double step) {
   return s + "</tbody></table></div>";
 }
 
-std::string costs_table(const engine::Result& r) {
+std::string costs_table(const engine::Result& r, Units units) {
   if (!has_structure(r)) return {};
-  return "<table class=\"costs\"><caption>Life-cycle costs, present worth ($/SY)</caption><tbody>" +
-         costs_rows(r.costs) + "</tbody></table>";
+  return "<table class=\"costs\"><caption>Life-cycle costs, present worth (" + std::string(unit_in("$/SY", units)) +
+         ")</caption><tbody>" + costs_rows(r.costs, units) + "</tbody></table>";
 }
 
 }  // namespace tolvan::app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render/chart.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app {
@@ -127,7 +128,19 @@ std::string flagged_band(const Band& b, const std::string& ids, double x, double
 
 std::string input_text(float v) { return v > 0 ? number(v) : std::string("-"); }
 
-void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabInputs& in) {
+// The figures of the labels in the units asked for: the customary figure
+// as it stands, or that figure converted to SI.
+struct Shown {
+  Units units = Units::Customary;
+  bool si() const { return units == Units::SI; }
+  std::string thickness(float in) const { return si() ? si_text(in, "in.") : fixed(in, 2) + " in."; }
+  std::string modulus(float psi) const { return si() ? si_text(psi, "psi") : grouped(psi) + " psi"; }
+  std::string strength(float psi) const {
+    return si() ? (psi > 0 ? si_text(psi, "psi") : "- MPa") : input_text(psi) + " psi";
+  }
+};
+
+void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabInputs& in, const Shown& u) {
   for (std::size_t k = r.overlays.size(); k-- > 0;) {
     const auto& o = r.overlays[k];
     const bool rigid = o.kind == engine::OverlayKind::Rigid;
@@ -136,10 +149,10 @@ void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabI
     b.material = rigid ? Material::ConcreteOverlay : Material::AsphaltOverlay;
     b.thickness = o.thickness;
     b.title = ordinal(k) + " overlay (" + (rigid ? "rigid" : "flexible") + "): " + (o.type.empty() ? "-" : o.type) +
-              ", " + fixed(o.thickness, 2) + " in.";
+              ", " + u.thickness(o.thickness);
     b.detail = "placed in year " + fixed(o.year_placed, 1) + ", serves " + fixed(o.life, 1) + " years";
     if (rigid && in.ec_ov > 0)
-      b.detail2 = "Ec = " + grouped(in.ec_ov) + " psi, S'c = " + input_text(in.sc_ov) + " psi, J = " + input_text(in.j_ov);
+      b.detail2 = "Ec = " + u.modulus(in.ec_ov) + ", S'c = " + u.strength(in.sc_ov) + ", J = " + input_text(in.j_ov);
     else if (!rigid && o.structural_number > 0)
       b.detail += ", SN " + fixed(o.structural_number, 2);
     b.quantity = rigid ? "THROV1" : "THFOV" + std::to_string(k + 1);
@@ -147,14 +160,13 @@ void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabI
   }
 }
 
-void add_rigid(std::vector<Band>& bands, const engine::Result& r, const SlabInputs& in) {
+void add_rigid(std::vector<Band>& bands, const engine::Result& r, const SlabInputs& in, const Shown& u) {
   Band s;
   s.kind = "slab";
   s.material = Material::Concrete;
   s.thickness = r.slab_thickness;
-  s.title = "slab: " + (r.slab_type.empty() ? std::string("PCC") : r.slab_type) + ", " + fixed(r.slab_thickness, 2) +
-            " in.";
-  s.detail = in.ec > 0 ? "Ec = " + grouped(in.ec) + " psi, S'c = " + input_text(in.sc) + " psi, J = " + input_text(in.j)
+  s.title = "slab: " + (r.slab_type.empty() ? std::string("PCC") : r.slab_type) + ", " + u.thickness(r.slab_thickness);
+  s.detail = in.ec > 0 ? "Ec = " + u.modulus(in.ec) + ", S'c = " + u.strength(in.sc) + ", J = " + input_text(in.j)
                        : std::string("portland cement concrete");
   s.quantity = "THPCC";
   bands.push_back(s);
@@ -164,13 +176,13 @@ void add_rigid(std::vector<Band>& bands, const engine::Result& r, const SlabInpu
   if (b.material == Material::Asphalt || b.material == Material::Concrete) b.material = Material::Treated;
   b.thickness = r.subbase_thickness;
   b.title = "subbase: " + (r.subbase_type.empty() ? std::string("-") : r.subbase_type) + ", " +
-            fixed(r.subbase_thickness, 2) + " in.";
-  b.detail = in.esb > 0 ? "under the slab, E = " + grouped(in.esb) + " psi" : std::string("under the slab");
+            u.thickness(r.subbase_thickness);
+  b.detail = in.esb > 0 ? "under the slab, E = " + u.modulus(in.esb) : std::string("under the slab");
   b.quantity = "THSB";
   bands.push_back(b);
 }
 
-void add_flexible(std::vector<Band>& bands, const engine::Result& r) {
+void add_flexible(std::vector<Band>& bands, const engine::Result& r, const Shown& u) {
   for (std::size_t k = 0; k < r.layers.size(); ++k) {
     const auto& l = r.layers[k];
     Band b;
@@ -178,9 +190,9 @@ void add_flexible(std::vector<Band>& bands, const engine::Result& r) {
     b.material = material_of(l.description, l.modulus);
     b.thickness = l.thickness;
     b.title = "layer " + std::to_string(k + 1) + ": " + (l.description.empty() ? std::string("-") : l.description) +
-              ", " + fixed(l.thickness, 2) + " in." + (l.specified > 0 ? " (given)" : "");
-    b.detail = "a = " + number(l.coefficient) + ", m = " + number(l.drainage) + ", E = " + grouped(l.modulus) +
-               " psi, SN " + fixed(l.structural_number, 2);
+              ", " + u.thickness(l.thickness) + (l.specified > 0 ? " (given)" : "");
+    b.detail = "a = " + number(l.coefficient) + ", m = " + number(l.drainage) + ", E = " + u.modulus(l.modulus) +
+               ", SN " + fixed(l.structural_number, 2);
     b.quantity = "TH(" + std::to_string(k + 1) + ")";
     bands.push_back(b);
   }
@@ -205,10 +217,12 @@ std::string defs(const std::string& ids) {
          "</defs>";
 }
 
-// The depth ruler, in inches from the top.
-std::string ruler(double left, double top, double total, double scale) {
+// The depth ruler, in inches (or millimetres) from the top.
+std::string ruler(double left, double top, double total_in, double scale_in, const Shown& u) {
+  const double per_inch = u.si() ? figure_in(1, "in.", Units::SI).value : 1;
+  const double total = total_in * per_inch, scale = scale_in / per_inch;
   const double structure_h = total * scale;
-  const auto ticks = chart::nice_ticks(0, std::max(1.0, total), std::max(2, static_cast<int>(structure_h / 40)));
+  const auto ticks = chart::nice_ticks(0, std::max(per_inch, total), std::max(2, static_cast<int>(structure_h / 40)));
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
   std::string s = "<g class=\"ruler\">";
   s += "<line x1=\"" + px(left - 10) + "\" y1=\"" + px(top) + "\" x2=\"" + px(left - 10) + "\" y2=\"" +
@@ -223,7 +237,7 @@ std::string ruler(double left, double top, double total, double scale) {
   }
   const double ly = top + structure_h / 2;
   return s + "<text x=\"16\" y=\"" + px(ly) + "\" text-anchor=\"middle\" font-size=\"13\" transform=\"rotate(-90 16 " +
-         px(ly) + ")\">depth (in.)</text></g>";
+         px(ly) + ")\">depth (" + (u.si() ? "mm" : "in.") + ")</text></g>";
 }
 
 // A filled rectangle of a material: its colour and, over it, its texture.
@@ -330,13 +344,14 @@ SlabInputs slab_inputs(const engine::Problem& p) {
 }
 
 std::string cross_section(const engine::Result& r, int width, const std::string& ids, const SlabInputs& slab,
-                          double max_structure_px) {
+                          double max_structure_px, Units units) {
   using chart::escape;
+  const Shown u{units};
   std::vector<Band> bands;  // top first
-  add_overlays(bands, r, slab);
+  add_overlays(bands, r, slab, u);
   const bool rigid = r.shape.pavement == engine::Pavement::Rigid;
-  if (rigid) add_rigid(bands, r, slab);
-  else add_flexible(bands, r);
+  if (rigid) add_rigid(bands, r, slab, u);
+  else add_flexible(bands, r, u);
   flag_bands(bands, r);
   double below_zero = 0;  // the height of the bands below zero, not to scale
   for (const auto& b : bands) below_zero += b.thickness < 0 ? kNegativeHeight : 0;
@@ -362,7 +377,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   s += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + px(height) + "\" fill=\"#ffffff\"/>";
   s += "<text x=\"" + px(width / 2.0) + "\" y=\"20\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">"
        "Cross-section to scale</text>";
-  s += ruler(left, top, total, scale);
+  s += ruler(left, top, total, scale, u);
 
   std::vector<double> centre;
   double y = top;
@@ -377,15 +392,18 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
     y += h;
   }
   s += "</g>";
-  const std::string support = rigid ? "effective k = " + grouped(r.effective_k) + " pci"
-                                    : "effective MR = " + grouped(r.roadbed_modulus) + " psi";
+  const std::string support =
+      rigid ? "effective k = " + (u.si() ? si_text(r.effective_k, "pci") : grouped(r.effective_k) + " pci")
+            : "effective MR = " + u.modulus(r.roadbed_modulus);
   s += "<g class=\"roadbed\">" + filled(Material::Soil, ids, left, y, band_w, roadbed_h, "", "");
   s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 19) +
        "\" text-anchor=\"middle\" font-weight=\"bold\" fill=\"#ffffff\">roadbed soil</text>";
   s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 35) +
        "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support) + "</text></g>";
   s += "<text x=\"" + px(left) + "\" y=\"" + px(y + roadbed_h + 20) + "\" font-size=\"11\" fill=\"#555555\">total " +
-       fixed(total, 2) + " in.; drawn at " + px(scale) + " px per inch</text>";
+       (u.si() ? si_text(total, "in.") + "; drawn at " + px(scale / figure_in(1, "in.", Units::SI).value) + " px per mm"
+               : fixed(total, 2) + " in.; drawn at " + px(scale) + " px per inch") +
+       "</text>";
   s += legend(materials, ids, left - 50, legend_y, width);
   s += labels(bands, centre, left + band_w, top + structure_h + below_zero + roadbed_h - 6);
   return s + "</svg>";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/operations/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -41,10 +42,13 @@ SlabInputs slab_inputs(const engine::Problem& p);
 // is drawn 12 px high and hatched in red, as is one the review finds
 // thinner than buildable, its finding in red under its label). A legend
 // names the materials drawn.
-// The structure takes at most `max_structure_px` in height. The fill
+// The labels, the ruler and the total in `units` (each figure the customary
+// one converted; data-thickness stays in inches). The structure takes at
+// most `max_structure_px` in height. The fill
 // patterns' ids begin with `ids`, so that several drawings can
 // share a page.
 std::string cross_section(const engine::Result& r, int width = 720, const std::string& ids = "cs-",
-                          const SlabInputs& slab = {}, double max_structure_px = 420);
+                          const SlabInputs& slab = {}, double max_structure_px = 420,
+                          Units units = Units::Customary);
 
 }  // namespace tolvan::app

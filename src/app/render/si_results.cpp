@@ -1,6 +1,9 @@
 #include "app/render/si_results.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "app/render/table.h"
 
@@ -51,6 +54,27 @@ nlohmann::json converted(const nlohmann::json& j, std::string_view unit) {
 
 Figure figure_in(double customary, std::string_view unit, Units units) {
   return {static_cast<double>(to_units(customary, unit, units)), std::string(unit_in(unit, units))};
+}
+
+std::string si_text(double customary, std::string_view unit) {
+  const Figure f = figure_in(customary, unit, Units::SI);
+  char b[48];
+  if (f.unit == "mm") std::snprintf(b, sizeof b, "%.1f", f.value);
+  else if (f.unit.rfind("$", 0) == 0) std::snprintf(b, sizeof b, "%.2f", f.value);
+  else if (std::fabs(f.value) >= 1000) std::snprintf(b, sizeof b, "%.0f", f.value);
+  else std::snprintf(b, sizeof b, "%.4g", f.value);
+  std::string_view t = b;
+  if (t == "-0.0" || t == "-0.00" || t == "-0") t.remove_prefix(1);
+  // Thousands grouped in the whole part.
+  const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
+  const std::size_t whole = std::min(t.find('.'), t.size()) - from;
+  std::string s(t.substr(0, from));
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) s += ',';
+    s += t[from + i];
+  }
+  s += t.substr(from + whole);
+  return s + " " + f.unit;
 }
 
 std::vector<std::string> header_in(const std::vector<std::string>& header, Units units) {

@@ -19,6 +19,10 @@ struct Figure {
   std::string unit;
 };
 Figure figure_in(double customary, std::string_view unit, Units units);
+// A customary figure as a page or picture writes it in SI, with its unit:
+// millimetres to a tenth ("189.7 mm"), money to the cent ("14.76 $/m²"),
+// anything else to four digits, thousands grouped ("2,413 MPa", "4.482 MPa").
+std::string si_text(double customary, std::string_view unit);
 
 // The header of a results table with each unit "(in.)", "($/SY)" in the
 // units asked for.

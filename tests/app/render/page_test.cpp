@@ -17,6 +17,7 @@
 #include "app/render/chart.h"
 #include "app/companion_support.h"
 #include "app/render/section.h"
+#include "app/render/si_results.h"
 #include "app/xml_check.h"
 
 namespace {
@@ -408,6 +409,87 @@ TEST(PageResults, EveryThicknessAsDesignedAndRoundedUpAsASuggestionAndTheTenCost
       EXPECT_NE(t.find(life), std::string::npos) << life;
     }
   }
+}
+
+TEST(PageUnits, InSiEveryPictureAndResultIsTheCustomaryFigureConverted) {
+  // The same design, its figures converted: the cross-section at the same
+  // scale (the bands' heights and data-thickness in inches as before), its
+  // labels, ruler and costs in mm, MPa and $/m²; the results table's
+  // thicknesses the customary ones times 25.4, rounded up to 10 mm; not one
+  // customary unit left in a picture or the results.
+  using tolvan::app::Units;
+  const double mm = 25.4, per_m2 = 1 / 0.83612736;
+  for (const auto& s : sample_inputs()) {
+    SCOPED_TRACE(s.name);
+    const Alternative a = load(s);
+    const auto& r = a.result;
+    if (r.status != engine::Status::Ok || r.shape.pavement == engine::Pavement::Analysis) continue;
+    const auto slab = tolvan::app::slab_inputs(a.problem);
+    const std::string cs_c = tolvan::app::cross_section(r, 720, "cs-", slab, 420);
+    const std::string cs = tolvan::app::cross_section(r, 720, "cs-", slab, 420, Units::SI);
+    const std::string costs = tolvan::app::costs_svg(a, 720, Units::SI);
+    const std::string tables = tolvan::app::results_tables(r, 10, Units::SI) + tolvan::app::costs_table(r, Units::SI);
+    expect_clean_svg(cs, "cross-section");
+    expect_clean_svg(costs, "costs");
+    EXPECT_EQ(numbers(cs, "data-thickness=\"([-0-9.e]+)\""), numbers(cs_c, "data-thickness=\"([-0-9.e]+)\""));
+    EXPECT_EQ(numbers(cs, "<rect class=\"band\"[^>]* height=\"([-0-9.]+)\""),
+              numbers(cs_c, "<rect class=\"band\"[^>]* height=\"([-0-9.]+)\""));
+    for (const std::string& part : {cs, costs, tables})
+      for (const char* customary : {" in.", "(in.)", " psi", " pci", "$/SY", "per inch"})
+        EXPECT_EQ(part.find(customary), std::string::npos) << customary;
+    EXPECT_NE(cs.find("depth (mm)"), std::string::npos);
+    std::vector<float> designed;
+    for (std::size_t k = r.overlays.size(); k-- > 0;) designed.push_back(r.overlays[k].thickness);
+    if (r.shape.pavement == engine::Pavement::Rigid) designed.insert(designed.end(), {r.slab_thickness, r.subbase_thickness});
+    for (const auto& l : r.layers) designed.push_back(l.thickness);
+    const std::vector<double> shown = numbers(tables, "<td class=\"num\">([-0-9.]+)</td><td class=\"num suggestion\">");
+    const std::vector<double> built = numbers(tables, "<td class=\"num suggestion\">([-0-9.]+)");
+    ASSERT_EQ(shown.size(), designed.size());
+    ASSERT_EQ(built.size(), designed.size());
+    for (std::size_t i = 0; i < designed.size(); ++i) {
+      EXPECT_NEAR(shown[i], designed[i] * mm, 0.05 + 1e-9);
+      EXPECT_NE(cs.find(tolvan::app::si_text(designed[i], "in.")), std::string::npos) << designed[i];
+      if (designed[i] <= 0 || tables.find("(given)") != std::string::npos) continue;
+      EXPECT_GE(built[i] + 1e-6, designed[i] * mm - 1e-3);
+      EXPECT_LT(built[i], designed[i] * mm + 10);
+      EXPECT_NEAR(std::fmod(built[i], 10.0), 0.0, 1e-6);
+    }
+    EXPECT_NE(tables.find("rounded up to 10 mm"), std::string::npos);
+    for (float c : r.costs.as_array()) {
+      char want[32];
+      std::snprintf(want, sizeof want, "<td class=\"num\">%.2f</td>", c * per_m2);
+      EXPECT_NE(tables.find(want), std::string::npos) << want;
+    }
+    char npv[48];
+    std::snprintf(npv, sizeof npv, "running total to NPV %.2f", r.costs.total * per_m2);
+    EXPECT_NE(costs.find(npv), std::string::npos) << npv;
+  }
+  // The command: --units si on report and draw; the step of 10 mm unless another is asked for.
+  Scratch tmp;
+  const std::string flex = (std::filesystem::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string();
+  const std::string rigid = (std::filesystem::path(TOLVAN_EXAMPLES) / "rigid/RIGID.DAT").string();
+  auto t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, rigid, "--units", "si", "-o", "si.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string page = slurp(tmp / "si.html");
+  EXPECT_NE(page.find("rounded up to 10 mm"), std::string::npos);
+  EXPECT_NE(page.find("total net present value ($/m²)"), std::string::npos);
+  EXPECT_NE(page.find("Results in SI"), std::string::npos);
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, "--units", "si", "--round", "25", "-o", "si25.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(slurp(tmp / "si25.html").find("rounded up to 25 mm"), std::string::npos);
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, "--units", "si", "--round", "400", "-o", "x.html"});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("up to 300 mm"), std::string::npos) << t.err;
+  t = tolvan::testing::tolvan(tmp.dir(), {"draw", rigid, "--units", "si", "-o", "pictures"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const Alternative a = evaluate(rigid, engine::Problem::read(slurp(rigid), "RIGID.DAT"));
+  EXPECT_EQ(slurp(tmp / "pictures/cross-section.svg"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                tolvan::app::captioned(a, tolvan::app::cross_section(a.result, 720, "cs-", tolvan::app::slab_inputs(a.problem), 420, Units::SI),
+                                       tolvan::app::cross_section_caption()) + "\n");
+  EXPECT_EQ(slurp(tmp / "pictures/costs.svg"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                                                 tolvan::app::captioned(a, tolvan::app::costs_svg(a, 720, Units::SI),
+                                                                        tolvan::app::costs_caption()) + "\n");
 }
 
 TEST(PageText, TheReportTextKeepsItsLinesAndShowsPageBreaks) {

@@ -86,14 +86,22 @@ TEST(SiResults, RunInSiIsTheCustomaryResultConverted) {
 
 // sweep --units si: the grid's and the samples' tables, the varied input's
 // column included, are the customary tables converted.
-TEST(SiResults, SweepTablesInSi) {
+TEST(SiResults, SweepAndOptimiseTablesInSi) {
   Scratch s;
   const std::string flex = (fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT").string();
-  for (const auto& [file, args] :
-       {std::pair{"sweep.csv", std::vector<std::string>{"--vary", "THSPEC(1)=4,5", "--vary", "lanew=11,12"}},
-        std::pair{"samples.csv", std::vector<std::string>{"--samples", "6", "--dist", "layer[2].thspec=uniform(4,8)"}}}) {
+  const struct {
+    std::string command, file;
+    std::vector<std::string> args;
+    std::size_t varied_column;
+    std::string varied;
+  } cases[] = {
+      {"sweep", "sweep.csv", {"--vary", "THSPEC(1)=4,5", "--vary", "lanew=11,12"}, 0, "THSPEC(1) (mm)"},
+      {"sweep", "samples.csv", {"--samples", "6", "--dist", "layer[2].thspec=uniform(4,8)"}, 1, "THSPEC(2) (mm)"},
+      {"optimise", "candidates.csv", {"--vary", "RELIAB=85,90", "--vary", "lanew=11,12"}, 3, "LANEW (m)"},
+  };
+  for (const auto& [command, file, args, varied_column, varied] : cases) {
     SCOPED_TRACE(file);
-    std::vector<std::string> c = {"sweep", "-q", "-o", "c", flex}, si = {"sweep", "-q", "-o", "s", "--units", "si", flex};
+    std::vector<std::string> c = {command, "-q", "-o", "c", flex}, si = {command, "-q", "-o", "s", "--units", "si", flex};
     c.insert(c.end(), args.begin(), args.end());
     si.insert(si.end(), args.begin(), args.end());
     ASSERT_EQ(tolvan(s.dir(), c).status, 0);
@@ -112,8 +120,7 @@ TEST(SiResults, SweepTablesInSi) {
         EXPECT_NEAR(number_of(b[r][col]), want, std::abs(want) * 1e-6 + 1e-6) << h;
       }
     }
-    const bool grid = std::string(file) == "sweep.csv";
-    EXPECT_EQ(b[0][grid ? 0 : 1], grid ? "THSPEC(1) (mm)" : "THSPEC(2) (mm)");
+    EXPECT_EQ(b[0][varied_column], varied);
   }
 }
 
@@ -123,6 +130,18 @@ TEST(SiResults, AFigureAndItsLabel) {
   EXPECT_EQ(f.unit, "mm");
   EXPECT_EQ(app::figure_in(2, "in.", app::Units::Customary).unit, "in.");
   EXPECT_EQ(app::figure_in(20, "years", app::Units::SI).unit, "years");
+  // As the page and the pictures write a figure in SI.
+  const struct {
+    double customary;
+    const char* unit;
+    const char* text;
+  } texts[] = {
+      {7.47, "in.", "189.7 mm"},        {0, "in.", "0.0 mm"},          {100, "in.", "2,540.0 mm"},
+      {-0.001, "in.", "0.0 mm"},        {-2, "in.", "-50.8 mm"},       {450000, "psi", "3,103 MPa"},
+      {650, "psi", "4.482 MPa"},        {200, "pci", "54.29 MPa/m"},   {12.5, "$/SY", "14.95 $/m²"},
+      {1234.56, "$/SY", "1,476.52 $/m²"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(app::si_text(t.customary, t.unit), t.text) << t.customary << " " << t.unit;
 }
 
 }  // namespace
