@@ -345,7 +345,7 @@ std::string comparison_section(const std::vector<Alternative>& all, Units units)
     s += "</tr>";
   }
   s += "</tbody></table>";
-  s += annual_cost_note(all);
+  s += annual_cost_note(all, units);
   s += figure(comparison_svg(all, units), "Each bar splits the net present value into its parts; salvage goes below zero. The dot is the total net present value.",
               "comparison");
   return s + "</section>";

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/render/chart.h"
+#include "app/render/si_results.h"
 
 namespace tolvan::app {
 
@@ -76,19 +77,20 @@ std::optional<std::size_t> cheapest_acceptable(const std::vector<Alternative>& a
   return best;
 }
 
-std::string annual_cost_note(const std::vector<Alternative>& all) {
+std::string annual_cost_note(const std::vector<Alternative>& all, Units units) {
   if (!periods_differ(all)) return "";
+  const Figure money = figure_in(1, "$/SY", units);
   std::string s = "<p class=\"warning\" role=\"note\"><strong>The analysis periods differ:</strong> net present "
                   "values over different periods do not compare. The alternatives are compared by their equivalent "
                   "uniform annual cost (the net present value times the capital recovery factor of the period and "
                   "the discount rate); the cheapest is marked by it.</p>";
   s += "<table class=\"annual\"><thead><tr><th>alternative</th><th>analysis period (years)</th><th>discount rate "
-       "(percent)</th><th>equivalent uniform annual cost ($/SY a year)</th></tr></thead><tbody>";
+       "(percent)</th><th>equivalent uniform annual cost (" + money.unit + " a year)</th></tr></thead><tbody>";
   for (const Alternative& a : all) {
     if (!designed(a.result)) continue;
     s += "<tr><th scope=\"row\">" + chart::escape(label_of(a)) + "</th><td class=\"num\">" +
          two(a.result.analysis_period) + "</td><td class=\"num\">" + two(a.problem.value("DISRAT")) +
-         "</td><td class=\"num\">" + two(annual_cost(a)) + (a.result.acceptable() ? "" : " (unacceptable)") +
+         "</td><td class=\"num\">" + two(annual_cost(a) * money.value) + (a.result.acceptable() ? "" : " (unacceptable)") +
          "</td></tr>";
   }
   return s + "</tbody></table>";

@@ -24,7 +24,7 @@ float annual_cost(const Alternative& a);
 std::optional<std::size_t> cheapest_acceptable(const std::vector<Alternative>& all);
 // Where the periods differ: the warning and each alternative's annual cost
 // ("" otherwise).
-std::string annual_cost_note(const std::vector<Alternative>& all);
+std::string annual_cost_note(const std::vector<Alternative>& all, Units units = Units::Customary);
 // The style of the box and the note.
 extern const char* const kReviewStyle;
 

@@ -386,6 +386,46 @@ def main():
     else:
         check_page(browser, everything, out_dir, total_bands)
 
+    # The comparison in SI: the same drawings (bands, scale, no text on
+    # text), every picture and result in mm, MPa and $/m².
+    si = os.path.join(out_dir, "comparison-si.html")
+    r = subprocess.run([tolvan, "report", "-q", "--units", "si"] + [i for _, i in inputs] + ["-o", si],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("the SI page: tolvan report --units si exits %d: %s" % (r.returncode, r.stderr))
+    else:
+        html = open(si, encoding="utf-8").read()
+        for want in ["depth (mm)", "Thicknesses (mm)", "rounded up to 10 mm", "($/m²)", " MPa"]:
+            if want not in html:
+                fail("the SI page: no %r" % want)
+        pictures = "".join(re.findall(r"<svg.*?</svg>", html, re.S))
+        for customary in [" in.<", " in.,", "(in.)", " psi", "$/SY"]:
+            if customary in pictures:
+                fail("the SI page: a picture still says %r" % customary)
+        check_page(browser, si, out_dir, total_bands)
+
+    # Two alternatives of one file name, told apart by their folders.
+    flex = dict(inputs).get("flexible")
+    if flex:
+        twins = []
+        for folder in ["old", "new"]:
+            os.makedirs(os.path.join(out_dir, folder), exist_ok=True)
+            twins.append(os.path.join(out_dir, folder, os.path.basename(flex)))
+            shutil.copyfile(flex, twins[-1])
+        page = os.path.join(out_dir, "same-names.html")
+        r = subprocess.run([tolvan, "report", "-q"] + twins + ["-o", page], capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("same names: tolvan report exits %d: %s" % (r.returncode, r.stderr))
+        else:
+            html = open(page, encoding="utf-8").read()
+            for label in ["old/" + os.path.basename(flex), "new/" + os.path.basename(flex)]:
+                if html.count(label) < 4:
+                    fail("same names: %s named %d times, not in each heading, table and chart" %
+                         (label, html.count(label)))
+            check_page(browser, page, out_dir, 2 * len(re.findall(r'<rect class="band"',
+                                                               open(os.path.join(out_dir, "flexible.html"),
+                                                                    encoding="utf-8").read())))
+
     # Printed on paper: one page a problem, one more for the comparison.
     for d, inp in inputs:
         check_printed(tolvan, browser, [inp], d, out_dir, 1)

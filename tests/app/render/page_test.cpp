@@ -16,6 +16,7 @@
 
 #include "app/render/chart.h"
 #include "app/companion_support.h"
+#include "app/render/review.h"
 #include "app/render/section.h"
 #include "app/render/si_results.h"
 #include "app/xml_check.h"
@@ -474,6 +475,16 @@ TEST(PageUnits, InSiEveryPictureAndResultIsTheCustomaryFigureConverted) {
   EXPECT_NE(page.find("rounded up to 10 mm"), std::string::npos);
   EXPECT_NE(page.find("total net present value ($/m²)"), std::string::npos);
   EXPECT_NE(page.find("Results in SI"), std::string::npos);
+  // Analysis periods of 20 and 30 years: compared by their annual cost, in $/m² a year.
+  const std::string rigidov = (std::filesystem::path(TOLVAN_EXAMPLES) / "rigid-overlay/RIGIDOV.DAT").string();
+  t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, rigidov, "--units", "si", "-o", "annual.html"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string annual = slurp(tmp / "annual.html");
+  EXPECT_NE(annual.find("equivalent uniform annual cost ($/m² a year)"), std::string::npos);
+  const Alternative f = evaluate(flex, engine::Problem::read(slurp(flex), "FLEX.DAT"));
+  char euac[48];
+  std::snprintf(euac, sizeof euac, "<td class=\"num\">%.2f</td></tr>", tolvan::app::annual_cost(f) * per_m2);
+  EXPECT_NE(annual.find(euac), std::string::npos) << euac;
   t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, "--units", "si", "--round", "25", "-o", "si25.html"});
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_NE(slurp(tmp / "si25.html").find("rounded up to 25 mm"), std::string::npos);
