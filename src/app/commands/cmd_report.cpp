@@ -76,6 +76,7 @@ Exit report(const ReportOptions& o) {
       Loaded l = load_problem(files[i]);
       all[i] = evaluate(files[i].string(), std::move(l.problem), std::move(l.note));
       all[i]->label = labels[i];
+      all[i]->count = l.count;
       return all[i]->result.status != engine::Status::Ok;
     } catch (const std::exception& e) {
       errors[i] = e.what();

@@ -82,7 +82,7 @@ std::string label_of(const Alternative& a) {
 }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
-  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}};
+  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}, {}};
   // The history fine enough that the chart can keep only the points the curves need.
   a.result = engine::solve(a.problem,
                            {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});
@@ -145,7 +145,9 @@ Caption serviceability_caption(const Alternative& a) {
 
 Caption costs_caption() {
   return {"Bars in the years the amounts fall due: construction, overlays, yearly maintenance and salvage "
-          "(negative); the line is the present worth of everything up to that year.",
+          "(negative); the line is the present worth of everything up to that year. How each amount is worked "
+          "out (the area costed, salvage, maintenance, discounting, a worked example): the README of tolvan, "
+          "section \"How costs are computed\".",
           {}};
 }
 
@@ -219,6 +221,7 @@ p.note { color: #7a4b00; }
 details { margin: 10px 0; border: 1px solid #c8c8c8; padding: 4px 8px; }
 summary { cursor: pointer; font-weight: bold; }
 pre.report { font-size: 11px; line-height: 1.25; overflow-x: auto; white-space: pre; }
+pre.traffic { font-size: 11px; line-height: 1.3; white-space: pre-wrap; background: #f6f6f6; padding: 6px; }
 @page { size: portrait; margin: 8mm 10mm; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 8pt; line-height: 1.25; }
@@ -264,6 +267,12 @@ std::string html_caption(const Caption& c) {
   return s + "</ul>";
 }
 
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += (s.empty() ? "" : "\n") + l;
+  return s;
+}
+
 std::string failure_box(const engine::Result& r) {
   if (r.status == engine::Status::Ok) return {};
   return "<div class=\"failure\" role=\"alert\"><strong>" +
@@ -293,6 +302,9 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   if (!a.note.empty()) s += "<p class=\"note\">" + html(a.note) + "</p>";
   s += findings_box(r);
   s += failure_box(r);
+  if (a.count)
+    s += "<div class=\"traffic\"><h3>First-year traffic from the count</h3><pre class=\"traffic\">" +
+         html(join_lines(count_lines(*a.count, a.problem.value("ESAL0")))) + "</pre></div>";
   s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step, o.units) + "</div>";
   if (has_structure(r)) s += figures(a, index, o.units);
   if (r.texts && !r.texts->report.empty())

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/operations/si_units.h"
+#include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -19,6 +20,7 @@ struct Alternative {
   engine::ServiceabilityHistory history;
   engine::CashFlows flows;
   std::string label;  // its name in tables, headings and charts (input_labels); empty: the file name
+  std::optional<TrafficCount> count;  // the traffic count its ESAL0 was worked out from, when it came from one
 };
 
 // The alternative's name in tables, headings and charts: its label, or the

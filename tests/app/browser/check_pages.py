@@ -426,6 +426,26 @@ def main():
                                                                open(os.path.join(out_dir, "flexible.html"),
                                                                     encoding="utf-8").read())))
 
+    # A problem whose ESAL0 comes from a traffic count: the computation on its page.
+    if flex:
+        toml = os.path.join(out_dir, "count.toml")
+        r = subprocess.run([tolvan, "convert", "--force", flex, "-o", toml], capture_output=True, text=True)
+        text = open(toml, encoding="utf-8").read() if r.returncode == 0 else ""
+        if "esal0 = 500000.0" not in text:
+            fail("count: tolvan convert exits %d: %s" % (r.returncode, r.stderr))
+        else:
+            with open(toml, "w", encoding="utf-8") as f:
+                f.write(text.replace("esal0 = 500000.0", "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1"))
+            page = os.path.join(out_dir, "count.html")
+            r = subprocess.run([tolvan, "report", "-q", toml, "-o", page], capture_output=True, text=True)
+            if r.returncode != 0:
+                fail("count: tolvan report exits %d: %s" % (r.returncode, r.stderr))
+            elif "ESAL0 = 8000 x 15/100 x 1.1 x 365" not in open(page, encoding="utf-8").read():
+                fail("count: the page does not show ESAL0 worked out from the count")
+            else:
+                check_page(browser, page, out_dir, len(re.findall(r'<rect class="band"', open(
+                    os.path.join(out_dir, "flexible.html"), encoding="utf-8").read())))
+
     # Printed on paper: one page a problem, one more for the comparison.
     for d, inp in inputs:
         check_printed(tolvan, browser, [inp], d, out_dir, 1)

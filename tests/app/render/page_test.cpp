@@ -18,6 +18,9 @@
 #include "app/companion_support.h"
 #include "app/render/review.h"
 #include "app/render/section.h"
+#include "app/render/page_parts.h"
+#include "app/operations/traffic_counts.h"
+#include "app/operations/toml_problem.h"
 #include "app/render/si_results.h"
 #include "app/xml_check.h"
 
@@ -501,6 +504,31 @@ TEST(PageUnits, InSiEveryPictureAndResultIsTheCustomaryFigureConverted) {
   EXPECT_EQ(slurp(tmp / "pictures/costs.svg"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
                                                  tolvan::app::captioned(a, tolvan::app::costs_svg(a, 720, Units::SI),
                                                                         tolvan::app::costs_caption()) + "\n");
+}
+
+TEST(PageTraffic, AProblemFromATrafficCountShowsItsEsal0WorkedOutAndTheCostsPointToTheirExplanation) {
+  // The lines `tolvan check` prints, on the page of the problem that gives a
+  // count; none on the page of one that gives ESAL0 itself.
+  Scratch tmp;
+  const std::string flex = slurp(std::filesystem::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  std::string t = tolvan::app::toml_of(engine::Problem::read(flex));
+  t.replace(t.find("esal0 = 500000.0"), 16, "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1");
+  spit(tmp / "C.toml", t);
+  spit(tmp / "FLEX.DAT", flex);
+  auto r = tolvan::testing::tolvan(tmp.dir(), {"report", "C.toml", "FLEX.DAT", "-o", "p.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = slurp(tmp / "p.html");
+  const tolvan::app::TrafficCount count{8000, 15, 1.1, 365};
+  const auto lines = tolvan::app::count_lines(count, 481800);  // 8000 x 0.15 x 1.1 x 365
+  std::string pre;
+  for (const auto& l : lines) pre += (pre.empty() ? "" : "\n") + tolvan::app::page_parts::html(l);
+  EXPECT_EQ(count_of(page, "<pre class=\"traffic\">" + pre + "</pre>"), 1u);
+  EXPECT_NE(pre.find("= 481800"), std::string::npos) << pre;
+  r = tolvan::testing::tolvan(tmp.dir(), {"check", "C.toml"});
+  for (const auto& l : lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << "\n" << r.out;
+  EXPECT_EQ(count_of(page, "How costs are computed"), 2u);  // under each costs chart
+  const std::string readme = slurp(std::filesystem::path(TOLVAN_EXAMPLES).parent_path() / "README.md");
+  EXPECT_NE(readme.find("\n## How costs are computed\n"), std::string::npos);
 }
 
 TEST(PageText, TheReportTextKeepsItsLinesAndShowsPageBreaks) {
