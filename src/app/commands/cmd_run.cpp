@@ -57,22 +57,6 @@ struct Reviewed {
   }
 };
 
-// A problem's folder: made, or one already there; a symbolic link there
-// would lead its files out of the output folder, and is refused.
-void make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return;
-  if (errno == EEXIST) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return;
-      if (S_ISLNK(st.st_mode))
-        throw std::runtime_error(path + ": is a symbolic link, not a folder of this run's results: remove it");
-      errno = ENOTDIR;
-    }
-  }
-  throw std::runtime_error(path + ": cannot be made a folder (" + std::strerror(errno) + ")");
-}
-
 // A results file, or standard output for "-", written whole at the end.
 class Sink {
  public:
@@ -205,7 +189,7 @@ Exit run(const RunOptions& o) {
       // All three checked before the first is replaced; a file that cannot
       // be written stops the run (the pool ends, the message names it).
       const std::string folder = dir + "/" + files[i].stem().string();
-      make_dir(folder);
+      make_output_folder(folder);
       write_outputs(inputs,
                     {{folder + "/TOLVAN1P.DAT", d.texts->report},
                      {folder + "/TOLVAN1S.DAT", d.texts->summary},
