@@ -251,7 +251,7 @@ std::vector<OutputColumn> output_columns() {
   return c;
 }
 
-struct Alternative : SampledProblem {
+struct DrawnAlternative : SampledProblem {
   std::vector<std::vector<float>> values;  // [output][sample], acceptable samples only
   std::vector<std::vector<float>> drawn;   // [dist][sample], as stored
   std::vector<float> compared;             // [sample]: the cost compared (NaN unless acceptable)
@@ -280,14 +280,14 @@ void refuse_same_alternative(const std::vector<std::string>& inputs) {
 }
 
 // The draws: each --dist bound to each alternative (see sampled_problems).
-std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
+std::vector<DrawnAlternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
                                            std::size_t outputs) {
   refuse_same_alternative(o.inputs);
   std::vector<std::pair<std::string, Loaded>> loaded;
   for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
-  std::vector<Alternative> alts;
+  std::vector<DrawnAlternative> alts;
   for (auto& p : sampled_problems(std::move(loaded), dists)) {
-    Alternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
+    DrawnAlternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
     a.values.assign(outputs, std::vector<float>(n, NAN));
     a.drawn.assign(dists.size(), std::vector<float>(n, NAN));
     a.compared.assign(n, NAN);
@@ -304,8 +304,8 @@ std::vector<Alternative> load_alternatives(const SweepOptions& o, const std::vec
 // by their equivalent uniform annual costs.
 // (An absolute draw of PERIOD gives every alternative the same one, and is
 // refused where they differ; a relative one keeps them apart.)
-bool periods_differ(const std::vector<Alternative>& alts) {
-  for (const Alternative& a : alts)
+bool periods_differ(const std::vector<DrawnAlternative>& alts) {
+  for (const DrawnAlternative& a : alts)
     if (a.base.value("PERIOD") != alts.front().base.value("PERIOD")) return true;
   return false;
 }
@@ -330,13 +330,13 @@ struct Sampling {
 // Solves sample i of every alternative: its rows of the samples table, its
 // values, and which acceptable alternative costs least (-1: none is
 // acceptable). Returns whether some alternative failed.
-bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Alternative>& alts, std::string& out,
+bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<DrawnAlternative>& alts, std::string& out,
                         std::int8_t& lowest) {
   const std::vector<double> drawn = draws(m.dists, m.seed, i);
   bool failed = false;
   float best = INFINITY;
   for (std::size_t a = 0; a < alts.size(); ++a) {
-    Alternative& alt = alts[a];
+    DrawnAlternative& alt = alts[a];
     Sample sample = solve_sample(alt, i, drawn);
     const Variant& v = sample.variant;
     for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
@@ -372,7 +372,7 @@ struct Counts {
   std::size_t wins = 0;
 };
 
-Counts counts_of(const Alternative& alt, const std::vector<std::int8_t>& lowest, std::size_t a, std::size_t done) {
+Counts counts_of(const DrawnAlternative& alt, const std::vector<std::int8_t>& lowest, std::size_t a, std::size_t done) {
   Counts c;
   for (std::size_t i = 0; i < done; ++i) {
     ++c.kinds[alt.outcome[i]];
@@ -393,7 +393,7 @@ const std::vector<std::string>& summary_header() {
 
 // The summary rows of one alternative: the draws, the outputs over its
 // acceptable samples, and the difference of its cost from the first's.
-void summary_rows(CsvWriter& sum, const Alternative& alt, const Stats* drawn_stats, const Stats* value_stats,
+void summary_rows(CsvWriter& sum, const DrawnAlternative& alt, const Stats* drawn_stats, const Stats* value_stats,
                   const Stats& difference, const std::vector<OutputColumn>& columns, const Counts& c,
                   std::size_t done, std::size_t alternatives, const std::string& compared_name) {
   const std::size_t acceptable = c.kinds[0] - c.unacceptable;
@@ -442,9 +442,9 @@ chart::Histogram histogram_of(const std::string& title, const std::string& label
 }
 
 // The range of the alternatives' total net present values, for one scale.
-std::pair<double, double> npv_range(const std::vector<Alternative>& alts, std::size_t done) {
+std::pair<double, double> npv_range(const std::vector<DrawnAlternative>& alts, std::size_t done) {
   double lo = INFINITY, hi = -INFINITY;
-  for (const Alternative& a : alts)
+  for (const DrawnAlternative& a : alts)
     for (std::size_t i = 0; i < done; ++i) {
       const float v = a.values.back()[i];
       if (std::isnan(v)) continue;
@@ -454,7 +454,7 @@ std::pair<double, double> npv_range(const std::vector<Alternative>& alts, std::s
   return {lo, hi};
 }
 
-void print_alternative(const Alternative& alt, const Counts& c, std::size_t done, const Stats& tnpv,
+void print_alternative(const DrawnAlternative& alt, const Counts& c, std::size_t done, const Stats& tnpv,
                        const Stats& first, const Stats& difference, std::size_t alternatives, bool is_first,
                        const std::string& compared_name) {
   std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting), %zu unacceptable, %zu "
@@ -479,7 +479,7 @@ void print_alternative(const Alternative& alt, const Counts& c, std::size_t done
 }
 
 // The summary table, the short summary and the histograms of the samples done.
-void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std::vector<OutputColumn>& columns,
+void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const std::vector<OutputColumn>& columns,
                const std::vector<std::int8_t>& lowest, std::size_t done, bool annual) {
   const std::size_t nd = alts.front().dists.size();
   const std::string compared_name = annual ? "equivalent uniform annual cost" : "total net present value";
@@ -488,7 +488,7 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
   // Every series' statistics at once, one series a thread at a time: with a
   // million samples each is a few partial sorts.
   std::vector<const std::vector<float>*> series;
-  for (const Alternative& alt : alts) {
+  for (const DrawnAlternative& alt : alts) {
     for (const auto& v : alt.drawn) series.push_back(&v);
     for (const auto& v : alt.values) series.push_back(&v);
     series.push_back(&alt.difference);
@@ -499,12 +499,12 @@ void summarise(const SweepOptions& o, std::vector<Alternative>& alts, const std:
   // The alternatives by name, with folders where two share a file name.
   const std::vector<std::string> labels = [&] {
     std::vector<fs::path> paths;
-    for (const Alternative& x : alts) paths.emplace_back(x.input);
+    for (const DrawnAlternative& x : alts) paths.emplace_back(x.input);
     return input_labels(paths);
   }();
   std::vector<std::string> charts;
   for (std::size_t a = 0; a < alts.size(); ++a) {
-    const Alternative& alt = alts[a];
+    const DrawnAlternative& alt = alts[a];
     const Stats* drawn_stats = &stats[a * per];
     const Stats* value_stats = drawn_stats + nd;
     const Stats& difference = value_stats[columns.size()];
@@ -570,7 +570,7 @@ Exit run_monte_carlo(const SweepOptions& o) {
   }
   const std::size_t n = o.samples;
   const auto columns = output_columns();
-  std::vector<Alternative> alts = load_alternatives(o, dists, n, columns.size());
+  std::vector<DrawnAlternative> alts = load_alternatives(o, dists, n, columns.size());
   const bool annual = periods_differ(alts);
   if (annual)
     std::printf("warning: the alternatives' analysis periods differ: they are compared by their equivalent uniform "
