@@ -3,6 +3,7 @@
 // name, and says the finding the review must give and whether the design is
 // acceptable as a whole. The engine's tests and the commands' share them.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,9 @@ struct Case {
   int layer;             // -1: any
   bool acceptable;       // the result as a whole
 };
+
+// A case is shown by its name in the test's name and in failure messages.
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> c = {
