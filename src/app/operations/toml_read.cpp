@@ -320,16 +320,56 @@ class Reader {
 
 }  // namespace
 
-engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
-  toml::table doc;
-  try {
-    doc = toml::parse(text, file);
-  } catch (const toml::parse_error& e) {
-    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                             std::string(e.description()));
+namespace {
+
+// The codes of a design: the analysis and pavement codes as written, the
+// overlay's codes when the initial performance period is shorter than the
+// analysis period, and the growth code.
+void read_design_codes(Reader& r, const toml::table* problem, char pav, Shape& s) {
+  char c1 = 'D', c2 = pav;
+  if (const toml::node* v = r.node(problem, "problem", "analysis_code", false)) {
+    const Place at{"problem", "analysis_code", Reader::line_of(*v)};
+    const std::string t = r.string_of(*v, at);
+    if (t.size() != 1 || t == "A") r.fail(at, "is one character other than \"A\" (\"A\" is pavement = \"analysis\")");
+    c1 = t[0];
   }
-  Reader r(file, doc);
-  r.read_units();
+  if (const toml::node* v = r.node(problem, "problem", "pavement_code", false)) {
+    const Place at{"problem", "pavement_code", Reader::line_of(*v)};
+    const std::string t = r.string_of(*v, at);
+    if (t.size() != 1 || (t == "R") != (pav == 'R'))
+      r.fail(at, "is one character, \"R\" exactly when pavement = \"rigid\"");
+    c2 = t[0];
+  }
+  r.code(input_named("CODE(1)"), c1);
+  r.code(input_named("CODE(2)"), c2);
+  // The overlay follows when the initial performance period is shorter
+  // than the analysis period.
+  const toml::table* design = r.table("design", true);
+  const char* pp = pav == 'R' ? "pprip" : "ppfip";
+  const toml::node* per = r.node(problem, "problem", "period", true);
+  const toml::node* ppn = r.node(design, "design", pp, true);
+  const auto number_of = [](const toml::node* n) -> std::optional<float> {
+    if (n->is_integer()) return static_cast<float>(n->as_integer()->get());
+    if (n->is_floating_point()) return static_cast<float>(n->as_floating_point()->get());
+    return std::nullopt;
+  };
+  const auto a = number_of(per), b = number_of(ppn);
+  if (a && b && *b < *a) {
+    const toml::table* overlay = r.table("overlay", true);
+    const char c3 = r.code_key(overlay, "overlay", "kind", input_named("CODE(3)"), {{"flexible", 'F'}, {"rigid", 'R'}});
+    const char c5 = r.code_key(overlay, "overlay", "remaining_life", input_named("CODE(5)"),
+                               {{"with-reliability", ' '}, {"without-reliability", 'X'}});
+    s.overlay = c3 == 'R' ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
+    r.code(input_named("CODE(3)"), c3);
+    r.code(input_named("CODE(5)"), c5);
+  }
+  const toml::table* traffic = r.table("traffic", true);
+  r.code(input_named("CODE(4)"),
+         r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
+}
+
+// The shape from the codes of [problem] (and [overlay]), each code stored.
+Shape read_codes(Reader& r) {
   Shape s;
   const toml::table* problem = r.table("problem", true);
   const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),
@@ -342,74 +382,55 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   if (s.pavement == engine::Pavement::Analysis) {
     r.code(input_named("CODE(1)"), 'A');
   } else {
-    char c1 = 'D', c2 = pav;
-    if (const toml::node* v = r.node(problem, "problem", "analysis_code", false)) {
-      const Place at{"problem", "analysis_code", Reader::line_of(*v)};
-      const std::string t = r.string_of(*v, at);
-      if (t.size() != 1 || t == "A") r.fail(at, "is one character other than \"A\" (\"A\" is pavement = \"analysis\")");
-      c1 = t[0];
-    }
-    if (const toml::node* v = r.node(problem, "problem", "pavement_code", false)) {
-      const Place at{"problem", "pavement_code", Reader::line_of(*v)};
-      const std::string t = r.string_of(*v, at);
-      if (t.size() != 1 || (t == "R") != (pav == 'R'))
-        r.fail(at, "is one character, \"R\" exactly when pavement = \"rigid\"");
-      c2 = t[0];
-    }
-    r.code(input_named("CODE(1)"), c1);
-    r.code(input_named("CODE(2)"), c2);
-    // The overlay follows when the initial performance period is shorter
-    // than the analysis period.
-    const toml::table* design = r.table("design", true);
-    const char* pp = pav == 'R' ? "pprip" : "ppfip";
-    const toml::node* per = r.node(problem, "problem", "period", true);
-    const toml::node* ppn = r.node(design, "design", pp, true);
-    const auto number_of = [](const toml::node* n) -> std::optional<float> {
-      if (n->is_integer()) return static_cast<float>(n->as_integer()->get());
-      if (n->is_floating_point()) return static_cast<float>(n->as_floating_point()->get());
-      return std::nullopt;
-    };
-    const auto a = number_of(per), b = number_of(ppn);
-    if (a && b && *b < *a) {
-      const toml::table* overlay = r.table("overlay", true);
-      const char c3 = r.code_key(overlay, "overlay", "kind", input_named("CODE(3)"), {{"flexible", 'F'}, {"rigid", 'R'}});
-      const char c5 = r.code_key(overlay, "overlay", "remaining_life", input_named("CODE(5)"),
-                                 {{"with-reliability", ' '}, {"without-reliability", 'X'}});
-      s.overlay = c3 == 'R' ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
-      r.code(input_named("CODE(3)"), c3);
-      r.code(input_named("CODE(5)"), c5);
-    }
-    const toml::table* traffic = r.table("traffic", true);
-    r.code(input_named("CODE(4)"),
-           r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
+    read_design_codes(r, problem, pav, s);
   }
+  return s;
+}
+
+// The [[layer]] entries of a flexible pavement; a layer not given is a
+// blank record.
+void read_layers(Reader& r, const toml::table& doc) {
+  const toml::node* v = doc.get("layer");
+  if (!v) r.fail({"layer", "", 0}, "a flexible pavement needs at least one [[layer]]");
+  if (!v->is_array_of_tables()) r.fail({"layer", "", Reader::line_of(*v)}, "is written [[layer]], one per layer");
+  const toml::array& layers = *v->as_array();
+  if (layers.size() > static_cast<std::size_t>(kLayers))
+    r.fail({"layer", "", Reader::line_of(*layers.get(kLayers))}, "a pavement has at most 5 layers");
+  for (int k = 1; k <= kLayers; ++k) {
+    const std::string name = "layer " + std::to_string(k);
+    const toml::table* t = static_cast<std::size_t>(k) <= layers.size() ? layers.get(static_cast<std::size_t>(k - 1))->as_table() : nullptr;
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (!t) {
+        // A layer not given: a blank record, no such layer.
+        r.value(n, n.kind == Kind::Text ? static_cast<const toml::node&>(toml::value<std::string>(""))
+                                        : static_cast<const toml::node&>(toml::value<double>(0.0)),
+                {name, e.key, 0});
+        continue;
+      }
+      const toml::node* x = r.node(t, name, e.key, true);
+      r.value(n, *x, {name, e.key, Reader::line_of(*x)});
+    }
+  }
+}
+
+}  // namespace
+
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
+                             std::string(e.description()));
+  }
+  Reader r(file, doc);
+  r.read_units();
+  const Shape s = read_codes(r);
 
   for (const Entry& e : keys().entries)
     if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
-  if (s.pavement == engine::Pavement::Flexible) {
-    const toml::node* v = doc.get("layer");
-    if (!v) r.fail({"layer", "", 0}, "a flexible pavement needs at least one [[layer]]");
-    if (!v->is_array_of_tables()) r.fail({"layer", "", Reader::line_of(*v)}, "is written [[layer]], one per layer");
-    const toml::array& layers = *v->as_array();
-    if (layers.size() > static_cast<std::size_t>(kLayers))
-      r.fail({"layer", "", Reader::line_of(*layers.get(kLayers))}, "a pavement has at most 5 layers");
-    for (int k = 1; k <= kLayers; ++k) {
-      const std::string name = "layer " + std::to_string(k);
-      const toml::table* t = static_cast<std::size_t>(k) <= layers.size() ? layers.get(static_cast<std::size_t>(k - 1))->as_table() : nullptr;
-      for (const Entry& e : keys().layer) {
-        const NamedInput& n = input_named(indexed(e.input, k));
-        if (!t) {
-          // A layer not given: a blank record, no such layer.
-          r.value(n, n.kind == Kind::Text ? static_cast<const toml::node&>(toml::value<std::string>(""))
-                                          : static_cast<const toml::node&>(toml::value<double>(0.0)),
-                  {name, e.key, 0});
-          continue;
-        }
-        const toml::node* x = r.node(t, name, e.key, true);
-        r.value(n, *x, {name, e.key, Reader::line_of(*x)});
-      }
-    }
-  }
+  if (s.pavement == engine::Pavement::Flexible) read_layers(r, doc);
   r.refuse_the_rest(s);
 
   engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
