@@ -166,6 +166,39 @@ char code_of(const engine::Problem& p, const char* name) {
 
 std::string one_char(char c) { return quoted(std::string(1, c)); }
 
+// The [[layer]] entries up to the last layer given (at least the surface).
+void write_layers(Writer& w, const engine::Problem& p) {
+  int last = 1;
+  for (int k = 1; k <= kLayers; ++k)
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
+    }
+  for (int k = 1; k <= last; ++k) {
+    w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
+    }
+  }
+}
+
+// The overlay's codes: words where they read so, the character otherwise.
+void write_overlay_codes(Writer& w, const engine::Problem& p, const Shape& s) {
+  const char c3 = code_of(p, "CODE(3)");
+  const bool r3 = s.overlay == engine::OverlayKind::Rigid;
+  w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
+         c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
+                                : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
+  const char c5 = code_of(p, "CODE(5)");
+  w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
+                                : c5 == ' ' ? std::string("\"with-reliability\"")
+                                            : one_char(c5)),
+         c5 == 'X' || c5 == ' '
+             ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
+             : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+}
+
 }  // namespace
 
 std::string toml_of(const engine::Problem& p, Units units) {
@@ -216,39 +249,14 @@ std::string toml_of(const engine::Problem& p, Units units) {
                                   : "# the growth code as it stands (\"S\": simple, anything else: compound)");
     entries_of("traffic");
   }
-  if (s.pavement == engine::Pavement::Flexible) {
-    int last = 1;
-    for (int k = 1; k <= kLayers; ++k)
-      for (const Entry& e : keys().layer) {
-        const NamedInput& n = input_named(indexed(e.input, k));
-        if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
-      }
-    for (int k = 1; k <= last; ++k) {
-      w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
-      for (const Entry& e : keys().layer) {
-        const NamedInput& n = input_named(indexed(e.input, k));
-        w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
-      }
-    }
-  }
+  if (s.pavement == engine::Pavement::Flexible) write_layers(w, p);
   if (rigid) {
     w.raw("\n[rigid]\n");
     entries_of("rigid");
   }
   if (s.overlay != engine::OverlayKind::None) {
     w.raw("\n[overlay]\n");
-    const char c3 = code_of(p, "CODE(3)");
-    const bool r3 = s.overlay == engine::OverlayKind::Rigid;
-    w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
-           c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
-                                  : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
-    const char c5 = code_of(p, "CODE(5)");
-    w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
-                                  : c5 == ' ' ? std::string("\"with-reliability\"")
-                                              : one_char(c5)),
-           c5 == 'X' || c5 == ' '
-               ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
-               : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+    write_overlay_codes(w, p, s);
     entries_of("overlay");
   }
   w.raw("\n[costs]\n");
