@@ -292,7 +292,7 @@ void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objectiv
   write_bytes(dir / "best.DAT", out.best_problem->text());
   const engine::Result texts =
       engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
-  fs::create_directories(dir / "best");
+  make_output_folder(dir / "best");
   write_bytes(dir / "best" / "TOLVAN1P.DAT", texts.texts->report);
   write_bytes(dir / "best" / "TOLVAN1S.DAT", texts.texts->summary);
   write_bytes(dir / "best" / "TOLVAN1X.DAT", texts.texts->trace);

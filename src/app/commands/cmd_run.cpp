@@ -57,22 +57,6 @@ struct Reviewed {
   }
 };
 
-// A problem's folder: made, or one already there; a symbolic link there
-// would lead its files out of the output folder, and is refused.
-void make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return;
-  if (errno == EEXIST) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return;
-      if (S_ISLNK(st.st_mode))
-        throw std::runtime_error(path + ": is a symbolic link, not a folder of this run's results: remove it");
-      errno = ENOTDIR;
-    }
-  }
-  throw std::runtime_error(path + ": cannot be made a folder (" + std::strerror(errno) + ")");
-}
-
 // A results file, or standard output for "-", written whole at the end.
 class Sink {
  public:
@@ -141,6 +125,57 @@ struct Done {
   bool loaded = true;  // false: the file could not be read as a problem at all
 };
 
+// The table and the JSON are written at the end: a folder missing for them
+// is said before anything is solved, not after.
+void refuse_missing_folders(const RunOptions& o) {
+  for (const auto& [option, path] : {std::pair{"--table", o.table}, std::pair{"--json", o.json}}) {
+    if (path.empty() || path == "-") continue;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent))
+      throw std::runtime_error(std::string(option) + " " + path + ": the folder " + parent.string() +
+                               " does not exist");
+  }
+}
+
+const char* table_what(const RunOptions& o, const std::string& path) {
+  return path == o.json ? "the JSON results" : "the results table";
+}
+
+// One problem file read and solved with its texts; a file that does not
+// read as a problem is a row of its own.
+Done solve_file(const fs::path& file) {
+  Done d;
+  d.row.input = file.string();
+  try {
+    Loaded l = load_problem(file);
+    d.row.note = std::move(l.note);
+    engine::Result r = engine::solve(l.problem, {.texts = true});
+    d.texts = std::move(r.texts);
+    r.texts.reset();
+    d.row.result = std::move(r);
+  } catch (const std::exception& e) {
+    d.loaded = false;
+    d.row.result.status = engine::Status::ReadFailure;
+    d.row.result.message = e.what();
+  }
+  return d;
+}
+
+// A problem's three files in its folder within DIR: all three checked
+// before the first is replaced; a file that cannot be written stops the run
+// (the pool ends, the message names it).
+void write_problem_files(const InputFiles& inputs, const std::string& dir, const std::string& within,
+                         const engine::Texts& texts) {
+  // The folders that tell it apart made one by one, none a link out of DIR.
+  std::string folder = dir;
+  for (const fs::path& part : fs::path(within)) make_output_folder(folder += "/" + part.string());
+  write_outputs(inputs,
+                {{folder + "/TOLVAN1P.DAT", texts.report},
+                 {folder + "/TOLVAN1S.DAT", texts.summary},
+                 {folder + "/TOLVAN1X.DAT", texts.trace}},
+                "the problem's output file");
+}
+
 Exit run(const RunOptions& o) {
   if (o.table == "-" && o.json == "-")
     throw std::runtime_error("--table - and --json - cannot both go to standard output");
@@ -149,15 +184,7 @@ Exit run(const RunOptions& o) {
   const std::vector<std::string> folders = result_folders(files);
   const std::string dir = o.out_dir;
   make_folder(dir);
-  // The table and the JSON are written at the end: a folder missing for them
-  // is said before anything is solved, not after.
-  for (const auto& [option, path] : {std::pair{"--table", o.table}, std::pair{"--json", o.json}}) {
-    if (path.empty() || path == "-") continue;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent))
-      throw std::runtime_error(std::string(option) + " " + path + ": the folder " + parent.string() +
-                               " does not exist");
-  }
+  refuse_missing_folders(o);
 
   const InputFiles inputs(files);
   const std::string table_path = o.table.empty() ? (fs::path(dir) / "results.csv").string() : o.table;
@@ -167,9 +194,9 @@ Exit run(const RunOptions& o) {
   // only at the end.
   const FolderLock lock = begin_run(dir, inputs, {});
   for (const std::string& p : {table_path, o.json})
-    if (!p.empty() && p != "-") check_output(inputs, p, p == o.json ? "the JSON results" : "the results table");
+    if (!p.empty() && p != "-") check_output(inputs, p, table_what(o, p));
   for (const std::string& p : {table_path, o.json})
-    if (!p.empty() && p != "-") remove_output(inputs, p, p == o.json ? "the JSON results" : "the results table");
+    if (!p.empty() && p != "-") remove_output(inputs, p, table_what(o, p));
 
   Sink table(inputs, table_path);
   std::optional<Sink> json_sink;
@@ -182,23 +209,8 @@ Exit run(const RunOptions& o) {
 
   std::vector<std::optional<Done>> results(files.size());
   auto work = [&](std::size_t i) -> bool {
-    Done d;
-    d.row.input = files[i].string();
-    try {
-      Loaded l = load_problem(files[i]);
-      d.row.note = std::move(l.note);
-      engine::Result r = engine::solve(l.problem, {.texts = true});
-      d.texts = std::move(r.texts);
-      r.texts.reset();
-      d.row.result = std::move(r);
-    } catch (const std::exception& e) {
-      d.loaded = false;
-      d.row.result.status = engine::Status::ReadFailure;
-      d.row.result.message = e.what();
-    }
-    const bool failed = d.row.result.status != engine::Status::Ok;
-    results[i] = std::move(d);
-    return failed;
+    results[i] = solve_file(files[i]);
+    return results[i]->row.result.status != engine::Status::Ok;
   };
 
   std::size_t failed = 0, unloadable = 0;
@@ -212,17 +224,7 @@ Exit run(const RunOptions& o) {
       say_error("tolvan run", d.row.result.message);
     }
     if (d.texts) {
-      // All three checked before the first is replaced; a file that cannot
-      // be written stops the run (the pool ends, the message names it).
-      const std::string folder = dir + "/" + folders[i];
-      // The folders that tell it apart made one by one, none a link out of DIR.
-      std::string within = dir;
-      for (const fs::path& part : fs::path(folders[i])) make_dir(within += "/" + part.string());
-      write_outputs(inputs,
-                    {{folder + "/TOLVAN1P.DAT", d.texts->report},
-                     {folder + "/TOLVAN1S.DAT", d.texts->summary},
-                     {folder + "/TOLVAN1X.DAT", d.texts->trace}},
-                    "the problem's output file");
+      write_problem_files(inputs, dir, folders[i], *d.texts);
     }
     table.add(csv_line(cells_in(header, result_cells(d.row), units)));
     if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));

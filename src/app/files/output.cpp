@@ -232,10 +232,39 @@ void remove_left_temporaries(const fs::path& folder, const InputFiles& inputs) {
   }
 }
 
+std::runtime_error linked_folder(const fs::path& path) {
+  return std::runtime_error(path.string() + ": is a symbolic link, not a folder of this run's results: remove it");
+}
+
+// Refuses a symbolic link at any folder between the run's folder and the name.
+void refuse_linked_folders(const fs::path& folder, const std::string& name) {
+  fs::path at = folder;
+  const fs::path within = fs::path(name).parent_path();
+  for (const fs::path& part : within) {
+    at /= part;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throw linked_folder(at);
+  }
+}
+
 }  // namespace
+
+void make_output_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  if (errno == EEXIST) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return;
+      if (S_ISLNK(st.st_mode)) throw linked_folder(path);
+      errno = ENOTDIR;
+    }
+  }
+  throw std::runtime_error(path.string() + ": cannot be made a folder (" + std::strerror(errno) + ")");
+}
 
 FolderLock begin_run(const fs::path& folder, const InputFiles& inputs, const std::vector<std::string>& replaced) {
   FolderLock lock(folder);
+  for (const std::string& name : replaced) refuse_linked_folders(folder, name);
   if (lock.held()) remove_left_temporaries(folder, inputs);
   for (const std::string& name : replaced) check_output(inputs, folder / name, "an output");
   for (const std::string& name : replaced) remove_output(inputs, folder / name, "an output");

@@ -82,11 +82,18 @@ void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& file
 // Throws std::runtime_error naming it when it cannot be removed.
 void remove_output(const InputFiles& inputs, const std::filesystem::path& path, const char* what);
 
+// A folder of results within a run's folder: made, or one already there. A
+// symbolic link there would lead its files out of the run's folder, and is
+// refused ("PATH: is a symbolic link, not a folder of this run's results").
+// Throws std::runtime_error.
+void make_output_folder(const std::filesystem::path& path);
+
 // The start of a run into a folder: the folder made and locked for the whole
 // run, then each file (named within it) that an earlier run left and this
 // run replaces is checked (check_output) and removed, every check before the
 // first removal. A run killed part way so never leaves an earlier run's
-// tables beside its own new results. Temporary files a killed run left in
+// tables beside its own new results. A symbolic link at a folder between the
+// run's folder and a name is refused, never followed. Temporary files a killed run left in
 // the folder itself go too. The lock is held by the object returned. Throws
 // std::runtime_error.
 FolderLock begin_run(const std::filesystem::path& folder, const InputFiles& inputs,

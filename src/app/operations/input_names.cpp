@@ -67,24 +67,40 @@ std::size_t edits(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// The input's key in the readable format, from its row of the schema: the
+// table, the key and, for one of a list or a layer's, its place.
+TomlKey key_of(const engine::NamedInput& input) {
+  const std::string_view full = input.key;
+  const std::size_t dot = full.find('.');
+  TomlKey k{std::string(full.substr(0, dot)), std::string(full.substr(dot + 1)), std::string(input.name), 0};
+  const std::size_t open = input.name.find('(');
+  if (input.kind != engine::Kind::Code && open != std::string_view::npos)
+    k.index = std::stoi(std::string(input.name.substr(open + 1)));
+  return k;
+}
+
+// The keys of every input that has one, in the order of the records.
+std::vector<TomlKey> input_keys() {
+  std::vector<TomlKey> keys;
+  for (const engine::NamedInput& n : engine::named_inputs())
+    if (!n.key.empty()) keys.push_back(key_of(n));
+  return keys;
+}
+
 }  // namespace
 
-std::string toml_name_of(const engine::NamedInput& input) {
-  for (const TomlKey& k : toml_keys())
-    if (k.input == input.name) return name_of(k);
-  return "";
-}
+std::string toml_name_of(const engine::NamedInput& input) { return input.key.empty() ? "" : name_of(key_of(input)); }
 
 const engine::NamedInput* input_of_name(std::string_view name) {
   if (const engine::NamedInput* n = engine::find_input(name)) return n;
   const std::string want = key_form(name);
-  for (const TomlKey& k : toml_keys()) {
-    if (k.input.empty()) continue;
+  const std::vector<TomlKey> keys = input_keys();
+  for (const TomlKey& k : keys) {
     if (name_of(k) == want || (k.table != "layer" && k.table + "." + bare_name_of(k) == want))
       return engine::find_input(k.input);
   }
   // A named input with its table in front: "design.reliab".
-  for (const TomlKey& k : toml_keys())
+  for (const TomlKey& k : keys)
     if (k.table != "layer" && want.rfind(k.table + ".", 0) == 0)
       if (const engine::NamedInput* n = engine::find_input(want.substr(k.table.size() + 1));
           n && toml_name_of(*n).find('.') == std::string::npos)
@@ -127,20 +143,15 @@ std::string did_you_mean(std::string_view name, std::span<const std::string> kno
 
 std::vector<std::string> known_input_names() {
   std::vector<std::string> names;
-  for (const TomlKey& k : toml_keys())
-    if (!k.input.empty()) names.push_back(name_of(k));
+  for (const TomlKey& k : input_keys()) names.push_back(name_of(k));
   for (const engine::NamedInput& n : engine::named_inputs()) names.emplace_back(n.name);
   return names;
 }
 
 std::string code_letters(const engine::NamedInput& input) {
-  const std::string_view n = input.name;
-  if (n == "CODE(1)") return "\"A\": analysis only, the file ends after it; anything else: a design";
-  if (n == "CODE(2)") return "\"R\": rigid initial pavement; anything else: flexible";
-  if (n == "CODE(3)") return "\"R\": rigid overlay; anything else: flexible";
-  if (n == "CODE(4)") return "\"S\": simple traffic growth; anything else: compound";
-  if (n == "CODE(5)") return "\"X\": remaining-life traffic without the reliability term; anything else: with it";
-  return "";
+  const engine::CodeLetter& c = input.code;
+  if (input.kind != engine::Kind::Code || c.letter == 0) return "";
+  return "\"" + std::string(1, c.letter) + "\": " + std::string(c.meaning) + "; anything else: " + std::string(c.otherwise);
 }
 
 std::string shapes_of(const engine::NamedInput& input) {
@@ -226,8 +237,8 @@ std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view
   if (input == "ESAL0")
     if (const toml::node* a = doc.at_path("traffic.aadt").node())
       return TomlPlace{line(*a), "[traffic] aadt (ESAL0 from the traffic count)"};
-  for (const TomlKey& k : toml_keys()) {
-    if (k.input != input) continue;
+  if (const engine::NamedInput* named = engine::find_input(input); named && !named->key.empty()) {
+    const TomlKey k = key_of(*named);
     if (k.table == "layer") {
       const toml::array* layers = doc["layer"].as_array();
       if (!layers || static_cast<std::size_t>(k.index) > layers->size()) return std::nullopt;
@@ -236,14 +247,16 @@ std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view
       if (!n) return std::nullopt;
       return TomlPlace{line(*n), "[layer " + std::to_string(k.index) + "] " + k.key};
     }
-    const toml::node* n = doc.at_path(k.table + "." + k.key).node();
-    if (!n) continue;  // CODE(1) also stands for the word of pavement
-    if (k.index > 0) {
-      const toml::array* a = n->as_array();
-      if (!a || static_cast<std::size_t>(k.index) > a->size()) return TomlPlace{line(*n), "[" + k.table + "] " + k.key};
-      n = a->get(static_cast<std::size_t>(k.index - 1));
+    // Without its key, CODE(1) and CODE(2) may stand for the word of pavement.
+    if (const toml::node* n = doc.at_path(k.table + "." + k.key).node()) {
+      if (k.index > 0) {
+        const toml::array* a = n->as_array();
+        if (!a || static_cast<std::size_t>(k.index) > a->size())
+          return TomlPlace{line(*n), "[" + k.table + "] " + k.key};
+        n = a->get(static_cast<std::size_t>(k.index - 1));
+      }
+      return TomlPlace{line(*n), "[" + k.table + "] " + bare_name_of(k)};
     }
-    return TomlPlace{line(*n), "[" + k.table + "] " + bare_name_of(k)};
   }
   if (input == "CODE(1)" || input == "CODE(2)")
     if (const toml::node* n = doc.at_path("problem.pavement").node()) return TomlPlace{line(*n), "[problem] pavement"};

@@ -144,6 +144,15 @@ struct Server::Impl {
 
   void routes() {
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return gate(req, res); });
+    page_routes();
+    solve_routes();
+    problem_routes();
+    job_routes();
+    failure_handlers();
+  }
+
+  // The page and its script and style.
+  void page_routes() {
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(page_html_text()), "text/html; charset=utf-8");
       res.set_header("Content-Security-Policy",
@@ -158,6 +167,11 @@ struct Server::Impl {
     http.Get("/page.css", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(page_style_text()), "text/css; charset=utf-8");
     });
+  }
+
+  // The inputs, the templates and the problems solved, checked, reported and
+  // edited from the request's body.
+  void solve_routes() {
     http.Get("/api/inputs", [](const httplib::Request& req, httplib::Response& res) {
       send(res, inputs(req.get_param_value("shape")));
     });
@@ -175,6 +189,10 @@ struct Server::Impl {
       send(res, report(req.body, req.get_param_value("format"), name_of(req), req.get_header_value("Content-Type")));
     });
     http.Post("/api/edit", [](const httplib::Request& req, httplib::Response& res) { send(res, edit(req.body)); });
+  }
+
+  // The problems of the served folder.
+  void problem_routes() {
     http.Get("/api/problems", [this](const httplib::Request&, httplib::Response& res) {
       send(res, json_reply({{"folder", folder.root().string()}, {"problems", folder.list()}}));
     });
@@ -198,6 +216,10 @@ struct Server::Impl {
       if (auto r = folder.save(name, req.body)) return send(res, error_reply(r->status, r->message));
       send(res, json_reply({{"saved", name}, {"bytes", req.body.size()}}));
     });
+  }
+
+  // Jobs started, followed and cancelled.
+  void job_routes() {
     http.Post("/api/jobs", [this](const httplib::Request& req, httplib::Response& res) {
       nlohmann::json j;
       try {
@@ -223,6 +245,10 @@ struct Server::Impl {
       send(res, jobs.cancel(req.matches[1].str()) ? json_reply({{"cancelled", req.matches[1].str()}})
                                                   : error_reply(404, "no such job"));
     });
+  }
+
+  // What no route answers, and a fault in one.
+  void failure_handlers() {
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.body.empty()) {
         const Reply r = error_reply(res.status, res.status == 413 ? "the body is larger than 1 MiB"

@@ -108,7 +108,7 @@ TEST(ReviewMonteCarlo, UnacceptableSamplesNeitherWinNorCount) {
   EXPECT_NE(t.out.find("(n - 1) p / 100"), std::string::npos) << "the percentile definition stated";
   // No subbase below zero among the statistics: they are of the acceptable samples.
   for (const auto& r : summary)
-    if (r[0] == "NEG.DAT" && r[1] == "layer3 thickness (in.)") EXPECT_GE(std::stod(r[5]), 0.0) << "5th percentile";
+    if (r[0] == "NEG.DAT" && r[1] == "layer3 thickness (in.)") { EXPECT_GE(std::stod(r[5]), 0.0) << "5th percentile"; }
 }
 
 // A relative draw multiplies each alternative's own value; an absolute draw
@@ -165,8 +165,9 @@ TEST(ReviewMonteCarlo, DifferentAnalysisPeriodsAreComparedByTheAnnualCost) {
   const auto summary = read_csv(s / "mc/summary.csv");
   const std::size_t lowest = column(summary[0], "lowest total net present value (probability)");
   for (const auto& r : summary)
-    if (r[0] == "B.DAT" && r[1] == "total net present value ($/SY)")
+    if (r[0] == "B.DAT" && r[1] == "total net present value ($/SY)") {
       EXPECT_NEAR(std::stod(r[lowest]), b_wins / 40.0, 1e-12);
+    }
 }
 
 }  // namespace
@@ -188,7 +189,7 @@ TEST(ReviewSweep, GridRowsNameTheFindingsAndChartsMarkTheUnacceptable) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const bool u = rows[i][status] == "unacceptable";
     unacceptable += u;
-    if (u) EXPECT_NE(rows[i][findings], "");
+    if (u) { EXPECT_NE(rows[i][findings], ""); }
   }
   ASSERT_GT(unacceptable, 0u);
   EXPECT_NE(slurp(s / "one/sweep.svg").find("unacceptable (see the findings column)"), std::string::npos);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -167,18 +168,32 @@ TEST(OutputAttacks, AnInputInTheOutputFolderIsNeverReplacedOrRemoved) {
   }
 }
 
-// A symbolic link at a problem's folder would lead its three files out of
-// the output folder: refused, and nothing written where it points.
-TEST(OutputAttacks, ALinkAtAProblemsFolderIsRefused) {
-  Scratch s;
-  fs::copy_file(kFlex, s / "FLEX.DAT");
-  fs::create_directories(s / "out");
-  fs::create_directories(s / "elsewhere");
-  fs::create_directory_symlink(s / "elsewhere", s / "out/FLEX");
-  const Tolvan t = tolvan(s.dir(), {"run", "FLEX.DAT", "-o", "out", "-q"});
-  EXPECT_EQ(t.status, 1);
-  EXPECT_NE(t.err.find("out/FLEX: is a symbolic link, not a folder of this run's results"), std::string::npos) << t.err;
-  EXPECT_TRUE(fs::is_empty(s / "elsewhere"));
+// A symbolic link at a folder of results (a problem's folder of a run, the
+// winner's best/ of optimise) would lead its files out of the output
+// folder: refused, and nothing written or removed where it points.
+TEST(OutputAttacks, ALinkAtAFolderOfResultsIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string link;
+  } cases[] = {
+      {{"run", "FLEX.DAT", "-o", "out", "-q"}, "out/FLEX"},
+      {{"optimise", "FLEX.DAT", "--vary", "RELIAB=80:95:3", "-o", "opt", "-q"}, "opt/best"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    Scratch s;
+    fs::copy_file(kFlex, s / "FLEX.DAT");
+    fs::create_directories((s / c.link).parent_path());
+    fs::create_directories(s / "elsewhere");
+    spit(s / "elsewhere/TOLVAN1P.DAT", "not this run's\n");
+    fs::create_directory_symlink(s / "elsewhere", s / c.link);
+    const Tolvan t = tolvan(s.dir(), c.args);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find(c.link + ": is a symbolic link, not a folder of this run's results"), std::string::npos)
+        << t.err;
+    EXPECT_EQ(slurp(s / "elsewhere/TOLVAN1P.DAT"), "not this run's\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(s / "elsewhere"), fs::directory_iterator()), 1);
+  }
 }
 
 // A table named as one of the run's own outputs, or the table and the JSON

@@ -166,7 +166,7 @@ TEST(InputNames, TheProgramTakesBothNamesAndListsEveryInput) {
   EXPECT_EQ(tolvan(s.dir(), {"inputs", "--shape", "gravel"}).status, 1);
   const Tolvan text = tolvan(s.dir(), {"inputs"});
   EXPECT_NE(text.out.find("GROWTH  (TOML: growth_rate)  percent"), std::string::npos);
-  EXPECT_NE(text.out.find("\"S\": simple traffic growth"), std::string::npos);
+  EXPECT_NE(text.out.find("\"S\": simple growth; anything else: compound growth"), std::string::npos);
 }
 
 // Where a TOML problem gives an input: the line and key that check's

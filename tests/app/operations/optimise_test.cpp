@@ -581,7 +581,7 @@ TEST(OptimiseReview, BoundsRoundingAndTheEdgeOfTheGrid) {
     const float th3 = std::strtof(row[table.column("layer3 thickness (in.)")].c_str(), nullptr);
     if (row[table.column("status")] == "unacceptable") continue;
     EXPECT_EQ(ranked, th3 >= 8 && th1 <= 9) << th1 << " " << th3 << " " << m;
-    if (!ranked) EXPECT_NE(m.find("not ranked: TH("), std::string::npos) << m;
+    if (!ranked) { EXPECT_NE(m.find("not ranked: TH("), std::string::npos) << m; }
   }
   EXPECT_NE(t.out.find("built in steps of 0.5 in."), std::string::npos) << t.out;
   EXPECT_NE(t.out.find("layer 3 "), std::string::npos) << t.out;
@@ -606,8 +606,9 @@ TEST(OptimiseReview, StrategyNeverRanksAStageThatLeavesYearsUnserved) {
   ASSERT_EQ(t.status, 0) << t.err;
   const Table table = read_table(s / "opt/candidates.csv");
   for (const auto& row : table.rows)
-    if (!row[table.column("rank")].empty())
+    if (!row[table.column("rank")].empty()) {
       EXPECT_EQ(row[table.column("findings")].find("YEARS_UNSERVED"), std::string::npos);
+    }
   EXPECT_NE(t.out.find("the input as given is unacceptable (YEARS_UNSERVED"), std::string::npos) << t.out;
 }
 

@@ -561,7 +561,7 @@ TEST(TomlProblem, TextsWithControlCharactersComeBackExactly) {
 // they are written as { bytes = [...] } and come back exactly.
 TEST(TomlProblem, TextsAndCodesThatAreNotUtf8ComeBackExactly) {
   auto recs = split_records(example("flexible-overlay/FLEXOV.DAT"));
-  recs[1] = "CHAUSS\xC9E SOUPLE \xC3\xA9 \x80 \xC0\x80";  // Latin-1, UTF-8, lone, overlong
+  recs[1] = "CHAUSS\xC9" "E SOUPLE \xC3\xA9 \x80 \xC0\x80";  // Latin-1, UTF-8, lone, overlong
   recs[6] = "\xC4";                                           // a design all the same
   recs[10] = "B\xE9TON     " + recs[10].substr(11);
   const std::string odd = join_records(recs);

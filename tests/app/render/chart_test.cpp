@@ -197,7 +197,7 @@ TEST(ChartBar, StacksAboveAndBelowZeroWithALine) {
 TEST(ChartBar, ManyCategoriesAreLabelledSparsely) {
   chart::BarChart c;
   for (int i = 0; i <= 50; ++i) c.categories.push_back(std::to_string(i));
-  c.stacks.push_back({"a", std::vector<double>(51, 1.0)});
+  c.stacks.push_back({"a", std::vector<double>(51, 1.0), ""});
   const auto svg = chart::bar_chart(c, 400, 300);
   expect_well_formed(svg);
   const auto cats = svg.substr(svg.find("class=\"categories\""), svg.find("</g>", svg.find("class=\"categories\"")) -

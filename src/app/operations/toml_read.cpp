@@ -1,0 +1,449 @@
+// Reading the readable problem format (TOML): every key, type and width is
+// checked and the fixed-column text built, which the engine then reads as
+// TOLVAN1A would.
+#include "app/operations/toml_problem.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "app/files/inputs.h"
+#include "app/operations/input_names.h"
+#include "app/operations/si_units.h"
+#include "app/operations/toml_format.h"
+#include "app/operations/traffic_counts.h"
+#include "app/render/table.h"
+
+namespace tolvan::app {
+
+using namespace toml_format;
+
+namespace {
+
+// Where a key stands, for messages.
+struct Place {
+  std::string table;  // "design", "layer 2"
+  std::string key;
+  int line = 0;
+};
+
+class Reader {
+ public:
+  Reader(std::string file, const toml::table& doc) : file_(std::move(file)), doc_(doc) {}
+
+  // The units the values are given in (`units = "SI"` at the top).
+  void read_units() {
+    const toml::node* u = doc_.get("units");
+    if (!u) return;
+    const Place at{"", "units", line_of(*u)};
+    const std::optional<Units> got = u->is_string() ? units_named(u->as_string()->get()) : std::nullopt;
+    if (!got) fail(at, "is \"SI\" or \"customary\"");
+    units_ = *got;
+  }
+
+  [[noreturn]] void fail(const Place& at, const std::string& what) const {
+    std::string m = file_;
+    if (at.line > 0) m += ":" + std::to_string(at.line);
+    m += ": ";
+    if (!at.table.empty()) m += "[" + at.table + "]";
+    if (!at.key.empty()) m += (at.table.empty() ? "" : " ") + at.key;
+    throw std::runtime_error(m + ": " + what);
+  }
+
+  static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+
+  const toml::table* table(std::string_view name, bool required) {
+    const toml::node* n = doc_.get(name);
+    if (!n) {
+      if (required) fail({std::string(name), "", 0}, "the table is missing");
+      return nullptr;
+    }
+    if (!n->is_table()) fail({std::string(name), "", line_of(*n)}, "is not a table");
+    return n->as_table();
+  }
+
+  // The node of a key, or nullptr when it is missing and optional.
+  const toml::node* node(const toml::table* t, const std::string& table, const std::string& key, bool required) {
+    const toml::node* n = t ? t->get(key) : nullptr;
+    used_[t].insert(key);
+    if (!n && required) fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
+    return n;
+  }
+
+  // A text in quotes, or { bytes = [...] } for bytes that are not UTF-8.
+  std::string string_of(const toml::node& n, const Place& at) {
+    if (const toml::table* t = n.as_table(); t && t->size() == 1 && t->get_as<toml::array>("bytes")) {
+      std::string s;
+      for (const toml::node& b : *t->get_as<toml::array>("bytes")) {
+        const std::optional<std::int64_t> v = b.value<std::int64_t>();
+        if (!b.is_integer() || !v || *v < 0 || *v > 255) fail(at, "bytes = [...] holds whole numbers from 0 to 255");
+        s += static_cast<char>(static_cast<unsigned char>(*v));
+      }
+      return s;
+    }
+    if (!n.is_string()) fail(at, std::string("a text in quotes is needed, not ") + type_name(n));
+    return std::string(n.as_string()->get());
+  }
+
+  static const char* type_name(const toml::node& n) {
+    switch (n.type()) {
+      case toml::node_type::string: return "a text";
+      case toml::node_type::integer: return "a whole number";
+      case toml::node_type::floating_point: return "a number";
+      case toml::node_type::boolean: return "true or false";
+      case toml::node_type::array: return "an array";
+      case toml::node_type::table: return "a table";
+      default: return "a date or time";
+    }
+  }
+
+  // A value into the columns of its input.
+  // `exact`: the number must read back from the columns as given (else it
+  // is rounded to what they hold: a value worked out, not given).
+  void value(const NamedInput& n, const toml::node& v, const Place& at, bool exact = true) {
+    places_[std::string(n.name)] = at;
+    std::string field;
+    if (n.kind == Kind::Text) {
+      const std::string s = string_of(v, at);
+      if (s.size() > static_cast<std::size_t>(n.width))
+        fail(at, "\"" + s + "\" is longer than its " + std::to_string(n.width) + " columns");
+      // A CR or LF alone is part of a record; CR LF would end it, code 26
+      // the file.
+      if (s.find("\r\n") != std::string::npos) fail(at, "a text cannot hold a line end (CR LF)");
+      if (s.find('\x1a') != std::string::npos) fail(at, "a text cannot hold code 26, which ends the file");
+      field = s;
+      field.resize(static_cast<std::size_t>(n.width), ' ');
+    } else if (n.kind == Kind::Integer) {
+      if (!v.is_integer()) fail(at, std::string("a whole number is needed, not ") + type_name(v));
+      const auto t = engine::field_text(n, static_cast<double>(v.as_integer()->get()));
+      if (!t) fail(at, std::to_string(v.as_integer()->get()) + " does not fit its " + std::to_string(n.width) + " columns");
+      field = *t;
+    } else {
+      double d = 0;
+      if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
+      else if (v.is_floating_point()) d = v.as_floating_point()->get();
+      else fail(at, std::string("a number is needed, not ") + type_name(v));
+      // An SI value is converted, rounded to a 32-bit real and then to what
+      // the columns hold.
+      if (units_ == Units::SI && conversion_of(n.unit)) {
+        d = static_cast<double>(from_si(d, n.unit));
+        exact = false;
+      }
+      // The columns hold no negative zero: -0.0 is written as 0.
+      const float f = d == 0 ? 0.0f : static_cast<float>(d);
+      std::optional<std::string> t;
+      if (std::isfinite(f)) t = engine::field_text(n, f);
+      // A value worked out is written as the value its columns hold: 12.000001
+      // ft is 12 in five columns, written "12" as the problem converted back
+      // writes it, not "12.00".
+      if (t && !exact) {
+        const float held = std::strtof(t->c_str(), nullptr);
+        if (std::isfinite(held)) t = engine::field_text(n, held);
+      }
+      if (!t)
+        fail(at, (exact ? toml_real(d) : rough(d) + " " + std::string(n.unit)) + " does not fit its " +
+                     std::to_string(n.width) + " columns");
+      field = *t;
+      if (exact) wanted_[std::string(n.name)] = f;
+    }
+    fields_.push_back({&n, field});
+  }
+
+  void code(const NamedInput& n, char c) { fields_.push_back({&n, std::string(1, c)}); }
+
+  // A code key: one of the words, or one character as it stands.
+  char code_key(const toml::table* t, const char* table, const char* key, const NamedInput& n,
+                std::initializer_list<std::pair<const char*, char>> words) {
+    const toml::node* v = node(t, table, key, true);
+    const Place at{table, key, line_of(*v)};
+    const std::string s = string_of(*v, at);
+    places_[std::string(n.name)] = at;
+    for (const auto& [word, c] : words)
+      if (s == word) return c;
+    if (s.size() == 1) return s[0];
+    std::string list;
+    for (const auto& [word, c] : words) list += (list.empty() ? "\"" : ", \"") + std::string(word) + "\"";
+    fail(at, "\"" + s + "\" is not one of " + list + " (or one character, the code as it stands)");
+  }
+
+  void entry(const toml::table* t, const Entry& e) {
+    if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
+    const toml::node* v = node(t, e.table, e.key, true);
+    const Place at{e.table, e.key, line_of(*v)};
+    if (e.count == 1) return value(input_named(e.input), *v, at);
+    if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
+    const toml::array& a = *v->as_array();
+    const bool moduli = e.input == "RMOD";
+    if (a.size() > static_cast<std::size_t>(e.count) || (!moduli && a.size() != static_cast<std::size_t>(e.count)))
+      fail(at, "holds " + std::to_string(a.size()) + " values, not " + (moduli ? "at most " : "") +
+                   std::to_string(e.count));
+    for (int k = 1; k <= e.count; ++k) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (static_cast<std::size_t>(k) <= a.size()) {
+        const toml::node& x = *a.get(static_cast<std::size_t>(k - 1));
+        value(n, x, {e.table, std::string(e.key) + "[" + std::to_string(k) + "]", line_of(x)});
+      } else {
+        value(n, toml::value<double>(0.0), at);  // the seasons not given are zero
+      }
+    }
+  }
+
+  // ESAL0 worked out from the traffic count, rounded to its columns.
+  void esal0_from_count(const toml::table& t) {
+    if (const toml::node* e = t.get("esal0"))
+      fail({"traffic", "esal0", line_of(*e)},
+           "give either esal0 or the traffic count (aadt, truck_percent, truck_factor), not both");
+    TrafficCount c;
+    for (const char* k : kCountKeys) {
+      const bool optional = std::string_view(k) == "days_per_year";
+      const toml::node* v = node(&t, "traffic", k, !optional);
+      if (!v) continue;
+      const Place at{"traffic", k, line_of(*v)};
+      if (!v->is_integer() && !v->is_floating_point()) fail(at, std::string("a number is needed, not ") + type_name(*v));
+      set_count(c, k, v->is_integer() ? static_cast<double>(v->as_integer()->get()) : v->as_floating_point()->get());
+    }
+    const Place at{"traffic", "aadt", line_of(*t.get("aadt"))};
+    if (const auto why = count_misfit(c)) fail(at, *why);
+    const long double esal0 = esal0_of(c);
+    const NamedInput& n = input_named("ESAL0");
+    if (!engine::field_text(n, static_cast<double>(esal0)))
+      fail(at, "the ESAL0 it gives, " + rough(static_cast<double>(esal0)) + ", does not fit its " +
+                   std::to_string(n.width) + " columns");
+    value(n, toml::value<double>(static_cast<double>(esal0)), at, false);
+  }
+
+  // Keys and tables that no part of this problem reads.
+  void refuse_the_rest(const Shape& s) {
+    for (auto&& [k, v] : doc_) {
+      const std::string name(k.str());
+      const Place at{"", name, static_cast<int>(k.source().begin.line)};
+      if (name == "units") continue;
+      bool known = false;
+      for (const char* t : kTables) known = known || name == t;
+      if (!known) fail(at, unknown_table_message(name));
+      if (name == "overlay" && s.pavement != engine::Pavement::Analysis && s.overlay == engine::OverlayKind::None)
+        fail({name, "", at.line}, no_overlay_message(s));
+      if (!table_in(name, s)) fail({name, "", at.line}, "is not part of a " + s.name() + " problem");
+    }
+    for (auto&& [k, v] : doc_) {
+      const std::string name(k.str());
+      if (name == "units") continue;
+      if (name == "layer") {
+        int k2 = 0;
+        for (const toml::node& x : *v.as_array()) unused_keys(*x.as_table(), "layer " + std::to_string(++k2), s);
+      } else {
+        unused_keys(*v.as_table(), name, s);
+      }
+    }
+  }
+
+  void unused_keys(const toml::table& t, const std::string& table, const Shape& s) {
+    const auto& used = used_[&t];
+    for (auto&& [k, v] : t) {
+      const std::string key(k.str());
+      if (used.count(key)) continue;
+      const Place at{table, key, static_cast<int>(k.source().begin.line)};
+      for (const Entry& e : keys().entries)
+        if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
+      for (const CodeKey& c : kCodeKeys)
+        if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
+      fail(at, unknown_key_message(table, key));
+    }
+  }
+
+  // The records of the fixed-column file.
+  std::string text(const Shape& s) const {
+    std::vector<std::string> recs(static_cast<std::size_t>(engine::records_needed(s)));
+    for (const auto& [n, field] : fields_) {
+      const int r = engine::record_of(*n, s);
+      std::string& rec = recs[static_cast<std::size_t>(r - 1)];
+      const std::size_t end = static_cast<std::size_t>(n->first_column - 1 + n->width);
+      if (rec.size() < end) rec.resize(end, ' ');
+      rec.replace(static_cast<std::size_t>(n->first_column - 1), field.size(), field);
+    }
+    std::string t;
+    for (const std::string& r : recs) {
+      t += trimmed(r);
+      t += "\r\n";
+    }
+    return t;
+  }
+
+  // Every real reads back from its columns to the value given.
+  void check(const engine::Problem& p) const {
+    for (const auto& [name, f] : wanted_) {
+      const float got = static_cast<float>(p.value(name));
+      if (std::memcmp(&got, &f, sizeof f) != 0) {
+        const NamedInput& n = input_named(name);
+        fail(places_.at(name), toml_real(f) + " does not fit its " + std::to_string(n.width) +
+                                   " columns (they would hold " + toml_real(got) + ")");
+      }
+    }
+  }
+
+  const Place& place(const std::string& name) const { return places_.at(name); }
+
+  // Why a design problem has no [overlay]: its initial performance period
+  // reaches the analysis period.
+  std::string no_overlay_message(const Shape& s) const {
+    const bool rigid = s.pavement == engine::Pavement::Rigid;
+    const toml::node* pp = doc_.at_path(rigid ? "design.pprip" : "design.ppfip").node();
+    const toml::node* per = doc_.at_path("problem.period").node();
+    const auto text = [](const toml::node* n) {
+      if (n && n->is_integer()) return std::to_string(n->as_integer()->get());
+      if (n && n->is_floating_point()) return toml_real(n->as_floating_point()->get());
+      return std::string("?");
+    };
+    return std::string("no overlay follows: the initial performance period (") + (rigid ? "pprip" : "ppfip") + " = " +
+           text(pp) + " years) reaches the analysis period (period = " + text(per) +
+           " years), so [overlay] is not read; remove it, or give a performance period shorter than the analysis "
+           "period for an overlay";
+  }
+
+ private:
+  std::string file_;
+  const toml::table& doc_;
+  std::map<const toml::table*, std::set<std::string>> used_;
+  std::vector<std::pair<const NamedInput*, std::string>> fields_;
+  std::map<std::string, float> wanted_;
+  std::map<std::string, Place> places_;
+  Units units_ = Units::Customary;
+};
+
+}  // namespace
+
+namespace {
+
+// The codes of a design: the analysis and pavement codes as written, the
+// overlay's codes when the initial performance period is shorter than the
+// analysis period, and the growth code.
+void read_design_codes(Reader& r, const toml::table* problem, char pav, Shape& s) {
+  char c1 = 'D', c2 = pav;
+  if (const toml::node* v = r.node(problem, "problem", "analysis_code", false)) {
+    const Place at{"problem", "analysis_code", Reader::line_of(*v)};
+    const std::string t = r.string_of(*v, at);
+    if (t.size() != 1 || t == "A") r.fail(at, "is one character other than \"A\" (\"A\" is pavement = \"analysis\")");
+    c1 = t[0];
+  }
+  if (const toml::node* v = r.node(problem, "problem", "pavement_code", false)) {
+    const Place at{"problem", "pavement_code", Reader::line_of(*v)};
+    const std::string t = r.string_of(*v, at);
+    if (t.size() != 1 || (t == "R") != (pav == 'R'))
+      r.fail(at, "is one character, \"R\" exactly when pavement = \"rigid\"");
+    c2 = t[0];
+  }
+  r.code(input_named("CODE(1)"), c1);
+  r.code(input_named("CODE(2)"), c2);
+  // The overlay follows when the initial performance period is shorter
+  // than the analysis period.
+  const toml::table* design = r.table("design", true);
+  const char* pp = pav == 'R' ? "pprip" : "ppfip";
+  const toml::node* per = r.node(problem, "problem", "period", true);
+  const toml::node* ppn = r.node(design, "design", pp, true);
+  const auto number_of = [](const toml::node* n) -> std::optional<float> {
+    if (n->is_integer()) return static_cast<float>(n->as_integer()->get());
+    if (n->is_floating_point()) return static_cast<float>(n->as_floating_point()->get());
+    return std::nullopt;
+  };
+  const auto a = number_of(per), b = number_of(ppn);
+  if (a && b && *b < *a) {
+    const toml::table* overlay = r.table("overlay", true);
+    const char c3 = r.code_key(overlay, "overlay", "kind", input_named("CODE(3)"), {{"flexible", 'F'}, {"rigid", 'R'}});
+    const char c5 = r.code_key(overlay, "overlay", "remaining_life", input_named("CODE(5)"),
+                               {{"with-reliability", ' '}, {"without-reliability", 'X'}});
+    s.overlay = c3 == 'R' ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
+    r.code(input_named("CODE(3)"), c3);
+    r.code(input_named("CODE(5)"), c5);
+  }
+  const toml::table* traffic = r.table("traffic", true);
+  r.code(input_named("CODE(4)"),
+         r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
+}
+
+// The shape from the codes of [problem] (and [overlay]), each code stored.
+Shape read_codes(Reader& r) {
+  Shape s;
+  const toml::table* problem = r.table("problem", true);
+  const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),
+                              {{"analysis", 'A'}, {"flexible", 'F'}, {"rigid", 'R'}});
+  if (pav != 'A' && pav != 'F' && pav != 'R') {
+    const toml::node* v = problem->get("pavement");
+    r.fail({"problem", "pavement", Reader::line_of(*v)}, "is \"analysis\", \"flexible\" or \"rigid\"");
+  }
+  s.pavement = pav == 'A' ? engine::Pavement::Analysis : pav == 'R' ? engine::Pavement::Rigid : engine::Pavement::Flexible;
+  if (s.pavement == engine::Pavement::Analysis) {
+    r.code(input_named("CODE(1)"), 'A');
+  } else {
+    read_design_codes(r, problem, pav, s);
+  }
+  return s;
+}
+
+// The [[layer]] entries of a flexible pavement; a layer not given is a
+// blank record.
+void read_layers(Reader& r, const toml::table& doc) {
+  const toml::node* v = doc.get("layer");
+  if (!v) r.fail({"layer", "", 0}, "a flexible pavement needs at least one [[layer]]");
+  if (!v->is_array_of_tables()) r.fail({"layer", "", Reader::line_of(*v)}, "is written [[layer]], one per layer");
+  const toml::array& layers = *v->as_array();
+  if (layers.size() > static_cast<std::size_t>(kLayers))
+    r.fail({"layer", "", Reader::line_of(*layers.get(kLayers))}, "a pavement has at most 5 layers");
+  for (int k = 1; k <= kLayers; ++k) {
+    const std::string name = "layer " + std::to_string(k);
+    const toml::table* t = static_cast<std::size_t>(k) <= layers.size() ? layers.get(static_cast<std::size_t>(k - 1))->as_table() : nullptr;
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (!t) {
+        // A layer not given: a blank record, no such layer.
+        r.value(n, n.kind == Kind::Text ? static_cast<const toml::node&>(toml::value<std::string>(""))
+                                        : static_cast<const toml::node&>(toml::value<double>(0.0)),
+                {name, e.key, 0});
+        continue;
+      }
+      const toml::node* x = r.node(t, name, e.key, true);
+      r.value(n, *x, {name, e.key, Reader::line_of(*x)});
+    }
+  }
+}
+
+}  // namespace
+
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
+                             std::string(e.description()));
+  }
+  Reader r(file, doc);
+  r.read_units();
+  const Shape s = read_codes(r);
+
+  for (const Entry& e : keys().entries)
+    if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
+  if (s.pavement == engine::Pavement::Flexible) read_layers(r, doc);
+  r.refuse_the_rest(s);
+
+  engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
+  if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
+  r.check(p);
+  const Shape got = p.shape();
+  if (got.pavement != s.pavement || got.overlay != s.overlay)
+    throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());
+  return p;
+}
+
+engine::Problem problem_from_toml(const std::filesystem::path& path) {
+  return problem_from_toml_text(read_file(path), path.string());
+}
+
+}  // namespace tolvan::app

@@ -1,0 +1,267 @@
+// Writing the readable problem format (TOML): one table per part of the
+// problem, each key an input of the fixed-column file (lower case, an array
+// for an input with an index), its unit and meaning in a comment. The
+// control codes are words where that reads better; a code character other
+// than the usual one is kept as the one character itself, so that the
+// columns come back exactly.
+#include "app/operations/toml_problem.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "app/files/inputs.h"
+#include "app/operations/input_names.h"
+#include "app/operations/si_units.h"
+#include "app/operations/toml_format.h"
+#include "app/operations/traffic_counts.h"
+#include "app/render/table.h"
+
+namespace tolvan::app {
+
+using namespace toml_format;
+
+namespace {
+
+// The length of the UTF-8 sequence of one character at s[i] (no overlong
+// form, no surrogate, nothing beyond U+10FFFF), or 0 when it is none.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(i + k) & 0x3Fu);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// A TOML basic string of the bytes: quotes, backslashes and control
+// characters escaped. Bytes that are not UTF-8 text (a TOML string cannot
+// hold them) are written as an inline table of the bytes' values,
+// { bytes = [76, 233] }, which reads back to the same bytes.
+std::string quoted(const std::string& s) {
+  std::string q = "\"";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      q += buf;
+    } else if (const std::size_t n = utf8_length(s, i); n > 0) {
+      q.append(s, i, n);
+      i += n - 1;
+    } else {
+      std::string b = "{ bytes = [";
+      for (std::size_t k = 0; k < s.size(); ++k)
+        b += (k ? ", " : "") + std::to_string(static_cast<unsigned char>(s[k]));
+      return b + "] }";
+    }
+  }
+  return q + "\"";
+}
+
+std::string comment_of(const NamedInput& n, Units units) {
+  std::string c = "# ";
+  if (!n.unit.empty()) {
+    c += unit_in(n.unit, units);
+    c += ": ";
+  }
+  c += n.meaning;
+  return c;
+}
+
+// Lines of "key = value" with their comments aligned.
+class Writer {
+ public:
+  explicit Writer(Units u) : units(u) {}
+  const Units units;
+
+  void line(const std::string& code, const std::string& comment) {
+    lines_.push_back({code, comment});
+  }
+  void raw(const std::string& text) {
+    flush();
+    out_ += text;
+  }
+  std::string finish() {
+    flush();
+    return std::move(out_);
+  }
+
+ private:
+  void flush() {
+    std::size_t w = 0;
+    for (const auto& l : lines_)
+      if (!l.second.empty() && l.first.size() < 48) w = std::max(w, l.first.size());
+    for (const auto& l : lines_) {
+      out_ += l.first;
+      if (!l.second.empty()) {
+        out_.append(l.first.size() < w ? w - l.first.size() : 0, ' ');
+        out_ += "  ";
+        out_ += l.second;
+      }
+      out_ += '\n';
+    }
+    lines_.clear();
+  }
+  std::vector<std::pair<std::string, std::string>> lines_;
+  std::string out_;
+};
+
+std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
+  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)));
+  if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
+  if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
+  return toml_real(p.value(n.name));
+}
+
+void write_entry(Writer& w, const engine::Problem& p, const Entry& e) {
+  if (e.count == 1) {
+    const NamedInput& n = input_named(e.input);
+    w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
+    return;
+  }
+  if (e.input == "RMOD") {
+    // The seasons on one line, up to the last that is not zero.
+    int last = 0;
+    for (int k = 1; k <= e.count; ++k)
+      if (p.value(indexed(e.input, k)) != 0) last = k;
+    std::string v = std::string(e.key) + " = [";
+    for (int k = 1; k <= last; ++k) {
+      if (k > 1) v += ", ";
+      v += value_text(p, input_named(indexed(e.input, k)), w.units);
+    }
+    v += "]";
+    w.line(v, "# " + std::string(unit_in("psi", w.units)) + ": roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)");
+    return;
+  }
+  w.line(std::string(e.key) + " = [", "");
+  for (int k = 1; k <= e.count; ++k) {
+    const NamedInput& n = input_named(indexed(e.input, k));
+    w.line("  " + value_text(p, n, w.units) + ",", comment_of(n, w.units));
+  }
+  w.line("]", "");
+}
+
+char code_of(const engine::Problem& p, const char* name) {
+  const std::string t = p.text_of(name);
+  return t.empty() ? ' ' : t[0];
+}
+
+std::string one_char(char c) { return quoted(std::string(1, c)); }
+
+// The [[layer]] entries up to the last layer given (at least the surface).
+void write_layers(Writer& w, const engine::Problem& p) {
+  int last = 1;
+  for (int k = 1; k <= kLayers; ++k)
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
+    }
+  for (int k = 1; k <= last; ++k) {
+    w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
+    for (const Entry& e : keys().layer) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
+    }
+  }
+}
+
+// The overlay's codes: words where they read so, the character otherwise.
+void write_overlay_codes(Writer& w, const engine::Problem& p, const Shape& s) {
+  const char c3 = code_of(p, "CODE(3)");
+  const bool r3 = s.overlay == engine::OverlayKind::Rigid;
+  w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
+         c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
+                                : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
+  const char c5 = code_of(p, "CODE(5)");
+  w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
+                                : c5 == ' ' ? std::string("\"with-reliability\"")
+                                            : one_char(c5)),
+         c5 == 'X' || c5 == ' '
+             ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
+             : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+}
+
+}  // namespace
+
+std::string toml_of(const engine::Problem& p, Units units) {
+  if (!p.ok())
+    throw std::runtime_error("it does not read as a problem, so it cannot be converted:\n" + p.read_failure()->message);
+  const Shape s = p.shape();
+  const bool analysis = s.pavement == engine::Pavement::Analysis;
+  const bool rigid = s.pavement == engine::Pavement::Rigid;
+  Writer w(units);
+  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number())) + ": " + s.name() +
+        "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
+  if (units == Units::SI)
+    w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
+          "to what they hold\n");
+
+  auto entries_of = [&](const char* table) {
+    for (const Entry& e : keys().entries)
+      if (std::string_view(e.table) == table && entry_in(e, s)) write_entry(w, p, e);
+  };
+
+  w.raw("\n[problem]\n");
+  write_entry(w, p, keys().entries[0]);
+  write_entry(w, p, keys().entries[1]);
+  w.line(std::string("pavement = \"") + (analysis ? "analysis" : rigid ? "rigid" : "flexible") + "\"",
+         "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
+  const char c1 = code_of(p, "CODE(1)");
+  if (!analysis && c1 != 'D')
+    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"A\": a design)");
+  if (!analysis) {
+    const char c2 = code_of(p, "CODE(2)");
+    if (c2 != (rigid ? 'R' : 'F'))
+      w.line("pavement_code = " + one_char(c2),
+             "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
+  }
+  write_entry(w, p, keys().entries[2]);
+
+  w.raw("\n[roadway]\n");
+  entries_of("roadway");
+  w.raw("\n[roadbed]\n");
+  entries_of("roadbed");
+  if (!analysis) {
+    w.raw("\n[design]\n");
+    entries_of("design");
+    w.raw("\n[traffic]\n");
+    const char c4 = code_of(p, "CODE(4)");
+    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
+           c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
+                                  : "# the growth code as it stands (\"S\": simple, anything else: compound)");
+    entries_of("traffic");
+  }
+  if (s.pavement == engine::Pavement::Flexible) write_layers(w, p);
+  if (rigid) {
+    w.raw("\n[rigid]\n");
+    entries_of("rigid");
+  }
+  if (s.overlay != engine::OverlayKind::None) {
+    w.raw("\n[overlay]\n");
+    write_overlay_codes(w, p, s);
+    entries_of("overlay");
+  }
+  w.raw("\n[costs]\n");
+  entries_of("costs");
+  return w.finish();
+}
+
+}  // namespace tolvan::app
