@@ -61,33 +61,54 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
 
 // The variants the engineering review rejects, as red points over the
 // total net present value; nullopt when there are none.
-std::optional<chart::Series> unacceptable_series(const Vary& v, const std::vector<GridPoint>& pts, std::size_t done) {
+std::optional<chart::Series> unacceptable_series(const Vary& v, const std::vector<GridPoint>& pts, std::size_t done,
+                                                 double x_factor, double y_factor) {
   chart::Series u;
   u.name = "unacceptable (see the findings column)";
   u.colour = "#c00000";
   bool any = false;
   for (std::size_t i = 0; i < done; ++i) {
-    u.x.push_back(v.stored[i]);
-    u.y.push_back(pts[i].unacceptable ? pts[i].tnpv : NAN);
+    u.x.push_back(v.stored[i] * x_factor);
+    u.y.push_back(pts[i].unacceptable ? pts[i].tnpv * y_factor : NAN);
     any = any || pts[i].unacceptable;
   }
   if (!any) return std::nullopt;
   return u;
 }
 
-std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name) {
+// An axis of a swept input in the units asked for: its label's unit
+// converted and the factor that takes its customary values there.
+struct AxisIn {
+  std::string label;
+  double factor;
+};
+AxisIn axis_in(const Target& t, Units units) {
+  const std::string label = t.axis_label();
+  return {header_in({label}, units)[0], figure_in(1, unit_of_header(label), units).value};
+}
+
+std::vector<double> scaled(std::vector<double> xs, double factor) {
+  for (double& x : xs) x *= factor;
+  return xs;
+}
+
+std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name,
+                       Units units) {
+  const Figure in = figure_in(1, "in.", units);
+  const Figure money = figure_in(1, "$/SY", units);
   if (g.vary.size() == 1) {
     const Vary& v = g.vary[0];
     chart::LineChart th;
     th.title = "Designed thicknesses against " + v.target.name();
-    th.x.label = v.target.axis_label();
-    th.x.whole_ticks = v.target.whole();
-    th.y.label = "thickness (in.)";
+    const AxisIn ax = axis_in(v.target, units);
+    th.x.label = ax.label;
+    th.x.whole_ticks = v.target.whole() && ax.factor == 1;
+    th.y.label = "thickness (" + in.unit + ")";
     th.y.min = 0;
     chart::LineChart cost;
     cost.title = "Total net present value against " + v.target.name();
     cost.x = th.x;
-    cost.y.label = "total net present value ($/SY)";
+    cost.y.label = "total net present value (" + money.unit + ")";
     chart::Series tnpv;
     tnpv.name = "total net present value";
     std::vector<std::string> names;
@@ -100,13 +121,13 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
       th.series.push_back(std::move(line));
     }
     for (std::size_t i = 0; i < done; ++i) {
-      const double x = v.stored[i];
+      const double x = v.stored[i] * ax.factor;
       tnpv.x.push_back(x);
-      tnpv.y.push_back(pts[i].tnpv);
+      tnpv.y.push_back(pts[i].tnpv * money.value);
       for (std::size_t s = 0; s < names.size(); ++s) {
         double y = NAN;
         for (const auto& [n, t] : pts[i].thicknesses)
-          if (n == names[s]) y = t;
+          if (n == names[s]) y = t * in.value;
         th.series[s].x.push_back(x);
         th.series[s].y.push_back(y);
       }
@@ -116,7 +137,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
       }
     }
     cost.series.push_back(std::move(tnpv));
-    if (std::optional<chart::Series> u = unacceptable_series(v, pts, done)) {
+    if (std::optional<chart::Series> u = unacceptable_series(v, pts, done, ax.factor, money.value)) {
       cost.title += "; unacceptable designs marked";
       cost.series.push_back(std::move(*u));
     }
@@ -125,23 +146,24 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
   const Vary& vx = g.vary[0];
   const Vary& vy = g.vary[1];
   chart::HeatMap h;
-  h.title = "Total net present value; in each cell the " + first_name + " thickness (in.)";
-  h.x.label = vx.target.axis_label();
-  h.x.whole_ticks = vx.target.whole();
-  h.y.label = vy.target.axis_label();
-  h.y.whole_ticks = vy.target.whole();
-  h.value.label = "total net present value ($/SY)";
-  h.xs = vx.stored;
-  h.ys = vy.stored;
+  h.title = "Total net present value; in each cell the " + first_name + " thickness (" + in.unit + ")";
+  const AxisIn ax = axis_in(vx.target, units), ay = axis_in(vy.target, units);
+  h.x.label = ax.label;
+  h.x.whole_ticks = vx.target.whole() && ax.factor == 1;
+  h.y.label = ay.label;
+  h.y.whole_ticks = vy.target.whole() && ay.factor == 1;
+  h.value.label = "total net present value (" + money.unit + ")";
+  h.xs = scaled(vx.stored, ax.factor);
+  h.ys = scaled(vy.stored, ay.factor);
   const std::size_t nx = vx.values.size(), ny = vy.values.size();
   h.values.assign(nx * ny, NAN);
   h.cell_text.assign(nx * ny, "");
   for (std::size_t i = 0; i < done; ++i) {
     const std::size_t ix = i / ny, iy = i % ny;
-    h.values[iy * nx + ix] = pts[i].tnpv;
+    h.values[iy * nx + ix] = pts[i].tnpv * money.value;
     char buf[32];
     if (std::isnan(pts[i].first)) std::snprintf(buf, sizeof buf, "failed");
-    else std::snprintf(buf, sizeof buf, pts[i].unacceptable ? "%.1f \u2717" : "%.1f", pts[i].first);
+    else std::snprintf(buf, sizeof buf, pts[i].unacceptable ? "%.1f \u2717" : "%.1f", pts[i].first * in.value);
     h.cell_text[iy * nx + ix] = buf;
     if (pts[i].unacceptable && h.title.find("\u2717") == std::string::npos) h.title += "; \u2717 unacceptable";
   }
@@ -178,7 +200,7 @@ Exit run_grid(const SweepOptions& o) {
   };
   const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
   csv.close();
-  write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base))));
+  write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base)), units));
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s on %s; wrote %s and %s\n", s.done - s.failed, n,
               s.failed, s.seconds, threads_text(s.threads).c_str(),
               visible((fs::path(o.dir) / "sweep.csv").string()).c_str(),
@@ -224,7 +246,7 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--units", o->units,
                   "The units of sweep.csv and samples.csv: customary (the default) or si (each figure the customary "
-                  "result converted; the charts and the summary stay customary)")
+                  "result converted; a grid's chart too, while a Monte Carlo's summary and histograms stay customary)")
       ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);

@@ -11,13 +11,6 @@ namespace tolvan::app {
 
 namespace {
 
-// The unit of a header "layer1 thickness (in.)": "in.".
-std::string_view unit_of_header(std::string_view h) {
-  if (h.empty() || h.back() != ')') return {};
-  const std::size_t open = h.rfind(" (");
-  return open == std::string_view::npos ? std::string_view() : h.substr(open + 2, h.size() - open - 3);
-}
-
 std::string converted_text(std::string_view text, std::string_view unit) {
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -51,6 +44,12 @@ nlohmann::json converted(const nlohmann::json& j, std::string_view unit) {
 }
 
 }  // namespace
+
+std::string_view unit_of_header(std::string_view h) {
+  if (h.empty() || h.back() != ')') return {};
+  const std::size_t open = h.rfind(" (");
+  return open == std::string_view::npos ? std::string_view() : h.substr(open + 2, h.size() - open - 3);
+}
 
 Figure figure_in(double customary, std::string_view unit, Units units) {
   return {static_cast<double>(to_units(customary, unit, units)), std::string(unit_in(unit, units))};

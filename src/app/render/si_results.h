@@ -24,6 +24,10 @@ Figure figure_in(double customary, std::string_view unit, Units units);
 // anything else to four digits, thousands grouped ("2,413 MPa", "4.482 MPa").
 std::string si_text(double customary, std::string_view unit);
 
+// The unit of a header or an axis label "layer1 thickness (in.)": "in.";
+// empty when it has none.
+std::string_view unit_of_header(std::string_view h);
+
 // The header of a results table with each unit "(in.)", "($/SY)" in the
 // units asked for.
 std::vector<std::string> header_in(const std::vector<std::string>& header, Units units);
