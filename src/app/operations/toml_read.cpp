@@ -83,9 +83,11 @@ class Reader {
     if (const toml::table* t = n.as_table(); t && t->size() == 1 && t->get_as<toml::array>("bytes")) {
       std::string s;
       for (const toml::node& b : *t->get_as<toml::array>("bytes")) {
-        const std::optional<std::int64_t> v = b.value<std::int64_t>();
-        if (!b.is_integer() || !v || *v < 0 || *v > 255) fail(at, "bytes = [...] holds whole numbers from 0 to 255");
-        s += static_cast<char>(static_cast<unsigned char>(*v));
+        // Only a whole number is read as one: a real would be converted,
+        // and one beyond the range of a whole number has no value.
+        const toml::value<std::int64_t>* v = b.as_integer();
+        if (!v || v->get() < 0 || v->get() > 255) fail(at, "bytes = [...] holds whole numbers from 0 to 255");
+        s += static_cast<char>(static_cast<unsigned char>(v->get()));
       }
       return s;
     }

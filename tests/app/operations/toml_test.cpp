@@ -574,8 +574,17 @@ TEST(TomlProblem, TextsAndCodesThatAreNotUtf8ComeBackExactly) {
   expect_same_inputs(p, q);
   expect_same_runs("L1.DAT", odd, q.text());
   EXPECT_EQ(toml_of(q), t);
-  const std::string bad = with(t, "{ bytes = [196] }", "{ bytes = [300] }");
-  EXPECT_THROW(problem_from_toml_text(bad, "L1.toml"), std::runtime_error);
+  // Only whole numbers from 0 to 255 are bytes: a real, even one far beyond
+  // any whole number, is refused with the rule, never converted.
+  for (const char* b : {"300", "-1", "196.0", "3.4028235e38", "\"a\""}) {
+    const std::string bad = with(t, "{ bytes = [196] }", std::string("{ bytes = [") + b + "] }");
+    try {
+      problem_from_toml_text(bad, "L1.toml");
+      ADD_FAILURE() << b << " read as a byte";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("whole numbers from 0 to 255"), std::string::npos) << b << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace
