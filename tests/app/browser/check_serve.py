@@ -29,7 +29,15 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+
+def wait_for(driver, timeout, poll_frequency=0.5):
+    # The page replaces its results while they are read: an element gone
+    # stale (or not there yet) means "not yet", not a failure.
+    return WebDriverWait(driver, timeout, poll_frequency=poll_frequency,
+                         ignored_exceptions=(NoSuchElementException, StaleElementReferenceException))
 
 failures = []
 
@@ -74,7 +82,7 @@ def expected(result):
 
 def wait_shown(driver, want, what, timeout=90):
     try:
-        WebDriverWait(driver, timeout, poll_frequency=0.1).until(lambda d: shown(d) == want)
+        wait_for(driver, timeout, poll_frequency=0.1).until(lambda d: shown(d) == want)
     except Exception:
         fail("%s: the page shows %s, tolvan run gives %s" % (what, shown(driver), want))
 
@@ -118,7 +126,7 @@ def main():
         driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
         driver.set_page_load_timeout(30)
         driver.get(address)
-        WebDriverWait(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
+        wait_for(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
         if "token=" in driver.current_url:
             fail("the token stays in the address bar: " + driver.current_url)
         driver.save_screenshot(os.path.join(out_dir, "1-new.png"))
@@ -159,7 +167,7 @@ def main():
         active.send_keys(Keys.CONTROL, "a")
         active.send_keys("99")
         try:
-            WebDriverWait(driver, 90, poll_frequency=0.1).until(
+            wait_for(driver, 90, poll_frequency=0.1).until(
                 lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
                 and shown(d)[1] not in (None, want[1]))
         except Exception:
@@ -189,16 +197,16 @@ def main():
 
         # Two alternatives side by side, with the comparison.
         driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
-        WebDriverWait(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
+        wait_for(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 1)
         driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)
-        WebDriverWait(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
+        wait_for(driver, 90).until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#alt-list li")) == 2)
         driver.find_element(By.ID, "alt-compare").send_keys(Keys.ENTER)
         try:
-            WebDriverWait(driver, 90).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
+            wait_for(driver, 90).until(lambda d: d.find_element(By.ID, "alt-page").is_displayed())
             frame = driver.find_element(By.ID, "alt-page")
             driver.execute_script("arguments[0].scrollIntoView();", frame)
             driver.switch_to.frame(frame)
-            WebDriverWait(driver, 90).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
+            wait_for(driver, 90).until(lambda d: "alternative 2" in d.find_element(By.TAG_NAME, "body").text)
             driver.switch_to.default_content()
             driver.save_screenshot(os.path.join(out_dir, "4-alternatives.png"))
         except Exception:
@@ -212,7 +220,7 @@ def main():
         samples.send_keys("500")
         driver.find_element(By.ID, "job-start").send_keys(Keys.ENTER)
         try:
-            WebDriverWait(driver, 90, poll_frequency=0.2).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-chart svg"))
+            wait_for(driver, 90, poll_frequency=0.2).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-chart svg"))
         except Exception:
             fail("no histogram after the Monte Carlo: " + driver.find_element(By.ID, "job-status").text)
         bars = driver.find_elements(By.CSS_SELECTOR, "#job-chart svg rect")
@@ -232,7 +240,7 @@ def main():
         code.send_keys(Keys.CONTROL, "a")
         code.send_keys("s")
         try:
-            WebDriverWait(driver, 90, poll_frequency=0.1).until(
+            wait_for(driver, 90, poll_frequency=0.1).until(
                 lambda d: "lower case" in d.find_element(By.ID, "w-CODE(4)").text)
         except Exception:
             fail("no warning beside CODE(4) for a lower-case code")
