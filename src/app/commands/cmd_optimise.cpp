@@ -40,8 +40,8 @@ struct OptimiseOptions {
   unsigned threads = 0;
   bool quiet = false;
   std::vector<std::string> min, max;  // NAME=VALUE bounds on the thicknesses
-  double round = 0;                   // in.: the step the winner's designed thicknesses are rounded up to
-  std::string units = "customary";    // of candidates.csv
+  double round = 0;                   // the step the winner's designed thicknesses are rounded up to (in., mm in SI)
+  std::string units = "customary";    // of the answer, candidates.csv and the chart; of --min, --max and --round
 };
 
 // The columns of candidates.csv after its rank, in customary units.
@@ -52,20 +52,25 @@ std::vector<std::string> candidate_header(const Plan& plan) {
   return header;
 }
 
-std::string money(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+// A cost per area, "48.56 $/SY" or "58.08 $/m²".
+std::string money(double customary, Units units) {
+  const Figure f = figure_in(customary, "$/SY", units);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.2f %s", f.value, f.unit.c_str());
   return buf;
 }
 
-std::string inches(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f in.", static_cast<double>(v));
+// A thickness, "6.07 in." or "154.2 mm".
+std::string thickness(float customary, Units units) {
+  const Figure f = figure_in(customary, "in.", units);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, units == Units::SI ? "%.1f %s" : "%.2f %s", f.value, f.unit.c_str());
   return buf;
 }
 
 // "layer 1 (ASPH CONC) 6.07 in., ...; overlay 1 (ASPH CONC) 3.42 in. in year 12"
-std::string structure_text(const engine::Result& r) {
+std::string structure_text(const engine::Result& r, Units units) {
+  auto inches = [units](float v) { return thickness(v, units); };
   std::string s;
   auto add = [&](const std::string& what) { s += (s.empty() ? "" : ", ") + what; };
   for (std::size_t k = 0; k < r.layers.size(); ++k)
@@ -107,9 +112,9 @@ std::string given_text(const Plan& plan, const engine::Problem& p) {
   return s;
 }
 
-std::string costs_text(const engine::Result& r) {
-  return "total net present value " + money(r.costs.total) + " $/SY, initial construction " +
-         money(r.costs.initial_construction) + " $/SY";
+std::string costs_text(const engine::Result& r, Units units) {
+  return "total net present value " + money(r.costs.total, units) + ", initial construction " +
+         money(r.costs.initial_construction, units);
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) { write_text(path, bytes); }
@@ -245,7 +250,8 @@ std::string given_line_of(const Plan& plan, const engine::Problem& base, const C
 }
 
 // No winner: what failed and what is not ranked, and the input as given.
-Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line) {
+Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line,
+               Units units) {
   // A best.DAT and best/ left from an earlier run would pass for this one's:
   // their files were removed at the start, and the folder goes now.
   std::error_code ec;
@@ -258,7 +264,7 @@ Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result&
   else
     std::printf("no candidate solved: every one of the %zu had a read or design failure (see %s)\n", done,
                 visible((dir / "candidates.csv").string()).c_str());
-  if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
+  if (given.status == engine::Status::Ok) std::printf("%s: %s\n", given_line.c_str(), costs_text(given, units).c_str());
   else std::printf("%s: %s\n", given_line.c_str(), status_text(given.status).c_str());
   std::printf("wrote %s and %s\n", visible((dir / "candidates.csv").string()).c_str(),
               visible((dir / "optimise.svg").string()).c_str());
@@ -266,29 +272,33 @@ Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result&
 }
 
 // The input as given against the winner.
-void compare_given(const engine::Result& given, const std::string& given_line, float least, Objective objective) {
+void compare_given(const engine::Result& given, const std::string& given_line, float least, Objective objective,
+                   Units units) {
   if (given.status != engine::Status::Ok) {
     std::printf("%s: %s, %s\n", given_line.c_str(), status_text(given.status).c_str(), visible(given.message).c_str());
     return;
   }
-  std::printf("%s: %s\n", given_line.c_str(), costs_text(given).c_str());
+  std::printf("%s: %s\n", given_line.c_str(), costs_text(given, units).c_str());
   if (given.unacceptable()) std::printf("  the input as given is unacceptable (%s)\n", finding_codes_text(given).c_str());
   const float g = objective_of(given, objective);
   const double saved = static_cast<double>(g) - static_cast<double>(least);
   const double share = g != 0 ? 100.0 * saved / std::fabs(static_cast<double>(g)) : 0.0;
   const std::string what = objective == Objective::Total ? "in total net present value" : "to build";
   if (saved > 0)
-    std::printf("  the least is %.2f $/SY (%.1f%%) cheaper %s than the input as given\n", saved, share, what.c_str());
+    std::printf("  the least is %s (%.1f%%) cheaper %s than the input as given\n", money(saved, units).c_str(), share,
+                what.c_str());
   else if (saved == 0)
     std::printf("  the input as given is as cheap as the least %s\n", what.c_str());
   else
-    std::printf("  the input as given is %.2f $/SY cheaper %s than every candidate\n", -saved, what.c_str());
+    std::printf("  the input as given is %s cheaper %s than every candidate\n", money(-saved, units).c_str(),
+                what.c_str());
 }
 
 // The winner: its input, the three files TOLVAN1A writes for it, and the answer.
 void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objective, const Candidates& out,
                   const engine::Result& given, const std::string& given_line) {
   const fs::path dir(o.dir);
+  const Units units = *units_named(o.units);
   write_bytes(dir / "best.DAT", out.best_problem->text());
   const engine::Result texts =
       engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
@@ -300,16 +310,16 @@ void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objectiv
   const std::string winning = values_text(plan, out.best->index);
   std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(),
               out.best->index + 1);
-  std::printf("  %s\n", costs_text(out.best_result).c_str());
-  std::printf("  %s\n", visible(structure_text(out.best_result)).c_str());
+  std::printf("  %s\n", costs_text(out.best_result, units).c_str());
+  std::printf("  %s\n", visible(structure_text(out.best_result, units)).c_str());
   if (!out.best_result.findings.empty())
     std::printf("  findings to review: %s\n", finding_codes_text(out.best_result).c_str());
-  if (const std::string r = rounded_text(out.best_result, o.round); !r.empty())
-    std::printf("  built in steps of %s in. (rounded up; the costs are for the designed thicknesses): %s\n",
-                number_text(o.round).c_str(), r.c_str());
+  if (const std::string r = rounded_text(out.best_result, o.round, units); !r.empty())
+    std::printf("  built in steps of %s %s (rounded up; the costs are for the designed thicknesses): %s\n",
+                number_text(o.round).c_str(), std::string(unit_in("in.", units)).c_str(), r.c_str());
   if (!o.vary.empty())
     if (const std::string e = edge_notice(plan, out.best->index); !e.empty()) std::printf("%s\n", e.c_str());
-  compare_given(given, given_line, out.best->objective, objective);
+  compare_given(given, given_line, out.best->objective, objective, units);
   std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(),
               visible((dir / "best").string() + "/").c_str(), visible((dir / "candidates.csv").string()).c_str(),
               visible((dir / "optimise.svg").string()).c_str());
@@ -317,10 +327,13 @@ void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objectiv
 
 std::vector<Bound> bounds_of(const OptimiseOptions& o) {
   std::vector<Bound> b;
-  for (const std::string& m : o.min) b.push_back(parse_bound(m, true));
-  for (const std::string& m : o.max) b.push_back(parse_bound(m, false));
+  const Units units = *units_named(o.units);
+  for (const std::string& m : o.min) b.push_back(parse_bound(m, true, units));
+  for (const std::string& m : o.max) b.push_back(parse_bound(m, false, units));
   if (o.round < 0 || !std::isfinite(o.round))
-    throw std::runtime_error("--round " + number_text(o.round) + ": give a positive step in inches (0.5)");
+    throw std::runtime_error("--round " + number_text(o.round) +
+                             (units == Units::SI ? ": give a positive step in millimetres with --units si (10)"
+                                                 : ": give a positive step in inches (0.5)"));
   return b;
 }
 
@@ -347,12 +360,13 @@ Exit run_optimise(const OptimiseOptions& o) {
   });
   Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
   part.close();
-  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out, *units_named(o.units));
+  const Units units = *units_named(o.units);
+  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out, units);
   fs::remove(part_path);
   const std::size_t done = out.run.done;
   write_text(dir / "optimise.svg",
              optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
-                            out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt));
+                            out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
 
   std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(),
               plan.size(), plan.description.c_str(), done - out.run.failed, out.run.failed, out.run.seconds,
@@ -365,7 +379,7 @@ Exit run_optimise(const OptimiseOptions& o) {
     std::printf("interrupted: %zu of the %zu candidates were solved and are ranked\n", done, plan.size());
   const engine::Result given = engine::solve(base);
   const std::string given_line = given_line_of(plan, base, out, rank_of);
-  if (!out.best) return no_winner(dir, out, given, given_line);
+  if (!out.best) return no_winner(dir, out, given, given_line, units);
   write_winner(o, plan, objective, out, given, given_line);
   return out.run.interrupted ? Exit::Interrupted : Exit::Ok;
 }
@@ -390,18 +404,21 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
       ->capture_default_str();
   cmd->add_option("--min", o->min,
                   "NAME=VALUE: rank only candidates whose thickness NAME (TH(1) to TH(5), THPCC, THSB, THFOV1, "
-                  "THFOV2, THROV1) is at least VALUE in.")
+                  "THFOV2, THROV1) is at least VALUE in. (mm with --units si)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--max", o->max, "NAME=VALUE: rank only candidates whose thickness NAME is at most VALUE in.")
+  cmd->add_option("--max", o->max, "NAME=VALUE: rank only candidates whose thickness NAME is at most VALUE in. (mm with --units si)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--round", o->round,
-                  "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5)");
+                  "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5; mm with "
+                  "--units si, e.g. 10)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   cmd->add_option("--units", o->units,
-                  "The units of candidates.csv: customary (the default) or si (each figure the customary result "
-                  "converted, never a separate design; best.DAT and best/ stay as TOLVAN1A reads and writes them)")
+                  "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: "
+                  "customary (the default) or si (each figure the customary result converted, never a separate "
+                  "design; --vary values stay in the inputs' own units; best.DAT and best/ stay as TOLVAN1A reads "
+                  "and writes them)")
       ->check(CLI::IsMember({"customary", "si", "SI"}));
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(

@@ -76,22 +76,6 @@ std::optional<chart::Series> unacceptable_series(const Vary& v, const std::vecto
   return u;
 }
 
-// An axis of a swept input in the units asked for: its label's unit
-// converted and the factor that takes its customary values there.
-struct AxisIn {
-  std::string label;
-  double factor;
-};
-AxisIn axis_in(const Target& t, Units units) {
-  const std::string label = t.axis_label();
-  return {header_in({label}, units)[0], figure_in(1, unit_of_header(label), units).value};
-}
-
-std::vector<double> scaled(std::vector<double> xs, double factor) {
-  for (double& x : xs) x *= factor;
-  return xs;
-}
-
 std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::size_t done, const std::string& first_name,
                        Units units) {
   const Figure in = figure_in(1, "in.", units);
@@ -100,7 +84,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
     const Vary& v = g.vary[0];
     chart::LineChart th;
     th.title = "Designed thicknesses against " + v.target.name();
-    const AxisIn ax = axis_in(v.target, units);
+    const Scale ax = scale_in(v.target.axis_label(), units);
     th.x.label = ax.label;
     th.x.whole_ticks = v.target.whole() && ax.factor == 1;
     th.y.label = "thickness (" + in.unit + ")";
@@ -147,7 +131,7 @@ std::string grid_chart(const Grid& g, const std::vector<GridPoint>& pts, std::si
   const Vary& vy = g.vary[1];
   chart::HeatMap h;
   h.title = "Total net present value; in each cell the " + first_name + " thickness (" + in.unit + ")";
-  const AxisIn ax = axis_in(vx.target, units), ay = axis_in(vy.target, units);
+  const Scale ax = scale_in(vx.target.axis_label(), units), ay = scale_in(vy.target.axis_label(), units);
   h.x.label = ax.label;
   h.x.whole_ticks = vx.target.whole() && ax.factor == 1;
   h.y.label = ay.label;
@@ -245,8 +229,9 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--units", o->units,
-                  "The units of sweep.csv and samples.csv: customary (the default) or si (each figure the customary "
-                  "result converted; a grid's chart too, while a Monte Carlo's summary and histograms stay customary)")
+                  "The units of the tables, charts and printed summary: customary (the default) or si (each figure "
+                  "the customary result converted, never a separate design; --vary and --dist values stay in the "
+                  "inputs' own units)")
       ->check(CLI::IsMember({"customary", "si", "SI"}));
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);

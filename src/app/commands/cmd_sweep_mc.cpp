@@ -92,6 +92,14 @@ struct DrawnAlternative : SampledProblem {
   std::string first_name;                  // what the first thickness is
 };
 
+// Statistics of customary figures, each converted by a factor (the spread
+// scales with it).
+double factor_of(std::string_view unit, Units units) { return figure_in(1, unit, units).value; }
+Stats scaled(Stats s, double f) {
+  for (double* v : {&s.mean, &s.sd, &s.p5, &s.p50, &s.p95}) *v *= f;
+  return s;
+}
+
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
 
 std::string stat_cell(double v) { return std::isnan(v) ? "" : number_text(v); }
@@ -226,12 +234,15 @@ const std::vector<std::string>& summary_header() {
 // acceptable samples, and the difference of its cost from the first's.
 void summary_rows(CsvWriter& sum, const DrawnAlternative& alt, const Stats* drawn_stats, const Stats* value_stats,
                   const Stats& difference, const std::vector<OutputColumn>& columns, const Counts& c,
-                  std::size_t done, std::size_t alternatives, const std::string& compared_name) {
+                  std::size_t done, std::size_t alternatives, const std::string& compared_name, Units units) {
   const std::size_t acceptable = c.kinds[0] - c.unacceptable;
   const std::vector<std::string> shares = {share(done - c.kinds[0], done), share(c.kinds[1], done),
                                            share(c.kinds[2], done),        share(c.kinds[3], done)};
-  auto row = [&](const std::string& what, const Stats& st, bool lowest) {
-    if (st.count == 0) return;
+  auto row = [&](const std::string& customary, const Stats& customary_stats, bool lowest) {
+    if (customary_stats.count == 0) return;
+    const Scale in = scale_in(customary, units);
+    const std::string& what = in.label;
+    const Stats st = scaled(customary_stats, in.factor);
     std::vector<std::string> r = {alt.input,        what,             std::to_string(st.count), stat_cell(st.mean),
                                   stat_cell(st.sd), stat_cell(st.p5), stat_cell(st.p50),        stat_cell(st.p95)};
     r.insert(r.end(), shares.begin(), shares.end());
@@ -254,12 +265,18 @@ void summary_rows(CsvWriter& sum, const DrawnAlternative& alt, const Stats* draw
   row(compared_name + " difference from the first alternative ($/SY)", difference, false);
 }
 
+// A histogram of the first `done` values of `v` under the customary label
+// "total net present value ($/SY)", drawn in the units asked for.
 chart::Histogram histogram_of(const std::string& title, const std::string& label, const std::vector<float>& v,
-                              const Stats& st, std::size_t done) {
+                              const Stats& customary_stats, std::size_t done, Units units) {
   chart::Histogram hist;
+  const Scale in = scale_in(label, units);
+  const double f = in.factor;
+  const Stats st = scaled(customary_stats, f);
   hist.title = title + " of " + std::to_string(st.count) + " acceptable samples";
-  hist.x.label = label;
-  hist.values.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(done));
+  hist.x.label = in.label;
+  hist.values.reserve(done);
+  for (std::size_t i = 0; i < done; ++i) hist.values.push_back(v[i] * f);
   if (st.count) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "5%%: %.2f", st.p5);
@@ -285,33 +302,37 @@ std::pair<double, double> npv_range(const std::vector<DrawnAlternative>& alts, s
   return {lo, hi};
 }
 
-void print_alternative(const DrawnAlternative& alt, const Counts& c, std::size_t done, const Stats& tnpv,
-                       const Stats& first, const Stats& difference, std::size_t alternatives, bool is_first,
-                       const std::string& compared_name) {
+void print_alternative(const DrawnAlternative& alt, const Counts& c, std::size_t done, const Stats& customary_tnpv,
+                       const Stats& customary_first, const Stats& customary_difference, std::size_t alternatives,
+                       bool is_first, const std::string& compared_name, Units units) {
+  const std::string money = std::string(unit_in("$/SY", units)), length = std::string(unit_in("in.", units));
+  const Stats tnpv = scaled(customary_tnpv, factor_of("$/SY", units));
+  const Stats first = scaled(customary_first, factor_of("in.", units));
+  const Stats difference = scaled(customary_difference, factor_of("$/SY", units));
   std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting), %zu unacceptable, %zu "
               "acceptable\n",
               visible(alt.input).c_str(), done, done - c.kinds[0], c.kinds[1], c.kinds[2], c.kinds[3], c.unacceptable,
               c.kinds[0] - c.unacceptable);
   if (tnpv.count)
-    std::printf("  total net present value ($/SY) over the acceptable: mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, "
+    std::printf("  total net present value (%s) over the acceptable: mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, "
                 "95%% %.2f\n",
-                tnpv.mean, tnpv.sd, tnpv.p5, tnpv.p50, tnpv.p95);
+                money.c_str(), tnpv.mean, tnpv.sd, tnpv.p5, tnpv.p50, tnpv.p95);
   if (first.count)
-    std::printf("  %s thickness (in.): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
-                first.mean, first.p5, first.p50, first.p95);
+    std::printf("  %s thickness (%s): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
+                length.c_str(), first.mean, first.p5, first.p50, first.p95);
   if (alternatives < 2) return;
   std::printf("  lowest %s among the acceptable alternatives in %.1f%% of the samples\n", compared_name.c_str(),
               done ? 100.0 * static_cast<double>(c.wins) / static_cast<double>(done) : 0.0);
   if (!is_first && difference.count)
-    std::printf("  %s minus the first alternative's ($/SY): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f (%zu samples "
+    std::printf("  %s minus the first alternative's (%s): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f (%zu samples "
                 "where both are acceptable)\n",
-                compared_name.c_str(), difference.mean, difference.p5, difference.p50, difference.p95,
+                compared_name.c_str(), money.c_str(), difference.mean, difference.p5, difference.p50, difference.p95,
                 difference.count);
 }
 
 // The summary table, the short summary and the histograms of the samples done.
 void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const std::vector<OutputColumn>& columns,
-               const std::vector<std::int8_t>& lowest, std::size_t done, bool annual) {
+               const std::vector<std::int8_t>& lowest, std::size_t done, bool annual, Units units) {
   const std::size_t nd = alts.front().dists.size();
   const std::string compared_name = annual ? "equivalent uniform annual cost" : "total net present value";
   CsvWriter sum(fs::path(o.dir) / "summary.csv");
@@ -341,12 +362,12 @@ void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const
     const Stats& difference = value_stats[columns.size()];
     const Counts c = counts_of(alt, lowest, a, done);
     summary_rows(sum, alt, drawn_stats, value_stats, a ? difference : Stats{}, columns, c, done, alts.size(),
-                 compared_name);
+                 compared_name, units);
     // The first thickness: layer 1 or the slab.
     const std::size_t first_col = alt.base.shape().pavement == engine::Pavement::Rigid ? 5 : 0;
     const Stats& tnpv_stats = value_stats[columns.size() - 1];
     print_alternative(alt, c, done, tnpv_stats, value_stats[first_col], difference, alts.size(), a == 0,
-                      compared_name);
+                      compared_name, units);
     const std::string who = alts.size() > 1 ? labels[a] + ": " : "";
     // With alternatives, how often this one costs least, written on its histogram.
     char lowest_text[96] = "";
@@ -354,10 +375,11 @@ void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const
       std::snprintf(lowest_text, sizeof lowest_text, "; the lowest cost in %.1f %% of the samples",
                     done ? 100.0 * static_cast<double>(c.wins) / static_cast<double>(done) : 0.0);
     chart::Histogram h = histogram_of(who + "Total net present value" + lowest_text, "total net present value ($/SY)",
-                                      alt.values.back(), tnpv_stats, done);
+                                      alt.values.back(), tnpv_stats, done, units);
     if (alts.size() > 1 && npv_lo < npv_hi) {
-      h.x.min = npv_lo;
-      h.x.max = npv_hi;
+      const double f = factor_of("$/SY", units);
+      h.x.min = npv_lo * f;
+      h.x.max = npv_hi * f;
     }
     charts.push_back(chart::histogram(h));
     // The thickness the samples move most (the widest 5-95 % range), not the first, which may barely move.
@@ -369,18 +391,18 @@ void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const
     const std::string widest_name = columns[widest].name;
     charts.push_back(chart::histogram(histogram_of(
         who + widest_name.substr(0, widest_name.find(" (")) + ", the thickness that varies most", widest_name,
-        alt.values[widest], value_stats[widest], done)));
+        alt.values[widest], value_stats[widest], done, units)));
     if (a > 0 && difference.count)
       charts.push_back(chart::histogram(histogram_of(
           who + compared_name + " minus " + labels.front() + "'s",
-          compared_name + " difference ($/SY)", alt.difference, difference, done)));
+          compared_name + " difference ($/SY)", alt.difference, difference, done, units)));
   }
   if (alts.size() > 1) {
     std::size_t none = 0;
     for (std::size_t i = 0; i < done; ++i) none += lowest[i] < 0;
     std::vector<std::string> r(summary_header().size());
     r[0] = "(no alternative acceptable)";
-    r[1] = compared_name + " ($/SY)";
+    r[1] = scale_in(compared_name + " ($/SY)", units).label;
     r[12] = share(none, done);
     sum.write(csv_line(r));
     std::printf("no alternative acceptable in %.1f%% of the samples (the lowest-cost shares and this add to one)\n",
@@ -429,7 +451,7 @@ Exit run_monte_carlo(const SweepOptions& o) {
   const PoolSummary s = run_pool(n, {o.threads, "samples", !o.quiet}, work, consume);
   csv.close();
   const std::size_t done = s.done;
-  summarise(o, alts, columns, lowest, done, annual);
+  summarise(o, alts, columns, lowest, done, annual, units);
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
               visible((fs::path(o.dir) / "summary.csv").string()).c_str(),

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/render/chart.h"
+#include "app/render/si_results.h"
 
 namespace tolvan::app {
 
@@ -262,11 +263,12 @@ std::optional<float> result_thickness(const engine::Result& r, std::string_view 
   return std::nullopt;
 }
 
-Bound parse_bound(std::string_view text, bool is_min) {
+Bound parse_bound(std::string_view text, bool is_min, Units units) {
   const std::string option = is_min ? "--min" : "--max";
   const auto eq = text.find('=');
   Bound b;
   b.is_min = is_min;
+  b.units = units;
   if (eq == std::string_view::npos || eq == 0)
     throw std::runtime_error(option + " " + std::string(text) + ": give NAME=VALUE, the name one of " +
                              std::string(kBoundNames));
@@ -294,8 +296,11 @@ std::optional<std::string> out_of_bounds(const engine::Result& r, std::span<cons
     const std::optional<float> t = result_thickness(r, b.name);
     if (!t) continue;
     const auto limit = static_cast<float>(b.value);
-    if (b.is_min ? *t < limit : *t > limit)
-      return "not ranked: " + b.name + " " + cost_text(*t) + " in. is " + (b.is_min ? "below --min " : "above --max ") +
+    const auto shown = static_cast<float>(figure_in(*t, "in.", b.units).value);
+    if (b.is_min ? shown < limit : shown > limit)
+      return "not ranked: " + b.name + " " + (b.units == Units::SI ? si_text(*t, "in.") : cost_text(shown) + " in.") +
+             " is " +
+             (b.is_min ? "below --min " : "above --max ") +
              b.name + "=" + number_text(b.value);
   }
   return std::nullopt;
@@ -317,13 +322,16 @@ std::string edge_notice(const Plan& plan, std::size_t winner) {
          ": the least may lie beyond it; widen the range there";
 }
 
-std::string rounded_text(const engine::Result& r, double step) {
+std::string rounded_text(const engine::Result& r, double step, Units units) {
   if (!(step > 0) || r.status != engine::Status::Ok) return "";
   std::string s;
-  auto add = [&](const std::string& what, float designed) {
+  const bool si = units == Units::SI;
+  auto add = [&](const std::string& what, float customary) {
+    const auto designed = static_cast<float>(figure_in(customary, "in.", units).value);
     const double up = std::ceil(static_cast<double>(designed) / step - 1e-9) * step;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s %.2f in. (designed %.2f)", what.c_str(), up, static_cast<double>(designed));
+    std::snprintf(buf, sizeof buf, si ? "%s %.1f mm (designed %.1f)" : "%s %.2f in. (designed %.2f)", what.c_str(), up,
+                  static_cast<double>(designed));
     s += (s.empty() ? "" : ", ") + std::string(buf);
   };
   // Every layer given: the bottom one is designed all the same.
@@ -370,46 +378,51 @@ std::vector<std::size_t> ranking(std::vector<Score> scores) {
 }
 
 std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartPoint> points,
-                           std::optional<std::size_t> winner) {
+                           std::optional<std::size_t> winner, Units units) {
   const std::string name = objective_name(o);
+  const Figure money = figure_in(1, "$/SY", units);
+  const std::string per_area = " (" + money.unit + ")";
   const std::string other = objective_name(o == Objective::Total ? Objective::Initial : Objective::Total);
   const std::size_t n = std::min(points.size(), plan.size());
   if (plan.chart_axes == 1 || plan.axes.size() == 1) {
     const Vary& v = plan.axes[0];
     chart::LineChart c;
     c.title = "The " + name + " of each candidate; the least marked";
-    c.x.label = v.target.axis_label();
-    c.x.whole_ticks = is_whole_years(v.target);
-    c.y.label = "cost ($/SY)";
+    const Scale ax = scale_in(v.target.axis_label(), units);
+    c.x.label = ax.label;
+    c.x.whole_ticks = is_whole_years(v.target) && ax.factor == 1;
+    c.y.label = "cost" + per_area;
     chart::Series main{name, {}, {}, true, false, false, {}, {}};
     chart::Series second{other, {}, {}, true, true, false, {}, {}};
     for (std::size_t i = 0; i < n; ++i) {
-      const double x = v.stored[static_cast<std::size_t>(plan.index(i, 0))];
+      const double x = v.stored[static_cast<std::size_t>(plan.index(i, 0))] * ax.factor;
       main.x.push_back(x);
       second.x.push_back(x);
-      main.y.push_back(points[i].ok ? points[i].objective : NAN);
-      second.y.push_back(points[i].ok ? points[i].other : NAN);
+      main.y.push_back(points[i].ok ? points[i].objective * money.value : NAN);
+      second.y.push_back(points[i].ok ? points[i].other * money.value : NAN);
       if (!points[i].ok) c.failed_x.push_back(x);
     }
     c.series = {std::move(main), std::move(second)};
     if (winner && *winner < n)
-      c.highlight = chart::LineChart::Mark{v.stored[static_cast<std::size_t>(plan.index(*winner, 0))],
-                                           "least: " + cost_text(points[*winner].objective)};
+      c.highlight = chart::LineChart::Mark{
+          v.stored[static_cast<std::size_t>(plan.index(*winner, 0))] * ax.factor,
+          "least: " + cost_text(static_cast<float>(points[*winner].objective * money.value))};
     return chart::line_chart(c);
   }
   const Vary& vx = plan.axes[0];
   const Vary& vy = plan.axes[1];
   chart::HeatMap h;
-  h.title = "The " + name + " ($/SY) of each candidate" +
+  h.title = "The " + name + per_area + " of each candidate" +
             (plan.axes.size() > 2 ? " (each cell the least over the other inputs)" : "") + "; the least outlined";
-  h.x.label = vx.target.axis_label();
-  h.x.whole_ticks = is_whole_years(vx.target);
-  h.y.label = vy.target.axis_label();
-  h.y.whole_ticks = is_whole_years(vy.target);
-  h.value.label = name + " ($/SY)";
+  const Scale ax = scale_in(vx.target.axis_label(), units), ay = scale_in(vy.target.axis_label(), units);
+  h.x.label = ax.label;
+  h.x.whole_ticks = is_whole_years(vx.target) && ax.factor == 1;
+  h.y.label = ay.label;
+  h.y.whole_ticks = is_whole_years(vy.target) && ay.factor == 1;
+  h.value.label = name + per_area;
   h.contours = 4;
-  h.xs = vx.stored;
-  h.ys = vy.stored;
+  h.xs = scaled(vx.stored, ax.factor);
+  h.ys = scaled(vy.stored, ay.factor);
   const std::size_t nx = h.xs.size(), ny = h.ys.size();
   h.values.assign(nx * ny, NAN);
   h.absent.assign(nx * ny, true);
@@ -421,8 +434,8 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
   auto put = [&](std::size_t k, const ChartPoint& p) {
     h.absent[k] = false;
     if (p.unbuildable) unbuilt[k] = true;
-    if (p.ok && (!solved[k] || p.objective < h.values[k])) {
-      h.values[k] = p.objective;
+    if (p.ok && (!solved[k] || p.objective * money.value < h.values[k])) {
+      h.values[k] = p.objective * money.value;
       solved[k] = true;
     }
   };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/operations/grid.h"
+#include "app/operations/si_units.h"
 #include "app/operations/variants.h"
 #include "tolvan/engine.h"
 
@@ -85,20 +86,22 @@ std::optional<std::string> unbuildable(const engine::Result& r);
 // candidates whose surface is at least 3 in., --max THSB=12 those whose
 // rigid subbase is at most 12 in. Names: TH(1) to TH(5) (the flexible
 // layers as built), THPCC, THSB, THFOV1, THFOV2 (the flexible overlays) and
-// THROV1.
+// THROV1. The value is in inches, or in millimetres with --units si.
 struct Bound {
   std::string name;
   double value = 0;
   bool is_min = true;
+  Units units = Units::Customary;
 };
 // "NAME=VALUE"; throws std::runtime_error naming the option and the names
 // it takes.
-Bound parse_bound(std::string_view text, bool is_min);
+Bound parse_bound(std::string_view text, bool is_min, Units units = Units::Customary);
 // The result's thickness of that name, or nullopt when it has none.
 std::optional<float> result_thickness(const engine::Result& r, std::string_view name);
 // Why a solved candidate is outside the bounds ("not ranked: TH(1) 2.50 in.
-// is below --min TH(1)=3"), or nullopt. A thickness the candidate does not
-// have is no violation.
+// is below --min TH(1)=3"), or nullopt; a bound in millimetres is compared
+// with the thickness converted. A thickness the candidate does not have is
+// no violation.
 std::optional<std::string> out_of_bounds(const engine::Result& r, std::span<const Bound> bounds);
 
 // A notice when the winner's value on an axis of a grid of more than two
@@ -108,8 +111,10 @@ std::string edge_notice(const Plan& plan, std::size_t winner);
 
 // The winner's designed thicknesses rounded up to a step (0.5 in.): "layer 3
 // 16.00 in. (designed 15.63)"; the specified ones stand as given. Rounding up
-// keeps every layer's protection. "" for a step that is not positive.
-std::string rounded_text(const engine::Result& r, double step);
+// keeps every layer's protection. In SI the step is in millimetres and each
+// designed thickness is converted first ("layer 3 400.0 mm (designed
+// 397.0)"). "" for a step that is not positive.
+std::string rounded_text(const engine::Result& r, double step, Units units = Units::Customary);
 
 // A candidate as ranked: solved and buildable or not, its objective and its
 // thicknesses.
@@ -139,7 +144,9 @@ struct ChartPoint {
   float objective = 0;
   float other = 0;  // the other cost (initial construction for the total, and the other way)
 };
+// In SI every cost and a varied input's axis with a unit are the customary
+// figures converted.
 std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartPoint> points,
-                           std::optional<std::size_t> winner);
+                           std::optional<std::size_t> winner, Units units = Units::Customary);
 
 }  // namespace tolvan::app

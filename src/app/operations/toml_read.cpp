@@ -74,8 +74,33 @@ class Reader {
   const toml::node* node(const toml::table* t, const std::string& table, const std::string& key, bool required) {
     const toml::node* n = t ? t->get(key) : nullptr;
     used_[t].insert(key);
-    if (!n && required) fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
+    if (!n && required) {
+      given_elsewhere(key);
+      fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
+    }
     return n;
+  }
+
+  // A key missing from its table but given in another table, or outside
+  // every table, where no table reads it: that place is the fault.
+  void given_elsewhere(const std::string& key) const {
+    if (const toml::node* top = doc_.get(key); top && !top->is_table() && !top->is_array())
+      fail({"", key, line_of(*top)}, unknown_table_message(key));
+    for (auto&& [name, v] : doc_) {
+      const toml::table* other = v.as_table();
+      const toml::node* n = other ? other->get(key) : nullptr;
+      const std::string table(name.str());
+      if (n && !reads(table, key)) fail({table, key, line_of(*n)}, unknown_key_message(table, key));
+    }
+  }
+
+  // Whether some problem reads the key in that table.
+  static bool reads(const std::string& table, const std::string& key) {
+    for (const Entry& e : keys().entries)
+      if (key == e.key && table == e.table) return true;
+    for (const CodeKey& c : kCodeKeys)
+      if (key == c.key && table == c.table) return true;
+    return false;
   }
 
   // A text in quotes, or { bytes = [...] } for bytes that are not UTF-8.
@@ -253,10 +278,7 @@ class Reader {
       const std::string key(k.str());
       if (used.count(key)) continue;
       const Place at{table, key, static_cast<int>(k.source().begin.line)};
-      for (const Entry& e : keys().entries)
-        if (key == e.key && table == e.table) fail(at, "is not part of a " + s.name() + " problem");
-      for (const CodeKey& c : kCodeKeys)
-        if (key == c.key && table == c.table) fail(at, "is not part of a " + s.name() + " problem");
+      if (reads(table, key)) fail(at, "is not part of a " + s.name() + " problem");
       fail(at, unknown_key_message(table, key));
     }
   }

@@ -76,6 +76,15 @@ std::string si_text(double customary, std::string_view unit) {
   return s + " " + f.unit;
 }
 
+Scale scale_in(const std::string& customary_label, Units units) {
+  return {header_in({customary_label}, units)[0], figure_in(1, unit_of_header(customary_label), units).value};
+}
+
+std::vector<double> scaled(std::vector<double> xs, double factor) {
+  for (double& x : xs) x *= factor;
+  return xs;
+}
+
 std::vector<std::string> header_in(const std::vector<std::string>& header, Units units) {
   std::vector<std::string> h = header;
   for (std::string& c : h) {

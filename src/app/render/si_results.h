@@ -28,6 +28,17 @@ std::string si_text(double customary, std::string_view unit);
 // empty when it has none.
 std::string_view unit_of_header(std::string_view h);
 
+// A label with its unit, "total net present value ($/SY)", in the units
+// asked for, and the factor that takes its customary figures there (every
+// conversion is a factor: a spread scales with it too).
+struct Scale {
+  std::string label;
+  double factor;
+};
+Scale scale_in(const std::string& customary_label, Units units);
+// Customary figures converted by a scale's factor.
+std::vector<double> scaled(std::vector<double> xs, double factor);
+
 // The header of a results table with each unit "(in.)", "($/SY)" in the
 // units asked for.
 std::vector<std::string> header_in(const std::vector<std::string>& header, Units units);

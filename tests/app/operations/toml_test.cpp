@@ -140,6 +140,7 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
     std::string from, to;  // the edit
     std::string at;        // the text whose line is named ("" for no line)
     std::string says;      // after "BAD.toml:LINE: "
+    std::string also_from = "", also_to = "";  // a second edit, after the first
   };
   const Case cases[] = {
       {&flex, "reliab = 95.0", "reliab = 95.0\nreliability = 95.0", "reliability =", "[design] reliability: unknown key"},
@@ -174,10 +175,14 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
       {&flex, "ddf = ", "thspec = 2.0\nddf = ", "thspec = 2.0\nddf", "[traffic] thspec: belongs to the table [[layer]], not [traffic]"},
       {&flex, "[costs]", "[costz]\nx = 1\n[costs]", "[costz]", "costz: unknown key (did you mean `costs`?)"},
       {&flex, "[problem]", "reliab = 95.0\n[problem]", "reliab = 95.0\n[problem]", "reliab: belongs inside the table [design]"},
+      // A key moved out of its table: where it stands is said, not that it is missing.
+      {&flex, "reliab = 95.0", "reliab = 95.0\nnlanes = 2", "nlanes =", "[design] nlanes: belongs to the table [roadway], not [design]", "nlanes = 2", ""},
+      {&flex, "[problem]", "reliab = 90.0\n[problem]", "reliab = 90.0", "reliab: belongs inside the table [design]", "reliab = 95.0", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + " -> " + c.to);
-    const std::string text = replaced(*c.base, c.from, c.to);
+    std::string text = replaced(*c.base, c.from, c.to);
+    if (!c.also_from.empty()) text = replaced(text, c.also_from, c.also_to);
     std::string expected = "BAD.toml:" + std::to_string(line_of(text, c.at)) + ": ";
     if (c.says.rfind("[overlay]: the table", 0) == 0) expected = "BAD.toml: ";  // no table, no line
     try {
