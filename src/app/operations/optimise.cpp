@@ -400,7 +400,8 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
       second.x.push_back(x);
       main.y.push_back(points[i].ok ? points[i].objective * money.value : NAN);
       second.y.push_back(points[i].ok ? points[i].other * money.value : NAN);
-      if (!points[i].ok) c.failed_x.push_back(x);
+      if (points[i].unbuildable) c.excluded_x.push_back(x);
+      else if (!points[i].ok) c.failed_x.push_back(x);
     }
     c.series = {std::move(main), std::move(second)};
     if (winner && *winner < n)

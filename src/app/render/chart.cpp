@@ -150,6 +150,8 @@ std::string references(const LineChart& c, const Scale& sx, const Scale& sy, dou
   }
   for (double f : c.failed_x)
     out += text(sx(f), y1 - 4, "\xC3\x97", "middle", " class=\"failed\" fill=\"#c00000\" font-size=\"16\" font-weight=\"bold\"");
+  for (double f : c.excluded_x)
+    out += text(sx(f), y1 - 4, "\xE2\x8A\x98", "middle", " class=\"not-ranked\" fill=\"#666666\" font-size=\"14\"");
   if (c.highlight && !c.series.empty()) {
     const auto& s = c.series.front();
     double best = kNaN, bx = c.highlight->x, dist = std::numeric_limits<double>::infinity();
@@ -237,6 +239,7 @@ std::string line_chart(const LineChart& c, int width, int height) {
     }
   }
   for (double v : c.failed_x) extend(xlo, xhi, v);
+  for (double v : c.excluded_x) extend(xlo, xhi, v);
   for (const auto& m : c.vertical) extend(xlo, xhi, m.x);
   for (double v : c.horizontal) extend(ylo, yhi, v);
   if (!std::isfinite(xlo)) xlo = 0, xhi = 1;
@@ -250,7 +253,8 @@ std::string line_chart(const LineChart& c, int width, int height) {
                      !s.band_low.empty() ? LegendItem::Box : s.dashed ? LegendItem::Dashed : LegendItem::Line});
   }
   if (!c.failed_x.empty()) items.push_back({"failed", "#c00000", LegendItem::Cross});
-  if (items.size() == 1 && c.failed_x.empty()) items.clear();
+  if (!c.excluded_x.empty()) items.push_back({"solved, not ranked", "#666666", LegendItem::Slashed});
+  if (items.size() == 1 && c.failed_x.empty() && c.excluded_x.empty()) items.clear();
 
   const Range yr = make_range(c.y, ylo, yhi);
   const Range xr = make_range(c.x, xlo, xhi, std::max(3, (width - 120) / 80));

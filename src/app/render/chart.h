@@ -35,6 +35,9 @@ struct LineChart {
   Axis x, y;
   std::vector<Series> series;
   std::vector<double> failed_x;  // x values where a variant failed: marked on the axis
+  // x values of variants that solved but are not ranked (unacceptable,
+  // outside the bounds): marked on the axis apart from the failures.
+  std::vector<double> excluded_x;
   struct Mark {
     double x;
     std::string label;

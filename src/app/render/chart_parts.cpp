@@ -104,6 +104,7 @@ std::string legend(const std::vector<LegendItem>& items, double x0, double y0, d
         s += "<circle" + attr("cx", x + 11) + attr("cy", y - 4) + " r=\"5\" fill=\"" + it.colour + "\"/>";
         break;
       case LegendItem::Cross: s += text(x + 11, y, "\xC3\x97", "middle", " fill=\"" + it.colour + "\" font-weight=\"bold\""); break;
+      case LegendItem::Slashed: s += text(x + 11, y, "\xE2\x8A\x98", "middle", " fill=\"" + it.colour + "\""); break;
     }
     s += text(x + 28, y, it.name) + "</g>";
     x += w;

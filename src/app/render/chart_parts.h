@@ -45,7 +45,7 @@ Range make_range(const Axis& a, double data_lo, double data_hi, int target = 6);
 
 struct LegendItem {
   std::string name, colour;
-  enum Kind { Line, Dashed, Box, Cross, Dot } kind = Line;
+  enum Kind { Line, Dashed, Box, Cross, Slashed, Dot } kind = Line;
 };
 // The height of the legend rows under the title, and the legend itself.
 double legend_height(const std::vector<LegendItem>& items, double width);

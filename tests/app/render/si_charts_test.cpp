@@ -191,6 +191,11 @@ TEST(SiCharts, LeastCostAnswerChartAndBoundsInSi) {
   EXPECT_TRUE(has(rows, "not ranked: TH(1) 228.6 mm is above --max TH(1)=200")) << rows;
   const std::string line = slurp(s / "g" / "optimise.svg");
   EXPECT_TRUE(has(line, "THSPEC(1) (mm)") && has(line, "cost ($/m\u00b2)")) << line.substr(0, 400);
+  // Candidates outside the bounds solved: marked as not ranked, not as failed.
+  std::size_t marks = 0;
+  for (std::size_t at = line.find("class=\"not-ranked\""); at != std::string::npos; at = line.find("class=\"not-ranked\"", at + 1)) ++marks;
+  EXPECT_EQ(marks, 2u);
+  EXPECT_FALSE(has(line, "class=\"failed\""));
 }
 
 }  // namespace
