@@ -637,11 +637,27 @@ PYBIND11_MODULE(_tolvan, m) {
           },
           py::arg("values"), "Several inputs at once ({'RELIAB': 95, 'PERIOD': 30}), then one reading.")
       .def(py::pickle(
-          [](const PyProblem& p) { return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note); },
+          // The fixed-column text, the file name, the note and, for a TOML
+          // problem that gives a traffic count, the count its ESAL0 follows
+          // (None otherwise; a state of three items has none).
+          [](const PyProblem& p) {
+            py::object count = py::none();
+            if (p.count)
+              count = py::make_tuple(p.count->aadt, p.count->truck_percent, p.count->truck_factor,
+                                     p.count->days_per_year);
+            return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note, count);
+          },
           [](const py::tuple& t) {
-            if (t.size() != 3) throw std::runtime_error("not the state of a tolvan.Problem");
-            return PyProblem{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
-                             t[2].cast<std::string>()};
+            if (t.size() != 3 && t.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
+            PyProblem p{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
+                        t[2].cast<std::string>()};
+            if (t.size() == 4 && !t[3].is_none()) {
+              const auto c = t[3].cast<py::tuple>();
+              if (c.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
+              p.count = app::TrafficCount{c[0].cast<double>(), c[1].cast<double>(), c[2].cast<double>(),
+                                          c[3].cast<double>()};
+            }
+            return p;
           }))
       .def("copy", &copy_of, "A copy to change without changing this one.")
       .def("__copy__", &copy_of)

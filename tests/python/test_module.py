@@ -356,3 +356,27 @@ def test_the_example_script_finds_the_strategy_tolvan_optimise_finds(tmp_path):
     answer = opt.stdout.decode().splitlines()[1:4]
     assert answer[0].startswith("least total net present value: PPFIP = ")
     assert script.stdout.splitlines()[1:4] == answer
+
+
+def test_a_pickled_problem_keeps_the_traffic_count_its_esal0_follows(tmp_path):
+    import pickle
+    import re
+    out = run_tolvan("convert", EXAMPLES / "flexible-overlay/FLEXOV.DAT", "-o", tmp_path / "F.toml", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    text = (tmp_path / "F.toml").read_text()
+    text = re.sub(r"esal0 = [^\n]*", "aadt = 12000\ntruck_percent = 12.5\ntruck_factor = 0.9", text)
+    (tmp_path / "F.toml").write_text(text)
+    p = tolvan.Problem.from_file(tmp_path / "F.toml")
+    again = pickle.loads(pickle.dumps(p))
+    vary = {"aadt": [10000, 14000]}
+    expect = tolvan.sweep(p, vary, frame=False)
+    got = tolvan.sweep(again, vary, frame=False)
+    # Rows as texts: a NaN cell equals itself there.
+    assert [repr(r) for r in got.tolist()] == [repr(r) for r in expect.tolist()]
+    assert expect["aadt (vehicles/day)"].tolist() == [10000, 14000]
+    tnpv = expect["total net present value ($/SY)"].tolist()
+    assert tnpv[0] < tnpv[1]  # ESAL0 followed the count
+    # A problem without a count pickles without one: it has no AADT to vary.
+    plain = pickle.loads(pickle.dumps(tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")))
+    with pytest.raises(RuntimeError, match="aadt is part of a traffic count"):
+        tolvan.sweep(plain, vary, frame=False)
