@@ -311,7 +311,8 @@ void Reviewer::input_ranges() {
     if (n.section == Section::FlexibleLayer && n.index > layers) continue;
     if (nm.substr(0, 6) == "THSPEC" && x <= 0) continue;
     if (nm == "ESB" && d_.THSB <= 0) continue;
-    const std::string unit = n.unit.empty() ? "" : " " + std::string(n.unit);
+    std::string unit;
+    if (!n.unit.empty()) unit.append(" ").append(n.unit);
     add("INPUT_OUTSIDE_RANGE", std::nullopt, n.section == Section::FlexibleLayer ? n.index : 0, std::string(nm), x,
         x < lo ? lo : hi,
         std::string(nm) + " is " + shown(x) + unit + ", outside the typical range of the " + std::string(n.meaning) +
