@@ -22,6 +22,7 @@
 #include "app/operations/pool.h"
 #include "app/operations/sweep_rows.h"
 #include "app/operations/templates.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 #include "tolvan/engine.h"
 
@@ -182,9 +183,25 @@ std::string overlay_kind_text(engine::OverlayKind k) {
 
 PyProblem copy_of(const PyProblem& p) { return p; }
 
+// "customary" or "si" (any case) as a Python argument.
+app::Units units_of(const std::string& text) {
+  const std::optional<app::Units> u = app::units_named(text);
+  if (!u) throw py::value_error("units is \"customary\" or \"si\", not \"" + text + "\"");
+  return *u;
+}
+
 // The values of a table's columns: a float64 array for a number column
-// (NaN for an empty cell), a list of str for a text column.
-py::list table_columns(const app::Table& t) {
+// (NaN for an empty cell), a list of str for a text column. In SI each
+// column with a unit is named for its SI unit and holds the customary
+// figures converted, as the command's --units si writes them.
+py::list table_columns(app::Table t, app::Units units) {
+  if (units != app::Units::Customary) {
+    std::vector<std::string> header;
+    for (const auto& c : t.columns) header.push_back(c.name);
+    for (auto& row : t.rows) row = app::cells_in(header, std::move(row), units);
+    header = app::header_in(header, units);
+    for (std::size_t c = 0; c < t.columns.size(); ++c) t.columns[c].name = header[c];
+  }
   py::list out;
   const std::size_t n = t.rows.size();
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
@@ -489,8 +506,9 @@ PYBIND11_MODULE(_tolvan, m) {
                              "the report, summary, trace and console of TOLVAN1A (solve(texts=True)), or None")
       .def(
           "to_dict",
-          [](const PyResult& r) {
-            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::result_json({r.get().input, r.get().result, r.get().note})));
+          [](const PyResult& r, const std::string& units) {
+            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(
+                app::json_in(app::result_json({r.get().input, r.get().result, r.get().note}), units_of(units))));
             if (r.get().result.texts) {
               py::dict t;
               t["report"] = text_str(r.get().result.texts->report);
@@ -502,8 +520,10 @@ PYBIND11_MODULE(_tolvan, m) {
             }
             return d;
           },
+          py::arg("units") = "customary",
           "The result as `tolvan run --json` writes it for the problem (nested layers, overlays and "
-          "costs_per_sy), and the texts when they were asked for.")
+          "costs_per_sy), and the texts when they were asked for; units=\"si\" as `tolvan run --json --units si` "
+          "writes it (thickness_mm, costs_per_m2, each figure the customary result converted).")
       .def("__repr__", [](const PyResult& r) {
         std::string s = "<tolvan.Result " + r.get().input + ": " + app::status_text(r.get().result.status);
         if (r.get().result.status == engine::Status::Ok)
@@ -714,7 +734,8 @@ PYBIND11_MODULE(_tolvan, m) {
 
   m.def(
       "_sweep_columns",
-      [](const PyProblem& p, const py::dict& vary, unsigned threads) {
+      [](const PyProblem& p, const py::dict& vary, unsigned threads, const std::string& units) {
+        const app::Units u = units_of(units);
         if (!p.problem.ok())
           throw std::runtime_error(p.problem.file_name() + " does not read: " + p.problem.read_failure()->message);
         std::vector<std::string> options;
@@ -726,14 +747,15 @@ PYBIND11_MODULE(_tolvan, m) {
           t = app::grid_table(p.problem, p.problem.file_name(), p.note, g, pool_options(threads, "variants"));
         }
         check_interrupted(t.summary);
-        return table_columns(t);
+        return table_columns(std::move(t), u);
       },
-      py::arg("problem"), py::arg("vary"), py::arg("threads") = 0);
+      py::arg("problem"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary");
 
   m.def(
       "_monte_carlo_columns",
       [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
-         unsigned threads) {
+         unsigned threads, const std::string& units) {
+        const app::Units u = units_of(units);
         std::vector<app::Dist> dists;
         for (const auto& [k, v] : dist) {
           dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
@@ -753,7 +775,8 @@ PYBIND11_MODULE(_tolvan, m) {
           t = app::sample_table(sampled, samples, seed, pool_options(threads, "samples"));
         }
         check_interrupted(t.summary);
-        return table_columns(t);
+        return table_columns(std::move(t), u);
       },
-      py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0);
+      py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0,
+      py::arg("units") = "customary");
 }

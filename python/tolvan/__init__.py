@@ -70,7 +70,7 @@ def _table(columns, frame):
     return table
 
 
-def sweep(problem, vary, threads=0, frame=None):
+def sweep(problem, vary, threads=0, frame=None, units="customary"):
     """The designs and costs over a grid of one or two inputs: the rows of
     ``tolvan sweep``'s sweep.csv.
 
@@ -86,12 +86,16 @@ def sweep(problem, vary, threads=0, frame=None):
     subbase, overlays and the ten costs. Number columns are float64 (NaN where
     the variant has no such value), the others text. A pandas DataFrame when
     pandas is importable (frame=None) or frame=True; a NumPy structured array
-    when frame=False or pandas is missing.
+    when frame=False or pandas is missing. With units="si" the columns are
+    those of ``tolvan sweep --units si``: each column with a unit named for
+    its SI unit ("layer1 thickness (mm)", "... ($/m²)") and holding the
+    customary figures converted; the values of ``vary`` stay in the input's
+    own units.
     """
-    return _table(_tolvan._sweep_columns(problem, dict(vary), threads), frame)
+    return _table(_tolvan._sweep_columns(problem, dict(vary), threads, units), frame)
 
 
-def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None):
+def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="customary"):
     """A Monte Carlo of drawn inputs: the rows of ``tolvan sweep``'s
     samples.csv, for the same seed the same samples.
 
@@ -107,8 +111,9 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None):
 
     The rows: sample 1 of every alternative, then sample 2, ...; the columns
     those of samples.csv (sample, the drawn inputs as stored, then the result
-    columns). A pandas DataFrame or a NumPy structured array as for sweep().
+    columns). A pandas DataFrame or a NumPy structured array as for sweep(),
+    and units="si" as for sweep().
     """
     if isinstance(problems, Problem):
         problems = [problems]
-    return _table(_tolvan._monte_carlo_columns(list(problems), samples, seed, dict(dist), threads), frame)
+    return _table(_tolvan._monte_carlo_columns(list(problems), samples, seed, dict(dist), threads, units), frame)

@@ -147,8 +147,8 @@ class Result:
     def review_status(self) -> Literal["ok", "review", "unacceptable", "read failure", "design failure"]: ...
     @property
     def texts(self) -> Texts | None: ...
-    def to_dict(self) -> dict[str, Any]:
-        """The result as `tolvan run --json` writes it."""
+    def to_dict(self, units: Literal["customary", "si"] = "customary") -> dict[str, Any]:
+        """The result as `tolvan run --json` writes it (with units="si", as `--units si` writes it)."""
 
 class Results(Sequence[Result]):
     """The results of solve_many, in the order of the problems."""
@@ -215,9 +215,11 @@ def solve_many(problems: Iterable[Problem], threads: int = 0, texts: bool = Fals
 Values = Union[str, Sequence[Number], numpy.ndarray]
 Distribution = Union[str, tuple[str, Number, Number], tuple[str, Number, Number, Number]]
 
-def sweep(problem: Problem, vary: Mapping[str, Values], threads: int = 0, frame: bool | None = None) -> Table:
+def sweep(problem: Problem, vary: Mapping[str, Values], threads: int = 0, frame: bool | None = None,
+          units: Literal["customary", "si"] = "customary") -> Table:
     """The rows of `tolvan sweep`'s sweep.csv for a grid of one or two inputs."""
 
 def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mapping[str, Distribution],
-                seed: int = 1, threads: int = 0, frame: bool | None = None) -> Table:
+                seed: int = 1, threads: int = 0, frame: bool | None = None,
+                units: Literal["customary", "si"] = "customary") -> Table:
     """The rows of `tolvan sweep`'s samples.csv; the same seed gives the same samples."""

@@ -380,3 +380,35 @@ def test_a_pickled_problem_keeps_the_traffic_count_its_esal0_follows(tmp_path):
     plain = pickle.loads(pickle.dumps(tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")))
     with pytest.raises(RuntimeError, match="aadt is part of a traffic count"):
         tolvan.sweep(plain, vary, frame=False)
+
+
+def test_tables_and_dicts_in_si_are_those_the_commands_write_with_units_si(tmp_path):
+    flex, rigid = EXAMPLES / "flexible-overlay/FLEXOV.DAT", EXAMPLES / "rigid/RIGID.DAT"
+    out = run_tolvan("sweep", flex, "--vary", "RELIAB=80:99:4", "-o", tmp_path / "g", "-q", "--units", "si",
+                     cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    p = tolvan.Problem.from_file(flex)
+    table = tolvan.sweep(p, {"RELIAB": "80:99:4"}, frame=False, units="si")
+    assert "layer1 thickness (mm)" in table.dtype.names
+    assert_same_table(table, tmp_path / "g/sweep.csv")
+
+    dists = {"RELIAB*": "normal(1,0.02)", "RMOD*": "lognormal(1,0.2)"}
+    args = [a for k, v in dists.items() for a in ("--dist", k + "=" + v)]
+    out = run_tolvan("sweep", flex, rigid, "--samples", 40, *args, "-o", tmp_path / "mc", "-q", "--units", "SI",
+                     cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    problems = [p, tolvan.Problem.from_file(rigid)]
+    assert_same_table(tolvan.monte_carlo(problems, samples=40, dist=dists, frame=False, units="SI"),
+                      tmp_path / "mc/samples.csv")
+
+    out = run_tolvan("run", flex, "-o", tmp_path / "r", "-q", "--json", tmp_path / "r.json", "--units", "si",
+                     cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    written = json.loads((tmp_path / "r.json").read_text())
+    written = written[0] if isinstance(written, list) else written
+    got = p.solve().to_dict(units="si")
+    assert "costs_per_m2" in got and "costs_per_sy" not in got
+    assert {k: v for k, v in got.items() if k != "input"} == {k: v for k, v in written.items() if k != "input"}
+    assert p.solve().to_dict() == p.solve().to_dict(units="customary")
+    with pytest.raises(ValueError, match="units"):
+        tolvan.sweep(p, {"RELIAB": [90]}, units="metric")
