@@ -12,6 +12,7 @@
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app::serve {
@@ -130,6 +131,16 @@ nlohmann::json warnings_json(const engine::Problem& p, const std::string& name) 
   return w;
 }
 
+// The "units" of a request: "customary" (the default) or "si"; throws
+// for anything else.
+Units units_of_request(const nlohmann::json& req) {
+  if (!req.contains("units")) return Units::Customary;
+  const std::optional<Units> u =
+      req["units"].is_string() ? units_named(req["units"].get<std::string>()) : std::nullopt;
+  if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
+  return *u;
+}
+
 }  // namespace
 
 Reply error_reply(int status, const std::string& message) {
@@ -207,8 +218,11 @@ Reply check(const std::string& body, std::string_view format, const std::string&
 Reply report(const std::string& body, std::string_view format, const std::string& name, std::string_view type) {
   try {
     std::vector<Alternative> all;
+    PageOptions options;
     if (type.starts_with("application/json")) {
       const nlohmann::json j = nlohmann::json::parse(body);
+      options.units = units_of_request(j);
+      options.step = default_step(options.units);
       const auto& list = j.at("problems");
       if (!list.is_array() || list.empty() || list.size() > 16)
         return error_reply(400, "\"problems\": 1 to 16 problems as TOML texts");
@@ -222,7 +236,7 @@ Reply report(const std::string& body, std::string_view format, const std::string
     } else {
       all.push_back(evaluate(name, problem_of(body, format, name)));
     }
-    return {200, "text/html; charset=utf-8", page_html(all)};
+    return {200, "text/html; charset=utf-8", page_html(all, options)};
   } catch (const std::exception& e) {
     return error_reply(400, e.what());
   }
@@ -238,7 +252,9 @@ Reply edit(const std::string& body) {
   if (!req.is_object()) return error_reply(400, "the body is a JSON object");
   const std::string name = req.value("name", std::string("problem.toml"));
   std::optional<engine::Problem> p;
+  Units units = Units::Customary;
   try {
+    units = units_of_request(req);
     if (req.contains("template")) {
       const std::string shape = req.at("template").get<std::string>();
       for (const Template& t : kTemplates)
@@ -285,16 +301,20 @@ Reply edit(const std::string& body) {
   row.result.texts.reset();
   nlohmann::json j = {{"shape", p->shape().name()},   {"fixed", p->text()},
                       {"inputs", values},             {"refused", refused},
-                      {"warnings", warnings_json(*p, name)}, {"result", result_json(row)}};
+                      {"warnings", warnings_json(*p, name)}, {"result", json_in(result_json(row), units)},
+                      {"units", units == Units::SI ? "si" : "customary"}};
   try {
     j["toml"] = toml_of(*p);
   } catch (const std::exception& e) {
     j["toml"] = nullptr;
     j["toml_error"] = e.what();
   }
-  j["pictures"] = {{"section", a.result.status == engine::Status::Ok ? cross_section(a.result) : ""},
-                   {"serviceability", serviceability_svg(a)},
-                   {"costs", costs_svg(a)}};
+  j["pictures"] = {
+      {"section", a.result.status == engine::Status::Ok
+                      ? cross_section(a.result, 720, "cs-", {}, 420, units)
+                      : ""},
+      {"serviceability", serviceability_svg(a)},
+      {"costs", costs_svg(a, 720, units)}};
   j["report"] = a.result.texts ? a.result.texts->report : "";
   return json_reply(j);
 }

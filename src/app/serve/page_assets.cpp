@@ -48,6 +48,9 @@ constexpr std::string_view kHtml = R"PAGE(<!DOCTYPE html>
 </section>
 <section aria-labelledby="results-heading" class="results">
 <h2 id="results-heading">Results</h2>
+<p><label for="units">Results in</label>
+<select id="units"><option value="customary">customary units (in., $/SY)</option><option value="si">SI (mm, $/m²)</option></select>
+<span class="help">each figure the customary result converted; the inputs stay in their own units</span></p>
 <div id="result-status" role="status" aria-live="polite"></div>
 <div id="result"></div>
 <div id="findings"></div>
@@ -168,6 +171,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
   let timer = null, inflight = false;
   const alternatives = [];
   let job = null;
+  let units = 'customary';     // of the results and pictures: 'customary' or 'si'
+
 
   function status(text) { $('status').textContent = text; }
 
@@ -283,29 +288,35 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     $('result-status').textContent = 'status: ' + r.status;
     const sum = [r.status === 'ok' ? 'solved' : r.status === 'review' ? 'solved, findings to review'
                  : r.status === 'unacceptable' ? 'solved, UNACCEPTABLE' : r.status];
-    if (r.layers && r.layers.length) sum.push('layers ' + r.layers.map((l) => l.thickness_in).join(', ') + ' in.');
-    if (r.slab) sum.push('slab ' + r.slab.thickness_in + ' in.');
-    if (r.costs_per_sy) sum.push('total net present value ' + r.costs_per_sy.TNPV + ' $/SY');
+    // The keys and units of the answer: thickness_in and costs_per_sy, or in
+    // SI thickness_mm and costs_per_m2.
+    const si = r.costs_per_m2 !== undefined || (r.layers && r.layers.length && r.layers[0].thickness_mm !== undefined);
+    const len = si ? 'mm' : 'in.', money = si ? '$/m²' : '$/SY';
+    const th = (x) => (si ? x.thickness_mm : x.thickness_in);
+    const costs = si ? r.costs_per_m2 : r.costs_per_sy;
+    if (r.layers && r.layers.length) sum.push('layers ' + r.layers.map(th).join(', ') + ' ' + len);
+    if (r.slab) sum.push('slab ' + th(r.slab) + ' ' + len);
+    if (costs) sum.push('total net present value ' + costs.TNPV + ' ' + money);
     if (Array.isArray(r.findings) && r.findings.length) sum.push(r.findings.length + ' findings');
     $('summary').textContent = sum.join('; ');
     if (general.length) box.append(el('div', { class: 'failure', id: 'general-warnings' }, general.join('\n')));
-    if (!r.costs_per_sy) {
+    if (!costs) {
       box.append(el('div', { class: 'failure', id: 'failure' }, r.message));
     } else {
       if (r.layers && r.layers.length)
-        box.append(table('Layers', ['layer', 'thickness (in.)', 'SN required', 'SN'],
-          r.layers.map((l, k) => [l.description, { text: l.thickness_in, id: 'res-layer-' + (k + 1) },
+        box.append(table('Layers', ['layer', 'thickness (' + len + ')', 'SN required', 'SN'],
+          r.layers.map((l, k) => [l.description, { text: th(l), id: 'res-layer-' + (k + 1) },
                                    l.structural_number_required, l.structural_number])));
       if (r.slab)
-        box.append(table('Slab and subbase', ['part', 'type', 'thickness (in.)'],
-          [['slab', r.slab.type, { text: r.slab.thickness_in, id: 'res-slab' }],
-           ['subbase', r.subbase.type, { text: r.subbase.thickness_in, id: 'res-subbase' }]]));
+        box.append(table('Slab and subbase', ['part', 'type', 'thickness (' + len + ')'],
+          [['slab', r.slab.type, { text: th(r.slab), id: 'res-slab' }],
+           ['subbase', r.subbase.type, { text: th(r.subbase), id: 'res-subbase' }]]));
       if (r.overlays && r.overlays.length)
-        box.append(table('Overlays', ['overlay', 'type', 'thickness (in.)', 'year placed', 'life (years)'],
+        box.append(table('Overlays', ['overlay', 'type', 'thickness (' + len + ')', 'year placed', 'life (years)'],
           r.overlays.map((o, k) => ['overlay ' + (k + 1) + ' (' + o.kind + ')', o.type,
-                                    { text: o.thickness_in, id: 'res-overlay-' + (k + 1) }, o.year_placed, o.life_years])));
-      const c = r.costs_per_sy;
-      box.append(table('Costs ($/SY, present worth)', ['cost', 'value'],
+                                    { text: th(o), id: 'res-overlay-' + (k + 1) }, o.year_placed, o.life_years])));
+      const c = costs;
+      box.append(table('Costs (' + money + ', present worth)', ['cost', 'value'],
         Object.keys(c).map((k) => [k, k === 'TNPV' ? { text: c[k], id: 'res-tnpv' } : c[k]])));
     }
     const f = $('findings');
@@ -364,7 +375,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     inflight = true;
     busy();
     try {
-      const answer = await api('POST', '/api/edit', { problem: problem.fixed, format: 'fixed', set });
+      const answer = await api('POST', '/api/edit', { problem: problem.fixed, format: 'fixed', set, units });
       for (const [name, text] of sent) if (dirty.get(name) === text) dirty.delete(name);
       fill(answer);
     } catch (e) {
@@ -380,8 +391,25 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
   async function load(body) {
     dirty.clear();
-    fill(await api('POST', '/api/edit', body));
+    fill(await api('POST', '/api/edit', Object.assign({ units }, body)));
     busy();
+  }
+
+  // The results and pictures in the units chosen: the problem as it stands
+  // (every change typed sent first) answered again.
+  async function changeUnits() {
+    units = $('units').value;
+    await settle();
+    if (!problem) return;
+    inflight = true;
+    busy();
+    try {
+      const name = problem.result && problem.result.input;
+      await load(Object.assign({ problem: problem.fixed, format: 'fixed' }, name ? { name } : {}));
+    } finally {
+      inflight = false;
+      busy();
+    }
   }
 
   function download(name, text) {
@@ -479,7 +507,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
   async function compare() {
     if (!alternatives.length) { status('Keep at least one alternative first.'); return; }
-    const html = await api('POST', '/api/report', { problems: alternatives.map((a) => ({ name: a.name, problem: a.toml })) });
+    const html = await api('POST', '/api/report', { problems: alternatives.map((a) => ({ name: a.name, problem: a.toml })), units });
     const f = $('alt-page');
     f.srcdoc = html;
     f.hidden = false;
@@ -515,6 +543,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     $('alt-compare').addEventListener('click', () => compare().catch((e) => status(e.message)));
     $('alt-clear').addEventListener('click', () => { alternatives.length = 0; $('alt-list').replaceChildren(); $('alt-page').hidden = true; });
     $('job-kind').addEventListener('change', jobKind);
+    $('units').addEventListener('change', () => changeUnits().catch((e) => status('The units could not be changed: ' + e.message)));
     $('job-start').addEventListener('click', startJob);
     $('job-cancel').addEventListener('click', () => job && api('DELETE', '/api/jobs/' + job).catch(() => {}));
     jobKind();

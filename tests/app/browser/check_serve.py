@@ -56,9 +56,9 @@ def api(address, token, method, path, body=None):
         return json.loads(r.read())
 
 
-def run_json(tolvan, path, out):
-    r = subprocess.run([tolvan, "run", path, "-o", out, "--table", os.path.join(out, "t.csv"), "--json", "-", "-q"],
-                       capture_output=True, text=True, timeout=60)
+def run_json(tolvan, path, out, units="customary"):
+    r = subprocess.run([tolvan, "run", path, "-o", out, "--table", os.path.join(out, "t.csv"), "--json", "-", "-q",
+                        "--units", units], capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         raise RuntimeError("tolvan run " + path + ": " + r.stderr)
     return json.loads(r.stdout)[0]
@@ -77,6 +77,8 @@ def shown(driver):
 
 
 def expected(result):
+    if "costs_per_m2" in result:
+        return [l["thickness_mm"] for l in result["layers"]], result["costs_per_m2"]["TNPV"]
     return [l["thickness_in"] for l in result["layers"]], result["costs_per_sy"]["TNPV"]
 
 
@@ -194,6 +196,21 @@ def main():
             if got == want:
                 fail("the saved problem gives the results of the reliability of 90 %")
         driver.save_screenshot(os.path.join(out_dir, "3-changed.png"))
+
+        # The results and pictures in SI: what tolvan run --units si gives for
+        # the saved file; then back to customary units.
+        if os.path.exists(saved):
+            Select(driver.find_element(By.ID, "units")).select_by_value("si")
+            wait_shown(driver, expected(run_json(tolvan, saved, os.path.join(scratch, "si"), "si")), "in SI")
+            wait_for(driver, 90, poll_frequency=0.1).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no")
+            pictures = driver.find_element(By.ID, "pic-section").text + driver.find_element(By.ID, "pic-costs").text
+            results = driver.find_element(By.ID, "result").text
+            if "mm" not in pictures or "$/m\u00b2" not in pictures or "$/SY" in pictures + results:
+                fail("the SI pictures and results still carry customary units: " + (pictures + results)[:300])
+            driver.save_screenshot(os.path.join(out_dir, "3b-si.png"))
+            Select(driver.find_element(By.ID, "units")).select_by_value("customary")
+            wait_shown(driver, got, "back in customary units")
 
         # Two alternatives side by side, with the comparison.
         driver.find_element(By.ID, "alt-keep").send_keys(Keys.ENTER)

@@ -87,8 +87,9 @@ class ServeApi : public ::testing::Test {
 };
 
 // `tolvan run --json` for a file, its one object without the input's name.
-json run_json(const fs::path& folder, const std::string& file) {
-  const auto t = tolvan::testing::tolvan(folder, {"run", file, "-o", "out", "--table", "out.csv", "--json", "-", "-q"});
+json run_json(const fs::path& folder, const std::string& file, const std::string& units = "customary") {
+  const auto t = tolvan::testing::tolvan(
+      folder, {"run", file, "-o", "out", "--table", "out.csv", "--json", "-", "-q", "--units", units});
   EXPECT_EQ(t.status, 0) << t.err;
   json j = json::parse(t.out).at(0);
   j.erase("input");
@@ -304,6 +305,37 @@ TEST_F(ServeApi, CheckReportAndEdit) {
   auto s = c->Post("/api/solve", second["toml"].get<std::string>(), "application/toml");
   ASSERT_TRUE(s);
   EXPECT_EQ(json::parse(s->body)["costs_per_sy"], second["result"]["costs_per_sy"]);
+}
+
+// The form's results and pictures in SI: the result `tolvan run --units si
+// --json` gives, pictures in mm and $/m², a page in SI; other units refused.
+TEST_F(ServeApi, EditAndReportInSi) {
+  auto c = client();
+  auto a = c->Post("/api/edit", json{{"problem", kFlex}, {"format", "fixed"}, {"name", "FLEX.DAT"}, {"units", "si"}}.dump(),
+                   "application/json");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->status, 200) << a->body;
+  const json j = json::parse(a->body);
+  json result = j["result"];
+  result.erase("input");
+  EXPECT_EQ(result, run_json(dir.dir(), "FLEX.DAT", "si"));
+  EXPECT_EQ(j["units"], "si");
+  EXPECT_EQ(j["fixed"], kFlex);  // the problem itself stays in its columns' units
+  const std::string section = j["pictures"]["section"], costs = j["pictures"]["costs"];
+  EXPECT_NE(section.find(" mm"), std::string::npos);
+  EXPECT_EQ(section.find(" in."), std::string::npos);
+  EXPECT_NE(costs.find("$/m\u00b2"), std::string::npos);
+  EXPECT_EQ(costs.find("$/SY"), std::string::npos);
+  auto page = c->Post("/api/report", json{{"problems", {toml}}, {"units", "si"}}.dump(), "application/json");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200) << page->body;
+  EXPECT_NE(page->body.find("Results in SI"), std::string::npos);
+  for (const json& units : {json("metric"), json(1)}) {
+    auto bad = c->Post("/api/edit", json{{"template", "flexible"}, {"units", units}}.dump(), "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400) << bad->body;
+    EXPECT_NE(bad->body.find("units"), std::string::npos) << bad->body;
+  }
 }
 
 TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
