@@ -12,6 +12,7 @@
 #include "app/operations/toml_problem.h"
 #include "app/operations/variants.h"
 #include "app/render/chart.h"
+#include "app/render/si_results.h"
 #include "app/render/table.h"
 
 namespace tolvan::app::serve {
@@ -36,12 +37,18 @@ struct Work {
   std::uint64_t seed = 1;
   std::optional<Plan> plan;
   Objective objective = Objective::Total;
+  Units units = Units::Customary;  // of the rows, statistics and charts
 };
 
 Work prepare(const nlohmann::json& req) {
   const std::string kind = req.at("kind").get<std::string>();
   Work w{kind, problem_from_toml_text(req.at("problem").get<std::string>(), "problem.toml"), 0, {}, {}, 1, {},
-         Objective::Total};
+         Objective::Total, Units::Customary};
+  if (req.contains("units")) {
+    const std::optional<Units> u = req["units"].is_string() ? units_named(req["units"].get<std::string>()) : std::nullopt;
+    if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
+    w.units = *u;
+  }
   if (!w.base.ok()) throw std::runtime_error("the problem does not read: " + w.base.read_failure()->message);
   if (kind == "sweep") {
     const std::vector<std::string> vary = strings_of(req, "vary");
@@ -75,8 +82,13 @@ Work prepare(const nlohmann::json& req) {
 
 float total_npv(const engine::Result& r) { return r.costs.total; }
 
-nlohmann::json stats_json(const Stats& s) {
-  return {{"count", s.count}, {"mean", s.mean}, {"sd", s.sd}, {"p5", s.p5}, {"p50", s.p50}, {"p95", s.p95}};
+// Statistics of customary figures in the units of `unit` asked for (every
+// conversion is a factor, the spread scaled with it), with that unit.
+nlohmann::json stats_json(const Stats& s, std::string_view unit, Units units) {
+  const Figure f = figure_in(1, unit, units);
+  return {{"count", s.count},          {"mean", s.mean * f.value}, {"sd", s.sd * f.value},
+          {"p5", s.p5 * f.value},      {"p50", s.p50 * f.value},   {"p95", s.p95 * f.value},
+          {"unit", f.unit}};
 }
 
 using Tick = std::function<bool(std::size_t)>;  // progress; false: cancelled
@@ -95,7 +107,7 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     const bool ok = v.outcome == VariantOutcome::Ok;
     if (!ok) ++failed;
     Row row{"variant " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = result_json(row);
+    nlohmann::json r = json_in(result_json(row), w.units);
     r["outcome"] = outcome_text(v.outcome);
     if (!v.message.empty()) r["message"] = v.message;
     if (rows.size() < 2000) rows.push_back({{"values", values}, {"result", r}});
@@ -107,22 +119,26 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     rejected.push_back(bad ? tnpv.back() : NAN);
   }
   nlohmann::json j = {{"variants", xs.size()}, {"failed", failed}, {"unacceptable", unacceptable}, {"rows", rows}};
+  const Scale money = scale_in("total net present value ($/SY)", w.units);
+  tnpv = scaled(std::move(tnpv), money.factor);
+  rejected = scaled(std::move(rejected), money.factor);
   if (g.vary.size() == 1) {
     chart::LineChart c;
+    const Scale x = scale_in(g.vary[0].target.axis_label(), w.units);
     c.title = "Total net present value against " + g.vary[0].target.name();
-    c.x.label = g.vary[0].target.axis_label();
-    c.x.whole_ticks = g.vary[0].target.whole();
-    c.y.label = "total net present value ($/SY)";
+    c.x.label = x.label;
+    c.x.whole_ticks = g.vary[0].target.whole() && x.factor == 1;
+    c.y.label = money.label;
     chart::Series line;
     line.name = "TNPV";
-    line.x = xs;
+    line.x = scaled(xs, x.factor);
     line.y = tnpv;
     c.series.push_back(std::move(line));
     if (unacceptable > 0) {
       // Marked, never taken for a design that serves.
       chart::Series bad;
       bad.name = "unacceptable (see the findings)";
-      bad.x = xs;
+      bad.x = line.x;
       bad.y = rejected;
       bad.colour = "#d55e00";
       c.series.push_back(std::move(bad));
@@ -132,11 +148,12 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
   } else if (g.vary.size() == 2 && xs.size() == g.size()) {
     chart::HeatMap h;
     h.title = "Total net present value";
-    h.x.label = g.vary[1].target.axis_label();
-    h.y.label = g.vary[0].target.axis_label();
-    h.value.label = "total net present value ($/SY)";
-    h.xs = g.vary[1].values;
-    h.ys = g.vary[0].values;
+    const Scale x = scale_in(g.vary[1].target.axis_label(), w.units), y = scale_in(g.vary[0].target.axis_label(), w.units);
+    h.x.label = x.label;
+    h.y.label = y.label;
+    h.value.label = money.label;
+    h.xs = scaled(g.vary[1].values, x.factor);
+    h.ys = scaled(g.vary[0].values, y.factor);
     h.values = tnpv;
     j["chart"] = chart::heat_map(h);
   }
@@ -169,12 +186,14 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
   const Stats st = statistics(tnpv), sf = statistics(first);
   std::vector<std::string> charts;
   for (int h = 0; h < 2; ++h) {
-    const Stats& s = h == 0 ? st : sf;
+    const Scale in = scale_in(h == 0 ? "total net present value ($/SY)" : first_name + " thickness (in.)", w.units);
+    Stats s = h == 0 ? st : sf;
+    for (double* x : {&s.mean, &s.sd, &s.p5, &s.p50, &s.p95}) *x *= in.factor;
     chart::Histogram hist;
     hist.title = (h == 0 ? std::string("Total net present value") : first_name + " thickness") + " of " +
                  std::to_string(s.count) + " samples";
-    hist.x.label = h == 0 ? "total net present value ($/SY)" : first_name + " thickness (in.)";
-    for (float v : h == 0 ? tnpv : first) hist.values.push_back(v);
+    hist.x.label = in.label;
+    for (float v : h == 0 ? tnpv : first) hist.values.push_back(v * in.factor);
     if (s.count) {
       hist.marks.emplace_back(s.p5, "5%: " + number_text(std::round(s.p5 * 100) / 100));
       hist.marks.emplace_back(s.p50, "50%: " + number_text(std::round(s.p50 * 100) / 100));
@@ -185,8 +204,8 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
   return {{"samples", done},
           {"failed", failed},
           {"unacceptable", unacceptable},
-          {"total_npv", stats_json(st)},
-          {"first_thickness", stats_json(sf)},
+          {"total_npv", stats_json(st, "$/SY", w.units)},
+          {"first_thickness", stats_json(sf, "in.", w.units)},
           {"first_thickness_of", first_name},
           {"chart", chart::stack_vertically(charts)}};
 }
@@ -209,7 +228,7 @@ nlohmann::json run_optimise(const Work& w, const Tick& tick) {
       if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
     }
     Row row{"candidate " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = result_json(row);
+    nlohmann::json r = json_in(result_json(row), w.units);
     r["outcome"] = outcome_text(v.outcome);
     if (s.unbuildable) r["unbuildable"] = *unbuildable(v.result);
     described.push_back({{"candidate", i + 1}, {"values", values}, {"ranked", s.ok}, {"result", r}});
@@ -228,7 +247,7 @@ nlohmann::json run_optimise(const Work& w, const Tick& tick) {
           {"objective", objective_name(w.objective)},
           {"candidates", scores.size()},
           {"best", best},
-          {"chart", optimise_chart(plan, w.objective, points, winner)}};
+          {"chart", optimise_chart(plan, w.objective, points, winner, w.units)}};
 }
 
 }  // namespace

@@ -463,6 +463,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     if (kind === 'montecarlo') { req.dist = lines; req.samples = Number($('job-samples').value); }
     else req.vary = lines;
     if (kind === 'optimise') req.objective = $('job-objective').value;
+    req.units = units;
     $('job-result').replaceChildren();
     try {
       const started = await api('POST', '/api/jobs', req);
@@ -490,7 +491,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     const r = s.result || {};
     const box = $('job-result');
     if (r.total_npv)
-      box.append(el('p', { id: 'job-summary' }, 'total net present value ($/SY): mean ' + r.total_npv.mean.toFixed(2) +
+      box.append(el('p', { id: 'job-summary' }, 'total net present value (' + (r.total_npv.unit || '$/SY') + '): mean ' + r.total_npv.mean.toFixed(2) +
         ', 5% ' + r.total_npv.p5.toFixed(2) + ', 50% ' + r.total_npv.p50.toFixed(2) + ', 95% ' + r.total_npv.p95.toFixed(2) +
         ' of the ' + r.total_npv.count + ' acceptable designs among ' + r.samples + ' samples (' + r.failed + ' failed, ' +
         r.unacceptable + ' unacceptable)'));
@@ -499,9 +500,11 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     if (r.chart) { const fig = el('figure', { class: 'picture', id: 'job-chart' }); fig.innerHTML = r.chart; box.append(fig); }
     if (r.best && r.best.length) {
       const values = (v) => Object.entries(v).map(([k, x]) => k + ' ' + x).join(', ');
-      box.append(table('The best candidates ($/SY)', ['rank', 'values', 'total net present value', 'initial construction'],
+      const costs = (c) => c.result.costs_per_sy || c.result.costs_per_m2;
+      const si = !!r.best[0].result.costs_per_m2;
+      box.append(table('The best candidates (' + (si ? '$/m²' : '$/SY') + ')', ['rank', 'values', 'total net present value', 'initial construction'],
         r.best.slice(0, 10).map((c) => [String(c.rank), values(c.values),
-          c.result.costs_per_sy ? c.result.costs_per_sy.TNPV : '', c.result.costs_per_sy ? c.result.costs_per_sy.CCIP : ''])));
+          costs(c) ? costs(c).TNPV : '', costs(c) ? costs(c).CCIP : ''])));
     }
   }
 

@@ -21,6 +21,7 @@
 
 #include "app/companion_support.h"
 #include "app/files/output.h"
+#include "app/render/si_results.h"
 #include "app/serve/server.h"
 
 namespace fs = std::filesystem;
@@ -412,6 +413,39 @@ TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
   const json ma = finished_job(json::parse(a->body)["id"]);
   EXPECT_EQ(ma["result"]["samples"], 300);
   EXPECT_GT(ma["result"]["total_npv"]["sd"].get<double>(), 0);
+
+  // In SI: the statistics, rows and charts each the customary figure converted.
+  for (const json& req : {mc, sweep, opt}) {
+    json si_req = req;
+    si_req["units"] = "si";
+    auto us = c->Post("/api/jobs", req.dump(), "application/json");
+    auto si = c->Post("/api/jobs", si_req.dump(), "application/json");
+    ASSERT_TRUE(us && si);
+    ASSERT_EQ(si->status, 202) << si->body;
+    const json u = finished_job(json::parse(us->body)["id"])["result"];
+    const json m = finished_job(json::parse(si->body)["id"])["result"];
+    const std::string chart = m["chart"];
+    EXPECT_NE(chart.find("($/m\u00b2)"), std::string::npos) << req["kind"];
+    EXPECT_EQ(chart.find("$/SY"), std::string::npos) << req["kind"];
+    if (req["kind"] == "montecarlo") {
+      EXPECT_EQ(m["total_npv"]["unit"], "$/m\u00b2");
+      EXPECT_EQ(m["first_thickness"]["unit"], "mm");
+      for (const char* k : {"mean", "sd", "p5", "p50", "p95"})
+        EXPECT_NEAR(m["total_npv"][k].get<double>(),
+                    u["total_npv"][k].get<double>() * static_cast<double>(tolvan::app::conversion_of("$/SY")->factor),
+                    1e-9)
+            << k;
+    } else {
+      const json& ur = req["kind"] == "sweep" ? u["rows"][0]["result"] : u["best"][0]["result"];
+      const json& mr = req["kind"] == "sweep" ? m["rows"][0]["result"] : m["best"][0]["result"];
+      EXPECT_EQ(mr["costs_per_m2"], tolvan::app::json_in(ur, tolvan::app::Units::SI)["costs_per_m2"]) << req["kind"];
+    }
+  }
+  json bad_units = mc;
+  bad_units["units"] = "metric";
+  auto refused = c->Post("/api/jobs", bad_units.dump(), "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400) << refused->body;
 
   // A long job, cancelled, ends as cancelled before it is done; with two
   // running a third is refused.
