@@ -92,13 +92,8 @@ struct DrawnAlternative : SampledProblem {
   std::string first_name;                  // what the first thickness is
 };
 
-// Statistics of customary figures, each converted by a factor (the spread
-// scales with it).
+// The factor that takes customary figures of a unit to the units asked for.
 double factor_of(std::string_view unit, Units units) { return figure_in(1, unit, units).value; }
-Stats scaled(Stats s, double f) {
-  for (double* v : {&s.mean, &s.sd, &s.p5, &s.p50, &s.p95}) *v *= f;
-  return s;
-}
 
 std::string share(std::size_t k, std::size_t n) { return n ? number_text(static_cast<double>(k) / n) : ""; }
 

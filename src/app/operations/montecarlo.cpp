@@ -141,6 +141,11 @@ std::vector<double> uniforms(std::uint64_t seed, std::uint64_t sample, std::size
   return u;
 }
 
+Stats scaled(Stats s, double factor) {
+  for (double* v : {&s.mean, &s.sd, &s.p5, &s.p50, &s.p95}) *v *= factor;
+  return s;
+}
+
 Stats statistics(std::vector<float> v) {
   v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return std::isnan(x); }), v.end());
   Stats s;

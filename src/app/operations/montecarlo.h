@@ -58,6 +58,9 @@ struct Stats {
   double p5 = 0, p50 = 0, p95 = 0;
 };
 Stats statistics(std::vector<float> values);
+// The statistics of the values times a factor (a unit's conversion): the
+// spread scales with it, the count stays.
+Stats scaled(Stats s, double factor);
 inline constexpr const char* kPercentileDefinition =
     "percentiles interpolate linearly between the sorted values: the p-th of n lies at position (n - 1) p / 100 "
     "counted from 0";

@@ -86,9 +86,9 @@ float total_npv(const engine::Result& r) { return r.costs.total; }
 // conversion is a factor, the spread scaled with it), with that unit.
 nlohmann::json stats_json(const Stats& s, std::string_view unit, Units units) {
   const Figure f = figure_in(1, unit, units);
-  return {{"count", s.count},          {"mean", s.mean * f.value}, {"sd", s.sd * f.value},
-          {"p5", s.p5 * f.value},      {"p50", s.p50 * f.value},   {"p95", s.p95 * f.value},
-          {"unit", f.unit}};
+  const Stats c = scaled(s, f.value);
+  return {{"count", c.count}, {"mean", c.mean}, {"sd", c.sd},        {"p5", c.p5},
+          {"p50", c.p50},     {"p95", c.p95},   {"unit", f.unit}};
 }
 
 using Tick = std::function<bool(std::size_t)>;  // progress; false: cancelled
@@ -187,8 +187,7 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
   std::vector<std::string> charts;
   for (int h = 0; h < 2; ++h) {
     const Scale in = scale_in(h == 0 ? "total net present value ($/SY)" : first_name + " thickness (in.)", w.units);
-    Stats s = h == 0 ? st : sf;
-    for (double* x : {&s.mean, &s.sd, &s.p5, &s.p50, &s.p95}) *x *= in.factor;
+    const Stats s = scaled(h == 0 ? st : sf, in.factor);
     chart::Histogram hist;
     hist.title = (h == 0 ? std::string("Total net present value") : first_name + " thickness") + " of " +
                  std::to_string(s.count) + " samples";
