@@ -131,8 +131,8 @@ nlohmann::json warnings_json(const engine::Problem& p, const std::string& name) 
   return w;
 }
 
-// The "units" of a request: "customary" (the default) or "si"; throws
-// for anything else.
+}  // namespace
+
 Units units_of_request(const nlohmann::json& req) {
   if (!req.contains("units")) return Units::Customary;
   const std::optional<Units> u =
@@ -140,8 +140,6 @@ Units units_of_request(const nlohmann::json& req) {
   if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
   return *u;
 }
-
-}  // namespace
 
 Reply error_reply(int status, const std::string& message) {
   return json_reply({{"error", message}}, status);

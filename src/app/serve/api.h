@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/operations/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app::serve {
@@ -25,6 +26,11 @@ Reply json_reply(const nlohmann::json& j, int status = 200);
 // fixed-column text ("fixed"). Throws std::runtime_error with the reading's
 // message (naming the line and key of a TOML problem).
 engine::Problem problem_of(const std::string& body, std::string_view format, const std::string& name);
+
+// The "units" of a JSON request: "customary" (the default) or "si", as the
+// results, pictures and charts are given. Throws std::runtime_error for
+// anything else.
+Units units_of_request(const nlohmann::json& req);
 
 // GET /api/inputs[?shape=NAME]: the inputs (of that shape) with their
 // record, columns, unit, meaning, typical range and code letters.

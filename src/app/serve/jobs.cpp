@@ -14,6 +14,7 @@
 #include "app/render/chart.h"
 #include "app/render/si_results.h"
 #include "app/render/table.h"
+#include "app/serve/api.h"
 
 namespace tolvan::app::serve {
 
@@ -43,12 +44,7 @@ struct Work {
 Work prepare(const nlohmann::json& req) {
   const std::string kind = req.at("kind").get<std::string>();
   Work w{kind, problem_from_toml_text(req.at("problem").get<std::string>(), "problem.toml"), 0, {}, {}, 1, {},
-         Objective::Total, Units::Customary};
-  if (req.contains("units")) {
-    const std::optional<Units> u = req["units"].is_string() ? units_named(req["units"].get<std::string>()) : std::nullopt;
-    if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
-    w.units = *u;
-  }
+         Objective::Total, units_of_request(req)};
   if (!w.base.ok()) throw std::runtime_error("the problem does not read: " + w.base.read_failure()->message);
   if (kind == "sweep") {
     const std::vector<std::string> vary = strings_of(req, "vary");
