@@ -100,8 +100,8 @@ void add_convert(CLI::App& app, ExitStatus& status) {
   cmd->add_option("-o,--output", opts->output,
                   "The converted file (default: INPUT with the other extension; - for standard output)");
   cmd->add_flag("-f,--force", opts->force, "Write over an existing output file");
-  cmd->add_option("--units", opts->units, "The units of a .toml problem written: customary (the default) or si")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+  add_units_option(cmd, opts->units,
+                   "The units of a .toml problem written: customary (the default) or si");
   cmd->footer(
       "The direction follows the extensions: .DAT or .dat to .toml, .toml to .DAT, or .toml to .toml in other units "
       "(-o FILE.toml --units si). A problem converted to TOML "

@@ -106,10 +106,9 @@ void add_draw(CLI::App& app, ExitStatus& status) {
   cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
   cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
       ->capture_default_str();
-  cmd->add_option("--units", opts->units,
-                  "The units of the pictures: customary (the default) or si (mm, MPa, $/m²; each figure the "
-                  "customary result converted, never a separate design)")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+  add_units_option(cmd, opts->units,
+                   "The units of the pictures: customary (the default) or si (mm, MPa, $/m²; each figure the "
+                  "customary result converted, never a separate design)");
   cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
               "problem does not have are removed (standard error names them).\n" +
       exit_statuses({{Exit::Ok, "drawn (an analysis-only problem has nothing to draw)"},

@@ -86,8 +86,8 @@ void add_new(CLI::App& app, ExitStatus& status) {
       ->check(CLI::IsMember(shapes));
   cmd->add_option("-o,--output", opts->output, "The template file (FILE.toml; - for standard output)")->required();
   cmd->add_flag("-f,--force", opts->force, "Write over an existing file");
-  cmd->add_option("--units", opts->units, "The units of the template's values: customary (the default) or si")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+  add_units_option(cmd, opts->units,
+                   "The units of the template's values: customary (the default) or si");
   cmd->add_option("--set", opts->set,
                   "NAME=VALUE: a value of the template, in the customary units of its columns; NAME is the named "
                   "input or its TOML key (GROWTH or growth_rate; tolvan inputs lists them)")

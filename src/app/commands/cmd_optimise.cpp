@@ -414,12 +414,11 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
                   "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5; mm with "
                   "--units si, e.g. 10)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  cmd->add_option("--units", o->units,
-                  "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: "
+  add_units_option(cmd, o->units,
+                   "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: "
                   "customary (the default) or si (each figure the customary result converted, never a separate "
                   "design; --vary values stay in the inputs' own units; best.DAT and best/ stay as TOLVAN1A reads "
-                  "and writes them)")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+                  "and writes them)");
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. A "

@@ -152,11 +152,10 @@ void add_report(CLI::App& app, ExitStatus& status) {
   auto* round = cmd->add_option("--round", opts->step,
                                 "The step the thicknesses to build are rounded up to in the results table, a "
                                 "suggestion: 0.5 in. by default, 10 mm with --units si (given in mm then)");
-  cmd->add_option("--units", opts->units,
-                  "The units of the pictures and the results tables: customary (the default) or si (mm, MPa, $/m²; "
+  add_units_option(cmd, opts->units,
+                   "The units of the pictures and the results tables: customary (the default) or si (mm, MPa, $/m²; "
                   "each figure the customary result converted, never a separate design; the inputs table stays as "
-                  "the problem holds it)")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+                  "the problem holds it)");
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "

@@ -268,10 +268,9 @@ void add_run(CLI::App& app, ExitStatus& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
-  cmd->add_option("--units", opts->units,
-                  "The units of the table and the JSON: customary (the default) or si (each figure the customary "
-                  "result converted; TOLVAN1A's files stay as they are)")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+  add_units_option(cmd, opts->units,
+                   "The units of the table and the JSON: customary (the default) or si (each figure the customary "
+                  "result converted; TOLVAN1A's files stay as they are)");
   cmd->add_flag("--strict", opts->strict,
                 "Exit 3 when the engineering review finds some problem's design unacceptable");
   cmd->footer(

@@ -228,11 +228,10 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
                   "NAME*=... multiplies each alternative's own value; several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--units", o->units,
-                  "The units of the tables, charts and printed summary: customary (the default) or si (each figure "
+  add_units_option(cmd, o->units,
+                   "The units of the tables, charts and printed summary: customary (the default) or si (each figure "
                   "the customary result converted, never a separate design; --vary and --dist values stay in the "
-                  "inputs' own units)")
-      ->check(CLI::IsMember({"customary", "si", "SI"}));
+                  "inputs' own units)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(

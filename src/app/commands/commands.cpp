@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/operations/pool.h"
+#include "app/operations/si_units.h"
 #include "app/text/visible.h"
 
 namespace tolvan::app {
@@ -31,6 +32,14 @@ void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body) {
 void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet) {
   cmd->add_option("-j,--jobs", threads, "Threads (0: every processor this process may run on)")->check(whole_number(kMostThreads))->capture_default_str();
   cmd->add_flag("-q,--quiet", quiet, "No progress line (it is only drawn when standard error is a terminal)");
+}
+
+void add_units_option(CLI::App* cmd, std::string& units, const std::string& help) {
+  cmd->add_option("--units", units, help)
+      ->type_name("customary|si")
+      ->check(CLI::Validator(
+          [](const std::string& v) { return units_named(v) ? std::string() : "customary or si, not " + v; },
+          ""));
 }
 
 }  // namespace tolvan::app

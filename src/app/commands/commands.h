@@ -43,6 +43,10 @@ void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body);
 // and -q,--quiet.
 void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet);
 
+// --units customary|si (any case), the units the subcommand shows or writes;
+// `help` says what they apply to.
+void add_units_option(CLI::App* cmd, std::string& units, const std::string& help);
+
 // A check of an option that takes a whole number from 0 to `most`, in
 // digits alone: no sign (-1 would wrap around to the largest count), no
 // exponent, nothing beyond the largest.

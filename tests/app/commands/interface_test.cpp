@@ -42,6 +42,36 @@ TEST(Interface, EverySubcommandThatSolvesOnTheWorkersTakesJobsAndQuiet) {
     }
 }
 
+// Every subcommand with --units takes customary and si in any case, and
+// refuses other units before it writes anything.
+TEST(Interface, EverySubcommandWithUnitsTakesCustomaryOrSi) {
+  const std::string flex = example("flexible/FLEX.DAT"), flexov = example("flexible-overlay/FLEXOV.DAT");
+  const std::vector<std::vector<std::string>> commands = {
+      {"run", flex, "-o", "out", "-q"},
+      {"report", flex, "-o", "page.html"},
+      {"draw", flex, "-o", "out"},
+      {"sweep", flex, "--vary", "RELIAB=80:90:3", "-o", "out", "-q"},
+      {"optimise", flexov, "--vary", "PPFIP=8:12:3", "-o", "out", "-q"},
+      {"convert", flex, "-o", "out.toml"},
+      {"new", "flexible", "-o", "out.toml"},
+  };
+  for (const auto& cmd : commands)
+    for (const char* units : {"si", "SI", "Customary", "metric"}) {
+      SCOPED_TRACE(cmd[0] + " --units " + units);
+      Scratch s;
+      std::vector<std::string> args = cmd;
+      args.insert(args.end(), {"--units", units});
+      const Tolvan t = tolvan(s.dir(), args);
+      if (std::string(units) != "metric") {
+        EXPECT_EQ(t.status, 0) << t.err;
+        continue;
+      }
+      EXPECT_EQ(t.status, 1);
+      EXPECT_NE(t.err.find("--units: customary or si, not metric"), std::string::npos) << t.err;
+      EXPECT_TRUE(fs::is_empty(s.dir())) << "wrote something";
+    }
+}
+
 TEST(Interface, AMissingInputIsNamedAfterTheSubcommand) {
   const std::vector<std::vector<std::string>> commands = {
       {"run", "nosuch.DAT"},
