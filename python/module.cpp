@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/files/inputs.h"
+#include "app/operations/load.h"
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/operations/sweep_rows.h"
 #include "app/operations/templates.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 #include "tolvan/engine.h"
 
 namespace py = pybind11;

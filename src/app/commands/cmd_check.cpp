@@ -12,11 +12,11 @@
 #include "app/operations/check.h"
 #include "app/commands/commands.h"
 #include "app/files/output.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 #include "app/files/inputs.h"
 #include "app/operations/toml_problem.h"
 #include "app/operations/input_names.h"
-#include "app/operations/traffic_counts.h"
+#include "app/core/traffic_counts.h"
 
 namespace tolvan::app {
 

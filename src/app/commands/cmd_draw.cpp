@@ -11,8 +11,8 @@
 
 #include "app/commands/commands.h"
 #include "app/files/output.h"
-#include "app/text/visible.h"
-#include "app/files/inputs.h"
+#include "app/core/visible.h"
+#include "app/operations/load.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
 

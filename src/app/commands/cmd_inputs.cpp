@@ -12,7 +12,7 @@
 #include "app/files/inputs.h"
 #include "app/files/output.h"
 #include "app/operations/input_names.h"
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 #include "app/operations/grid.h"
 
 namespace tolvan::app {

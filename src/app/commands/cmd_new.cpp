@@ -11,7 +11,7 @@
 
 #include "app/commands/commands.h"
 #include "app/files/output.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 #include "app/operations/grid.h"
 #include "app/operations/input_names.h"
 #include "app/operations/templates.h"

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "app/commands/commands.h"
-#include "app/text/visible.h"
-#include "app/files/inputs.h"
+#include "app/core/visible.h"
+#include "app/operations/load.h"
 #include "app/operations/optimise.h"
+#include "app/render/optimise_chart.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
-#include "app/render/table.h"
-#include "app/render/si_results.h"
+#include "app/core/table.h"
+#include "app/core/si_results.h"
 #include "app/operations/variants.h"
 
 namespace tolvan::app {

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/commands/commands.h"
-#include "app/text/visible.h"
-#include "app/files/inputs.h"
+#include "app/core/visible.h"
+#include "app/operations/load.h"
 #include "app/files/output.h"
 #include "app/operations/pool.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

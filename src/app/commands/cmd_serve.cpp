@@ -17,7 +17,7 @@
 
 #include "app/commands/commands.h"
 #include "app/serve/server.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 
 extern char** environ;
 

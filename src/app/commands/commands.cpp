@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/operations/pool.h"
-#include "app/operations/si_units.h"
-#include "app/text/visible.h"
+#include "app/core/si_units.h"
+#include "app/core/visible.h"
 
 namespace tolvan::app {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/commands/commands.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 #include "tolvan/engine.h"
 
 namespace {

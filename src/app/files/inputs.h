@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -23,19 +22,6 @@ std::vector<std::filesystem::path> expand_inputs(const std::vector<std::string>&
 // many of its folders as tell it apart from another input of the same name
 // ("a/FLEX.DAT" and "b/FLEX.DAT").
 std::vector<std::string> input_labels(const std::vector<std::filesystem::path>& files);
-
-struct Loaded {
-  engine::Problem problem;
-  std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
-  std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
-};
-
-// Reads a problem file: a .toml problem, or an input data file in the
-// fixed-column format (whose lines, when they all end in LF alone, are read
-// as if each LF were CR LF). Throws std::runtime_error when the file cannot
-// be read, naming it; a TOML problem that does not hold a problem throws
-// naming the file, the line and the key.
-Loaded load_problem(const std::filesystem::path& path);
 
 // The text with every LF that has no CR before it made CR LF, when the text
 // holds LF and no CR LF at all; otherwise nullopt.

@@ -35,29 +35,6 @@ const engine::NamedInput& rmod(int k) {
 
 }  // namespace
 
-std::string trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
-namespace {
-
-// The fewest digits that read back to the value, without an exponent for
-// the sizes inputs and results have ("100000", not "1e+05").
-template <typename T>
-std::string shortest_text(T v) {
-  char buf[400];
-  const T a = std::fabs(v);
-  const auto fmt = (v == 0 || (a >= T(1e-4) && a < T(1e15))) ? std::chars_format::fixed : std::chars_format::general;
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
-
-std::string number_text(double v) { return shortest_text(v); }
 
 Target Target::parse(std::string_view name) {
   Target t;
@@ -232,7 +209,7 @@ double Target::stored_in(const engine::Problem& p, double value) const {
 
 std::string Target::cell(double stored) const {
   if (!input_ || !count_key_.empty()) return number_text(stored);
-  return shortest_text(static_cast<float>(stored));
+  return number_cell(static_cast<float>(stored));
 }
 
 Vary parse_vary(std::string_view option) {

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/operations/traffic_counts.h"
+#include "app/core/number.h"
+#include "app/core/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -114,12 +115,5 @@ Grid make_grid(std::span<const std::string> options, const engine::Problem& base
 // fit.
 std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings);
 
-// The text without the blanks (and other white space) at either end: what
-// an option's parts are read from.
-std::string trim(std::string_view s);
-
-// A number written for a CSV cell or a label: the shortest text that reads
-// back to the same double, without an exponent from 0.0001 up to 10^15.
-std::string number_text(double v);
 
 }  // namespace tolvan::app

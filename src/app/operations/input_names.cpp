@@ -6,7 +6,7 @@
 #include <toml++/toml.h>
 
 #include "app/operations/toml_problem.h"
-#include "app/operations/traffic_counts.h"
+#include "app/core/traffic_counts.h"
 
 namespace tolvan::app {
 

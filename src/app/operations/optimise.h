@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/operations/grid.h"
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 #include "app/operations/variants.h"
 #include "tolvan/engine.h"
 
@@ -135,18 +135,13 @@ bool ranks_before(const Score& a, const Score& b);
 // The candidates' indices, best first, the failed ones last.
 std::vector<std::size_t> ranking(std::vector<Score> scores);
 
-// The chart of the objective: against the varied input (one axis) with the
-// winner marked, or a heat map over the first two axes (with more, each cell
-// the best over the others) with the winner's cell outlined.
+// A candidate as the chart of the objective shows it (see
+// render/optimise_chart.h).
 struct ChartPoint {
   bool ok = false;
   bool unbuildable = false;  // solved, with an unacceptable finding
   float objective = 0;
   float other = 0;  // the other cost (initial construction for the total, and the other way)
 };
-// In SI every cost and a varied input's axis with a unit are the customary
-// figures converted.
-std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartPoint> points,
-                           std::optional<std::size_t> winner, Units units = Units::Customary);
 
 }  // namespace tolvan::app

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/files/inputs.h"
+#include "app/operations/load.h"
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/operations/variants.h"
-#include "app/render/table.h"
+#include "app/core/table.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/operations/toml_problem.h"
-#include "app/render/table.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

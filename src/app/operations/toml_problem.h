@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {

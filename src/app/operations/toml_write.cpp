@@ -20,10 +20,10 @@
 
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 #include "app/operations/toml_format.h"
-#include "app/operations/traffic_counts.h"
-#include "app/render/table.h"
+#include "app/core/traffic_counts.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

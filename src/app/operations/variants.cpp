@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/table.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

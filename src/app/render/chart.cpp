@@ -5,7 +5,7 @@
 #include "app/render/chart.h"
 
 #include "app/render/chart_parts.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "app/render/chart.h"
 #include "app/render/page.h"
 #include "app/render/page_parts.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 
 namespace tolvan::app {
 

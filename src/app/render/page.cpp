@@ -15,8 +15,8 @@
 #include "app/render/page_parts.h"
 #include "app/render/review.h"
 #include "app/render/section.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/operations/si_units.h"
-#include "app/operations/traffic_counts.h"
+#include "app/core/si_units.h"
+#include "app/core/traffic_counts.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {

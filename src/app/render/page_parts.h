@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/render/chart.h"
-#include "app/render/table.h"
+#include "app/core/table.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app::page_parts {

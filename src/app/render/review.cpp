@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/render/chart.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 
 namespace tolvan::app {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/render/chart.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

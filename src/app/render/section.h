@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {

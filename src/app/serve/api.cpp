@@ -4,16 +4,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/files/inputs.h"
+#include "app/operations/load.h"
 #include "app/operations/check.h"
 #include "app/operations/grid.h"
 #include "app/operations/input_names.h"
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
+#include "app/operations/templates.h"
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 
 namespace tolvan::app::serve {
 
@@ -21,16 +22,6 @@ namespace {
 
 using engine::NamedInput;
 using engine::Section;
-
-struct Template {
-  std::string_view shape;
-  std::string_view fixed;
-};
-
-// The template problems of `tolvan new`, compiled in from examples/.
-constexpr Template kTemplates[] = {
-#include "app/templates.inc"
-};
 
 // Every shape a problem can have, by its name.
 std::vector<engine::Shape> all_shapes() {
@@ -186,7 +177,7 @@ Reply inputs(std::string_view shape) {
 
 Reply templates() {
   nlohmann::json names = nlohmann::json::array();
-  for (const Template& t : kTemplates) names.push_back(t.shape);
+  for (const std::string& t : template_shapes()) names.push_back(t);
   return json_reply({{"templates", names}});
 }
 
@@ -255,8 +246,8 @@ Reply edit(const std::string& body) {
     units = units_of_request(req);
     if (req.contains("template")) {
       const std::string shape = req.at("template").get<std::string>();
-      for (const Template& t : kTemplates)
-        if (t.shape == shape) p = engine::Problem::read(std::string(t.fixed), name);
+      if (const std::optional<std::string_view> fixed = template_text(shape))
+        p = engine::Problem::read(std::string(*fixed), name);
       if (!p) return error_reply(400, "template \"" + shape + "\": see GET /api/templates");
     } else {
       p = problem_of(req.at("problem").get<std::string>(), req.value("format", std::string("toml")), name);

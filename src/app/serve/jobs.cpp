@@ -9,11 +9,12 @@
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/optimise.h"
+#include "app/render/optimise_chart.h"
 #include "app/operations/toml_problem.h"
 #include "app/operations/variants.h"
 #include "app/render/chart.h"
-#include "app/render/si_results.h"
-#include "app/render/table.h"
+#include "app/core/si_results.h"
+#include "app/core/table.h"
 #include "app/serve/api.h"
 
 namespace tolvan::app::serve {

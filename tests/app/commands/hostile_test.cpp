@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/operations/toml_problem.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 #include "app/companion_support.h"
 
 namespace tolvan::testing {

@@ -16,7 +16,7 @@
 
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
-#include "app/render/table.h"
+#include "app/core/table.h"
 #include "app/xml_check.h"
 #include "app/companion_support.h"
 #include "support/run_program.h"

@@ -19,9 +19,9 @@
 #include "app/render/review.h"
 #include "app/render/section.h"
 #include "app/render/page_parts.h"
-#include "app/operations/traffic_counts.h"
+#include "app/core/traffic_counts.h"
 #include "app/operations/toml_problem.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 #include "app/xml_check.h"
 
 namespace {

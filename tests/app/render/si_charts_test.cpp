@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/companion_support.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 
 namespace tolvan::testing {
 namespace {

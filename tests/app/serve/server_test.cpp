@@ -21,7 +21,7 @@
 
 #include "app/companion_support.h"
 #include "app/files/output.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 #include "app/serve/server.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "app/render/table.h"
+#include "app/core/table.h"
 
 namespace tolvan::app {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 
 namespace tolvan::testing {
 namespace {

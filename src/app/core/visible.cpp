@@ -1,4 +1,4 @@
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 
 #include <algorithm>
 #include <charconv>

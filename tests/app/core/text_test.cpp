@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/companion_support.h"
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 
 namespace tolvan::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/operations/traffic_counts.h"
+#include "app/core/traffic_counts.h"
 
 #include <cmath>
 #include <stdexcept>
 
 #include <toml++/toml.h>
 
-#include "app/operations/grid.h"
+#include "app/core/number.h"
 
 namespace tolvan::app {
 

@@ -6,7 +6,7 @@
 #include "app/companion_support.h"
 #include "app/operations/grid.h"
 #include "app/operations/toml_problem.h"
-#include "app/operations/traffic_counts.h"
+#include "app/core/traffic_counts.h"
 
 namespace tolvan::testing {
 namespace {

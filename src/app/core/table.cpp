@@ -1,6 +1,6 @@
-#include "app/render/table.h"
+#include "app/core/table.h"
 
-#include "app/text/visible.h"
+#include "app/core/visible.h"
 
 #include <charconv>
 
@@ -30,12 +30,6 @@ std::string finding_codes_text(const engine::Result& r) {
     s += f.code;
   }
   return s;
-}
-
-std::string number(float v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 std::string csv_field(const std::string& cell) {
@@ -150,13 +144,6 @@ std::vector<std::string> result_cells(const Row& row) {
   }
   for (float v : r.costs.as_array()) c.push_back(ok ? number(v) : "");
   return c;
-}
-
-double number_value(float v) {
-  const std::string t = number(v);
-  double d = v;
-  std::from_chars(t.data(), t.data() + t.size(), d);
-  return d;
 }
 
 namespace {

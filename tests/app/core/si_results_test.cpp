@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "app/companion_support.h"
-#include "app/render/si_results.h"
+#include "app/core/si_results.h"
 
 namespace tolvan::testing {
 namespace {

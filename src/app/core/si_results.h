@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 
 namespace tolvan::app {
 

@@ -1,4 +1,4 @@
-#include "app/operations/si_units.h"
+#include "app/core/si_units.h"
 
 #include <cctype>
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/number.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -29,11 +30,6 @@ std::string review_status(const engine::Result& r);
 std::string finding_codes_text(const engine::Result& r);
 // The findings as a JSON array of objects.
 nlohmann::json findings_json(const engine::Result& r);
-// A 32-bit value written in full, in the fewest digits that read back to it.
-std::string number(float v);
-// The double that text reads as (0.1, not 0.10000000149011612): the value of
-// a 32-bit result in JSON and Python; it reads back to the same 32 bits.
-double number_value(float v);
 // A field quoted for CSV where it needs quoting.
 std::string csv_field(const std::string& s);
 

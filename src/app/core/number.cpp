@@ -1,0 +1,48 @@
+#include "app/core/number.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace tolvan::app {
+
+std::string trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+namespace {
+
+// The fewest digits that read back to the value, without an exponent for
+// the sizes inputs and results have ("100000", not "1e+05").
+template <typename T>
+std::string shortest_text(T v) {
+  char buf[400];
+  const T a = std::fabs(v);
+  const auto fmt = (v == 0 || (a >= T(1e-4) && a < T(1e15))) ? std::chars_format::fixed : std::chars_format::general;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string number_text(double v) { return shortest_text(v); }
+
+std::string number_cell(float v) { return shortest_text(v); }
+
+std::string number(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+double number_value(float v) {
+  const std::string t = number(v);
+  double d = v;
+  std::from_chars(t.data(), t.data() + t.size(), d);
+  return d;
+}
+
+}  // namespace tolvan::app

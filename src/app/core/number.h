@@ -1,0 +1,26 @@
+#pragma once
+// Numbers as the companion writes them in every file it makes (CSV, JSON,
+// TOML, SVG, HTML) and in its messages: the fewest digits that read back to
+// the same value.
+#include <string>
+#include <string_view>
+
+namespace tolvan::app {
+
+// A 32-bit value written in full, in the fewest digits that read back to it.
+std::string number(float v);
+// The double that text reads as (0.1, not 0.10000000149011612): the value of
+// a 32-bit result in JSON and Python; it reads back to the same 32 bits.
+double number_value(float v);
+// A number written for a CSV cell or a label: the shortest text that reads
+// back to the same double, without an exponent from 0.0001 up to 10^15.
+std::string number_text(double v);
+// A 32-bit value in the fewest digits that read back to it, without an
+// exponent over the same range.
+std::string number_cell(float v);
+
+// The text without the blanks (and other white space) at either end: what
+// an option's parts are read from.
+std::string trim(std::string_view s);
+
+}  // namespace tolvan::app

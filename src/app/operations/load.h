@@ -1,0 +1,27 @@
+#pragma once
+// A problem file read as the companion reads it: a readable .toml problem
+// or an input data file in the fixed-column format.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/core/traffic_counts.h"
+#include "app/files/inputs.h"
+#include "tolvan/engine.h"
+
+namespace tolvan::app {
+
+struct Loaded {
+  engine::Problem problem;
+  std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
+  std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
+};
+
+// Reads a problem file: a .toml problem, or an input data file in the
+// fixed-column format (whose lines, when they all end in LF alone, are read
+// as if each LF were CR LF). Throws std::runtime_error when the file cannot
+// be read, naming it; a TOML problem that does not hold a problem throws
+// naming the file, the line and the key.
+Loaded load_problem(const std::filesystem::path& path);
+
+}  // namespace tolvan::app
