@@ -19,6 +19,7 @@
 #include "app/operations/load.h"
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
+#include "app/operations/network.h"
 #include "app/operations/pool.h"
 #include "app/operations/sweep_rows.h"
 #include "app/operations/templates.h"
@@ -38,6 +39,7 @@ struct PyProblem {
   engine::Problem problem;
   std::string note;
   std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
+  app::Units units = app::Units::Customary;  // the units a TOML problem is written in
 };
 
 struct Solved {
@@ -587,7 +589,7 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const py::object& path) {
             const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
             app::Loaded l = app::load_problem(name);
-            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count)};
+            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count), l.units};
           },
           py::arg("path"),
           "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
@@ -750,6 +752,44 @@ PYBIND11_MODULE(_tolvan, m) {
         return table_columns(std::move(t), u);
       },
       py::arg("problem"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary");
+
+  m.def(
+      "_network_columns",
+      [](const std::vector<std::string>& columns, const std::vector<std::vector<std::optional<std::string>>>& rows,
+         const py::list& alternatives, unsigned threads, const std::string& units,
+         const std::vector<std::string>& ignored) {
+        app::NetworkRequest req;
+        py::tuple keep;
+        std::vector<std::string> names;
+        py::list problems;
+        for (const py::handle& a : alternatives) {
+          const py::tuple t = py::reinterpret_borrow<py::tuple>(a);
+          names.push_back(t[0].cast<std::string>());
+          problems.append(t[1]);
+        }
+        const std::vector<const PyProblem*> ps = problems_of(problems, keep);
+        for (std::size_t i = 0; i < ps.size(); ++i)
+          req.alternatives.push_back({names[i], app::Loaded{ps[i]->problem, ps[i]->note, ps[i]->count, ps[i]->units}});
+        const std::unique_ptr<app::SectionSource> sections = app::sections_in_memory(columns, rows);
+        req.sections = sections.get();
+        req.pool = pool_options(threads, "sections");
+        req.ignored = ignored;
+        req.units = units.empty() ? (req.alternatives.empty() ? app::Units::Customary : req.alternatives[0].loaded.units)
+                                  : units_of(units);
+        const app::Network network(req);
+        app::Table t;
+        for (const app::Column& c : network.columns()) t.columns.push_back(c);
+        {
+          py::gil_scoped_release release;
+          t.summary = app::run_network(network, [&](const app::SectionOutcome& s) {
+                        t.rows.push_back(network.cells(s));
+                      }).pool;
+        }
+        check_interrupted(t.summary);
+        return table_columns(std::move(t), app::Units::Customary);
+      },
+      py::arg("columns"), py::arg("rows"), py::arg("alternatives"), py::arg("threads") = 0, py::arg("units") = "",
+      py::arg("ignored") = std::vector<std::string>{});
 
   m.def(
       "_monte_carlo_columns",

@@ -41,7 +41,8 @@ del _cls
 
 __all__ = [
     "Costs", "Finding", "InputError", "Layer", "Overlay", "Problem", "Result", "Results", "Texts",
-    "__version__", "finding_codes", "monte_carlo", "named_inputs", "solve_many", "sweep", "template_shapes",
+    "__version__", "finding_codes", "monte_carlo", "named_inputs", "network", "solve_many", "sweep",
+    "template_shapes",
 ]
 
 
@@ -117,3 +118,46 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="c
     if isinstance(problems, Problem):
         problems = [problems]
     return _table(_tolvan._monte_carlo_columns(list(problems), samples, seed, dict(dist), threads, units), frame)
+
+
+def network(sections, alternatives, threads=0, frame=None, units=None, ignore=()):
+    """A network of sections: each section designed as each alternative with
+    the section's values, the rows of ``tolvan network``'s sections.csv.
+
+    ``sections`` is a pandas DataFrame or a list of dicts, one a section, with
+    a column ``id`` and the others named by any name an input has (``aadt``,
+    ``truck_percent``, ``RELIAB``, ``RMOD(3)``, ``layer[2].e``,
+    ``section_length``, ``directions``), the values in each alternative's own
+    units; a missing value, None or NaN keeps the alternative's own.
+    ``alternatives`` is a list of Problems (named by their file names without
+    the extension) or a dict of name to Problem. Columns that are no input
+    are named in ``ignore``. The chosen alternative of a section is the one of
+    lowest equivalent uniform annual cost among the acceptable ones. A
+    section whose values do not read or fit fails in its row; a column that
+    names no input raises RuntimeError before anything is solved.
+
+    ``units``: "customary" or "si" for the results; by default those of the
+    first alternative. A DataFrame or a structured array as for sweep().
+    """
+    import math
+    import os
+    if hasattr(sections, "to_dict"):
+        sections = sections.to_dict("records")
+    columns = []
+    for row in sections:
+        for key in row:
+            if key not in columns:
+                columns.append(key)
+
+    def cell(v):
+        if v is None or (isinstance(v, float) and math.isnan(v)):
+            return None
+        return v if isinstance(v, str) else repr(v) if isinstance(v, float) else str(v)
+
+    rows = [[cell(row.get(c)) for c in columns] for row in sections]
+    if isinstance(alternatives, dict):
+        pairs = list(alternatives.items())
+    else:
+        pairs = [(os.path.splitext(p.file_name)[0], p) for p in alternatives]
+    columns = [str(c) for c in columns]
+    return _table(_tolvan._network_columns(columns, rows, pairs, threads, units or "", list(ignore)), frame)

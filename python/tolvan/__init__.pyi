@@ -223,3 +223,9 @@ def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mappi
                 seed: int = 1, threads: int = 0, frame: bool | None = None,
                 units: Literal["customary", "si"] = "customary") -> Table:
     """The rows of `tolvan sweep`'s samples.csv; the same seed gives the same samples."""
+
+
+def network(sections: Any, alternatives: Sequence[Problem] | Mapping[str, Problem], threads: int = 0,
+            frame: bool | None = None, units: Literal["customary", "si"] | None = None,
+            ignore: Sequence[str] = ()) -> Table:
+    """The rows of `tolvan network`'s sections.csv: each section designed as each alternative."""

@@ -412,3 +412,49 @@ def test_tables_and_dicts_in_si_are_those_the_commands_write_with_units_si(tmp_p
     assert p.solve().to_dict() == p.solve().to_dict(units="customary")
     with pytest.raises(ValueError, match="units"):
         tolvan.sweep(p, {"RELIAB": [90]}, units="metric")
+
+
+def counted_alternatives(tmp_path):
+    """The flexible and rigid examples as TOML problems whose ESAL0 comes from a traffic count."""
+    files = []
+    for dat, name, factor in [("flexible/FLEX.DAT", "flex.toml", "1.1"), ("rigid/RIGID.DAT", "rigid.toml", "1.6")]:
+        out = run_tolvan("convert", EXAMPLES / dat, "-o", tmp_path / name, cwd=tmp_path)
+        assert out.returncode == 0, out.stderr
+        text = (tmp_path / name).read_text()
+        import re
+        text = re.sub(r"esal0 = [^\n]*", "aadt = 20000\ntruck_percent = 10\ntruck_factor = " + factor, text)
+        (tmp_path / name).write_text(text)
+        files.append(tmp_path / name)
+    return files
+
+
+def test_network_gives_the_rows_of_sections_csv(tmp_path):
+    flex, rigid = counted_alternatives(tmp_path)
+    sections = [{"id": "A", "aadt": 15000, "truck_percent": 8, "section_length": 2.5, "reliab": 95},
+                {"id": "B", "aadt": 40000, "RMOD(1)": 1500.0, "section_length": float("nan")},
+                {"id": "C", "aadt": "many"}]
+    with open(tmp_path / "s.csv", "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["id", "aadt", "truck_percent", "section_length", "reliab", "RMOD(1)"])
+        w.writerow(["A", 15000, 8, 2.5, 95, ""])
+        w.writerow(["B", 40000, "", "", "", "1500.0"])
+        w.writerow(["C", "many", "", "", "", ""])
+    out = run_tolvan("network", "s.csv", "-a", flex, "-a", rigid, "-o", "net", "-q", cwd=tmp_path)
+    assert out.returncode == 2, out.stderr  # the section C does not read
+    table = tolvan.network(sections, [tolvan.Problem.from_file(flex), tolvan.Problem.from_file(rigid)], frame=False)
+    header, rows = read_csv(tmp_path / "net/sections.csv")
+    assert list(table.dtype.names) == header
+    for c, name in enumerate(header):
+        if name == "where":  # a row of the list, a line of the file
+            assert list(table[name]) == ["row 1", "row 2", "row 3"]
+        elif table[name].dtype.kind == "f":
+            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
+            numpy.testing.assert_array_equal(table[name], expected, err_msg=name)
+        else:
+            assert list(table[name]) == [r[c] for r in rows], name
+    assert list(table["chosen"])[:2] != ["", ""]
+    with pytest.raises(RuntimeError, match="there is no input named county"):
+        tolvan.network([{"id": "A", "county": "Dakota"}], [tolvan.Problem.from_file(flex)])
+    named = tolvan.network([{"id": "A", "county": "Dakota"}], {"mine": tolvan.Problem.from_file(flex)},
+                           ignore=["county"], frame=False)
+    assert named["mine: status"][0] == "ok"

@@ -71,6 +71,7 @@ void add_optimise(CLI::App& app, ExitStatus& status);
 void add_report(CLI::App& app, ExitStatus& status);
 void add_draw(CLI::App& app, ExitStatus& status);
 void add_inputs(CLI::App& app, ExitStatus& status);
+void add_network(CLI::App& app, ExitStatus& status);
 #ifdef TOLVAN_SERVE
 void add_serve(CLI::App& app, ExitStatus& status);
 #endif

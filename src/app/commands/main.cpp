@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   tolvan::app::add_report(app, status);
   tolvan::app::add_draw(app, status);
   tolvan::app::add_inputs(app, status);
+  tolvan::app::add_network(app, status);
 #ifdef TOLVAN_SERVE
   tolvan::app::add_serve(app, status);
 #endif

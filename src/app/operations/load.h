@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
 #include "app/files/inputs.h"
 #include "tolvan/engine.h"
@@ -15,6 +16,7 @@ struct Loaded {
   engine::Problem problem;
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
   std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
+  Units units = Units::Customary;     // the units it is written in (a TOML problem's `units`)
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the
@@ -23,5 +25,9 @@ struct Loaded {
 // be read, naming it; a TOML problem that does not hold a problem throws
 // naming the file, the line and the key.
 Loaded load_problem(const std::filesystem::path& path);
+
+// The units a TOML problem's text says it is written in (`units = "SI"`);
+// customary when it says none or does not read.
+Units units_of_toml(const std::string& text);
 
 }  // namespace tolvan::app
