@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tolvan::app {
 
@@ -75,6 +77,20 @@ std::string si_value_text(const engine::NamedInput& n, float stored) {
     if (back && want && std::memcmp(&*back, &*want, sizeof(float)) == 0) break;
   }
   std::string t = buf;
+  // The digits in full where an engineer writes them so (3100.0, not
+  // 3.1e+03): the same value.
+  if (t.find('e') != std::string::npos) {
+    const long double x = std::strtold(buf, nullptr);
+    if (std::fabs(x) >= 1e-4L && std::fabs(x) < 1e15L) {
+      std::snprintf(buf, sizeof buf, "%.17Lg", x);
+      // The fewest digits of the fixed form that read back to x.
+      for (int decimals = 0; decimals <= 20; ++decimals) {
+        std::snprintf(buf, sizeof buf, "%.*Lf", decimals, x);
+        if (std::strtold(buf, nullptr) == x) break;
+      }
+      t = buf;
+    }
+  }
   // Always a TOML float, never an exponent TOML would not read.
   if (t.find_first_of(".e") == std::string::npos) t += ".0";
   else if (const auto e = t.find('e'); e != std::string::npos && t.find('.') == std::string::npos)
@@ -88,6 +104,54 @@ std::optional<Units> units_named(std::string_view name) {
   if (n == "si") return Units::SI;
   if (n == "customary" || n == "us") return Units::Customary;
   return std::nullopt;
+}
+
+namespace {
+
+// A unit as typed, for comparison: lower case, without blanks and a final
+// point ("in." and "IN" alike).
+std::string unit_key(std::string_view u) {
+  std::string k;
+  for (char c : u)
+    if (c != ' ') k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!k.empty() && k.back() == '.') k.pop_back();
+  return k;
+}
+
+}  // namespace
+
+TypedValue typed_value(std::string_view text, std::string_view unit, Units units, std::string_view meaning) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
+  const std::string t(text.substr(a, b - a));
+  // The number: as strtod reads it, digits, point and exponent alone.
+  std::size_t n = 0;
+  if (n < t.size() && (t[n] == '+' || t[n] == '-')) ++n;
+  while (n < t.size() && (std::isdigit(static_cast<unsigned char>(t[n])) || t[n] == '.')) ++n;
+  if (n < t.size() && (t[n] == 'e' || t[n] == 'E')) {
+    std::size_t m = n + 1;
+    if (m < t.size() && (t[m] == '+' || t[m] == '-')) ++m;
+    if (m < t.size() && std::isdigit(static_cast<unsigned char>(t[m]))) {
+      n = m;
+      while (n < t.size() && std::isdigit(static_cast<unsigned char>(t[n]))) ++n;
+    }
+  }
+  const std::string number = t.substr(0, n);
+  char* end = nullptr;
+  const double v = number.empty() ? 0 : std::strtod(number.c_str(), &end);
+  if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v))
+    return {0, "\"" + t + "\" is not a number"};
+  std::string typed = t.substr(n);
+  while (!typed.empty() && typed.front() == ' ') typed.erase(0, 1);
+  const UnitConversion* c = conversion_of(unit);
+  if (typed.empty()) return {c && units == Units::SI ? static_cast<double>(from_si(v, unit)) : v, ""};
+  const std::string k = unit_key(typed);
+  if (!unit.empty() && k == unit_key(unit)) return {v, ""};
+  if (c && k == unit_key(c->si)) return {static_cast<double>(from_si(v, unit)), ""};
+  std::string want = unit.empty() ? std::string("no unit") : std::string(unit);
+  if (c) want += " or " + std::string(c->si);
+  return {0, "\"" + t + "\": " + typed + " is not a unit of " + std::string(meaning) + " (" + want + ")"};
 }
 
 }  // namespace tolvan::app

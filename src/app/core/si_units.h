@@ -39,6 +39,19 @@ long double from_si(long double si, std::string_view unit);
 // written into the input's columns (the TOML of an SI problem).
 std::string si_value_text(const engine::NamedInput& input, float stored);
 
+// A value a user typed for an input whose columns hold `unit`: a number,
+// in `units` (the problem's own), or followed by a unit of its own in either
+// system ("12ft", "3.65 m", "3100MPa", "150 mm"; any case, the point of
+// "in." optional). The value in the columns' customary unit, or what is
+// wrong ("\"12 kg\": kg is not a unit of lane width (ft or m)"). A value
+// with no unit where the input has none is taken as it is.
+struct TypedValue {
+  double customary = 0;
+  std::string error;  // "" when the value reads
+};
+TypedValue typed_value(std::string_view text, std::string_view unit, Units units,
+                       std::string_view meaning = "this input");
+
 // "SI" or "customary" (any case) as given to --units or `units =`; nullopt
 // for anything else.
 std::optional<Units> units_named(std::string_view name);

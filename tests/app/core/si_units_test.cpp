@@ -59,3 +59,47 @@ TEST(SiUnits, UnitsAreNamedEitherWay) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+TEST(TypedValue, ANumberIsInTheProblemsUnitsUnlessAUnitFollowsIt) {
+  struct Case {
+    const char* text;
+    const char* unit;
+    app::Units units;
+    double customary;  // NaN: refused
+    const char* error;
+  };
+  const double no = std::nan("");
+  const std::vector<Case> cases = {
+      {"12", "ft", app::Units::Customary, 12, ""},
+      {"3.6576", "ft", app::Units::SI, 12, ""},
+      {"12ft", "ft", app::Units::SI, 12, ""},
+      {"3.6576 m", "ft", app::Units::Customary, 12, ""},
+      {" 3.6576M ", "ft", app::Units::Customary, 12, ""},
+      {"152.4 mm", "in.", app::Units::Customary, 6, ""},
+      {"6 in", "in.", app::Units::SI, 6, ""},
+      {"6 IN.", "in.", app::Units::SI, 6, ""},
+      {"3100MPa", "psi", app::Units::Customary, 449617.3, ""},
+      {"1e4", "psi", app::Units::Customary, 10000, ""},
+      {"95", "percent", app::Units::SI, 95, ""},
+      {"2", "", app::Units::SI, 2, ""},
+      {"12 kg", "ft", app::Units::Customary, no, "kg is not a unit of lane width (ft or m)"},
+      {"twelve", "ft", app::Units::Customary, no, "\"twelve\" is not a number"},
+      {"", "ft", app::Units::Customary, no, "is not a number"},
+      {"5 mm", "", app::Units::Customary, no, "mm is not a unit of lane width (no unit)"},
+  };
+  for (const Case& c : cases) {
+    const app::TypedValue v = app::typed_value(c.text, c.unit, c.units, "lane width");
+    if (std::isnan(c.customary)) {
+      EXPECT_NE(v.error.find(c.error), std::string::npos) << c.text << ": " << v.error;
+    } else {
+      EXPECT_EQ(v.error, "") << c.text;
+      EXPECT_NEAR(v.customary, c.customary, 1e-6 * std::fabs(c.customary) + 1e-9) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvan::testing
