@@ -24,20 +24,26 @@ class FindingCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FindingCase, SolveReportsIt) {
   const Case& c = GetParam();
-  engine::Problem p = example(c.example);
-  for (const auto& [name, value] : c.inputs) p.set(name, value);
+  const engine::Problem p = review::problem_of(c);
   const engine::Result r = engine::solve(p);
   ASSERT_EQ(r.status, engine::Status::Ok) << r.message;
   const auto it = std::find_if(r.findings.begin(), r.findings.end(), [&](const engine::Finding& f) {
     return f.code == c.code && (c.layer < 0 || f.layer == c.layer) && f.stage == c.stage;
   });
   std::string all;
-  for (const auto& f : r.findings) all += f.code + " (layer " + std::to_string(f.layer) + "): " + f.message + "\n";
+  for (const auto& f : r.findings)
+    all += std::string(engine::code_name(f.code)) + " (layer " + std::to_string(f.layer) + ", " +
+           std::string(engine::severity_text(f.severity)) + "): " + f.message + "\n";
   ASSERT_NE(it, r.findings.end()) << all;
   EXPECT_EQ(it->severity, c.severity);
   EXPECT_FALSE(it->message.empty());
   EXPECT_FALSE(it->quantity.empty());
   EXPECT_EQ(r.acceptable(), c.acceptable) << all;
+  // A graded shortfall says how much to add when it is to review.
+  if (c.severity == Severity::Review &&
+      (c.code == engine::FindingCode::LayerUnprotected || c.code == engine::FindingCode::ThicknessBelowMinimum)) {
+    EXPECT_NE(it->message.find("add "), std::string::npos) << it->message;
+  }
   // The texts path decides the same findings.
   const engine::Result t = engine::solve(p, {.texts = true});
   ASSERT_EQ(t.findings.size(), r.findings.size());
@@ -56,7 +62,7 @@ TEST(Findings, UnprotectedLayerCarriesBothNumbers) {
   const engine::Result r = engine::solve(p);
   int seen = 0;
   for (const auto& f : r.findings) {
-    if (f.code != "LAYER_UNPROTECTED") continue;
+    if (f.code != engine::FindingCode::LayerUnprotected) continue;
     ++seen;
     EXPECT_LT(f.value, f.limit);
     EXPECT_EQ(f.quantity.rfind("SN(", 0), 0u);
@@ -82,7 +88,7 @@ TEST(Findings, MinimumThicknessIsAnOption) {
   o.review.min_unbound = 6;
   const engine::Result r = engine::solve(p, o);
   ASSERT_EQ(r.findings.size(), 1u);
-  EXPECT_EQ(r.findings[0].code, "THICKNESS_BELOW_MINIMUM");
+  EXPECT_EQ(r.findings[0].code, engine::FindingCode::ThicknessBelowMinimum);
 }
 
 // The review reads the solved record and changes nothing TOLVAN1A writes:
@@ -102,13 +108,21 @@ TEST(Findings, TextsUnchangedByTheReview) {
 
 // Every code the review can give is documented with its severity.
 TEST(Findings, EveryCodeIsListed) {
-  std::vector<std::string> seen;
-  for (const Case& c : cases()) seen.emplace_back(c.code);
   for (const auto& fc : engine::finding_codes()) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(fc.code)), seen.end()) << fc.code << " has no case";
+    const auto has = [&](Severity s) {
+      return std::any_of(cases().begin(), cases().end(),
+                         [&](const Case& c) { return c.code == fc.code && c.severity == s; });
+    };
+    EXPECT_TRUE(has(fc.severity)) << fc.name << " has no case";
+    // A graded code has a case of each grade.
+    if (fc.graded) { EXPECT_TRUE(has(Severity::Review)) << fc.name << " has no case within the step"; }
     EXPECT_FALSE(fc.meaning.empty());
     EXPECT_FALSE(fc.action.empty());
+    // The text name is the code's, both ways.
+    EXPECT_EQ(engine::code_name(fc.code), fc.name);
+    EXPECT_EQ(engine::finding_code_named(fc.name), fc.code);
   }
+  EXPECT_FALSE(engine::finding_code_named("thickness_negative").has_value());
 }
 
 }  // namespace
