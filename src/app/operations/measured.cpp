@@ -166,11 +166,11 @@ std::vector<TomlLine> context_toml(const engine::Problem& p, std::string_view ta
     std::string v = "cbr = [";
     for (std::size_t k = 0; k < c.cbr.size(); ++k) v += (k ? ", " : "") + toml_format::toml_real(c.cbr[k]);
     out.push_back({v + "]", "# the CBR the moduli above were worked out from: 1500 x CBR psi each"});
-  } else if (table == "layer" && layer >= 1 && layer <= 5) {
+  } else if (table == "layer" && layer >= 1 && layer <= 5 && p.shape().pavement == engine::Pavement::Flexible) {
     drainage(c.layer_drainage[static_cast<std::size_t>(layer - 1)], "dcoef");
-  } else if (table == "rigid") {
+  } else if (table == "rigid" && p.shape().pavement == engine::Pavement::Rigid) {
     drainage(c.slab_drainage, "cd");
-  } else if (table == "overlay") {
+  } else if (table == "overlay" && p.shape().overlay == engine::OverlayKind::Rigid) {
     drainage(c.overlay_drainage, "cdov");
   }
   return out;
