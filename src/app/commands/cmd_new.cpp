@@ -14,6 +14,7 @@
 #include "app/text/visible.h"
 #include "app/operations/grid.h"
 #include "app/operations/input_names.h"
+#include "app/operations/measured.h"
 #include "app/operations/templates.h"
 #include "app/operations/toml_problem.h"
 
@@ -65,7 +66,7 @@ Exit make_new(const NewOptions& o) {
       p.shape().overlay != engine::Problem::read(std::string(*fixed)).shape().overlay)
     throw std::runtime_error("--set: the values make the template a " + p.shape().name() + " problem, not " + o.shape +
                              " (start from that shape's template)");
-  const std::string text = std::string(template_header()) + toml_of(p, *units_named(o.units));
+  const std::string text = std::string(template_header()) + with_measured_comments(toml_of(p, *units_named(o.units)));
   if (o.output != "-" && fs::path(o.output).extension() != ".toml")
     throw std::runtime_error(o.output + ": a template is a .toml problem (FILE.toml)");
   std::error_code ec;

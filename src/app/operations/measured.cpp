@@ -125,13 +125,13 @@ std::string guide_tables() {
     s += rigid ? "Drainage coefficient Cd of a rigid pavement (rigid.drainage for cd, overlay.drainage for cdov),\n"
                : "Drainage coefficient m of a granular layer (layer.drainage for dcoef),\n";
     s += "by the percent of time the layer is exposed to moisture levels near saturation (saturated_percent):\n";
-    s += "  quality      less than 1 %  1 to 5 %     5 to 25 %    more than 25 %\n";
+    s += "  quality      less than 1 %  1 to 5 %       5 to 25 %      more than 25 %\n";
     for (DrainageQuality q : {DrainageQuality::Excellent, DrainageQuality::Good, DrainageQuality::Fair,
                               DrainageQuality::Poor, DrainageQuality::VeryPoor}) {
       char line[128];
       std::string cells[4];
       for (int b = 0; b < 4; ++b) cells[b] = range_text(engine::drainage_range(q, b, rigid));
-      std::snprintf(line, sizeof line, "  %-11s  %-13s  %-11s  %-11s  %s\n", std::string(engine::name_of(q)).c_str(),
+      std::snprintf(line, sizeof line, "  %-11s  %-13s  %-13s  %-13s  %s\n", std::string(engine::name_of(q)).c_str(),
                     cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
       s += line;
     }
@@ -174,6 +174,46 @@ std::vector<TomlLine> context_toml(const engine::Problem& p, std::string_view ta
     drainage(c.overlay_drainage, "cdov");
   }
   return out;
+}
+
+namespace {
+
+// The text with `lines` put after the line that starts with `key` (each
+// such line), or after the first line of `table` when `key` is empty.
+std::string after_lines(std::string toml, const std::string& key, const std::string& lines) {
+  std::size_t at = 0;
+  while ((at = toml.find("\n" + key, at)) != std::string::npos) {
+    const std::size_t end = toml.find('\n', at + 1);
+    if (end == std::string::npos) break;
+    toml.insert(end + 1, lines);
+    at = end + 1 + lines.size();
+  }
+  return toml;
+}
+
+}  // namespace
+
+std::string with_measured_comments(std::string toml) {
+  toml = after_lines(std::move(toml), "moduli = ",
+                     "# cbr = [5.0]  # in place of moduli: the CBR of each season, moduli = 1500 x CBR psi (soaked CBR "
+                     "10 or less; tolvan inputs shows the tables)\n");
+  const std::string drainage =
+      "# drainage = { quality = \"good\", saturated_percent = 3 }  # in place of the coefficient above: from the "
+      "table of the quality of drainage (excellent, good, fair, poor, very poor) and the percent of time near "
+      "saturation\n";
+  toml = after_lines(std::move(toml), "dcoef = ", drainage);
+  toml = after_lines(std::move(toml), "cd = ", drainage);
+  toml = after_lines(std::move(toml), "cdov = ", drainage);
+  const std::size_t design = toml.find("\n[design]\n");
+  if (design != std::string::npos) {
+    const std::size_t end = toml.find("\n\n", design + 1);
+    if (end != std::string::npos)
+      toml.insert(end + 1,
+                  "# functional_class = \"principal arterial\"  # interstate, principal arterial, collector or local: "
+                  "the review holds reliab, the standard deviation and ptdes against its ranges\n"
+                  "# setting = \"urban\"                      # urban or rural\n");
+  }
+  return toml;
 }
 
 }  // namespace tolvan::app

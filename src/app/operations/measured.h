@@ -34,4 +34,9 @@ struct TomlLine {
 };
 std::vector<TomlLine> context_toml(const engine::Problem& p, std::string_view table, int layer = 0);
 
+// A template's TOML with the measured forms and the class of road offered as
+// comments where they would stand: functional_class and setting in
+// [design], cbr beside the moduli, drainage beside each dcoef and cd.
+std::string with_measured_comments(std::string toml);
+
 }  // namespace tolvan::app
