@@ -413,7 +413,8 @@ PYBIND11_MODULE(_tolvan, m) {
                               "One remark of the engineering review of a solved problem. An unacceptable one: "
                               "the design cannot be built or does not serve the analysis period, and is not "
                               "to be ranked, marked cheapest or counted as a win.")
-      .def_readonly("code", &engine::Finding::code, "'THICKNESS_NEGATIVE', ... (see tolvan.finding_codes())")
+      .def_property_readonly("code", [](const engine::Finding& f) { return std::string(engine::code_name(f.code)); },
+                             "'THICKNESS_NEGATIVE', ... (see tolvan.finding_codes())")
       .def_property_readonly("severity",
                              [](const engine::Finding& f) { return std::string(engine::severity_text(f.severity)); },
                              "'review' or 'unacceptable'")
@@ -430,24 +431,26 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_readonly("limit", &engine::Finding::limit, "what it is held against")
       .def_readonly("message", &engine::Finding::message, "one sentence")
       .def("__repr__", [](const engine::Finding& f) {
-        return "Finding(" + f.code + ", " + std::string(engine::severity_text(f.severity)) + ")";
+        return "Finding(" + std::string(engine::code_name(f.code)) + ", " + std::string(engine::severity_text(f.severity)) + ")";
       });
 
   m.def(
       "finding_codes",
       [] {
         py::list l;
-        for (const engine::FindingCode& c : engine::finding_codes()) {
+        for (const engine::FindingCodeInfo& c : engine::finding_codes()) {
           py::dict d;
-          d["code"] = std::string(c.code);
+          d["code"] = std::string(c.name);
           d["severity"] = std::string(engine::severity_text(c.severity));
+          d["graded"] = c.graded;
           d["meaning"] = std::string(c.meaning);
           d["action"] = std::string(c.action);
           l.append(std::move(d));
         }
         return l;
       },
-      "Every finding code of the engineering review: dicts of code, severity, meaning and action.");
+      "Every finding code of the engineering review: dicts of code, severity, graded (a review finding when "
+      "what is missing is within the construction step, severity beyond it), meaning and action.");
 
   py::class_<engine::Texts>(m, "Texts", "What TOLVAN1A writes for the problem: the three files and the console.")
       .def_property_readonly("report", [](const engine::Texts& t) { return text_str(t.report); }, "TOLVAN1P.DAT")

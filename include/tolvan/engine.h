@@ -163,6 +163,88 @@ struct DesignFailure {
   std::string message;    // the lines TOLVAN1A prints, joined by "\n", without the empty first line
 };
 
+// --------------------------------------------------- the design guide's tables
+
+// The class of road a problem names, and its setting.
+enum class RoadClass { Interstate, PrincipalArterial, Collector, Local };
+enum class Setting { Urban, Rural };
+// The quality of drainage of a layer.
+enum class DrainageQuality { Excellent, Good, Fair, Poor, VeryPoor };
+
+// "interstate", "principal arterial", "collector", "local"; "urban", "rural";
+// "excellent", "good", "fair", "poor", "very poor". The *_named functions take
+// exactly these words, and give nullopt for any other.
+std::string_view name_of(RoadClass c);
+std::string_view name_of(Setting s);
+std::string_view name_of(DrainageQuality q);
+std::optional<RoadClass> road_class_named(std::string_view name);
+std::optional<Setting> setting_named(std::string_view name);
+std::optional<DrainageQuality> drainage_quality_named(std::string_view name);
+
+struct GuideRange {
+  float low = 0;
+  float high = 0;
+  bool holds(float x) const { return x >= low && x <= high; }
+};
+
+// The recommended reliability, percent, of a class of road: urban 85-99.9,
+// rural 80-99.9 for an interstate or other freeway; 80-99 and 75-95 for a
+// principal arterial; 80-95 and 75-95 for a collector; 50-80 for a local
+// road. Without a setting, the range that covers both.
+GuideRange reliability_range(RoadClass c, std::optional<Setting> s);
+// The usual overall standard deviation: 0.40-0.50 flexible, 0.30-0.40 rigid.
+GuideRange deviation_range(bool rigid);
+// The least terminal serviceability of a class: 2.5 for the major highways
+// (interstates, principal arterials), 2.0 for roads of lower traffic.
+float least_terminal_serviceability(RoadClass c);
+
+// The bands of the percent of time a layer is exposed to moisture levels
+// near saturation: 0 less than 1 %, 1 from 1 % to less than 5 %, 2 from 5 %
+// to 25 % (5 % itself is taken in the wetter band), 3 more than 25 %.
+int saturation_band(float percent);
+inline constexpr std::string_view kSaturationBands[4] = {"less than 1 %", "1 to 5 %", "5 to 25 %",
+                                                          "more than 25 %"};
+// The drainage coefficient's range in the table: the flexible layer
+// coefficient m, or the rigid pavement's Cd; a band, or all bands of the
+// quality (nullopt).
+GuideRange drainage_range(DrainageQuality q, std::optional<int> band, bool rigid);
+// The coefficient of a quality and percent: the middle of its band's range.
+float drainage_coefficient(DrainageQuality q, float percent, bool rigid);
+
+// The roadbed resilient modulus of a CBR, psi: MR = 1500 CBR, for
+// fine-grained soils of soaked CBR 10 or less (kCbrLimit).
+float modulus_of_cbr(float cbr);
+inline constexpr float kCbrLimit = 10;
+
+// The layer coefficient the usual correlation gives a granular base
+// (a = 0.249 log10 E - 0.977) or subbase (a = 0.227 log10 E - 0.839) of
+// modulus E psi, and the difference from it the review lets pass, and the
+// largest modulus it takes a layer to be granular at.
+float granular_coefficient(bool base, float modulus);
+inline constexpr float kCoefficientTolerance = 0.04f;
+inline constexpr float kGranularModulusLimit = 60000;
+
+// What a problem says of itself that its columns do not hold: the class of
+// road, the quality of drainage behind a drainage coefficient, the CBR
+// behind the roadbed moduli, the units it was given in. The readable format
+// fills it; a problem read from fixed columns has none. It travels with the
+// problem through every change and copy, and the review holds the problem's
+// values against it.
+struct Drainage {
+  DrainageQuality quality = DrainageQuality::Good;
+  std::optional<float> saturated_percent;  // none: the quality alone was stated
+};
+struct Context {
+  std::optional<RoadClass> road_class;
+  std::optional<Setting> setting;
+  std::array<std::optional<Drainage>, 5> layer_drainage;  // DCOEF(1) .. DCOEF(5)
+  std::optional<Drainage> slab_drainage;                  // CD
+  std::optional<Drainage> overlay_drainage;               // CDOV
+  std::vector<float> cbr;  // the CBR of each season the moduli were worked out from
+  bool si = false;         // the problem was given in SI units
+  bool empty() const;
+};
+
 // ------------------------------------------------------------- problems
 
 enum class Pavement { Analysis, Flexible, Rigid };
@@ -264,6 +346,11 @@ class Problem {
   };
   void set_all(std::span<const Change> changes);
 
+  // What the problem says of itself beyond its columns (none for a problem
+  // read from fixed columns); the changes above keep it.
+  const Context& context() const;
+  void set_context(Context context);
+
   struct Impl;  // the engine's own
 
  private:
@@ -288,10 +375,35 @@ enum class Stage { Initial, Overlay1, Overlay2 };
 // or counts it as a win. Review: an engineer should look at it.
 enum class Severity { Review, Unacceptable };
 
+// What the review found. Each code has one text name, the same in every
+// table, JSON and Python ("THICKNESS_NEGATIVE"): code_name gives it.
+enum class FindingCode {
+  ThicknessNegative,           // a layer thinner than nothing
+  ThicknessBelowMinimum,       // thinner than can be built (graded)
+  LayerUnprotected,            // layers above short of the number required over the material beneath (graded)
+  YearsUnserved,               // the stages end before the analysis period
+  ServesBeyondPeriod,          // the last stage serves past it
+  MaintenancePastPeriod,       // maintenance priced past it
+  InputOutsideRange,           // an input outside its typical range
+  MinimumGoverns,              // a minimum, not the traffic, decides a thickness
+  LayerStifferBelow,           // a layer stiffer than the one above it
+  CoefficientModulusMismatch,  // a granular layer's coefficient far from what its modulus gives
+  ReliabilityBelowClass,       // reliability below the range of the class of road
+  ReliabilityAboveClass,       // reliability above it
+  DeviationOutsideUsual,       // overall standard deviation outside the usual range of the pavement type
+  ServiceabilityBelowClass,    // terminal serviceability below the class of road's
+  DrainageOutsideQuality,      // a drainage coefficient outside the table's range for the quality stated
+  CbrBeyondCorrelation,        // a roadbed modulus from a CBR above 10
+};
+
+// "THICKNESS_NEGATIVE", ...; the code of such a name (exact), or nullopt.
+std::string_view code_name(FindingCode code);
+std::optional<FindingCode> finding_code_named(std::string_view name);
+
 // One remark of the engineering review of a solved problem. The review reads
 // the designs and costs as solved and never changes them.
 struct Finding {
-  std::string code;            // "THICKNESS_NEGATIVE", ... (see finding_codes())
+  FindingCode code = FindingCode::InputOutsideRange;  // see finding_codes(); code_name(code) is its text
   Severity severity = Severity::Review;
   std::optional<Stage> stage;  // the stage it concerns; none for an input
   int layer = 0;               // the flexible layer (1 the surface), 0 for none
@@ -304,19 +416,27 @@ struct Finding {
 // "review" or "unacceptable".
 std::string_view severity_text(Severity s);
 
-// Every finding code with its severity, what it means and what to do about it.
-struct FindingCode {
-  std::string_view code;
+// Every finding code with its severity, what it means and what to do about
+// it. A graded code is a review finding when what is missing is within the
+// construction step (ReviewOptions) and `severity` beyond it.
+struct FindingCodeInfo {
+  FindingCode code;
+  std::string_view name;  // code_name(code)
   Severity severity;
+  bool graded;
   std::string_view meaning;
   std::string_view action;
 };
-std::span<const FindingCode> finding_codes();
+std::span<const FindingCodeInfo> finding_codes();
 
 // The limits the review holds the designs against.
 struct ReviewOptions {
   float min_bound = 1;    // in.: the thinnest asphalt surface, slab or overlay worth building
   float min_unbound = 4;  // in.: the thinnest base, subbase or rigid subbase worth building
+  // in.: the construction step, the most a shortfall of protection or of a
+  // minimum may be and still be a review finding (more is unacceptable);
+  // none: 0.5 in., or 10 mm for a problem given in SI (Context::si).
+  std::optional<float> construction_step;
 };
 
 struct Layer {

@@ -16,18 +16,34 @@ Strategy decide(const DesignRecord& d) {
     if (!(d.PPFIP < d.PERIOD)) s.flexible_stages = 1;
   }
   s.overlay = overlay_follows(d);
+  // The initial pavement alone: its performance period ends it and its
+  // maintenance (INT(PPFIP) or INT(PPRIP)).
+  s.service_end = s.initial_life;
+  s.maintenance_end = s.initial_life;
   if (!s.overlay) return s;
   s.rigid_overlay = d.CODE(3).is('R');
   if (s.rigid_overlay) {
     // A rigid overlay serves to the end of the analysis period.
     s.first_overlay_life = ext{d.PERIOD} - s.initial_life;
+    s.service_end = s.maintenance_end = d.PERIOD;
     return s;
   }
   s.first_overlay_life = d.PPFOV1;
   // Only a flexible pavement gets a second overlay: on a rigid one the
   // flexible overlay is carried to the end of the period.
-  s.second_overlay = !s.rigid && static_cast<real>(s.first_overlay_end) < d.PERIOD;
-  if (s.second_overlay) s.second_overlay_life = (ext{d.PERIOD} - d.PPFOV1) - s.initial_life;
+  const real first_end = static_cast<real>(s.first_overlay_end);
+  s.second_overlay = !s.rigid && first_end < d.PERIOD;
+  if (s.second_overlay) {
+    s.second_overlay_life = (ext{d.PERIOD} - d.PPFOV1) - s.initial_life;
+    s.service_end = s.maintenance_end = d.PERIOD;
+    return s;
+  }
+  // The one flexible overlay is designed for PPFOV1 and its maintenance
+  // priced to INT(TOV2), TOV2 the stored sum; on a rigid pavement the costs
+  // carry it to the end of the period, TOV2 = PPRIP + (PERIOD - PPRIP).
+  s.service_end = first_end;
+  s.maintenance_end =
+      s.rigid ? static_cast<real>(ext{s.initial_life} + static_cast<real>(ext{d.PERIOD} - s.initial_life)) : first_end;
   return s;
 }
 

@@ -26,6 +26,13 @@ struct Strategy {
   ext first_overlay_end = 0;     // PPIP + PPFOV1: where the first flexible overlay's service ends
   ext first_overlay_life = 0;    // PPFOV1, or PERIOD - PPIP for a rigid overlay
   ext second_overlay_life = 0;   // (PERIOD - PPFOV1) - PPIP
+
+  // The periods as the designs and the costs end them: the sums above
+  // rounded to 32 bits, as each step stores them. What is said of the
+  // periods (years no stage serves, service past the analysis period,
+  // maintenance priced past it) reads these, never the extended sums.
+  real service_end = 0;      // where the last stage's service ends
+  real maintenance_end = 0;  // the year whose whole part ends the last stage's priced maintenance
 };
 
 Strategy decide(const DesignRecord& d);

@@ -12,7 +12,9 @@ namespace tolvan::engine {
 
 // The findings of a problem read into `d`: its inputs' ranges always; the
 // designs, stages and costs only when `designed` (every design step and the
-// costs gave a result).
-std::vector<Finding> review(const DesignRecord& d, const Strategy& s, bool designed, const ReviewOptions& o);
+// costs gave a result); and the values against what the problem says of
+// itself (`c`: its class of road, the drainage and CBR behind its values).
+std::vector<Finding> review(const DesignRecord& d, const Strategy& s, bool designed, const ReviewOptions& o,
+                            const Context& c);
 
 }  // namespace tolvan::engine

@@ -136,6 +136,8 @@ const std::optional<ReadFailure>& Problem::read_failure() const { return impl_->
 const std::string& Problem::text() const { return impl_->text; }
 const std::string& Problem::file_name() const { return impl_->name; }
 Shape Problem::shape() const { return shape_of(impl_->d); }
+const Context& Problem::context() const { return impl_->context; }
+void Problem::set_context(Context context) { impl_->context = std::move(context); }
 
 std::string Problem::problem_number() const { return std::string(impl_->d.PROBNO.view()); }
 

@@ -18,6 +18,7 @@ struct Problem::Impl {
   std::string name;
   DesignRecord d;
   std::optional<ReadFailure> failure;
+  Context context;  // what the problem says of itself beyond its columns
 
   // Reads the text into a new record, as TOLVAN1A reads it.
   void reread();

@@ -146,7 +146,7 @@ Result run_with_texts(const Problem::Impl& p, const ReviewOptions& review_option
   r.shape = shape_of(d);
   r.problem_number = trimmed(d.PROBNO.view());
   if (r.status == Status::Ok) gather(r, d, s);
-  if (reads) r.findings = review(d, s, r.status == Status::Ok, review_options);
+  if (reads) r.findings = review(d, s, r.status == Status::Ok, review_options, p.context);
   Texts t;
   t.report = io.out(kReportUnit).take_contents();
   t.summary = io.out(kSummaryUnit).take_contents();
@@ -186,7 +186,7 @@ Result solve_without_texts(const Problem::Impl& p, const ReviewOptions& review_o
   }
   solved = solve_record(p, r);
   if (r.status == Status::Ok) gather(r, solved.d, solved.s);
-  r.findings = review(solved.d, solved.s, r.status == Status::Ok, review_options);
+  r.findings = review(solved.d, solved.s, r.status == Status::Ok, review_options, p.context);
   return r;
 }
 

@@ -149,7 +149,10 @@ PowerTrial fast_power_trial(real x, real y) {
   return {true, value, half_ulp - std::fabs(f.lo)};
 }
 
-ext fast_power(real x, real y) {
+// Aligned to a cache line: the power is most of a design's time, and where
+// its loop and branches fall against the line and fetch boundaries moved its
+// time by half from one build to the next.
+__attribute__((aligned(64))) ext fast_power(real x, real y) {
   const PowerTrial p = fast_power_trial(x, y);
   if (p.known && !(p.margin < kPowerDoubt)) return p.value;
   return library_power(x, y);

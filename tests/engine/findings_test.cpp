@@ -24,20 +24,26 @@ class FindingCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FindingCase, SolveReportsIt) {
   const Case& c = GetParam();
-  engine::Problem p = example(c.example);
-  for (const auto& [name, value] : c.inputs) p.set(name, value);
+  const engine::Problem p = review::problem_of(c);
   const engine::Result r = engine::solve(p);
   ASSERT_EQ(r.status, engine::Status::Ok) << r.message;
   const auto it = std::find_if(r.findings.begin(), r.findings.end(), [&](const engine::Finding& f) {
     return f.code == c.code && (c.layer < 0 || f.layer == c.layer) && f.stage == c.stage;
   });
   std::string all;
-  for (const auto& f : r.findings) all += f.code + " (layer " + std::to_string(f.layer) + "): " + f.message + "\n";
+  for (const auto& f : r.findings)
+    all += std::string(engine::code_name(f.code)) + " (layer " + std::to_string(f.layer) + ", " +
+           std::string(engine::severity_text(f.severity)) + "): " + f.message + "\n";
   ASSERT_NE(it, r.findings.end()) << all;
   EXPECT_EQ(it->severity, c.severity);
   EXPECT_FALSE(it->message.empty());
   EXPECT_FALSE(it->quantity.empty());
   EXPECT_EQ(r.acceptable(), c.acceptable) << all;
+  // A graded shortfall says how much to add when it is to review.
+  if (c.severity == Severity::Review &&
+      (c.code == engine::FindingCode::LayerUnprotected || c.code == engine::FindingCode::ThicknessBelowMinimum)) {
+    EXPECT_NE(it->message.find("add "), std::string::npos) << it->message;
+  }
   // The texts path decides the same findings.
   const engine::Result t = engine::solve(p, {.texts = true});
   ASSERT_EQ(t.findings.size(), r.findings.size());
@@ -56,7 +62,7 @@ TEST(Findings, UnprotectedLayerCarriesBothNumbers) {
   const engine::Result r = engine::solve(p);
   int seen = 0;
   for (const auto& f : r.findings) {
-    if (f.code != "LAYER_UNPROTECTED") continue;
+    if (f.code != engine::FindingCode::LayerUnprotected) continue;
     ++seen;
     EXPECT_LT(f.value, f.limit);
     EXPECT_EQ(f.quantity.rfind("SN(", 0), 0u);
@@ -82,7 +88,7 @@ TEST(Findings, MinimumThicknessIsAnOption) {
   o.review.min_unbound = 6;
   const engine::Result r = engine::solve(p, o);
   ASSERT_EQ(r.findings.size(), 1u);
-  EXPECT_EQ(r.findings[0].code, "THICKNESS_BELOW_MINIMUM");
+  EXPECT_EQ(r.findings[0].code, engine::FindingCode::ThicknessBelowMinimum);
 }
 
 // The review reads the solved record and changes nothing TOLVAN1A writes:
@@ -102,13 +108,163 @@ TEST(Findings, TextsUnchangedByTheReview) {
 
 // Every code the review can give is documented with its severity.
 TEST(Findings, EveryCodeIsListed) {
-  std::vector<std::string> seen;
-  for (const Case& c : cases()) seen.emplace_back(c.code);
   for (const auto& fc : engine::finding_codes()) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(fc.code)), seen.end()) << fc.code << " has no case";
+    const auto has = [&](Severity s) {
+      return std::any_of(cases().begin(), cases().end(),
+                         [&](const Case& c) { return c.code == fc.code && c.severity == s; });
+    };
+    EXPECT_TRUE(has(fc.severity)) << fc.name << " has no case";
+    // A graded code has a case of each grade.
+    if (fc.graded) { EXPECT_TRUE(has(Severity::Review)) << fc.name << " has no case within the step"; }
     EXPECT_FALSE(fc.meaning.empty());
     EXPECT_FALSE(fc.action.empty());
+    // The text name is the code's, both ways.
+    EXPECT_EQ(engine::code_name(fc.code), fc.name);
+    EXPECT_EQ(engine::finding_code_named(fc.name), fc.code);
   }
+  EXPECT_FALSE(engine::finding_code_named("thickness_negative").has_value());
+}
+
+}  // namespace
+}  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+using engine::FindingCode;
+
+bool has(const engine::Result& r, FindingCode c) {
+  return std::any_of(r.findings.begin(), r.findings.end(), [&](const engine::Finding& f) { return f.code == c; });
+}
+
+// A performance period written in tenths of a year.
+std::string tenths(long t) { return std::to_string(t / 10) + "." + std::to_string(t % 10); }
+
+engine::Result periods_solved(engine::Problem p, const char* initial, long period, long a, long b) {
+  const std::vector<engine::Problem::Change> c = {{"PERIOD", std::stod(tenths(period)), ""},
+                                                  {initial, std::stod(tenths(a)), ""},
+                                                  {"PPFOV1", std::stod(tenths(b)), ""}};
+  p.set_all(c);
+  return engine::solve(p);
+}
+
+// The splits of every whole period from 10 to 30 years in tenths, judged by
+// the decimal sum the engineer wrote: a flexible pavement whose two periods
+// add to the analysis period has one overlay and no finding of the periods;
+// one whose periods add to less has a second overlay to the end, and no
+// finding either; more, and the overlay serves past the period, its
+// maintenance priced past it when the whole years of the sum pass it.
+TEST(FindingsPeriods, FlexibleSplitsInTenthsAsWritten) {
+  const engine::Problem base = example("flexible-overlay/FLEXOV.DAT");
+  int solved = 0;
+  for (long P = 100; P <= 300; P += 10)
+    for (long a = 10; a <= P - 10; ++a)
+      for (long extra : {0L, -13L, 12L}) {
+        const long b = P - a + extra;
+        if (b < 10) continue;
+        const engine::Result r = periods_solved(base, "PPFIP", P, a, b);
+        if (r.status != engine::Status::Ok) continue;
+        ++solved;
+        const std::string split = tenths(a) + " + " + tenths(b) + " of " + tenths(P);
+        ASSERT_FALSE(has(r, FindingCode::YearsUnserved)) << split;
+        ASSERT_EQ(r.overlays.size(), extra < 0 ? 2u : 1u) << split;
+        ASSERT_EQ(has(r, FindingCode::ServesBeyondPeriod), extra > 0) << split;
+        const bool past = (a + b) / 10 > P / 10 && r.costs.overlay1_maintenance != 0;
+        ASSERT_EQ(has(r, FindingCode::MaintenancePastPeriod), past) << split;
+      }
+  EXPECT_GT(solved, 9000);
+}
+
+// A flexible overlay on a rigid pavement is carried to the end of the period
+// by the costs, but designed for its own period: a split short of the period
+// leaves years unserved, one that adds to it none, one beyond it serves past.
+TEST(FindingsPeriods, RigidWithFlexibleOverlaySplitsInTenths) {
+  const engine::Problem base = example("rigid+flexible-overlay");
+  int solved = 0;
+  for (long P = 100; P <= 300; P += 20)
+    for (long a = 10; a <= P - 10; a += 3)
+      for (long extra : {0L, -3L, 7L}) {
+        const long b = P - a + extra;
+        if (b < 10) continue;
+        const engine::Result r = periods_solved(base, "PPRIP", P, a, b);
+        if (r.status != engine::Status::Ok) continue;
+        ++solved;
+        const std::string split = tenths(a) + " + " + tenths(b) + " of " + tenths(P);
+        ASSERT_EQ(has(r, FindingCode::YearsUnserved), extra < 0) << split;
+        ASSERT_EQ(has(r, FindingCode::ServesBeyondPeriod), extra > 0) << split;
+        ASSERT_FALSE(has(r, FindingCode::MaintenancePastPeriod)) << split;
+      }
+  EXPECT_GT(solved, 1000);
+}
+
+// The values of the sample that found the fault: 10.7 + 19.3 = 30 and
+// 10.7 + 10.3 = 21 on a 20-year period, as stored 30.0 and 21.0.
+TEST(FindingsPeriods, TheSampleValues) {
+  const engine::Problem base = example("flexible-overlay/FLEXOV.DAT");
+  const engine::Result thirty = periods_solved(base, "PPFIP", 300, 107, 193);
+  ASSERT_EQ(thirty.status, engine::Status::Ok);
+  EXPECT_FALSE(has(thirty, FindingCode::YearsUnserved));
+  EXPECT_FALSE(has(thirty, FindingCode::ServesBeyondPeriod));
+  const engine::Result past = periods_solved(base, "PPFIP", 200, 107, 103);
+  ASSERT_EQ(past.status, engine::Status::Ok);
+  EXPECT_TRUE(has(past, FindingCode::MaintenancePastPeriod));
+  for (const auto& f : past.findings)
+    if (f.code == FindingCode::MaintenancePastPeriod) { EXPECT_EQ(f.value, 21); }
+}
+
+// The construction step in SI is 10 mm: a subbase 0.45 in. short of the
+// minimum is to review in customary units and unacceptable in SI.
+TEST(FindingsGrades, TheStepFollowsTheProblemsUnits) {
+  engine::Problem p = example("rigid/RIGID.DAT");
+  p.set("THSB", 3.55);
+  const auto grade = [](const engine::Result& r) {
+    for (const auto& f : r.findings)
+      if (f.code == FindingCode::ThicknessBelowMinimum) return f.severity;
+    ADD_FAILURE() << "no finding";
+    return Severity::Review;
+  };
+  EXPECT_EQ(grade(engine::solve(p)), Severity::Review);
+  engine::Context si;
+  si.si = true;
+  p.set_context(si);
+  const engine::Result r = engine::solve(p);
+  EXPECT_EQ(grade(r), Severity::Unacceptable);
+  EXPECT_NE(r.findings[0].message.find("10 mm"), std::string::npos) << r.findings[0].message;
+  engine::SolveOptions o;
+  o.review.construction_step = 0.5f;
+  EXPECT_EQ(grade(engine::solve(p, o)), Severity::Review);
+}
+
+// The design guide's tables, by hand: the middle of each band, the wetter
+// band at exactly 5 percent, the rigid table apart, MR = 1500 CBR, the
+// correlations of a granular layer's coefficient.
+TEST(GuideTables, ByHand) {
+  using engine::DrainageQuality;
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Excellent, 0.5f, false), 1.375f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Good, 3, false), 1.2f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Fair, 5, false), 0.9f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Poor, 25, false), 0.7f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::VeryPoor, 40, false), 0.4f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Good, 4.9f, true), 1.125f);
+  EXPECT_FLOAT_EQ(engine::drainage_coefficient(DrainageQuality::Poor, 30, true), 0.8f);
+  EXPECT_EQ(engine::saturation_band(0.99f), 0);
+  EXPECT_EQ(engine::saturation_band(1), 1);
+  EXPECT_EQ(engine::saturation_band(5), 2);
+  EXPECT_EQ(engine::saturation_band(25), 2);
+  EXPECT_EQ(engine::saturation_band(25.1f), 3);
+  const engine::GuideRange fair = engine::drainage_range(DrainageQuality::Fair, std::nullopt, false);
+  EXPECT_FLOAT_EQ(fair.low, 0.8f);
+  EXPECT_FLOAT_EQ(fair.high, 1.25f);
+  EXPECT_FLOAT_EQ(engine::modulus_of_cbr(3.3f), 4950);
+  EXPECT_NEAR(engine::granular_coefficient(true, 20000), 0.094, 0.001);
+  EXPECT_NEAR(engine::granular_coefficient(true, 30000), 0.138, 0.001);
+  EXPECT_NEAR(engine::granular_coefficient(false, 15000), 0.109, 0.001);
+  const engine::GuideRange interstate = engine::reliability_range(engine::RoadClass::Interstate, std::nullopt);
+  EXPECT_FLOAT_EQ(interstate.low, 80);
+  EXPECT_FLOAT_EQ(interstate.high, 99.9f);
+  EXPECT_FLOAT_EQ(engine::reliability_range(engine::RoadClass::PrincipalArterial, engine::Setting::Rural).high, 95);
+  EXPECT_EQ(engine::road_class_named("principal arterial"), engine::RoadClass::PrincipalArterial);
+  EXPECT_FALSE(engine::road_class_named("Interstate").has_value());
 }
 
 }  // namespace

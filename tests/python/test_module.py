@@ -241,7 +241,9 @@ def test_failures_are_values():
 # (example, inputs, a finding code the review gives, its severity, acceptable)
 REVIEWED = [
     ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 14}, "THICKNESS_NEGATIVE", "unacceptable", False),
-    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 11}, "THICKNESS_BELOW_MINIMUM", "review", True),
+    # A subbase 0.5 in. or less under its minimum is to review; more is unacceptable.
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 10.7}, "THICKNESS_BELOW_MINIMUM", "review", True),
+    ("flexible/FLEX.DAT", {"THSPEC(1)": 8, "THSPEC(2)": 11}, "THICKNESS_BELOW_MINIMUM", "unacceptable", False),
     ("flexible-overlay/FLEXOV.DAT", {"PPFOV1": 25}, "SERVES_BEYOND_PERIOD", "review", True),
 ]
 
@@ -264,6 +266,33 @@ def test_the_findings_of_the_review_are_those_tolvan_run_json_writes(tmp_path, e
     want["input"] = p.file_name
     assert r.to_dict() == want
     assert [f["code"] for f in want["findings"]] == [f.code for f in r.findings]
+
+
+# A TOML problem that names its class of road and gives its drainage and CBR
+# as measured: Python reads the same problem, with the same findings, as
+# tolvan run.
+def test_a_toml_problem_states_what_it_is_and_python_reviews_it_so(tmp_path):
+    toml = run_tolvan("convert", EXAMPLES / "flexible/FLEX.DAT", "-o", "-", cwd=tmp_path).stdout.decode()
+    toml = toml.replace("reliab = 95.0", 'reliab = 60.0\nfunctional_class = "interstate"\nsetting = "rural"')
+    toml = toml.replace("dcoef = 1.0           # drainage coefficient of layer 2",
+                        'drainage = { quality = "good", saturated_percent = 3 }')
+    toml = toml.replace("moduli = [" + ", ".join(["5000.0"] * 12) + "]", "cbr = [12, 4]")
+    path = tmp_path / "CLASS.toml"
+    path.write_text(toml)
+    p = tolvan.Problem.from_file(path)
+    assert p["DCOEF(2)"] == pytest.approx(1.2) and p["RMOD(1)"] == 18000 and p["RMOD(2)"] == 6000
+    r = p.solve()
+    codes = [f.code for f in r.findings]
+    assert "RELIABILITY_BELOW_CLASS" in codes and "CBR_BEYOND_CORRELATION" in codes
+    run_tolvan("run", path, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q", cwd=tmp_path)
+    want = json.loads((tmp_path / "run.json").read_text())[0]
+    assert [f["code"] for f in want["findings"]] == codes
+    # Edited by name, the problem keeps what it says of itself.
+    p["RELIAB"] = 90
+    assert "RELIABILITY_BELOW_CLASS" not in [f.code for f in p.solve().findings]
+    assert "CBR_BEYOND_CORRELATION" in [f.code for f in p.solve().findings]
+    graded = {c["code"]: c["graded"] for c in tolvan.finding_codes()}
+    assert graded["LAYER_UNPROTECTED"] and not graded["YEARS_UNSERVED"]
 
 
 def random_problems(count, seed):

@@ -17,6 +17,7 @@
 #include "app/operations/toml_problem.h"
 #include "app/operations/input_names.h"
 #include "app/core/traffic_counts.h"
+#include "app/operations/measured.h"
 
 namespace tolvan::app {
 
@@ -36,10 +37,13 @@ void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
   const std::string name = path.filename().string();
   std::string bytes, toml;
+  std::vector<std::string> context;  // what the problem says of itself, with the computations
   if (path.extension() == ".toml") {
     // A readable problem is checked as the fixed-column file it stands for.
     toml = read_file(path);
-    bytes = problem_from_toml_text(toml, path.string()).text();
+    const engine::Problem p = problem_from_toml_text(toml, path.string());
+    bytes = p.text();
+    context = context_lines(p);
   } else {
     bytes = read_file(path);
   }
@@ -58,6 +62,8 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
     if (const auto count = count_of_toml(toml); count && !r.failure)
       for (const std::string& l : count_lines(*count, engine::Problem::read(bytes, name).value("ESAL0")))
         listing += l + "\n";
+    if (!r.failure)
+      for (const std::string& l : context) listing += l + "\n";
   }
 
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "app/commands/commands.h"
 #include "app/files/inputs.h"
 #include "app/files/output.h"
+#include "app/operations/measured.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
 #include "app/operations/grid.h"
@@ -120,6 +121,8 @@ Exit list_inputs(const InputsOptions& o) {
     else text += text_of(n, shape);
   }
   if (o.json) text = all.dump(2) + "\n";
+  // The tables the readable format's measured forms and class of road read.
+  else text += "\n" + guide_tables();
   write_result(InputFiles({}), "-", text, "the list of inputs");
   return Exit::Ok;
 }
@@ -136,6 +139,9 @@ void add_inputs(CLI::App& app, ExitStatus& status) {
   cmd->footer(
       "Every command that takes an input's name (--vary, --dist, ...) takes either name: the named input "
       "(GROWTH, RMOD(3), THSPEC(1)) or its TOML key (growth_rate, moduli[3], layer[1].thspec).\n"
+      "After the list: the design guide's tables behind the TOML problem's design.functional_class and setting, "
+      "layer.drainage (in place of dcoef; rigid.drainage and overlay.drainage for cd and cdov) and roadbed.cbr (in "
+      "place of moduli).\n"
       "The list goes to standard output.\n" +
       exit_statuses({{Exit::Ok, "listed"}, {Exit::Failure, "a usage error (or standard output that cannot be written)"}}));
   on_run(cmd, status, [opts] { return list_inputs(*opts); });

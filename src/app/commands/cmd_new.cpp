@@ -16,6 +16,7 @@
 #include "app/operations/input_names.h"
 #include "app/operations/load.h"
 #include "app/operations/toml_edit.h"
+#include "app/operations/measured.h"
 #include "app/operations/templates.h"
 #include "app/operations/toml_problem.h"
 
@@ -89,7 +90,7 @@ Exit make_new(const NewOptions& o) {
       p.shape().overlay != engine::Problem::read(std::string(*fixed)).shape().overlay)
     throw std::runtime_error("--set: the values make the template a " + p.shape().name() + " problem, not " + o.shape +
                              " (start from that shape's template)");
-  const std::string text = std::string(template_header()) + toml_of(p, units);
+  const std::string text = std::string(template_header()) + with_measured_comments(toml_of(p, units));
   write_result(InputFiles({}), o.output, text, "the template");
   return Exit::Ok;
 }

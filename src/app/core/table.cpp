@@ -24,10 +24,13 @@ std::string review_status(const engine::Result& r) {
 
 std::string finding_codes_text(const engine::Result& r) {
   std::string s;
-  for (const engine::Finding& f : r.findings) {
-    if (s.find(f.code) != std::string::npos) continue;
+  for (std::size_t i = 0; i < r.findings.size(); ++i) {
+    const engine::FindingCode c = r.findings[i].code;
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen; ++j) seen = r.findings[j].code == c;
+    if (seen) continue;
     if (!s.empty()) s += ' ';
-    s += f.code;
+    s += engine::code_name(c);
   }
   return s;
 }
@@ -157,7 +160,7 @@ nlohmann::json findings_json(const engine::Result& r) {
   static constexpr const char* kStages[] = {"initial", "overlay1", "overlay2"};
   nlohmann::json a = nlohmann::json::array();
   for (const engine::Finding& f : r.findings) {
-    nlohmann::json j = {{"code", f.code},
+    nlohmann::json j = {{"code", std::string(engine::code_name(f.code))},
                         {"severity", std::string(engine::severity_text(f.severity))},
                         {"quantity", f.quantity},
                         {"value", f.value},

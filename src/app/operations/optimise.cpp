@@ -225,7 +225,7 @@ std::optional<std::string> unbuildable(const engine::Result& r) {
   if (r.status != engine::Status::Ok || !r.unacceptable()) return std::nullopt;
   std::string why = "not ranked (unacceptable):";
   for (const engine::Finding& f : r.findings)
-    if (f.severity == engine::Severity::Unacceptable) why += " " + f.code + ": " + f.message;
+    if (f.severity == engine::Severity::Unacceptable) why += " " + std::string(engine::code_name(f.code)) + ": " + f.message;
   return why;
 }
 

@@ -242,7 +242,16 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
       // the whole of it was replaced above (or the key is new).
       if (old_at.count({n.path.table, n.path.layer, n.path.key, -1})) continue;
     }
-    // A key the text does not give: its line(s) from the fresh text.
+    // A key the text does not give, for a value the text reads otherwise
+    // (a value the text gives in another form, a drainage quality for the
+    // drainage coefficient, needs no key of its own): its line(s) from the
+    // fresh text.
+    {
+      const std::vector<std::string> ins = inputs_of({n.path.table, n.path.layer, n.path.key, 0});
+      bool differ = ins.empty();
+      for (const std::string& in : ins) differ = differ || !same_input(before, after, in);
+      if (!differ) continue;
+    }
     const Leaf* key_leaf = &n;
     if (n.path.element > 0) {
       const auto arr = new_at.find({n.path.table, n.path.layer, n.path.key, -1});

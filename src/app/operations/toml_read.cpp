@@ -18,6 +18,7 @@
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
+#include "app/operations/measured.h"
 #include "app/operations/toml_format.h"
 #include "app/core/traffic_counts.h"
 #include "app/core/table.h"
@@ -203,6 +204,7 @@ class Reader {
 
   void entry(const toml::table* t, const Entry& e) {
     if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
+    if (measured_entry(t, e)) return;
     const toml::node* v = node(t, e.table, e.key, true);
     const Place at{e.table, e.key, line_of(*v)};
     if (e.count == 1) return value(input_named(e.input), *v, at);
@@ -315,6 +317,171 @@ class Reader {
 
   const Place& place(const std::string& name) const { return places_.at(name); }
 
+  // ------------------------------------------------ inputs from what is measured
+  // A drainage coefficient from the quality of drainage and the time near
+  // saturation, the roadbed moduli from CBR, the class of road: each into
+  // the context the review holds the problem against.
+
+  const engine::Context& context() const { return context_; }
+  void note_units() { context_.si = units_ == Units::SI; }
+
+  // The entries a measured form replaces or states something about; false
+  // for the others (read as they stand).
+  bool measured_entry(const toml::table* t, const Entry& e) {
+    if (!t) return false;
+    if (e.input == "RMOD" && t->get("cbr")) return moduli_with_cbr(*t, e), true;
+    if ((e.input == "CD" || e.input == "CDOV") && t->get("drainage")) {
+      const bool slab = e.input == "CD";
+      (slab ? context_.slab_drainage : context_.overlay_drainage) =
+          coefficient_from_drainage(*t, e.table, e.key, input_named(e.input), true);
+      return true;
+    }
+    return false;
+  }
+
+  // The class of road and its setting in [design].
+  void read_road_class(const toml::table* design) {
+    if (const toml::node* v = node(design, "design", "functional_class", false)) {
+      const Place at{"design", "functional_class", line_of(*v)};
+      const auto c = v->is_string() ? engine::road_class_named(v->as_string()->get()) : std::nullopt;
+      if (!c) fail(at, "is \"interstate\", \"principal arterial\", \"collector\" or \"local\"");
+      context_.road_class = c;
+    }
+    if (const toml::node* v = node(design, "design", "setting", false)) {
+      const Place at{"design", "setting", line_of(*v)};
+      const auto c = v->is_string() ? engine::setting_named(v->as_string()->get()) : std::nullopt;
+      if (!c) fail(at, "is \"urban\" or \"rural\"");
+      context_.setting = c;
+    }
+  }
+
+  // drainage = { quality = "good", saturated_percent = 3 }: the coefficient
+  // `key` worked out from the table (the middle of the band's range) when
+  // the table does not give it, else given and the quality kept for the
+  // review.
+  engine::Drainage coefficient_from_drainage(const toml::table& t, const std::string& table, const std::string& key,
+                                             const NamedInput& n, bool rigid) {
+    const toml::node* v = node(&t, table, "drainage", true);
+    const Place at{table, "drainage", line_of(*v)};
+    const toml::table* d = v->as_table();
+    if (!d) fail(at, "is written drainage = { quality = \"good\", saturated_percent = 3 }");
+    engine::Drainage out;
+    for (auto&& [k, x] : *d) {
+      const std::string name(k.str());
+      if (name == "quality") {
+        const auto q = x.is_string() ? engine::drainage_quality_named(x.as_string()->get()) : std::nullopt;
+        if (!q) fail(at, "quality is \"excellent\", \"good\", \"fair\", \"poor\" or \"very poor\"");
+        out.quality = *q;
+      } else if (name == "saturated_percent") {
+        if (!x.is_integer() && !x.is_floating_point()) fail(at, "saturated_percent is a number of percent");
+        const double p = x.is_integer() ? static_cast<double>(x.as_integer()->get()) : x.as_floating_point()->get();
+        if (!(p >= 0 && p <= 100)) fail(at, "saturated_percent = " + toml_real(p) + " is not from 0 to 100");
+        out.saturated_percent = static_cast<float>(p);
+      } else {
+        fail(at, "holds quality and saturated_percent, not " + name);
+      }
+    }
+    if (!d->get("quality")) fail(at, "needs the quality of drainage (quality = \"good\", ...)");
+    if (const toml::node* c = node(&t, table, key, false)) {
+      value(n, *c, {table, key, line_of(*c)});
+    } else {
+      if (!out.saturated_percent)
+        fail(at, "needs saturated_percent (the percent of time the layer is near saturation) to work out " + key +
+                     " from the table, or give " + key + " itself");
+      const float m = engine::drainage_coefficient(out.quality, *out.saturated_percent, rigid);
+      value(n, toml::value<double>(m), at, false);
+    }
+    return out;
+  }
+
+  // The layer's drainage coefficient, when the layer gives its drainage.
+  bool layer_drainage(const toml::table& t, const std::string& table, const Entry& e, int k) {
+    if (e.input != "DCOEF" || !t.get("drainage")) return false;
+    context_.layer_drainage[static_cast<std::size_t>(k - 1)] =
+        coefficient_from_drainage(t, table, e.key, input_named(indexed(e.input, k)), false);
+    return true;
+  }
+
+  // cbr = C or [C1, C2, ...]: the moduli 1500 CBR, season by season; with
+  // moduli given too, each must be what its CBR gives.
+  void moduli_with_cbr(const toml::table& t, const Entry& e) {
+    const toml::node* v = node(&t, e.table, "cbr", true);
+    const Place at{e.table, "cbr", line_of(*v)};
+    std::vector<double> cbr;
+    const auto number = [&](const toml::node& x) {
+      if (!x.is_integer() && !x.is_floating_point()) fail(at, std::string("a number is needed, not ") + type_name(x));
+      const double c = x.is_integer() ? static_cast<double>(x.as_integer()->get()) : x.as_floating_point()->get();
+      if (!(c > 0) || !std::isfinite(c)) fail(at, "a CBR is a positive number, not " + toml_real(c));
+      cbr.push_back(c);
+    };
+    if (const toml::array* a = v->as_array()) {
+      for (const toml::node& x : *a) number(x);
+      if (cbr.empty()) fail(at, "holds no CBR");
+    } else {
+      number(*v);
+    }
+    if (cbr.size() > static_cast<std::size_t>(e.count))
+      fail(at, "holds " + std::to_string(cbr.size()) + " values, not at most " + std::to_string(e.count));
+    for (double c : cbr) context_.cbr.push_back(static_cast<float>(c));
+    const toml::node* given = node(&t, e.table, e.key, false);
+    if (given) {
+      // The moduli as given, held against the CBR they say they come from.
+      entry_as_given(&t, e);
+      const toml::array* a = given->as_array();
+      if (!a || a->size() != cbr.size())
+        fail({e.table, e.key, line_of(*given)}, "gives " + std::string(a ? std::to_string(a->size()) : "no") +
+                                                    " seasons where cbr gives " + std::to_string(cbr.size()));
+      for (std::size_t k = 0; k < cbr.size(); ++k) {
+        const NamedInput& n = input_named(indexed(e.input, static_cast<int>(k) + 1));
+        const float want = held(n, engine::modulus_of_cbr(static_cast<float>(cbr[k])));
+        const double x = (*a)[k].value_or(0.0);
+        const float got = held(n, static_cast<float>(units_ == Units::SI ? static_cast<double>(from_si(x, n.unit)) : x));
+        if (got != want)
+          fail({e.table, e.key + "[" + std::to_string(k + 1) + "]", line_of(*a->get(k))},
+               toml_real(got) + " psi is not 1500 x cbr " + toml_real(cbr[k]) + " = " + toml_real(want) +
+                   " psi as its columns hold it; give the moduli or the CBR alone");
+      }
+      return;
+    }
+    for (int k = 1; k <= e.count; ++k) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      const double m = static_cast<std::size_t>(k) <= cbr.size()
+                           ? static_cast<double>(engine::modulus_of_cbr(static_cast<float>(cbr[static_cast<std::size_t>(k - 1)])))
+                           : 0.0;
+      // Worked out in psi: written as the columns hold it, never converted.
+      const Units u = units_;
+      units_ = Units::Customary;
+      value(n, toml::value<double>(m), at, false);
+      units_ = u;
+    }
+  }
+
+  // A value as its columns hold it.
+  static float held(const NamedInput& n, float v) {
+    const auto t = engine::field_text(n, v);
+    if (!t) return v;
+    return std::strtof(t->c_str(), nullptr);
+  }
+
+  // An entry read as it stands, whatever measured form stands beside it.
+  void entry_as_given(const toml::table* t, const Entry& e) {
+    const toml::node* v = node(t, e.table, e.key, true);
+    const Place at{e.table, e.key, line_of(*v)};
+    if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
+    const toml::array& a = *v->as_array();
+    if (a.size() > static_cast<std::size_t>(e.count))
+      fail(at, "holds " + std::to_string(a.size()) + " values, not at most " + std::to_string(e.count));
+    for (int k = 1; k <= e.count; ++k) {
+      const NamedInput& n = input_named(indexed(e.input, k));
+      if (static_cast<std::size_t>(k) <= a.size()) {
+        const toml::node& x = *a.get(static_cast<std::size_t>(k - 1));
+        value(n, x, {e.table, std::string(e.key) + "[" + std::to_string(k) + "]", line_of(x)});
+      } else {
+        value(n, toml::value<double>(0.0), at);
+      }
+    }
+  }
+
   // Why a design problem has no [overlay]: its initial performance period
   // reaches the analysis period.
   std::string no_overlay_message(const Shape& s) const {
@@ -340,6 +507,7 @@ class Reader {
   std::map<std::string, float> wanted_;
   std::map<std::string, Place> places_;
   Units units_ = Units::Customary;
+  engine::Context context_;
 };
 
 }  // namespace
@@ -432,6 +600,7 @@ void read_layers(Reader& r, const toml::table& doc) {
                 {name, e.key, 0});
         continue;
       }
+      if (r.layer_drainage(*t, name, e, k)) continue;
       const toml::node* x = r.node(t, name, e.key, true);
       r.value(n, *x, {name, e.key, Reader::line_of(*x)});
     }
@@ -450,7 +619,9 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   }
   Reader r(file, doc);
   r.read_units();
+  r.note_units();
   const Shape s = read_codes(r);
+  if (s.pavement != engine::Pavement::Analysis) r.read_road_class(r.table("design", true));
 
   for (const Entry& e : keys().entries)
     if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
@@ -460,6 +631,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
   if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
   r.check(p);
+  p.set_context(r.context());
   const Shape got = p.shape();
   if (got.pavement != s.pavement || got.overlay != s.overlay)
     throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());

@@ -21,6 +21,7 @@
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
+#include "app/operations/measured.h"
 #include "app/operations/toml_format.h"
 #include "app/core/traffic_counts.h"
 #include "app/core/table.h"
@@ -166,6 +167,12 @@ char code_of(const engine::Problem& p, const char* name) {
 
 std::string one_char(char c) { return quoted(std::string(1, c)); }
 
+// What the problem says of itself in a table (its class of road, the
+// measured form beside a value worked out from it).
+void write_context(Writer& w, const engine::Problem& p, std::string_view table, int layer = 0) {
+  for (const TomlLine& l : context_toml(p, table, layer)) w.line(l.code, l.comment);
+}
+
 // The [[layer]] entries up to the last layer given (at least the surface).
 void write_layers(Writer& w, const engine::Problem& p) {
   int last = 1;
@@ -180,6 +187,7 @@ void write_layers(Writer& w, const engine::Problem& p) {
       const NamedInput& n = input_named(indexed(e.input, k));
       w.line(std::string(e.key) + " = " + value_text(p, n, w.units), comment_of(n, w.units));
     }
+    write_context(w, p, "layer", k);
   }
 }
 
@@ -239,9 +247,11 @@ std::string toml_of(const engine::Problem& p, Units units) {
   entries_of("roadway");
   w.raw("\n[roadbed]\n");
   entries_of("roadbed");
+  write_context(w, p, "roadbed");
   if (!analysis) {
     w.raw("\n[design]\n");
     entries_of("design");
+    write_context(w, p, "design");
     w.raw("\n[traffic]\n");
     const char c4 = code_of(p, "CODE(4)");
     w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
@@ -253,11 +263,13 @@ std::string toml_of(const engine::Problem& p, Units units) {
   if (rigid) {
     w.raw("\n[rigid]\n");
     entries_of("rigid");
+    write_context(w, p, "rigid");
   }
   if (s.overlay != engine::OverlayKind::None) {
     w.raw("\n[overlay]\n");
     write_overlay_codes(w, p, s);
     entries_of("overlay");
+    write_context(w, p, "overlay");
   }
   w.raw("\n[costs]\n");
   entries_of("costs");

@@ -40,8 +40,8 @@ std::string findings_box(const engine::Result& r) {
     for (const engine::Finding& f : r.findings) {
       const bool u = f.severity == engine::Severity::Unacceptable;
       if (u != (pass == 0)) continue;
-      s += std::string("<li class=\"") + (u ? "unacceptable" : "review") + "\" data-code=\"" + chart::escape(f.code) +
-           "\"><code>" + chart::escape(f.code) + "</code> (" + std::string(engine::severity_text(f.severity)) + "): " +
+      s += std::string("<li class=\"") + (u ? "unacceptable" : "review") + "\" data-code=\"" +
+           std::string(engine::code_name(f.code)) + "\"><code>" + std::string(engine::code_name(f.code)) + "</code> (" + std::string(engine::severity_text(f.severity)) + "): " +
            chart::escape(f.message) + "</li>";
     }
   return s + "</ul></div>";

@@ -108,8 +108,8 @@ void flag_bands(std::vector<Band>& bands, const engine::Result& r) {
   for (Band& b : bands) {
     for (const engine::Finding& f : r.findings) {
       if (f.quantity != b.quantity) continue;
-      if (f.code == "THICKNESS_NEGATIVE") b.flag = "below zero: cannot be built";
-      else if (f.code == "THICKNESS_BELOW_MINIMUM") b.flag = "thinner than buildable";
+      if (f.code == engine::FindingCode::ThicknessNegative) b.flag = "below zero: cannot be built";
+      else if (f.code == engine::FindingCode::ThicknessBelowMinimum) b.flag = "thinner than buildable";
       else continue;
       // On a line of its own under the band's label, so that it is not cut off at the drawing's edge.
       b.detail2 = b.detail2.empty() ? b.flag : b.detail2 + "; " + b.flag;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/companion_support.h"
+#include "app/operations/toml_problem.h"
 #include "support/review_cases.h"
 #include "tolvan/engine.h"
 
@@ -26,28 +27,42 @@ std::size_t column(const std::vector<std::string>& header, const std::string& na
 
 class CommandCase : public ::testing::TestWithParam<Case> {};
 
+// The case's problem file in the scratch folder: fixed columns, or a TOML
+// problem where the case states what the problem says of itself.
+std::string case_file(const Scratch& s, const Case& c) {
+  const engine::Problem p = review::problem_of(c);
+  if (c.context.empty()) {
+    spit(s / "CASE.DAT", p.text());
+    return "CASE.DAT";
+  }
+  spit(s / "CASE.toml", app::toml_of(p));
+  return "CASE.toml";
+}
+
+std::string name_of(const Case& c) { return std::string(engine::code_name(c.code)); }
+
 // tolvan run: the status column, the findings column, the JSON, and --strict
 // failing the run on an unacceptable design alone.
 TEST_P(CommandCase, RunShowsTheFindingAndStrictFailsOnUnacceptable) {
   const Case& c = GetParam();
   Scratch s;
-  spit(s / "CASE.DAT", review::problem_of(c).text());
-  const Tolvan plain = tolvan(s.dir(), {"run", "CASE.DAT", "-o", "out", "-q", "--json", "out/results.json"});
+  const std::string file = case_file(s, c);
+  const Tolvan plain = tolvan(s.dir(), {"run", file, "-o", "out", "-q", "--json", "out/results.json"});
   EXPECT_EQ(plain.status, 0) << plain.err;  // without --strict findings do not fail the run
   const auto rows = read_csv(s / "out/results.csv");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][column(rows[0], "status")], c.acceptable ? "review" : "unacceptable");
-  EXPECT_NE(rows[1][column(rows[0], "findings")].find(c.code), std::string::npos);
+  EXPECT_NE(rows[1][column(rows[0], "findings")].find(name_of(c)), std::string::npos);
   const nlohmann::json j = nlohmann::json::parse(slurp(s / "out/results.json"));
   bool found = false;
   for (const auto& f : j[0]["findings"])
-    if (f["code"] == c.code) {
+    if (f["code"] == name_of(c) && (c.layer < 0 || f.value("layer", 0) == c.layer)) {
       found = true;
       EXPECT_EQ(f["severity"], std::string(engine::severity_text(c.severity)));
       EXPECT_FALSE(f["message"].get<std::string>().empty());
     }
   EXPECT_TRUE(found);
-  const Tolvan strict = tolvan(s.dir(), {"run", "CASE.DAT", "-o", "out", "-q", "--strict"});
+  const Tolvan strict = tolvan(s.dir(), {"run", file, "-o", "out", "-q", "--strict"});
   EXPECT_EQ(strict.status, c.acceptable ? 0 : 3) << strict.err;
   EXPECT_NE(strict.err.find(c.acceptable ? "0 unacceptable, 1 to review" : "1 unacceptable, 0 to review"),
             std::string::npos)
@@ -218,21 +233,21 @@ namespace {
 TEST_P(CommandCase, ReportBoxesTheFindingAndNeverMarksItCheapestWhenUnacceptable) {
   const Case& c = GetParam();
   Scratch s;
-  spit(s / "CASE.DAT", review::problem_of(c).text());
-  const Tolvan t = tolvan(s.dir(), {"report", "CASE.DAT", "-o", "page.html"});
+  const std::string file = case_file(s, c);
+  const Tolvan t = tolvan(s.dir(), {"report", file, "-o", "page.html"});
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string page = slurp(s / "page.html");
   const auto box = page.find("<div class=\"findings");
   ASSERT_NE(box, std::string::npos);
   EXPECT_LT(box, page.find("<table")) << "the box comes before the inputs";
-  EXPECT_NE(page.find("data-code=\"" + std::string(c.code) + "\""), std::string::npos);
+  EXPECT_NE(page.find("data-code=\"" + name_of(c) + "\""), std::string::npos);
   EXPECT_EQ(page.find("findings unacceptable") != std::string::npos, !c.acceptable);
-  if (std::string(c.code) == "THICKNESS_NEGATIVE" || std::string(c.code) == "THICKNESS_BELOW_MINIMUM") {
-    const std::string flag = c.code == std::string("THICKNESS_NEGATIVE") ? "below zero: cannot be built"
-                                                                         : "thinner than buildable";
+  if (c.code == engine::FindingCode::ThicknessNegative || c.code == engine::FindingCode::ThicknessBelowMinimum) {
+    const std::string flag = c.code == engine::FindingCode::ThicknessNegative ? "below zero: cannot be built"
+                                                                              : "thinner than buildable";
     EXPECT_NE(page.find("class=\"band-flagged\" data-flag=\"" + flag + "\""), std::string::npos);
     // tolvan draw draws the same band.
-    ASSERT_EQ(tolvan(s.dir(), {"draw", "CASE.DAT", "-o", "pictures"}).status, 0);
+    ASSERT_EQ(tolvan(s.dir(), {"draw", file, "-o", "pictures"}).status, 0);
     EXPECT_NE(slurp(s / "pictures/cross-section.svg").find("data-flag=\"" + flag + "\""), std::string::npos);
   }
   // Beside an acceptable alternative the unacceptable one is never the cheapest.
@@ -241,7 +256,7 @@ TEST_P(CommandCase, ReportBoxesTheFindingAndNeverMarksItCheapestWhenUnacceptable
     const engine::Result r = engine::solve(p);
     // The rigid example beside it, acceptable whatever it costs.
     spit(s / "OTHER.DAT", review::example_text("rigid/RIGID.DAT"));
-    const Tolvan two = tolvan(s.dir(), {"report", "CASE.DAT", "OTHER.DAT", "-o", "two.html"});
+    const Tolvan two = tolvan(s.dir(), {"report", file, "OTHER.DAT", "-o", "two.html"});
     ASSERT_EQ(two.status, 0) << two.err;
     const std::string cmp = slurp(s / "two.html");
     const auto mark = cmp.find("&#9664; cheapest");
@@ -274,6 +289,72 @@ TEST(ReviewReport, DifferentPeriodsAreComparedByTheAnnualCost) {
   // The capital recovery factor itself: 5 percent over 20 years is 0.0802426.
   EXPECT_NEAR(engine::equivalent_uniform_annual_cost(100, 5, 20), 8.02426, 1e-4);
   EXPECT_NEAR(engine::equivalent_uniform_annual_cost(100, 0, 20), 5, 1e-6);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// The Monte Carlo and optimise on each case, with a draw and a grid that
+// leave its findings as they are (the discount rate moves the costs alone):
+// an unacceptable case is unacceptable in every sample and never ranked, an
+// acceptable one counts and ranks, and its finding is in the rows.
+TEST_P(CommandCase, MonteCarloAndOptimiseTakeTheVerdict) {
+  const Case& c = GetParam();
+  Scratch s;
+  const std::string file = case_file(s, c);
+  const Tolvan mc = tolvan(s.dir(), {"sweep", file, "--samples", "4", "--dist", "DISRAT*=normal(1,0.0001)", "-o",
+                                     "mc", "-q", "-j", "2"});
+  ASSERT_EQ(mc.status, 0) << mc.err;
+  const auto samples = read_csv(s / "mc/samples.csv");
+  ASSERT_EQ(samples.size(), 5u);
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    EXPECT_EQ(samples[i][column(samples[0], "status")], c.acceptable ? "review" : "unacceptable");
+    EXPECT_NE(samples[i][column(samples[0], "findings")].find(name_of(c)), std::string::npos);
+  }
+  const auto summary = read_csv(s / "mc/summary.csv");
+  for (const auto& r : summary)
+    if (r[1] == "total net present value ($/SY)") {
+      EXPECT_EQ(r[column(summary[0], "unacceptable (share)")], c.acceptable ? "0" : "1");
+    }
+  const Tolvan opt = tolvan(s.dir(), {"optimise", file, "--vary", "DISRAT=5:5.01:2", "-o", "opt", "-q"});
+  EXPECT_EQ(opt.status, c.acceptable ? 0 : 2) << opt.out << opt.err;
+  const auto cand = read_csv(s / "opt/candidates.csv");
+  ASSERT_EQ(cand.size(), 3u);
+  for (std::size_t i = 1; i < cand.size(); ++i) {
+    EXPECT_NE(cand[i][column(cand[0], "findings")].find(name_of(c)), std::string::npos);
+    EXPECT_EQ(cand[i][column(cand[0], "rank")].empty(), !c.acceptable);
+  }
+}
+
+// The grid of the issue: performance periods in tenths on the flexible
+// example with overlays. Ended as the design and costs store them, 12.9 +
+// 7.1 years serve the 20-year period exactly, are sound and the cheapest.
+TEST(ReviewOptimise, PeriodsInTenthsAreRankedAsTheyAreStored) {
+  Scratch s;
+  const std::string flexov = (fs::path(TOLVAN_EXAMPLES) / "flexible-overlay/FLEXOV.DAT").string();
+  const Tolvan t = tolvan(s.dir(), {"optimise", flexov, "--vary", "PPFIP=11:13:21", "--vary", "PPFOV1=7:9:21", "-o",
+                                    "o", "-q"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("least total net present value: PPFIP = 12.9, PPFOV1 = 7.1"), std::string::npos) << t.out;
+  const auto rows = read_csv(s / "o/candidates.csv");
+  const std::size_t ppfip = column(rows[0], "PPFIP (years)"), ppfov1 = column(rows[0], "PPFOV1 (years)");
+  const std::size_t findings = column(rows[0], "findings"), rank = column(rows[0], "rank");
+  std::size_t ranked = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    // Splits that add to 20 in tenths: no finding of the periods, and ranked.
+    const long tenths = std::lround(std::stod(rows[i][ppfip]) * 10) + std::lround(std::stod(rows[i][ppfov1]) * 10);
+    const std::string& f = rows[i][findings];
+    if (tenths == 200) {
+      EXPECT_EQ(f.find("YEARS_UNSERVED"), std::string::npos) << rows[i][ppfip] << " + " << rows[i][ppfov1];
+      EXPECT_EQ(f.find("SERVES_BEYOND_PERIOD"), std::string::npos) << rows[i][ppfip] << " + " << rows[i][ppfov1];
+    }
+    if (tenths > 200) { EXPECT_NE(f.find("SERVES_BEYOND_PERIOD"), std::string::npos); }
+    ranked += !rows[i][rank].empty();
+  }
+  EXPECT_EQ(ranked, rows.size() - 1) << "every candidate is sound";
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST(SiCharts, LeastCostAnswerChartAndBoundsInSi) {
   EXPECT_FALSE(has(svg, "$/SY") || has(a.out, "$/SY") || has(a.out, " in.")) << a.out;
 
   // A bound in millimetres, and its message in the rows it excludes.
-  const Tolvan g = tolvan(s.dir(), {"optimise", "O.DAT", "--vary", "THSPEC(1)=0,7,8,9", "-o", "g", "-q", "--units",
+  const Tolvan g = tolvan(s.dir(), {"optimise", "O.DAT", "--vary", "THSPEC(1)=0,6.5,8,9", "-o", "g", "-q", "--units",
                                     "si", "--max", "TH(1)=200"});
   ASSERT_EQ(g.status, 0) << g.err;
   const std::string rows = slurp(s / "g" / "candidates.csv");
