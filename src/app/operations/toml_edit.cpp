@@ -151,6 +151,12 @@ bool same_value(const toml::node& a, const toml::node& b) {
   return false;
 }
 
+bool is_code_key(const Path& p) {
+  for (const toml_format::CodeKey& k : toml_format::kCodeKeys)
+    if (p.table == k.table && p.key == k.key) return true;
+  return false;
+}
+
 bool is_count_key(const Path& p) {
   if (p.table != "traffic") return false;
   for (const char* k : kCountKeys)
@@ -226,6 +232,9 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
   for (const Leaf& n : news) {
     if (n.path.element == -1) continue;
     if (whole.count({n.path.table, n.path.layer, n.path.key, 0})) continue;
+    // A key that is no input of the columns (a measured form, the class of
+    // road): as the author wrote it.
+    if (inputs_of({n.path.table, n.path.layer, n.path.key, 0}).empty() && !is_code_key(n.path)) continue;
     // ESAL0 follows the count the text gives.
     if (keep_count && n.path.table == "traffic" && n.path.key == "esal0") continue;
     const auto o = old_at.find(n.path);
@@ -237,11 +246,10 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
       if (differ) replace(*o->second, n);
       continue;
     }
-    if (n.path.element > 0) {
-      // An element the text's array lacks: the array's length changed, and
-      // the whole of it was replaced above (or the key is new).
-      if (old_at.count({n.path.table, n.path.layer, n.path.key, -1})) continue;
-    }
+    // A key the text gives in another form (one value for an array).
+    if (old_at.count({n.path.table, n.path.layer, n.path.key, -1}) ||
+        old_at.count({n.path.table, n.path.layer, n.path.key, 0}))
+      continue;
     // A key the text does not give, for a value the text reads otherwise
     // (a value the text gives in another form, a drainage quality for the
     // drainage coefficient, needs no key of its own): its line(s) from the

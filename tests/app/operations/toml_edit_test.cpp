@@ -235,3 +235,25 @@ TEST(TomlEdit, NewSetOnAnExistingFileChangesItsValuesWhereTheyStandInItsUnits) {
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+TEST(TomlEdit, AValueTheTextGivesInAMeasuredFormStaysInThatForm) {
+  std::string t = app::toml_of(app::template_problem("flexible"));
+  t = std::regex_replace(t, std::regex("dcoef = 1.0 [^\n]*"), "drainage = { quality = \"good\", saturated_percent = 3 }",
+                         std::regex_constants::format_first_only);
+  t = std::regex_replace(t, std::regex("moduli = [^\n]*"), "cbr = 4  # lab, soaked");
+  const engine::Problem p = problem_from_toml_text(t, "m.toml");
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(edited_toml(t, p), t);
+  engine::Problem q = p;
+  q.set("RELIAB", 99);
+  const std::string out = edited_toml(t, q);
+  EXPECT_EQ(changed_lines(t, out).size(), 2u) << out;
+  EXPECT_NE(out.find("drainage = { quality = \"good\", saturated_percent = 3 }"), std::string::npos);
+  EXPECT_NE(out.find("cbr = 4  # lab, soaked"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvan::testing
