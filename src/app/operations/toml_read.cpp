@@ -18,6 +18,7 @@
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/operations/si_units.h"
+#include "app/operations/toml_bounds.h"
 #include "app/operations/toml_format.h"
 #include "app/operations/traffic_counts.h"
 #include "app/render/table.h"
@@ -441,6 +442,7 @@ void read_layers(Reader& r, const toml::table& doc) {
 }  // namespace
 
 engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+  refuse_beyond_toml_bounds(text, file);
   toml::table doc;
   try {
     doc = toml::parse(text, file);
