@@ -61,9 +61,10 @@ Exit draw(const DrawOptions& o) {
   const InputFiles inputs(files);
   Loaded l = load_problem(files.front());
   // The folder locked while its pictures are replaced (when it exists: a
-  // problem that draws nothing makes none).
+  // problem that draws nothing makes none), and the temporary files a killed
+  // run left in it removed.
   FolderLock lock;
-  if (fs::is_directory(o.out_dir)) lock = FolderLock(o.out_dir);
+  if (fs::is_directory(o.out_dir)) lock = begin_run(o.out_dir, inputs, {});
   const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
   if (a.result.status != engine::Status::Ok) {
     say_error("tolvan draw", files.front().string() + ": " +
@@ -77,7 +78,7 @@ Exit draw(const DrawOptions& o) {
     if (lock.folder().is_open()) remove_stale(inputs, lock.folder(), {});
     return Exit::Ok;
   }
-  if (!lock.folder().is_open()) lock = FolderLock(o.out_dir);
+  if (!lock.folder().is_open()) lock = begin_run(o.out_dir, inputs, {});
   const OutputFolder& dir = lock.folder();
   const Units units = *units_named(o.units);
   const std::pair<const char*, std::string> pictures[] = {

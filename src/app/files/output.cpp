@@ -209,7 +209,11 @@ std::optional<OutputFolder> OutputFolder::open_within(const fs::path& relative, 
       const int err = errno;
       struct stat st {};
       const bool there = ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (there && S_ISLNK(st.st_mode)) throw linked_folder(shown);
+      // A link there, or one that was there when it was opened and has been
+      // swapped since (what is opened without following a link and is not
+      // a folder is refused with ENOTDIR or ELOOP).
+      if ((there && S_ISLNK(st.st_mode)) || ((err == ENOTDIR || err == ELOOP) && (!there || S_ISDIR(st.st_mode))))
+        throw linked_folder(shown);
       if (!there && !make && err == ENOENT) return std::nullopt;
       throw std::runtime_error(shown.string() + ": cannot be made a folder (" +
                                std::strerror(there && !S_ISDIR(st.st_mode) ? ENOTDIR : err) + ")");
