@@ -1,6 +1,11 @@
 // tolvan draw: the pictures of one problem as separate SVG files, the same
 // drawings the page of `tolvan report` shows.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,17 +39,18 @@ constexpr const char* kPictures[] = {"cross-section.svg", "serviceability.svg", 
 
 // Pictures of an earlier run left in the folder would read as this
 // problem's: those this run does not draw go, and standard error says so.
-void remove_stale(const InputFiles& inputs, const fs::path& dir, const std::vector<std::string>& drawn) {
+void remove_stale(const InputFiles& inputs, const OutputFolder& dir, const std::vector<std::string>& drawn) {
   for (const char* name : kPictures) {
-    inputs.refuse((dir / name).string(), "a picture of an earlier run");
+    const fs::path path = dir.path() / name;
+    struct stat st {};
+    if (::fstatat(dir.fd(), name, &st, 0) == 0 && S_ISREG(st.st_mode) && inputs.is_input(st.st_dev, st.st_ino))
+      throw std::runtime_error(path.string() + ": a picture of an earlier run would replace an input of this run");
     if (std::find(drawn.begin(), drawn.end(), name) != drawn.end()) continue;
-    std::error_code ec;
-    const fs::path path = dir / name;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec))) continue;
-    if (fs::remove(path, ec))
+    if (::fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dir.fd(), name, 0) == 0 || errno == ENOENT)
       say_error("tolvan draw", visible(path.string()) + ": removed, a picture of an earlier run that this problem does not have");
     else
-      throw std::runtime_error(path.string() + ": a picture of an earlier run, cannot be removed (" + ec.message() + ")");
+      throw std::runtime_error(path.string() + ": a picture of an earlier run, cannot be removed (" + std::strerror(errno) + ")");
   }
 }
 
@@ -55,24 +61,25 @@ Exit draw(const DrawOptions& o) {
   const InputFiles inputs(files);
   Loaded l = load_problem(files.front());
   // The folder locked while its pictures are replaced (when it exists: a
-  // problem that draws nothing makes none).
+  // problem that draws nothing makes none), and the temporary files a killed
+  // run left in it removed.
   FolderLock lock;
-  if (fs::is_directory(o.out_dir)) lock = FolderLock(o.out_dir);
+  if (fs::is_directory(o.out_dir)) lock = begin_run(o.out_dir, inputs, {});
   const Alternative a = evaluate(files.front().string(), std::move(l.problem), std::move(l.note));
   if (a.result.status != engine::Status::Ok) {
     say_error("tolvan draw", files.front().string() + ": " +
                                  (a.result.status == engine::Status::ReadFailure ? "read failure" : "design failure") +
                                  "\n" + a.result.message);
-    remove_stale(inputs, o.out_dir, {});
+    if (lock.folder().is_open()) remove_stale(inputs, lock.folder(), {});
     return Exit::ProblemFailed;
   }
   if (a.result.shape.pavement == engine::Pavement::Analysis) {
     say_error("tolvan draw", files.front().string() + " is an analysis-only problem: it has no structure to draw");
-    remove_stale(inputs, o.out_dir, {});
+    if (lock.folder().is_open()) remove_stale(inputs, lock.folder(), {});
     return Exit::Ok;
   }
-  if (!lock.held()) lock = FolderLock(o.out_dir);
-  const fs::path dir = o.out_dir;
+  if (!lock.folder().is_open()) lock = begin_run(o.out_dir, inputs, {});
+  const OutputFolder& dir = lock.folder();
   const Units units = *units_named(o.units);
   const std::pair<const char*, std::string> pictures[] = {
       {"cross-section.svg", captioned(a, cross_section(a.result, 720, "cs-", slab_inputs(a.problem), 420, units),
@@ -89,11 +96,12 @@ Exit draw(const DrawOptions& o) {
     if (!svg.empty()) texts.push_back(svg_file(svg));
   std::size_t k = 0;
   for (const auto& [name, svg] : pictures)
-    if (!svg.empty()) outputs.push_back({dir / name, texts[k++]});
-  for (const OutputText& f : outputs) check_output(inputs, f.path, "the picture");
+    if (!svg.empty()) outputs.push_back({name, texts[k++]});
+  for (const OutputText& f : outputs) check_output(inputs, dir, f.path.string(), "the picture");
   remove_stale(inputs, dir, drawn);
-  write_outputs(inputs, outputs, "the picture");
-  for (const OutputText& f : outputs) std::printf("%s\n", visible(f.path.string()).c_str());
+  // Each picture on disk before it is renamed into place, the folder after.
+  write_outputs(inputs, dir, outputs, "the picture", true);
+  for (const OutputText& f : outputs) std::printf("%s\n", visible((dir.path() / f.path).string()).c_str());
   return Exit::Ok;
 }
 

@@ -67,10 +67,10 @@ Exit run_network_command(const NetworkOptions& o) {
   // whose sections.csv is there holds a whole run.
   std::unique_ptr<OutputFile> geojson;
   if (geo) {
-    geojson = std::make_unique<OutputFile>(fs::path(o.dir) / "sections.geojson");
+    geojson = std::make_unique<OutputFile>(lock.folder(), "sections.geojson");
     geojson->write("{\"type\":\"FeatureCollection\",\"features\":[\n");
   }
-  CsvWriter csv(fs::path(o.dir) / "sections.csv");
+  CsvWriter csv(lock.folder(), "sections.csv");
   std::vector<std::string> header;
   for (const Column& c : network.columns()) header.push_back(c.name);
   csv.write(csv_line(header));
@@ -89,9 +89,9 @@ Exit run_network_command(const NetworkOptions& o) {
     geojson->write("\n]}\n");
     geojson->commit();
   }
-  write_text(fs::path(o.dir) / "network.html",
-             network_page(network, summary, page, fs::path(o.sections).filename().string(), summary.pool.interrupted));
-  csv.close();
+  write_output(lock.folder(), "network.html",
+               network_page(network, summary, page, fs::path(o.sections).filename().string(), summary.pool.interrupted));
+  csv.commit_last(lock.folder());
   const NetworkTotals& t = summary.totals;
   std::printf("%zu sections in %.2f s on %s: %zu failed, %zu with no acceptable alternative", t.sections,
               summary.pool.seconds, threads_text(summary.pool.threads).c_str(), t.failed, t.none);

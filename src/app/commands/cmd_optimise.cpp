@@ -4,7 +4,11 @@
 // candidate with the lowest objective wins, its input written as
 // DIR/best.DAT with its three files in DIR/best/, every candidate ranked in
 // DIR/candidates.csv and the objective drawn in DIR/optimise.svg.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -118,8 +122,6 @@ std::string costs_text(const engine::Result& r, Units units) {
          money(r.costs.initial_construction, units);
 }
 
-void write_bytes(const fs::path& path, const std::string& bytes) { write_text(path, bytes); }
-
 // What the candidates left once all are solved.
 struct Candidates {
   std::vector<Score> scores;
@@ -209,17 +211,32 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
   return out;
 }
 
-// The candidates ranked: the part file's rows in the order of the ranking,
-// a rank before each one ranked. Returns each candidate's rank (0: none).
-std::vector<std::size_t> write_ranked(const fs::path& dir, const fs::path& part_path, const Plan& plan,
-                                      Candidates& out, Units units) {
+// The bytes of the file from the offset on, as many as `into` holds; false
+// when they cannot all be read.
+bool read_at(int fd, std::string& into, std::size_t offset) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n = ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The candidates ranked into csv (committed by the caller): the part file's
+// rows in the order of the ranking, a rank before each one ranked. Returns
+// each candidate's rank (0: none).
+std::vector<std::size_t> write_ranked(CsvWriter& csv, const OutputFolder& folder, const std::string& part_name,
+                                      const Plan& plan, Candidates& out, Units units) {
   const std::size_t done = out.run.done;
   out.scores.resize(done);
   const std::vector<std::size_t> order = ranking(out.scores);
   std::vector<std::size_t> rank_of(done, 0);
-  std::ifstream in(part_path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + part_path.string());
-  CsvWriter csv(dir / "candidates.csv");
+  const std::string part_path = (folder.path() / part_name).string();
+  const int in = ::openat(folder.fd(), part_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) throw std::runtime_error("cannot read " + part_path);
+  const std::unique_ptr<const int, void (*)(const int*)> closes(&in, [](const int* fd) { ::close(*fd); });
   std::vector<std::string> header = {"rank"};
   for (const auto& h : header_in(candidate_header(plan), units)) header.push_back(h);
   csv.write(csv_line(header));
@@ -228,13 +245,10 @@ std::vector<std::size_t> write_ranked(const fs::path& dir, const fs::path& part_
     const std::size_t i = order[r];
     rank_of[i] = r + 1;
     line.resize(out.offsets[i + 1] - out.offsets[i]);
-    in.seekg(static_cast<std::streamoff>(out.offsets[i]));
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    if (!in) throw std::runtime_error("cannot read " + part_path.string());
+    if (!read_at(in, line, out.offsets[i])) throw std::runtime_error("cannot read " + part_path);
     csv.write(out.scores[i].ok ? std::to_string(r + 1) + "," : std::string(","));
     csv.write(line);
   }
-  csv.close();
   return rank_of;
 }
 
@@ -250,13 +264,16 @@ std::string given_line_of(const Plan& plan, const engine::Problem& base, const C
   return line + ")";
 }
 
+// No winner: a best.DAT and best/ left from an earlier run would pass for
+// this one's: their files were removed at the start, and the folder goes
+// now (or whatever stands at its name, unless a folder that is not empty).
+void remove_best(const OutputFolder& folder) {
+  if (::unlinkat(folder.fd(), "best", AT_REMOVEDIR) != 0 && errno == ENOTDIR) ::unlinkat(folder.fd(), "best", 0);
+}
+
 // No winner: what failed and what is not ranked, and the input as given.
 Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line,
                Units units) {
-  // A best.DAT and best/ left from an earlier run would pass for this one's:
-  // their files were removed at the start, and the folder goes now.
-  std::error_code ec;
-  fs::remove(dir / "best", ec);
   const std::size_t done = out.run.done, failed = out.run.failed;
   if (out.unranked)
     std::printf("no candidate can be ranked: of the %zu, %zu had a read or design failure and %zu are unacceptable "
@@ -295,18 +312,23 @@ void compare_given(const engine::Result& given, const std::string& given_line, f
                 what.c_str());
 }
 
-// The winner: its input, the three files TOLVAN1A writes for it, and the answer.
+// The winner's files: its input as best.DAT, and the three files TOLVAN1A
+// writes for it in best/ (a link there refused).
+void write_winner_files(const OutputFolder& folder, const Candidates& out) {
+  write_output(folder, "best.DAT", out.best_problem->text());
+  const engine::Result texts =
+      engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
+  const OutputFolder best = folder.within("best");
+  write_output(best, "TOLVAN1P.DAT", texts.texts->report);
+  write_output(best, "TOLVAN1S.DAT", texts.texts->summary);
+  write_output(best, "TOLVAN1X.DAT", texts.texts->trace);
+}
+
+// The winner and the answer.
 void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objective, const Candidates& out,
                   const engine::Result& given, const std::string& given_line) {
   const fs::path dir(o.dir);
   const Units units = *units_named(o.units);
-  write_bytes(dir / "best.DAT", out.best_problem->text());
-  const engine::Result texts =
-      engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
-  make_output_folder(dir / "best");
-  write_bytes(dir / "best" / "TOLVAN1P.DAT", texts.texts->report);
-  write_bytes(dir / "best" / "TOLVAN1S.DAT", texts.texts->summary);
-  write_bytes(dir / "best" / "TOLVAN1X.DAT", texts.texts->trace);
 
   const std::string winning = values_text(plan, out.best->index);
   std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(),
@@ -352,22 +374,26 @@ Exit run_optimise(const OptimiseOptions& o) {
                                     {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT",
                                      "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
   const fs::path dir(o.dir);
-  const fs::path part_path = dir / "candidates.csv.part";
-  CsvWriter part(part_path);
+  const OutputFolder& folder = lock.folder();
+  const std::string part_name = "candidates.csv.part";
+  CsvWriter part(folder, part_name);
   // The part file goes at the end, whether the run ends well or not.
-  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> part_goes(&part_path, [](const fs::path* p) {
-    std::error_code ec;
-    fs::remove(*p, ec);
-  });
+  const std::unique_ptr<const OutputFolder, void (*)(const OutputFolder*)> part_goes(
+      &folder, [](const OutputFolder* f) { ::unlinkat(f->fd(), "candidates.csv.part", 0); });
   Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
   part.close();
   const Units units = *units_named(o.units);
-  const std::vector<std::size_t> rank_of = write_ranked(dir, part_path, plan, out, units);
-  fs::remove(part_path);
+  CsvWriter csv(folder, "candidates.csv");
+  const std::vector<std::size_t> rank_of = write_ranked(csv, folder, part_name, plan, out, units);
+  ::unlinkat(folder.fd(), part_name.c_str(), 0);
   const std::size_t done = out.run.done;
-  write_text(dir / "optimise.svg",
-             optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
-                            out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
+  // The chart and the winner's files, then the table: the last file of the run.
+  write_output(folder, "optimise.svg",
+               optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
+                              out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
+  if (out.best) write_winner_files(folder, out);
+  else remove_best(folder);
+  csv.commit_last(folder);
 
   std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(),
               plan.size(), plan.description.c_str(), done - out.run.failed, out.run.failed, out.run.seconds,

@@ -57,12 +57,13 @@ struct Reviewed {
   }
 };
 
-// A results file, or standard output for "-", written whole at the end.
+// A results file, or standard output for "-", written whole at the end,
+// after everything else the run wrote is on disk.
 class Sink {
  public:
   Sink(const InputFiles& inputs, const std::string& path) : inputs_(inputs), path_(path) {}
   void add(const std::string& s) { text_ += s; }
-  void finish() { write_result(inputs_, path_, text_, "the results"); }
+  void finish(const OutputFolder& run) { write_last_result(inputs_, run, path_, text_, "the results"); }
 
  private:
   const InputFiles& inputs_;
@@ -164,15 +165,13 @@ Done solve_file(const fs::path& file) {
 // A problem's three files in its folder within DIR: all three checked
 // before the first is replaced; a file that cannot be written stops the run
 // (the pool ends, the message names it).
-void write_problem_files(const InputFiles& inputs, const std::string& dir, const std::string& within,
+void write_problem_files(const InputFiles& inputs, const OutputFolder& run, const std::string& within,
                          const engine::Texts& texts) {
-  // The folders that tell it apart made one by one, none a link out of DIR.
-  std::string folder = dir;
-  for (const fs::path& part : fs::path(within)) make_output_folder(folder += "/" + part.string());
-  write_outputs(inputs,
-                {{folder + "/TOLVAN1P.DAT", texts.report},
-                 {folder + "/TOLVAN1S.DAT", texts.summary},
-                 {folder + "/TOLVAN1X.DAT", texts.trace}},
+  // The folders that tell it apart made and opened one by one, none a link
+  // out of DIR; the files written by the last one's descriptor.
+  const OutputFolder folder = run.within(within);
+  write_outputs(inputs, folder,
+                {{"TOLVAN1P.DAT", texts.report}, {"TOLVAN1S.DAT", texts.summary}, {"TOLVAN1X.DAT", texts.trace}},
                 "the problem's output file");
 }
 
@@ -224,7 +223,7 @@ Exit run(const RunOptions& o) {
       say_error("tolvan run", d.row.result.message);
     }
     if (d.texts) {
-      write_problem_files(inputs, dir, folders[i], *d.texts);
+      write_problem_files(inputs, lock.folder(), folders[i], *d.texts);
     }
     table.add(csv_line(cells_in(header, result_cells(d.row), units)));
     if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
@@ -236,11 +235,12 @@ Exit run(const RunOptions& o) {
   po.progress = !o.quiet;
   const PoolSummary s = run_pool(files.size(), po, work, consume);
 
-  table.finish();
+  // The JSON, then the table: the last file of the run.
   if (json_sink) {
     json_sink->add(json_rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    json_sink->finish();
+    json_sink->finish(lock.folder());
   }
+  table.finish(lock.folder());
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s%s\n", s.done, s.done == 1 ? "" : "s", failed,
                s.seconds, reviewed.text().c_str(),
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");

@@ -164,7 +164,7 @@ Exit run_grid(const SweepOptions& o) {
   const std::size_t n = g.size();
 
   const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg"});
-  CsvWriter csv(fs::path(o.dir) / "sweep.csv");
+  CsvWriter csv(lock.folder(), "sweep.csv");
   std::vector<std::string> header;
   for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
   const Units units = *units_named(o.units);
@@ -183,8 +183,9 @@ Exit run_grid(const SweepOptions& o) {
     }
   };
   const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
-  csv.close();
-  write_text(fs::path(o.dir) / "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base)), units));
+  // The chart, then the table: the last file of the run.
+  write_output(lock.folder(), "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base)), units));
+  csv.commit_last(lock.folder());
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s on %s; wrote %s and %s\n", s.done - s.failed, n,
               s.failed, s.seconds, threads_text(s.threads).c_str(),
               visible((fs::path(o.dir) / "sweep.csv").string()).c_str(),

@@ -326,11 +326,12 @@ void print_alternative(const DrawnAlternative& alt, const Counts& c, std::size_t
 }
 
 // The summary table, the short summary and the histograms of the samples done.
-void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const std::vector<OutputColumn>& columns,
-               const std::vector<std::int8_t>& lowest, std::size_t done, bool annual, Units units) {
+void summarise(const SweepOptions& o, const OutputFolder& folder, std::vector<DrawnAlternative>& alts,
+               const std::vector<OutputColumn>& columns, const std::vector<std::int8_t>& lowest, std::size_t done,
+               bool annual, Units units) {
   const std::size_t nd = alts.front().dists.size();
   const std::string compared_name = annual ? "equivalent uniform annual cost" : "total net present value";
-  CsvWriter sum(fs::path(o.dir) / "summary.csv");
+  CsvWriter sum(folder, "summary.csv");
   sum.write(csv_line(summary_header()));
   // Every series' statistics at once, one series a thread at a time: with a
   // million samples each is a few partial sorts.
@@ -405,7 +406,7 @@ void summarise(const SweepOptions& o, std::vector<DrawnAlternative>& alts, const
   }
   sum.close();
   std::printf("statistics over the acceptable samples of each alternative; %s\n", kPercentileDefinition);
-  write_text(fs::path(o.dir) / "histogram.svg", chart::stack_vertically(charts));
+  write_output(folder, "histogram.svg", chart::stack_vertically(charts));
 }
 
 }  // namespace
@@ -429,7 +430,7 @@ Exit run_monte_carlo(const SweepOptions& o) {
 
   const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
                                     {"samples.csv", "summary.csv", "histogram.svg"});
-  CsvWriter csv(fs::path(o.dir) / "samples.csv");
+  CsvWriter csv(lock.folder(), "samples.csv");
   std::vector<std::string> header;
   for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
   const Units units = *units_named(o.units);
@@ -444,9 +445,10 @@ Exit run_monte_carlo(const SweepOptions& o) {
     std::string().swap(lines[i]);
   };
   const PoolSummary s = run_pool(n, {o.threads, "samples", !o.quiet}, work, consume);
-  csv.close();
   const std::size_t done = s.done;
-  summarise(o, alts, columns, lowest, done, annual, units);
+  // The summary and the histograms, then the samples: the last file of the run.
+  summarise(o, lock.folder(), alts, columns, lowest, done, annual, units);
+  csv.commit_last(lock.folder());
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
               visible((fs::path(o.dir) / "summary.csv").string()).c_str(),

@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "app/core/number.h"
+#include "app/core/toml_bounds.h"
 
 namespace tolvan::app {
 
@@ -60,6 +61,7 @@ std::vector<std::string> count_lines(const TrafficCount& c, double stored) {
 }
 
 std::optional<TrafficCount> count_of_toml(const std::string& text) {
+  if (toml_beyond_bounds(text)) return std::nullopt;
   toml::table doc;
   try {
     doc = toml::parse(text);

@@ -17,8 +17,4 @@ class CsvWriter : public OutputFile {
   void close() { commit(); }
 };
 
-// Writes a whole file (temporary name, then renamed). Throws
-// std::runtime_error naming it.
-inline void write_text(const std::filesystem::path& path, std::string_view text) { write_output(path, text); }
-
 }  // namespace tolvan::app

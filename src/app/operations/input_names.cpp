@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include "app/core/toml_bounds.h"
 #include "app/operations/toml_problem.h"
 #include "app/core/traffic_counts.h"
 
@@ -227,6 +228,7 @@ std::string unknown_table_message(const std::string& name) {
 }
 
 std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view input) {
+  if (toml_beyond_bounds(text)) return std::nullopt;
   toml::table doc;
   try {
     doc = toml::parse(text);

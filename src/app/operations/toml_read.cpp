@@ -18,6 +18,7 @@
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
+#include "app/core/toml_bounds.h"
 #include "app/operations/measured.h"
 #include "app/operations/toml_format.h"
 #include "app/core/traffic_counts.h"
@@ -610,6 +611,7 @@ void read_layers(Reader& r, const toml::table& doc) {
 }  // namespace
 
 engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+  refuse_beyond_toml_bounds(text, file);
   toml::table doc;
   try {
     doc = toml::parse(text, file);

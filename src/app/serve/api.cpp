@@ -15,6 +15,7 @@
 #include "app/render/section.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
+#include "app/serve/json_body.h"
 
 namespace tolvan::app::serve {
 
@@ -209,7 +210,7 @@ Reply report(const std::string& body, std::string_view format, const std::string
     std::vector<Alternative> all;
     PageOptions options;
     if (type.starts_with("application/json")) {
-      const nlohmann::json j = nlohmann::json::parse(body);
+      const nlohmann::json j = parse_json_body(body);
       options.units = units_of_request(j);
       options.step = default_step(options.units);
       const auto& list = j.at("problems");
@@ -234,7 +235,7 @@ Reply report(const std::string& body, std::string_view format, const std::string
 Reply edit(const std::string& body) {
   nlohmann::json req;
   try {
-    req = nlohmann::json::parse(body);
+    req = parse_json_body(body);
   } catch (const std::exception& e) {
     return error_reply(400, std::string("the body is not JSON: ") + e.what());
   }

@@ -12,6 +12,7 @@
 #include "app/serve/api.h"
 #include "app/serve/folder.h"
 #include "app/serve/jobs.h"
+#include "app/serve/json_body.h"
 #include "app/serve/page_assets.h"
 
 namespace tolvan::app::serve {
@@ -223,7 +224,7 @@ struct Server::Impl {
     http.Post("/api/jobs", [this](const httplib::Request& req, httplib::Response& res) {
       nlohmann::json j;
       try {
-        j = nlohmann::json::parse(req.body);
+        j = parse_json_body(req.body);
       } catch (const std::exception& e) {
         return send(res, error_reply(400, std::string("the body is not JSON: ") + e.what()));
       }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <map>
@@ -196,6 +197,73 @@ TEST(OutputAttacks, ALinkAtAFolderOfResultsIsRefused) {
   }
 }
 
+// What a folder holds, to the last change: each entry's name, inode and
+// bytes, and the folder's own time of change (any name made, renamed or
+// removed in it moves it).
+struct FolderState {
+  std::map<std::string, std::pair<ino_t, std::string>> entries;
+  struct timespec changed {};
+  bool operator==(const FolderState& o) const {
+    return entries == o.entries && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+FolderState state_of(const fs::path& dir) {
+  FolderState f;
+  struct stat st {};
+  EXPECT_EQ(::stat(dir.c_str(), &st), 0);
+  f.changed = st.st_mtim;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_EQ(::lstat(e.path().c_str(), &st), 0);
+    f.entries[e.path().filename().string()] = {st.st_ino, slurp(e.path())};
+  }
+  return f;
+}
+
+// A problem's folder of out/ exchanged for a link to another folder, over and
+// over, while runs write into out/: a run sees the folder or the link, and
+// the link is refused or the folder written through the descriptor it was
+// opened by; nothing in the other folder ever changes.
+TEST(OutputAttacks, AFolderSwappedForALinkDuringTheRunIsNeverFollowed) {
+  Scratch s;
+  const std::string flex = slurp(kFlex);
+  for (int i = 0; i < 30; ++i) spit(s / "in" / ((i < 10 ? "P0" : "P") + std::to_string(i) + ".DAT"), flex);
+  ASSERT_EQ(tolvan(s.dir(), {"run", "in", "-o", "out", "-q"}).status, 0);
+  for (const char* f : {"TOLVAN1P.DAT", "TOLVAN1S.DAT", "TOLVAN1X.DAT"}) spit(s / "other" / f, "the other folder's\n");
+  const FolderState before = state_of(s / "other");
+  fs::create_directory_symlink(s / "other", s / "out/P15.link");
+  const fs::path folder = s / "out/P15", link = s / "out/P15.link";
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+      std::this_thread::yield();
+    }
+  });
+  int runs = 0, refused = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < until) {
+    const Tolvan t = tolvan(s.dir(), {"run", "in", "-o", "out", "-q", "-j", "2"});
+    ++runs;
+    if (t.status != 0) {
+      ++refused;
+      EXPECT_EQ(t.status, 1);
+      EXPECT_NE(t.err.find("out/P15: is a symbolic link, not a folder of this run's results"), std::string::npos)
+          << t.err;
+    }
+    ASSERT_TRUE(state_of(s / "other") == before) << "run " << runs << " changed the other folder";
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_GT(runs, 10);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, runs);  // some runs wrote the folder itself
+  EXPECT_TRUE(state_of(s / "other") == before);
+}
+
 // A table named as one of the run's own outputs, or the table and the JSON
 // as one file: refused before anything is solved.
 TEST(OutputAttacks, TheTablesOfARunAreFilesOfTheirOwn) {
@@ -268,18 +336,25 @@ pid_t start(const fs::path& cwd, const std::vector<std::string>& args) {
   return pid;
 }
 
+// The table of a run is its last file: present, it stands beside every file
+// of its run and nothing else (the charts, the summary and histograms, the
+// winner's files and the problems' folders written before it).
 TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResultsItDoesNotDescribe) {
   struct Kind {
     std::string name;
     std::vector<std::string> args;  // the output folder is "o"
-    std::string table;              // present only when every result is the table's run's
+    std::string table;              // the last file: present only beside the whole of its run; "" none
     int kills;
   };
   const std::vector<Kind> kinds = {
       {"run", {"run", "in", "-o", "o", "-q", "-j", "2"}, "results.csv", 80},
       {"sweep", {"sweep", "in/P00.DAT", "--vary", "RELIAB=80:95:40", "-o", "o", "-q", "-j", "2"}, "sweep.csv", 60},
+      {"sweep Monte Carlo",
+       {"sweep", "in/P00.DAT", "--samples", "400", "--dist", "RELIAB=normal(90,2)", "-o", "o", "-q", "-j", "2"},
+       "samples.csv", 40},
       {"optimise", {"optimise", "in/P00.DAT", "--vary", "RELIAB=80:95:40", "-o", "o", "-q", "-j", "2"},
        "candidates.csv", 60},
+      {"draw", {"draw", "in/P00.DAT", "-o", "o"}, "", 20},
   };
   std::mt19937 random(20261225);
   for (const Kind& k : kinds) {
@@ -304,6 +379,7 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
       fs::copy(s / "in", s / ("in" + std::to_string(v)), fs::copy_options::recursive);
     }
     ASSERT_TRUE(whole[0] != whole[1]);
+    int with_table = 0, part_way = 0;
     for (int n = 0; n < k.kills; ++n) {
       const int v = n % 2;
       fs::remove_all(s / "in");
@@ -315,6 +391,7 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
       int raw = 0;
       ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
       const Files now = files_of(s / "o");
+      if (!now.empty() && (k.table.empty() || !now.count(k.table))) ++part_way;
       // Every file wholly A's or B's.
       for (const auto& [name, bytes] : now) {
         const bool from_a = whole[0].count(name) && whole[0].at(name) == bytes;
@@ -328,14 +405,12 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
         const bool b = whole[1].count(name) && whole[1].at(name) == bytes;
         return a == b ? -1 : a ? 0 : 1;
       };
+      if (k.table.empty()) continue;
       if (now.count(k.table)) {
         const int of = only_from(k.table, now.at(k.table));
         ASSERT_GE(of, 0);
-        if (k.name == "run") {
-          ASSERT_EQ(now, whole[of]) << "kill " << n << ": the table beside results of another run";
-        } else {
-          for (const auto& [name, bytes] : now) ASSERT_EQ(bytes, whole[of].at(name)) << "kill " << n << ": " << name;
-        }
+        ASSERT_EQ(now, whole[of]) << "kill " << n << ": the table beside other than the whole of its run";
+        ++with_table;
       } else if (k.name != "run") {
         int seen = -1;
         for (const auto& [name, bytes] : now) {
@@ -348,6 +423,8 @@ TEST(OutputKills, KillsAtRandomMomentsLeaveEveryFileWholeAndNoTableBesideResults
         }
       }
     }
+    std::printf("%s: %d kills, %d left the table, %d files without it\n", k.name.c_str(), k.kills, with_table,
+                part_way);
     // Whatever was left, a whole run afterwards writes its files as ever,
     // and the temporary files killed runs left in the folder are gone.
     const Tolvan t = tolvan(s.dir(), k.args);
