@@ -44,6 +44,19 @@ const Keys& keys() {
   return k;
 }
 
+std::vector<CodeWord> code_words(const NamedInput& n) {
+  std::vector<CodeWord> words;
+  if (!n.code.otherwise_word.empty()) words.push_back({n.code.otherwise_word, n.code.otherwise_letter});
+  if (!n.code.word.empty()) words.push_back({n.code.word, n.code.letter});
+  return words;
+}
+
+std::string_view word_of(const NamedInput& n, char c) {
+  for (const CodeWord& w : code_words(n))
+    if (w.letter == c) return w.word;
+  return {};
+}
+
 std::string indexed(const std::string& name, int k) { return name + "(" + std::to_string(k) + ")"; }
 
 const NamedInput& input_named(const std::string& name) {

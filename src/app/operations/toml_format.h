@@ -46,6 +46,18 @@ struct CodeKey {
 inline constexpr CodeKey kCodeKeys[] = {{"problem", "pavement"},   {"problem", "analysis_code"}, {"problem", "pavement_code"},
                                  {"traffic", "growth"},     {"overlay", "kind"},          {"overlay", "remaining_life"}};
 
+// The words a code key takes, each with the character it writes, from the
+// input schema: the ordinary character's word first ("compound" for ' '),
+// then the letter's ("simple" for 'S'); a character with no word is left out.
+struct CodeWord {
+  std::string_view word;
+  char letter;
+};
+std::vector<CodeWord> code_words(const NamedInput& n);
+// The word of a code character, or "" when it has none (a character other
+// than the two, kept as it stands).
+std::string_view word_of(const NamedInput& n, char c);
+
 // "NAME(k)".
 std::string indexed(const std::string& name, int k);
 // The named input of a name the key table holds; a logic error otherwise.

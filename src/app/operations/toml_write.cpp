@@ -183,20 +183,35 @@ void write_layers(Writer& w, const engine::Problem& p) {
   }
 }
 
+// A code key's value: its word where it has one, the character as it
+// stands otherwise.
+std::string code_value(const NamedInput& n, char c) {
+  const std::string_view w = word_of(n, c);
+  return w.empty() ? one_char(c) : quoted(std::string(w));
+}
+
+// "\"flexible\" or \"rigid\"", the words of a code in the order given.
+std::string either(std::string_view a, std::string_view b) {
+  return "\"" + std::string(a) + "\" or \"" + std::string(b) + "\"";
+}
+
 // The overlay's codes: words where they read so, the character otherwise.
-void write_overlay_codes(Writer& w, const engine::Problem& p, const Shape& s) {
+void write_overlay_codes(Writer& w, const engine::Problem& p) {
+  const NamedInput& kind = input_named("CODE(3)");
   const char c3 = code_of(p, "CODE(3)");
-  const bool r3 = s.overlay == engine::OverlayKind::Rigid;
-  w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
-         c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
-                                : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
+  w.line("kind = " + code_value(kind, c3),
+         !word_of(kind, c3).empty()
+             ? "# " + either(kind.code.otherwise_word, kind.code.word) + " overlay"
+             : "# the overlay code as it stands (\"" + std::string(1, kind.code.letter) + "\": " +
+                   std::string(kind.code.word) + ", anything else: " + std::string(kind.code.otherwise_word) + ")");
+  const NamedInput& remaining = input_named("CODE(5)");
   const char c5 = code_of(p, "CODE(5)");
-  w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
-                                : c5 == ' ' ? std::string("\"with-reliability\"")
-                                            : one_char(c5)),
-         c5 == 'X' || c5 == ' '
-             ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
-             : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+  w.line("remaining_life = " + code_value(remaining, c5),
+         !word_of(remaining, c5).empty()
+             ? "# traffic the existing pavement can carry: " +
+                   either(remaining.code.otherwise_word, remaining.code.word)
+             : "# the remaining-life code as it stands (\"" + std::string(1, remaining.code.letter) +
+                   "\": without the reliability term)");
 }
 
 }  // namespace
@@ -222,16 +237,24 @@ std::string toml_of(const engine::Problem& p, Units units) {
   w.raw("\n[problem]\n");
   write_entry(w, p, keys().entries[0]);
   write_entry(w, p, keys().entries[1]);
-  w.line(std::string("pavement = \"") + (analysis ? "analysis" : rigid ? "rigid" : "flexible") + "\"",
-         "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
+  const NamedInput& analysis_code = input_named("CODE(1)");
+  const NamedInput& pavement_code = input_named("CODE(2)");
+  const std::string_view pavement =
+      analysis ? analysis_code.code.word : rigid ? pavement_code.code.word : pavement_code.code.otherwise_word;
+  w.line("pavement = " + quoted(std::string(pavement)),
+         "# \"" + std::string(analysis_code.code.word) + "\": the life-cycle cost of the analysis period alone; " +
+             either(pavement_code.code.otherwise_word, pavement_code.code.word) + ": a design");
   const char c1 = code_of(p, "CODE(1)");
-  if (!analysis && c1 != 'D')
-    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"A\": a design)");
+  if (!analysis && c1 != analysis_code.code.otherwise_letter)
+    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"" +
+                                                  std::string(1, analysis_code.code.letter) + "\": a design)");
   if (!analysis) {
     const char c2 = code_of(p, "CODE(2)");
-    if (c2 != (rigid ? 'R' : 'F'))
+    if (c2 != (rigid ? pavement_code.code.letter : pavement_code.code.otherwise_letter))
       w.line("pavement_code = " + one_char(c2),
-             "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
+             "# the pavement code as it stands (\"" + std::string(1, pavement_code.code.letter) + "\": " +
+                 std::string(pavement_code.code.word) + ", anything else: " +
+                 std::string(pavement_code.code.otherwise_word) + ")");
   }
   write_entry(w, p, keys().entries[2]);
 
@@ -243,10 +266,14 @@ std::string toml_of(const engine::Problem& p, Units units) {
     w.raw("\n[design]\n");
     entries_of("design");
     w.raw("\n[traffic]\n");
+    const NamedInput& growth = input_named("CODE(4)");
     const char c4 = code_of(p, "CODE(4)");
-    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
-           c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
-                                  : "# the growth code as it stands (\"S\": simple, anything else: compound)");
+    w.line("growth = " + code_value(growth, c4),
+           !word_of(growth, c4).empty()
+               ? "# " + either(growth.code.word, growth.code.otherwise_word) + " traffic growth"
+               : "# the growth code as it stands (\"" + std::string(1, growth.code.letter) + "\": " +
+                     std::string(growth.code.word) + ", anything else: " + std::string(growth.code.otherwise_word) +
+                     ")");
     entries_of("traffic");
   }
   if (s.pavement == engine::Pavement::Flexible) write_layers(w, p);
@@ -256,7 +283,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
   }
   if (s.overlay != engine::OverlayKind::None) {
     w.raw("\n[overlay]\n");
-    write_overlay_codes(w, p, s);
+    write_overlay_codes(w, p);
     entries_of("overlay");
   }
   w.raw("\n[costs]\n");
