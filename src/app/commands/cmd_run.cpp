@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/core/json_text.h"
 #include "app/core/visible.h"
 #include "app/operations/load.h"
 #include "app/files/output.h"
@@ -238,7 +239,7 @@ Exit run(const RunOptions& o) {
 
   table.finish();
   if (json_sink) {
-    json_sink->add(json_rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    json_sink->add(json_text(json_rows, 2) + "\n");
     json_sink->finish();
   }
   std::fprintf(stderr, "%zu problem%s, %zu failed, in %.3f s%s%s\n", s.done, s.done == 1 ? "" : "s", failed,

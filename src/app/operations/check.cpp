@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/number.h"
 #include "app/files/inputs.h"
 #include "app/operations/check_words.h"
 
@@ -27,26 +28,13 @@ using engine::Section;
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool numeric(Kind k) { return k == Kind::Real || k == Kind::Integer; }
 
-// A 32-bit value in the fewest digits that read back to it, without an
-// exponent for the sizes inputs have.
-std::string shown(float v) {
-  char buf[128];
-  const float a = std::fabs(v);
-  const auto fmt = (v == 0 || (a >= 1e-4f && a < 1e12f)) ? std::chars_format::fixed : std::chars_format::general;
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
-  return std::string(buf, r.ptr);
-}
-
-std::string shown(double v) { return shown(static_cast<float>(v)); }
+// A value as the messages show it (app/core/number.h).
+std::string shown(double v) { return number_cell(static_cast<float>(v)); }
 
 // A text as it may be shown between quotes: control characters as a caret
 // and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
 std::string visible(std::string_view s) { return engine::visible_text(s); }
 
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string record_title(const std::vector<const NamedInput*>& fields) {
   if (fields.empty()) return "";
@@ -209,7 +197,7 @@ class Checker {
         f.failed = failure && failure->record == rec && failure->first_column == f.first_column;
         if (f.read) f.value = value_text(*f.input);
         // A text reads as written (blanks past the end of the line added).
-        if (f.read && f.input->kind == Kind::Text && f.value == in_quotes(trim_right(f.text))) f.value = "as written";
+        if (f.read && f.input->kind == Kind::Text && f.value == in_quotes(trim_end(f.text))) f.value = "as written";
         if (f.failed) f.value = "(cannot be read)";
       }
       for (CheckField& f : cr.fields) field_checks(rec, f);
@@ -226,7 +214,7 @@ class Checker {
         if (t.empty()) return in_quotes(t);
         return in_quotes(t) + ": " + std::string(t[0] == n.code.letter ? n.code.meaning : n.code.otherwise);
       }
-      return in_quotes(trim_right(t));
+      return in_quotes(trim_end(t));
     } catch (const engine::InputError&) {
       return "";
     }
@@ -547,7 +535,7 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
     const auto recs = p.records();
     const std::string rec1 = recs.empty() ? "" : recs[0];
     const std::string read = rec1.substr(0, 6);
-    const std::string lost = trim_right(rec1.size() > 6 ? rec1.substr(6, 3) : "");
+    const std::string lost = trim_end(rec1.size() > 6 ? rec1.substr(6, 3) : "");
     c.warn(1, 1, 3, "PROBNO",
            "the file begins with a UTF-8 byte-order mark (<EF><BB><BF>); TOLVAN1A reads its three bytes as "
            "columns 1-3, so the problem number reads " + in_quotes(read) +

@@ -1,8 +1,7 @@
 #include "app/operations/toml_format.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
+
 #include <stdexcept>
 
 #include "app/operations/toml_problem.h"
@@ -77,24 +76,15 @@ bool table_in(std::string_view t, const Shape& s) {
     if (t == e.table && entry_in(e, s)) return true;
   return false;
 }
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string toml_real(double v) {
-  const float f = static_cast<float>(v);
-  std::string s = number(f);
-  if (s.find('e') != std::string::npos && std::fabs(f) >= 1e-6f && std::fabs(f) < 1e16f) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
-    s.assign(buf, r.ptr);
-  }
+  std::string s = number_cell(static_cast<float>(v));
   if (s.find_first_of(".en") == std::string::npos) s += ".0";
   return s;
 }
 
 std::string rough(double v) {
+  // Seven significant digits: a converted value's last digits are noise,
+  // and one beyond the 32-bit range still has a size to show.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7g", v);
   return buf;

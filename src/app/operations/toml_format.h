@@ -67,12 +67,11 @@ bool part_of(const NamedInput& n, const Shape& s);
 bool entry_in(const Entry& e, const Shape& s);
 bool table_in(std::string_view t, const Shape& s);
 
-// The text without its trailing blanks.
-std::string trimmed(std::string s);
-// A 32-bit real in the fewest digits that read back to it, always as a TOML
-// float.
+// A 32-bit real in the fewest digits that read back to it (number_cell),
+// always as a TOML float ("12.0").
 std::string toml_real(double v);
-// A value worked out (converted, multiplied), for a message: seven digits.
+// A value worked out (converted, multiplied), for a message: seven
+// significant digits.
 std::string rough(double v);
 
 }  // namespace tolvan::app::toml_format

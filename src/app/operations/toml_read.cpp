@@ -296,7 +296,7 @@ class Reader {
     }
     std::string t;
     for (const std::string& r : recs) {
-      t += trimmed(r);
+      t += trim_end(r);
       t += "\r\n";
     }
     return t;

@@ -125,7 +125,7 @@ class Writer {
 };
 
 std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
-  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)));
+  if (n.kind == Kind::Text) return quoted(trim_end(p.text_of(n.name)));
   if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
   if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
   return toml_real(p.value(n.name));
@@ -172,7 +172,7 @@ void write_layers(Writer& w, const engine::Problem& p) {
   for (int k = 1; k <= kLayers; ++k)
     for (const Entry& e : keys().layer) {
       const NamedInput& n = input_named(indexed(e.input, k));
-      if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
+      if (n.kind == Kind::Text ? !trim_end(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
     }
   for (int k = 1; k <= last; ++k) {
     w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
@@ -223,7 +223,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
   const bool analysis = s.pavement == engine::Pavement::Analysis;
   const bool rigid = s.pavement == engine::Pavement::Rigid;
   Writer w(units);
-  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number())) + ": " + s.name() +
+  w.raw("# TOLVAN problem " + quoted(trim_end(p.problem_number())) + ": " + s.name() +
         "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
   if (units == Units::SI)
     w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
