@@ -1,5 +1,7 @@
 #include "app/files/output.h"
 
+#include "app/core/error.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,12 +24,12 @@ namespace {
 
 constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
-std::runtime_error cannot(const fs::path& path, const char* what, int err) {
-  return std::runtime_error(path.string() + ": " + what + " cannot be written (" + std::strerror(err) + ")");
+Error cannot(const fs::path& path, const char* what, int err) {
+  return Error(ErrorKind::File, path.string() + ": " + what + " cannot be written (" + std::strerror(err) + ")");
 }
 
-std::runtime_error cannot_write(const fs::path& path, int err) {
-  return std::runtime_error(path.string() + ": cannot be written (" + std::strerror(err) + ")");
+Error cannot_write(const fs::path& path, int err) {
+  return Error(ErrorKind::File, path.string() + ": cannot be written (" + std::strerror(err) + ")");
 }
 
 // Writes every byte, through interruptions; false with errno set otherwise.
@@ -65,7 +67,7 @@ FolderLock::FolderLock(const fs::path& folder) {
   fd_ = -1;
   if (err != EWOULDBLOCK) return;  // a file system without locks
   const pid_t holder = lock_holder(folder);
-  throw std::runtime_error(folder.string() + ": another run is writing into this folder (" +
+  throw Error(ErrorKind::Locked, folder.string() + ": another run is writing into this folder (" +
                            (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
                            "); wait for it to end or write elsewhere");
 }
@@ -190,7 +192,7 @@ void write_result(const InputFiles& inputs, const std::string& path, std::string
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
     const int e = errno;
     std::clearerr(stdout);  // said here, not again on the way out
-    throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+    throw Error(ErrorKind::File, std::string("standard output: cannot be written (") + std::strerror(e) + ")");
   }
 }
 
@@ -205,7 +207,7 @@ void write_outputs(const InputFiles& inputs, const std::vector<OutputText>& file
 void remove_output(const InputFiles& inputs, const fs::path& path, const char* what) {
   inputs.refuse(path.string(), what);
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
-  throw std::runtime_error(path.string() + ": " + what + " of an earlier run cannot be removed (" +
+  throw Error(ErrorKind::File, path.string() + ": " + what + " of an earlier run cannot be removed (" +
                            std::strerror(errno) + ")");
 }
 
@@ -232,8 +234,8 @@ void remove_left_temporaries(const fs::path& folder, const InputFiles& inputs) {
   }
 }
 
-std::runtime_error linked_folder(const fs::path& path) {
-  return std::runtime_error(path.string() + ": is a symbolic link, not a folder of this run's results: remove it");
+Error linked_folder(const fs::path& path) {
+  return Error(ErrorKind::Refused, path.string() + ": is a symbolic link, not a folder of this run's results: remove it");
 }
 
 // Refuses a symbolic link at any folder between the run's folder and the name.
@@ -259,7 +261,7 @@ void make_output_folder(const fs::path& path) {
       errno = ENOTDIR;
     }
   }
-  throw std::runtime_error(path.string() + ": cannot be made a folder (" + std::strerror(errno) + ")");
+  throw Error(ErrorKind::File, path.string() + ": cannot be made a folder (" + std::strerror(errno) + ")");
 }
 
 FolderLock begin_run(const fs::path& folder, const InputFiles& inputs, const std::vector<std::string>& replaced) {

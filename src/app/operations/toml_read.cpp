@@ -16,6 +16,7 @@
 
 #include <toml++/toml.h>
 
+#include "app/core/error.h"
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
@@ -56,7 +57,7 @@ class Reader {
     m += ": ";
     if (!at.table.empty()) m += "[" + at.table + "]";
     if (!at.key.empty()) m += (at.table.empty() ? "" : " ") + at.key;
-    throw std::runtime_error(m + ": " + what);
+    throw Error(ErrorKind::Read, m + ": " + what);
   }
 
   static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
@@ -463,8 +464,8 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   try {
     doc = toml::parse(text, file);
   } catch (const toml::parse_error& e) {
-    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                             std::string(e.description()));
+    throw Error(ErrorKind::Read, file + ":" + std::to_string(e.source().begin.line) + ": " +
+                                     std::string(e.description()));
   }
   Reader r(file, doc);
   r.read_units();
@@ -476,7 +477,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   r.refuse_the_rest(s);
 
   engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
-  if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
+  if (!p.ok()) throw Error(ErrorKind::Read, file + ": the problem does not read: " + p.read_failure()->message);
   r.check(p);
   const Shape got = p.shape();
   if (got.pavement != s.pavement || got.overlay != s.overlay)

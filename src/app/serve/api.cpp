@@ -52,6 +52,25 @@ Units units_of_request(const nlohmann::json& req) {
   return *u;
 }
 
+int http_status(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Usage:
+    case ErrorKind::Read: return 400;
+    case ErrorKind::Refused: return 403;
+    case ErrorKind::NotFound: return 404;
+    case ErrorKind::Locked: return 409;
+    case ErrorKind::TooLarge: return 413;
+    case ErrorKind::Design: return 422;
+    case ErrorKind::Busy: return 429;
+    case ErrorKind::File:
+    case ErrorKind::Program: return 500;
+    case ErrorKind::Stopping: return 503;
+  }
+  return 500;
+}
+
+Reply error_reply(const Failure& failure) { return error_reply(http_status(failure.kind), failure.message); }
+
 Reply error_reply(int status, const std::string& message) {
   return json_reply({{"error", message}}, status);
 }
@@ -146,7 +165,7 @@ Reply edit(const std::string& body) {
   nlohmann::json req;
   try {
     req = nlohmann::json::parse(body);
-  } catch (const std::exception& e) {
+  } catch (const nlohmann::json::exception& e) {
     return error_reply(400, std::string("the body is not JSON: ") + e.what());
   }
   if (!req.is_object()) return error_reply(400, "the body is a JSON object");
@@ -167,8 +186,8 @@ Reply edit(const std::string& body) {
       p = problem_of(text, format, name);
       if (format == "toml") count = count_of_toml(text);
     }
-  } catch (const std::exception& e) {
-    return error_reply(400, e.what());
+  } catch (...) {
+    return error_reply(failure_of(std::current_exception()));
   }
   nlohmann::json refused = nlohmann::json::array();
   if (req.contains("set")) {
@@ -184,8 +203,12 @@ Reply edit(const std::string& body) {
                                                    : change_by_name(changed, input, c.at("value").get<double>());
         p->set_all(std::span(&change, 1));
         count = changed;
-      } catch (const std::exception& e) {
-        refused.push_back({{"field", input}, {"line", e.what()}});
+      } catch (...) {
+        // A change refused is said beside its field; a fault of the program
+        // is no refusal of the change.
+        const Failure f = failure_of(std::current_exception());
+        if (f.kind == ErrorKind::Program) return error_reply(f);
+        refused.push_back({{"field", input}, {"line", f.message}});
       }
     }
   }

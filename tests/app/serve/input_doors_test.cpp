@@ -3,6 +3,7 @@
 // description; every name of every input (the named input, its TOML key with
 // and without its table, in any case, and a traffic count's parts) is taken
 // by the command's --vary, by /api/edit's "set" and by the resolver they share.
+// And the one mapping of a failure's kind to an HTTP status.
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -176,6 +177,28 @@ TEST(OneInput, TheTrafficCountsPartsAreNamesAtEveryDoor) {
           .dump());
   EXPECT_NE(json::parse(unknown.body)["refused"][0]["line"].get<std::string>().find("did you mean `reliab`?"),
             std::string::npos);
+}
+
+// The server's one mapping of a failure's kind to its HTTP status, and
+// /api/edit giving it: a body that does not hold a problem is a bad request.
+TEST(ServeErrors, EveryKindOfFailureHasOneHttpStatus) {
+  using app::ErrorKind;
+  const struct {
+    ErrorKind kind;
+    int status;
+  } cases[] = {{ErrorKind::Usage, 400},  {ErrorKind::Read, 400},     {ErrorKind::Refused, 403},
+               {ErrorKind::NotFound, 404}, {ErrorKind::Locked, 409},  {ErrorKind::TooLarge, 413},
+               {ErrorKind::Design, 422}, {ErrorKind::Busy, 429},     {ErrorKind::File, 500},
+               {ErrorKind::Program, 500}, {ErrorKind::Stopping, 503}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::serve::http_status(c.kind), c.status) << app::kind_text(c.kind);
+    const app::serve::Reply r = app::serve::error_reply(app::Failure{c.kind, "why"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(json::parse(r.body), json({{"error", "why"}}));
+  }
+  const app::serve::Reply bad = app::serve::edit(json{{"problem", "[problem\n"}}.dump());
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(json::parse(bad.body)["error"].get<std::string>().find("problem.toml:"), std::string::npos) << bad.body;
 }
 
 }  // namespace
