@@ -23,6 +23,7 @@
 #include "app/core/si_units.h"
 #include "app/operations/toml_format.h"
 #include "app/core/traffic_counts.h"
+#include "app/core/visible.h"
 #include "app/core/table.h"
 
 namespace tolvan::app {
@@ -30,23 +31,6 @@ namespace tolvan::app {
 using namespace toml_format;
 
 namespace {
-
-// The length of the UTF-8 sequence of one character at s[i] (no overlong
-// form, no surrogate, nothing beyond U+10FFFF), or 0 when it is none.
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = at(i);
-  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (at(i + k) & 0x3Fu);
-  }
-  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 // A TOML basic string of the bytes: quotes, backslashes and control
 // characters escaped. Bytes that are not UTF-8 text (a TOML string cannot
