@@ -1,7 +1,8 @@
-// tolvan inputs: every input of the input data file with both its names
-// (the named input and its key in the readable format), its unit in
-// customary and SI terms, meaning, record and columns, the shapes it
-// belongs to, a typical range and, for codes, what each letter means.
+// tolvan inputs: every input of the input data file with its names (the
+// named input and its key in the readable format), its unit in customary
+// and SI terms, meaning, record and columns, the shapes it belongs to, a
+// typical range and, for codes, what each letter means; --json the one
+// description of core/input_description.h.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -89,8 +90,12 @@ void add_inputs(CLI::App& app, ExitStatus& status) {
                   "e.g. rigid+flexible-overlay), with their record numbers");
   cmd->add_flag("--json", opts->json, "A JSON array, one object an input");
   cmd->footer(
-      "Every command that takes an input's name (--vary, --dist, ...) takes either name: the named input "
-      "(GROWTH, RMOD(3), THSPEC(1)) or its TOML key (growth_rate, moduli[3], layer[1].thspec).\n"
+      "Every command that takes an input's name (--vary, --dist, new --set), the server and Python take every "
+      "name an input has, in either case: the named input (GROWTH, RMOD(3), THSPEC(1)), its TOML key "
+      "(growth_rate, moduli[3], layer[1].thspec), the key with its table (traffic.growth_rate) and, of a TOML "
+      "problem that gives a traffic count, its parts (aadt, truck_percent, truck_factor, days_per_year).\n"
+      "--json writes the description of each input that the server's /api/inputs and Python's named_inputs() "
+      "give too.\n"
       "The list goes to standard output.\n" +
       exit_statuses({{Exit::Ok, "listed"}, {Exit::Failure, "a usage error (or standard output that cannot be written)"}}));
   on_run(cmd, status, [opts] { return list_inputs(*opts); });
