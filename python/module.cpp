@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/input_description.h"
+#include "app/core/input_names.h"
 #include "app/operations/load.h"
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
@@ -108,47 +110,37 @@ py::object json_to_python(const nlohmann::json& j) {
   }
 }
 
-std::string kind_text(engine::Kind k) {
-  switch (k) {
-    case engine::Kind::Real: return "real";
-    case engine::Kind::Integer: return "integer";
-    case engine::Kind::Code: return "code";
-    case engine::Kind::Text: return "text";
-  }
-  return "?";
-}
+// The input a name stands for, by any of its names; a part of a traffic
+// count stands for ESAL0.
+const engine::NamedInput& input_named(const std::string& name) { return *app::target_named(name).input; }
 
-const engine::NamedInput& input_named(const std::string& name) {
-  const engine::NamedInput* in = engine::find_input(name);
-  if (!in) throw engine::InputError(name, name + ": no input of this name");
-  return *in;
-}
-
-py::object get_input(const engine::Problem& p, const std::string& name) {
-  const engine::NamedInput& in = input_named(name);
-  switch (in.kind) {
-    case engine::Kind::Integer: return py::int_(static_cast<long long>(p.value(name)));
-    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.value(name))));
-    default: return py::str(p.text_of(name));
+py::object get_input(const PyProblem& p, const std::string& name) {
+  const app::NamedTarget t = app::target_named(name);
+  if (t.is_count()) return py::float_(app::value_by_name(p.problem, p.count, name));
+  switch (t.input->kind) {
+    case engine::Kind::Integer: return py::int_(static_cast<long long>(p.problem.value(t.input->name)));
+    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.problem.value(t.input->name))));
+    default: return py::str(p.problem.text_of(t.input->name));
   }
 }
 
-engine::Problem::Change change_of(const std::string& name, const py::handle& value) {
-  const engine::NamedInput& in = input_named(name);
-  engine::Problem::Change c{name, std::nullopt, {}};
-  const bool text = in.kind == engine::Kind::Code || in.kind == engine::Kind::Text;
+// A change by any name of the input; a part of the traffic count changes
+// `count` and gives ESAL0.
+engine::Problem::Change change_of(std::optional<app::TrafficCount>& count, const std::string& name,
+                                  const py::handle& value) {
+  const app::NamedTarget t = app::target_named(name);
+  const engine::NamedInput& in = *t.input;
+  const bool text = !t.is_count() && (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text);
   if (text) {
     if (!py::isinstance<py::str>(value))
-      throw py::type_error(std::string(in.name) + " is a " + kind_text(in.kind) + ": give it a str");
-    c.text = value.cast<std::string>();
-  } else {
-    if (py::isinstance<py::str>(value) || py::isinstance<py::bool_>(value) ||
-        !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
-          py::hasattr(value, "__float__")))
-      throw py::type_error(std::string(in.name) + " is a " + kind_text(in.kind) + " number: give it an int or float");
-    c.value = value.cast<double>();
+      throw py::type_error(std::string(in.name) + " is a " + app::kind_name(in.kind) + ": give it a str");
+    return app::text_change_by_name(name, value.cast<std::string>());
   }
-  return c;
+  if (py::isinstance<py::str>(value) || py::isinstance<py::bool_>(value) ||
+      !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) || py::hasattr(value, "__float__")))
+    throw py::type_error((t.is_count() ? std::string(t.count_key) : std::string(in.name)) + " is a " +
+                         (t.is_count() ? "real" : app::kind_name(in.kind)) + " number: give it an int or float");
+  return app::change_by_name(count, name, value.cast<double>());
 }
 
 py::object read_failure_dict(const std::optional<engine::ReadFailure>& f) {
@@ -309,26 +301,20 @@ PYBIND11_MODULE(_tolvan, m) {
   // ---------------------------------------------------------------- inputs
   m.def(
       "named_inputs",
-      [] {
-        py::list l;
-        for (const engine::NamedInput& in : engine::named_inputs()) {
-          py::dict d;
-          d["name"] = std::string(in.name);
-          d["kind"] = kind_text(in.kind);
-          d["first_column"] = in.first_column;
-          d["width"] = in.width;
-          d["decimals"] = in.decimals;
-          d["unit"] = std::string(in.unit);
-          d["meaning"] = std::string(in.meaning);
-          d["typical_low"] = in.typical_low;
-          d["typical_high"] = in.typical_high;
-          l.append(std::move(d));
+      [](const std::optional<std::string>& shape) {
+        std::optional<engine::Shape> chosen;
+        if (shape) {
+          chosen = app::shape_named(*shape);
+          if (!chosen) throw py::value_error("shape " + *shape + ": not a shape (flexible, rigid, flexible-overlay, "
+                                             "rigid-overlay, analysis, or a name such as rigid+flexible-overlay)");
         }
-        return l;
+        return json_to_python(app::input_descriptions(chosen));
       },
-      "Every named input of every shape, in the order of the records: a list of dicts with name, kind "
-      "('real', 'integer', 'code', 'text'), first_column, width, decimals, unit, meaning, typical_low and "
-      "typical_high.");
+      py::arg("shape") = py::none(),
+      "Every named input (of the shape, when one is given), in the order of the records: a list of dicts, each "
+      "the description `tolvan inputs --json` writes (name, names, toml_key, kind, section, group, columns, "
+      "width, decimals, unit, si_unit, si_factor, meaning, typical, typical_si, shapes, applies, codes, "
+      "code_meanings, count; and record with a shape).");
 
   m.def("template_shapes", &app::template_shapes, "The shapes that Problem.new takes.");
 
@@ -633,32 +619,40 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const PyProblem& p) {
             py::dict d;
             for (const engine::NamedInput& in : engine::named_inputs())
-              if (p.problem.record_of(in) != 0) d[py::str(std::string(in.name))] = get_input(p.problem, std::string(in.name));
+              if (p.problem.record_of(in) != 0) d[py::str(std::string(in.name))] = get_input(p, std::string(in.name));
             return d;
           },
           "The inputs that are part of this problem, by name in the order of the records, with their values "
           "(numbers as stored, codes and texts as str).")
-      .def("__getitem__", [](const PyProblem& p, const std::string& name) { return get_input(p.problem, name); },
-           py::arg("name"), "The value of an input by any of its names (upper or lower case).")
+      .def("__getitem__", [](const PyProblem& p, const std::string& name) { return get_input(p, name); },
+           py::arg("name"),
+           "The value of an input by any of its names (upper or lower case): GROWTH, growth_rate, "
+           "traffic.growth_rate; of a TOML problem that gives a traffic count also aadt, truck_percent, "
+           "truck_factor and days_per_year.")
       .def(
           "__setitem__",
           [](PyProblem& p, const std::string& name, const py::object& value) {
-            const engine::Problem::Change c = change_of(name, value);
+            std::optional<app::TrafficCount> count = p.count;
+            const engine::Problem::Change c = change_of(count, name, value);
             p.problem.set_all(std::span(&c, 1));
+            p.count = count;
           },
           py::arg("name"), py::arg("value"),
           "Writes the value into the input's columns and reads the problem again; raises tolvan.InputError "
           "(the problem unchanged) for a bad name or a value that does not fit.")
       .def("__contains__", [](const PyProblem& p, const std::string& name) {
-        const engine::NamedInput* in = engine::find_input(name);
-        return in != nullptr && p.problem.record_of(*in) != 0;
+        const std::optional<app::NamedTarget> t = app::target_of_name(name);
+        if (!t) return false;
+        return t->is_count() ? p.count.has_value() : p.problem.record_of(*t->input) != 0;
       })
       .def(
           "update",
           [](PyProblem& p, const py::dict& values) {
+            std::optional<app::TrafficCount> count = p.count;
             std::vector<engine::Problem::Change> changes;
-            for (const auto& [k, v] : values) changes.push_back(change_of(py::str(k).cast<std::string>(), v));
+            for (const auto& [k, v] : values) changes.push_back(change_of(count, py::str(k).cast<std::string>(), v));
             p.problem.set_all(changes);
+            p.count = count;
           },
           py::arg("values"), "Several inputs at once ({'RELIAB': 95, 'PERIOD': 30}), then one reading.")
       .def(py::pickle(

@@ -67,11 +67,17 @@ enum class Section {
 
 // The letter of a code that means something, and what it and any other
 // character mean ("R": "a rigid overlay", otherwise "a flexible overlay").
-// The letter counts only in upper case.
+// The letter counts only in upper case. The readable problem format writes
+// a code as a word: `word` for the letter ("rigid"), `otherwise_word` for
+// the character `otherwise_letter` that stands for anything else ("flexible"
+// for 'F'); "" where the format has no word for it.
 struct CodeLetter {
   char letter = 0;
   std::string_view meaning;
   std::string_view otherwise;
+  std::string_view word;
+  std::string_view otherwise_word;
+  char otherwise_letter = ' ';
 };
 
 struct NamedInput {

@@ -1,7 +1,7 @@
 """Type stubs of the package tolvan (the engine's names, for editors)."""
 
 import os
-from typing import Any, Iterable, Iterator, Literal, Mapping, Sequence, Union, overload
+from typing import Any, Iterable, Iterator, Literal, Mapping, Optional, Sequence, Union, overload
 
 import numpy
 
@@ -203,8 +203,9 @@ class Problem:
     def solve(self, texts: bool = False) -> Result:
         """Solves the problem; texts=True adds what TOLVAN1A writes."""
 
-def named_inputs() -> list[dict[str, Any]]:
-    """Every named input of every shape, in the order of the records."""
+def named_inputs(shape: Optional[str] = None) -> list[dict[str, Any]]:
+    """Every named input (of the shape), in the order of the records: the descriptions of
+    `tolvan inputs --json`."""
 
 def template_shapes() -> list[str]:
     """The shapes that Problem.new takes."""

@@ -124,7 +124,7 @@ def edited(problem, name, text):
     assert number > 0
     records = problem.text.split("\r\n")
     record = records[number - 1]
-    first, width = info["first_column"], info["width"]
+    first, width = info["columns"][0], info["width"]
     record = record.ljust(first - 1 + width)
     field = text.ljust(width) if info["kind"] == "text" else text.rjust(width)
     records[number - 1] = record[:first - 1] + field + record[first - 1 + width:]
@@ -487,3 +487,71 @@ def test_network_gives_the_rows_of_sections_csv(tmp_path):
     named = tolvan.network([{"id": "A", "county": "Dakota"}], {"mine": tolvan.Problem.from_file(flex)},
                            ignore=["county"], frame=False)
     assert named["mine: status"][0] == "ok"
+
+
+@pytest.mark.parametrize("shape", [None, "flexible", "rigid+flexible-overlay", "analysis"])
+def test_named_inputs_are_the_descriptions_tolvan_inputs_json_writes(tmp_path, shape):
+    args = ["inputs", "--json"] + ([] if shape is None else ["--shape", shape])
+    out = run_tolvan(*args, cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    assert tolvan.named_inputs(shape) == json.loads(out.stdout)
+    if shape is None:
+        assert tolvan.named_inputs() == json.loads(out.stdout)
+
+
+def spellings(info):
+    seen = []
+    for name in info["names"]:
+        for s in (name, name.lower(), name.upper()):
+            if s not in seen:
+                seen.append(s)
+    return seen
+
+
+SHAPE_EXAMPLES = ["analysis/ANALYSIS.DAT", "flexible/FLEX.DAT", "rigid/RIGID.DAT", "flexible-overlay/FLEXOV.DAT",
+                  "rigid-overlay/RIGIDOV.DAT"]
+
+
+@pytest.mark.parametrize("example", SHAPE_EXAMPLES)
+def test_every_name_of_every_input_reads_and_writes_the_same_input(example):
+    p = tolvan.Problem.from_file(EXAMPLES / example)
+    inputs = p.inputs()
+    names = 0
+    for info in tolvan.named_inputs():
+        if info["name"] not in inputs:
+            continue
+        for name in spellings(info):
+            names += 1
+            assert name in p, name
+            assert p.record_of(name) == p.record_of(info["name"]), name
+            assert p[name] == inputs[info["name"]], name
+            q = p.copy()
+            q[name] = inputs[info["name"]]
+            assert q[info["name"]] == inputs[info["name"]], name
+    assert names > 2 * len(inputs)
+
+
+def test_the_parts_of_a_traffic_count_are_names_of_a_problem_that_gives_one(tmp_path):
+    import re
+    out = run_tolvan("convert", EXAMPLES / "flexible/FLEX.DAT", "-o", tmp_path / "F.toml", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    text = re.sub(r"esal0 = [^\n]*", "aadt = 10000\ntruck_percent = 10\ntruck_factor = 1.2",
+                  (tmp_path / "F.toml").read_text())
+    (tmp_path / "F.toml").write_text(text)
+    p = tolvan.Problem.from_file(tmp_path / "F.toml")
+    assert "aadt" in p and "traffic.truck_factor" in p
+    assert p["aadt"] == 10000 and p["TRAFFIC.AADT"] == 10000
+    assert p["ESAL0"] == 438000  # 10000 x 10 % x 1.2 x 365
+    p["aadt"] = 20000
+    assert p["aadt"] == 20000 and p["ESAL0"] == 876000
+    p.update({"traffic.truck_percent": 5, "days_per_year": 365})
+    assert p["ESAL0"] == 438000
+    with pytest.raises(tolvan.InputError, match="not from 0 to 100"):
+        p["truck_percent"] = 120
+    assert p["truck_percent"] == 5
+    plain = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
+    assert "aadt" not in plain
+    with pytest.raises(tolvan.InputError, match="gives ESAL0 itself"):
+        plain["aadt"]
+    with pytest.raises(tolvan.InputError, match="gives ESAL0 itself"):
+        plain["aadt"] = 1

@@ -42,10 +42,10 @@ void set_values(engine::Problem& p, const std::vector<std::string>& set, Units u
     const std::size_t eq = s.find('=');
     if (eq == std::string::npos) throw std::runtime_error("--set " + s + ": give NAME=VALUE");
     const std::string name = trim(s.substr(0, eq)), text = trim(s.substr(eq + 1));
-    const engine::NamedInput* n = input_of_name(name);
-    if (!n)
-      throw std::runtime_error("--set " + s + ": there is no input named " + name +
-                               did_you_mean(name, known_input_names()) + " (tolvan inputs lists them)");
+    const std::optional<NamedTarget> t = target_of_name(name);
+    if (!t) throw std::runtime_error("--set " + s + ": " + unknown_input_message(name));
+    if (t->is_count()) throw std::runtime_error("--set " + s + ": " + no_count_message(t->count_key));
+    const engine::NamedInput* n = t->input;
     if (n->kind != engine::Kind::Real && n->kind != engine::Kind::Integer)
       throw std::runtime_error("--set " + s + ": " + std::string(n->name) + " is a text or code: edit it in the file");
     const TypedValue v = typed_value(text, n->unit, units, n->meaning);

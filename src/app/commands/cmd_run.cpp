@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/core/json_text.h"
 #include "app/core/visible.h"
 #include "app/operations/load.h"
 #include "app/files/output.h"
@@ -143,7 +144,8 @@ const char* table_what(const RunOptions& o, const std::string& path) {
 }
 
 // One problem file read and solved with its texts; a file that does not
-// read as a problem is a row of its own.
+// read as a problem is a row of its own, a read failure; a fault of the
+// program while reading it a row of a program fault.
 Done solve_file(const fs::path& file) {
   Done d;
   d.row.input = file.string();
@@ -154,10 +156,9 @@ Done solve_file(const fs::path& file) {
     d.texts = std::move(r.texts);
     r.texts.reset();
     d.row.result = std::move(r);
-  } catch (const std::exception& e) {
+  } catch (...) {
     d.loaded = false;
-    d.row.result.status = engine::Status::ReadFailure;
-    d.row.result.message = e.what();
+    d.row = unread_row(file.string(), failure_of(std::current_exception()));
   }
   return d;
 }
@@ -212,11 +213,12 @@ Exit run(const RunOptions& o) {
     return results[i]->row.result.status != engine::Status::Ok;
   };
 
-  std::size_t failed = 0, unloadable = 0;
+  std::size_t failed = 0, unloadable = 0, faults = 0;
   Reviewed reviewed;
   auto consume = [&](std::size_t i) {
     Done& d = *results[i];
     if (d.row.result.status != engine::Status::Ok) ++failed;
+    if (d.row.result.status == engine::Status::ProgramFault) ++faults;
     reviewed.count(d.row.result);
     if (!d.loaded) {
       ++unloadable;
@@ -237,7 +239,7 @@ Exit run(const RunOptions& o) {
 
   // The JSON, then the table: the last file of the run.
   if (json_sink) {
-    json_sink->add(json_rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    json_sink->add(json_text(json_rows, 2) + "\n");
     json_sink->finish(lock.folder());
   }
   table.finish(lock.folder());
@@ -245,6 +247,7 @@ Exit run(const RunOptions& o) {
                s.seconds, reviewed.text().c_str(),
                s.interrupted ? " (interrupted: the table holds the problems done)" : "");
   if (s.interrupted) return Exit::Interrupted;
+  if (faults > 0) return Exit::ProgramFault;
   if (unloadable > 0) return Exit::Failure;
   if (failed > 0) return Exit::ProblemFailed;
   return o.strict && reviewed.unacceptable > 0 ? Exit::Flagged : Exit::Ok;
@@ -283,6 +286,7 @@ void add_run(CLI::App& app, ExitStatus& status) {
       exit_statuses({{Exit::Ok, "every problem solved"},
                      {Exit::ProblemFailed, "some problem had a read or design failure"},
                      {Exit::Flagged, "with --strict some problem solved to an unacceptable design (none failed)"},
+                     {Exit::ProgramFault, "a fault of the program itself while reading or solving some problem (its row says so)"},
                      {Exit::Failure, "a usage or file error (also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops there, naming it)"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (their files and the table of those done are written)"}}));
   on_run(cmd, status, [opts] { return run(*opts); });

@@ -201,7 +201,7 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<DrawnAlter
 
 // The counts of a sample's outcomes for one alternative.
 struct Counts {
-  std::size_t kinds[4] = {0, 0, 0, 0};  // by VariantOutcome
+  std::size_t kinds[kVariantOutcomes] = {};  // by VariantOutcome
   std::size_t unacceptable = 0;
   std::size_t wins = 0;
 };

@@ -18,13 +18,31 @@ std::string exit_statuses(std::initializer_list<std::pair<Exit, std::string_view
   return s + ".";
 }
 
+Exit exit_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Program: return Exit::ProgramFault;
+    case ErrorKind::Design: return Exit::ProblemFailed;
+    case ErrorKind::Usage:
+    case ErrorKind::File:
+    case ErrorKind::NotFound:
+    case ErrorKind::Read:
+    case ErrorKind::Locked:
+    case ErrorKind::TooLarge:
+    case ErrorKind::Refused:
+    case ErrorKind::Busy:
+    case ErrorKind::Stopping: return Exit::Failure;
+  }
+  return Exit::ProgramFault;
+}
+
 void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body) {
   cmd->callback([cmd, &status, body = std::move(body)] {
     try {
       status.code = body();
-    } catch (const std::exception& e) {
-      say_error(("tolvan " + cmd->get_name()).c_str(), e.what());
-      status.code = Exit::Failure;
+    } catch (...) {
+      const Failure f = failure_of(std::current_exception());
+      say_error(("tolvan " + cmd->get_name()).c_str(), f.message);
+      status.code = exit_of(f.kind);
     }
   });
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/core/error.h"
+
 namespace tolvan::app {
 
 // The exit statuses of `tolvan`, the same for every subcommand.
@@ -20,10 +22,17 @@ enum class Exit : int {
   Failure = 1,        // a usage or file error
   ProblemFailed = 2,  // some problem had a read or design failure
   Flagged = 3,        // check: warnings only; run --strict: a design the review finds unacceptable
+  ProgramFault = 4,   // a fault of the program itself, not of what it was given
   Interrupted = 130,  // stopped by Ctrl-C after the work under way
 };
 
 constexpr int code_of(Exit e) { return static_cast<int>(e); }
+
+// The exit status of a failure of each kind, the one place the commands
+// map kinds to statuses: a program fault 4, a design failure 2 (nothing
+// could be designed), anything else 1 (a usage or file error; an input that
+// cannot be read as a problem at all; a folder locked by another run).
+Exit exit_of(ErrorKind kind);
 
 // "Exit status: 0 written, 1 a usage or file error." for the statuses a
 // subcommand gives, each with what it means there, for its help.
@@ -35,8 +44,8 @@ struct ExitStatus {
 };
 
 // Makes `body` the subcommand's callback: its return is the exit status; an
-// exception is a usage or file error, its message given on standard error
-// after "tolvan NAME: ", and Exit::Failure.
+// exception is a failure (failure_of), its message given on standard error
+// after "tolvan NAME: ", and the exit status of its kind.
 void on_run(CLI::App* cmd, ExitStatus& status, std::function<Exit()> body);
 
 // The options of every subcommand that solves on the workers: -j,--jobs N

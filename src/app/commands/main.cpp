@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
                   {Exit::Failure, "a usage or file error"},
                   {Exit::ProblemFailed, "some problem had a read or design failure (check: " +
                                             std::to_string(code_of(Exit::Flagged)) + " warnings only)"},
+                  {Exit::ProgramFault, "a fault of the program itself (please report it with the input)"},
                   {Exit::Interrupted, "stopped by Ctrl-C (run, sweep, optimise, report, serve)"}}) +
              " Messages go to standard error. See README.md.");
   tolvan::app::ExitStatus status;
@@ -77,9 +78,10 @@ int main(int argc, char** argv) {
       return code_of(Exit::Failure);
     }
     return code_of(rc == 0 ? Exit::Ok : Exit::Failure);
-  } catch (const std::exception& e) {
-    tolvan::app::say_error("tolvan", e.what());
-    return code_of(Exit::Failure);
+  } catch (...) {
+    const tolvan::app::Failure f = tolvan::app::failure_of(std::current_exception());
+    tolvan::app::say_error("tolvan", f.message);
+    return code_of(tolvan::app::exit_of(f.kind));
   }
   // What standard output could not take is a failure, whatever the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -37,10 +37,7 @@ bool ends_with(std::string_view s, std::string_view end) {
 // text.
 nlohmann::json converted(const nlohmann::json& j, std::string_view unit) {
   if (!j.is_number()) return j;
-  const std::string t = number(static_cast<float>(to_units(j.get<double>(), unit, Units::SI)));
-  double d = 0;
-  std::from_chars(t.data(), t.data() + t.size(), d);
-  return d;
+  return number_value(static_cast<float>(to_units(j.get<double>(), unit, Units::SI)));
 }
 
 }  // namespace
@@ -58,12 +55,17 @@ Figure figure_in(double customary, std::string_view unit, Units units) {
 std::string si_text(double customary, std::string_view unit) {
   const Figure f = figure_in(customary, unit, Units::SI);
   char b[48];
-  if (f.unit == "mm") std::snprintf(b, sizeof b, "%.1f", f.value);
-  else if (f.unit.rfind("$", 0) == 0) std::snprintf(b, sizeof b, "%.2f", f.value);
-  else if (std::fabs(f.value) >= 1000) std::snprintf(b, sizeof b, "%.0f", f.value);
-  else std::snprintf(b, sizeof b, "%.4g", f.value);
-  std::string_view t = b;
-  if (t == "-0.0" || t == "-0.00" || t == "-0") t.remove_prefix(1);
+  std::string text;
+  if (f.unit == "mm") text = fixed_text(f.value, 1);
+  else if (f.unit.rfind("$", 0) == 0) text = fixed_text(f.value, 2);
+  else if (std::fabs(f.value) >= 1000) text = fixed_text(f.value, 0);
+  else {
+    // Four significant digits, as a page shows a modulus or a factor.
+    std::snprintf(b, sizeof b, "%.4g", f.value);
+    text = b;
+    if (text == "-0") text = "0";
+  }
+  std::string_view t = text;
   // Thousands grouped in the whole part.
   const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
   const std::size_t whole = std::min(t.find('.'), t.size()) - from;

@@ -6,6 +6,15 @@
 
 namespace tolvan::app {
 
+Row unread_row(const std::string& input, const Failure& failure) {
+  Row row;
+  row.input = input;
+  row.result.status =
+      failure.kind == ErrorKind::Program ? engine::Status::ProgramFault : engine::Status::ReadFailure;
+  row.result.message = failure.message;
+  return row;
+}
+
 std::string status_text(engine::Status s) {
   switch (s) {
     case engine::Status::Ok: return "ok";

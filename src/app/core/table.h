@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/error.h"
 #include "app/core/number.h"
 #include "tolvan/engine.h"
 
@@ -20,6 +21,11 @@ struct Row {
   engine::Result result;
   std::string note;
 };
+
+// The row of an input that could not be read as a problem at all: a read
+// failure with the failure's message, or, when the reading met a fault of
+// the program, a program fault.
+Row unread_row(const std::string& input, const Failure& failure);
 
 // The text of a status: "ok", "read failure", "design failure".
 std::string status_text(engine::Status s);

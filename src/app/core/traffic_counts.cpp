@@ -10,6 +10,20 @@
 
 namespace tolvan::app {
 
+const char* count_unit(std::string_view key) {
+  if (key == "aadt") return "vehicles/day";
+  if (key == "truck_percent") return "percent";
+  if (key == "truck_factor") return "ESAL/truck";
+  return "days";
+}
+
+const char* count_meaning(std::string_view key) {
+  if (key == "aadt") return "two-way average daily traffic of the opening year";
+  if (key == "truck_percent") return "share of trucks";
+  if (key == "truck_factor") return "ESAL per truck";
+  return "days a year";
+}
+
 long double esal0_of(const TrafficCount& c) {
   return static_cast<long double>(c.aadt) * (static_cast<long double>(c.truck_percent) / 100) *
          static_cast<long double>(c.truck_factor) * static_cast<long double>(c.days_per_year);

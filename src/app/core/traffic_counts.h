@@ -7,6 +7,7 @@
 // The direction and lane factors stay DDF and LDF.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tolvan/engine.h"
@@ -22,6 +23,11 @@ struct TrafficCount {
 
 // The keys of a count in [traffic], in the order they are written.
 inline constexpr const char* kCountKeys[] = {"aadt", "truck_percent", "truck_factor", "days_per_year"};
+
+// The unit and the meaning of one of the count's keys ("vehicles/day",
+// "two-way average daily traffic of the opening year").
+const char* count_unit(std::string_view key);
+const char* count_meaning(std::string_view key);
 
 // AADT x truck share x truck factor x days, in full.
 long double esal0_of(const TrafficCount& c);

@@ -18,7 +18,7 @@ void hex(std::string& out, unsigned char c) {
 
 // The length of the valid UTF-8 sequence at s[i], or 0 (a C1 control
 // counts as invalid unless `c1`).
-std::size_t utf8_length(std::string_view s, std::size_t i, bool c1 = false) {
+std::size_t sequence_length(std::string_view s, std::size_t i, bool c1 = false) {
   const auto c = static_cast<unsigned char>(s[i]);
   std::size_t n = 0;
   unsigned min = 0;
@@ -61,7 +61,7 @@ std::string visible(std::string_view s, bool keep_line_ends) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t n = utf8_length(s, i)) {
+    } else if (const std::size_t n = sequence_length(s, i)) {
       out.append(s.substr(i, n));
       i += n;
     } else {
@@ -99,7 +99,7 @@ std::string valid_utf8(std::string_view s) {
     if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t n = utf8_length(s, i, true)) {
+    } else if (const std::size_t n = sequence_length(s, i, true)) {
       out.append(s.substr(i, n));
       i += n;
     } else {
@@ -108,6 +108,10 @@ std::string valid_utf8(std::string_view s) {
     }
   }
   return out;
+}
+
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]) < 0x80 ? 1 : sequence_length(s, i, true);
 }
 
 std::string spreadsheet_safe(std::string_view cell) {

@@ -32,6 +32,11 @@ std::string cut_line(std::string_view line, std::size_t most = kLongestMessageLi
 // well-formed.
 std::string valid_utf8(std::string_view text);
 
+// The length of the UTF-8 character at text[i] (1 for ASCII; no overlong
+// form, no surrogate, nothing beyond U+10FFFF), or 0 when no valid
+// character starts there.
+std::size_t utf8_length(std::string_view text, std::size_t i);
+
 // A CSV text cell that a spreadsheet would take for a formula (it begins
 // with =, +, -, @, a tab or a carriage return) with ' before it; a number
 // ("-1.5", "+3") stays as it is.

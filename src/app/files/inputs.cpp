@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/core/error.h"
 
 namespace tolvan::app {
 
@@ -43,16 +44,16 @@ std::vector<fs::path> expand_inputs(const std::vector<std::string>& args) {
             e.path().filename() != "TOLVAN1X.DAT")
           in.push_back(e.path());
       }
-      if (walk) throw std::runtime_error(a + ": cannot be searched (" + walk.message() + ")");
+      if (walk) throw Error(ErrorKind::File, a + ": cannot be searched (" + walk.message() + ")");
       std::sort(in.begin(), in.end());
       out.insert(out.end(), in.begin(), in.end());
     } else if (fs::exists(p, ec)) {
       out.push_back(p);
     } else if (ec && ec != std::errc::no_such_file_or_directory) {
       // A loop of symbolic links, a folder that may not be searched.
-      throw std::runtime_error(a + ": cannot be read (" + ec.message() + ")");
+      throw Error(ErrorKind::File, a + ": cannot be read (" + ec.message() + ")");
     } else {
-      throw std::runtime_error(a + ": no such file or folder");
+      throw Error(ErrorKind::NotFound, a + ": no such file or folder");
     }
   }
   return out;
@@ -106,7 +107,7 @@ void InputFiles::refuse(const std::string& path, const char* what) const {
   if (path.empty() || path == "-") return;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ids_.count({st.st_dev, st.st_ino}))
-    throw std::runtime_error(path + ": " + what + " would replace an input of this run");
+    throw Error(ErrorKind::Refused, path + ": " + what + " would replace an input of this run");
 }
 
 void make_folder(const fs::path& path) {
@@ -114,19 +115,21 @@ void make_folder(const fs::path& path) {
   fs::create_directories(path, ec);
   if (fs::is_directory(path)) return;
   const std::string why = fs::exists(path) ? "a file of that name is in the way" : ec ? ec.message() : "unknown";
-  throw std::runtime_error(path.string() + ": cannot be made a folder (" + why + ")");
+  throw Error(ErrorKind::File, path.string() + ": cannot be made a folder (" + why + ")");
 }
 
 std::string read_file(const fs::path& path) {
   const std::string name = path.string();
-  auto failure = [&](int e) { return std::runtime_error(name + ": cannot be read (" + std::strerror(e) + ")"); };
+  auto failure = [&](int e) {
+    return Error(e == ENOENT ? ErrorKind::NotFound : ErrorKind::File, name + ": cannot be read (" + std::strerror(e) + ")");
+  };
   // Only a regular file: a FIFO would wait for a writer, /dev/zero never end.
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) throw failure(errno);
-  if (S_ISDIR(st.st_mode)) throw std::runtime_error(name + ": is a folder, not a problem file");
-  if (!S_ISREG(st.st_mode)) throw std::runtime_error(name + ": is not a regular file (a device, FIFO or socket)");
+  if (S_ISDIR(st.st_mode)) throw Error(ErrorKind::File, name + ": is a folder, not a problem file");
+  if (!S_ISREG(st.st_mode)) throw Error(ErrorKind::File, name + ": is not a regular file (a device, FIFO or socket)");
   if (st.st_size > kLargestInput)
-    throw std::runtime_error(name + ": is " + std::to_string(st.st_size) + " bytes; a problem file is at most " +
+    throw Error(ErrorKind::TooLarge, name + ": is " + std::to_string(st.st_size) + " bytes; a problem file is at most " +
                              std::to_string(kLargestInput) + " bytes");
   // Opened without waiting, should it have become a FIFO since.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -145,7 +148,7 @@ std::string read_file(const fs::path& path) {
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > static_cast<std::size_t>(kLargestInput)) {
       ::close(fd);
-      throw std::runtime_error(name + ": grew beyond " + std::to_string(kLargestInput) +
+      throw Error(ErrorKind::TooLarge, name + ": grew beyond " + std::to_string(kLargestInput) +
                                " bytes while it was read; a problem file is at most that");
     }
   }

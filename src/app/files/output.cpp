@@ -1,6 +1,8 @@
 #include "app/files/output.h"
 
 #include <dirent.h>
+
+#include "app/core/error.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,20 +25,20 @@ namespace {
 
 constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
-std::runtime_error cannot(const fs::path& path, const char* what, int err) {
-  return std::runtime_error(path.string() + ": " + what + " cannot be written (" + std::strerror(err) + ")");
+Error cannot(const fs::path& path, const char* what, int err) {
+  return Error(ErrorKind::File, path.string() + ": " + what + " cannot be written (" + std::strerror(err) + ")");
 }
 
-std::runtime_error cannot_write(const fs::path& path, int err) {
-  return std::runtime_error(path.string() + ": cannot be written (" + std::strerror(err) + ")");
+Error cannot_write(const fs::path& path, int err) {
+  return Error(ErrorKind::File, path.string() + ": cannot be written (" + std::strerror(err) + ")");
 }
 
-std::runtime_error cannot_flush(const fs::path& path, int err) {
-  return std::runtime_error(path.string() + ": cannot be flushed to disk (" + std::strerror(err) + ")");
+Error cannot_flush(const fs::path& path, int err) {
+  return Error(ErrorKind::File, path.string() + ": cannot be flushed to disk (" + std::strerror(err) + ")");
 }
 
-std::runtime_error linked_folder(const fs::path& path) {
-  return std::runtime_error(path.string() + ": is a symbolic link, not a folder of this run's results: remove it");
+Error linked_folder(const fs::path& path) {
+  return Error(ErrorKind::Refused, path.string() + ": is a symbolic link, not a folder of this run's results: remove it");
 }
 
 // Writes every byte, through interruptions; false with errno set otherwise.
@@ -75,8 +77,8 @@ int create_temporary(int dir, const std::string& temporary) {
   return fd;
 }
 
-std::runtime_error replaces_input(const fs::path& shown, const char* what) {
-  return std::runtime_error(shown.string() + ": " + what + " would replace an input of this run");
+Error replaces_input(const fs::path& shown, const char* what) {
+  return Error(ErrorKind::Refused, shown.string() + ": " + what + " would replace an input of this run");
 }
 
 // Whether the name leads, through any link, to an input of the run.
@@ -149,7 +151,7 @@ void write_at(const At& a, std::string_view bytes, bool replacing, bool flushed)
 void remove_at(const InputFiles& inputs, const At& a, const char* what) {
   if (leads_to_input(inputs, a)) throw replaces_input(a.shown, what);
   if (::unlinkat(a.dir, a.name.c_str(), 0) == 0 || errno == ENOENT) return;
-  throw std::runtime_error(a.shown.string() + ": " + what + " of an earlier run cannot be removed (" +
+  throw Error(ErrorKind::File, a.shown.string() + ": " + what + " of an earlier run cannot be removed (" +
                            std::strerror(errno) + ")");
 }
 
@@ -168,7 +170,7 @@ OutputFolder OutputFolder::open(const fs::path& path) {
   // for lookups alone.
   if (errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return OutputFolder(fd, path, false);
-  throw std::runtime_error(path.string() + ": cannot be opened as a folder (" + std::strerror(errno) + ")");
+  throw Error(ErrorKind::File, path.string() + ": cannot be opened as a folder (" + std::strerror(errno) + ")");
 }
 
 OutputFolder::OutputFolder(OutputFolder&& o) noexcept : fd_(o.fd_), readable_(o.readable_), path_(std::move(o.path_)) {
@@ -201,7 +203,7 @@ std::optional<OutputFolder> OutputFolder::open_within(const fs::path& relative, 
     const int dir = here ? here->fd_ : fd_;
     shown /= part;
     if (make && ::mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST)
-      throw std::runtime_error(shown.string() + ": cannot be made a folder (" + std::strerror(errno) + ")");
+      throw Error(ErrorKind::File, shown.string() + ": cannot be made a folder (" + std::strerror(errno) + ")");
     int fd = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool readable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -215,14 +217,14 @@ std::optional<OutputFolder> OutputFolder::open_within(const fs::path& relative, 
       if ((there && S_ISLNK(st.st_mode)) || ((err == ENOTDIR || err == ELOOP) && (!there || S_ISDIR(st.st_mode))))
         throw linked_folder(shown);
       if (!there && !make && err == ENOENT) return std::nullopt;
-      throw std::runtime_error(shown.string() + ": cannot be made a folder (" +
+      throw Error(ErrorKind::File, shown.string() + ": cannot be made a folder (" +
                                std::strerror(there && !S_ISDIR(st.st_mode) ? ENOTDIR : err) + ")");
     }
     here = OutputFolder(fd, shown, readable);
   }
   if (here) return here;
   const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(path_.string() + ": cannot be opened as a folder (" + std::strerror(errno) + ")");
+  if (fd < 0) throw Error(ErrorKind::File, path_.string() + ": cannot be opened as a folder (" + std::strerror(errno) + ")");
   return OutputFolder(fd, path_, readable_);
 }
 
@@ -255,7 +257,7 @@ FolderLock::FolderLock(const fs::path& folder) {
   // A file system without locks, or a folder opened for lookups alone.
   if (errno != EWOULDBLOCK) return;
   const pid_t holder = lock_holder(folder);
-  throw std::runtime_error(folder.string() + ": another run is writing into this folder (" +
+  throw Error(ErrorKind::Locked, folder.string() + ": another run is writing into this folder (" +
                            (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
                            "); wait for it to end or write elsewhere");
 }
@@ -319,7 +321,7 @@ void write_stdout(std::string_view bytes) {
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
     const int e = errno;
     std::clearerr(stdout);  // said here, not again on the way out
-    throw std::runtime_error(std::string("standard output: cannot be written (") + std::strerror(e) + ")");
+    throw Error(ErrorKind::File, std::string("standard output: cannot be written (") + std::strerror(e) + ")");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/number.h"
 #include "app/files/inputs.h"
 #include "app/operations/check_words.h"
 
@@ -27,26 +28,8 @@ using engine::Section;
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool numeric(Kind k) { return k == Kind::Real || k == Kind::Integer; }
 
-// A 32-bit value in the fewest digits that read back to it, without an
-// exponent for the sizes inputs have.
-std::string shown(float v) {
-  char buf[128];
-  const float a = std::fabs(v);
-  const auto fmt = (v == 0 || (a >= 1e-4f && a < 1e12f)) ? std::chars_format::fixed : std::chars_format::general;
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
-  return std::string(buf, r.ptr);
-}
 
-std::string shown(double v) { return shown(static_cast<float>(v)); }
 
-// A text as it may be shown between quotes: control characters as a caret
-// and a letter (^I for a tab), bytes beyond ASCII in hexadecimal (<EF>).
-std::string visible(std::string_view s) { return engine::visible_text(s); }
-
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string record_title(const std::vector<const NamedInput*>& fields) {
   if (fields.empty()) return "";
@@ -209,7 +192,7 @@ class Checker {
         f.failed = failure && failure->record == rec && failure->first_column == f.first_column;
         if (f.read) f.value = value_text(*f.input);
         // A text reads as written (blanks past the end of the line added).
-        if (f.read && f.input->kind == Kind::Text && f.value == in_quotes(trim_right(f.text))) f.value = "as written";
+        if (f.read && f.input->kind == Kind::Text && f.value == in_quotes(trim_end(f.text))) f.value = "as written";
         if (f.failed) f.value = "(cannot be read)";
       }
       for (CheckField& f : cr.fields) field_checks(rec, f);
@@ -219,14 +202,14 @@ class Checker {
 
   std::string value_text(const NamedInput& n) const {
     try {
-      if (n.kind == Kind::Real) return shown(p_.value(n.name));
+      if (n.kind == Kind::Real) return number_cell(static_cast<float>(p_.value(n.name)));
       if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p_.value(n.name)));
       const std::string t = p_.text_of(n.name);
       if (n.kind == Kind::Code) {
         if (t.empty()) return in_quotes(t);
         return in_quotes(t) + ": " + std::string(t[0] == n.code.letter ? n.code.meaning : n.code.otherwise);
       }
-      return in_quotes(trim_right(t));
+      return in_quotes(trim_end(t));
     } catch (const engine::InputError&) {
       return "";
     }
@@ -263,7 +246,7 @@ class Checker {
                                       "line with CR LF"));
       } else if (c < 32 || c == 127) {
         f.warnings.push_back(warn(rec, f.first_column, f.last_column, name,
-                                  "a control character (" + visible(std::string(1, static_cast<char>(c))) +
+                                  "a control character (" + engine::visible_text(std::string(1, static_cast<char>(c))) +
                                       ") in column " + std::to_string(col) + " is read as a character: remove it"));
       }
     }
@@ -299,7 +282,7 @@ class Checker {
     const int rj_last = f.first_column + static_cast<int>(f.text.size()) - 1;  // before a comma that ends it
     const std::string fix = "right-justify it (" + columns_text(rj_first, rj_last) + ")" +
                             (point || n.kind == Kind::Integer ? "" : " or end it with a decimal point") +
-                            " to read " + shown(*meant);
+                            " to read " + number_cell(static_cast<float>(*meant));
     if (f.failed) {
       f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(n.name),
                                 digits + " followed by blanks is not a number TOLVAN1A can read: " + blanks +
@@ -309,7 +292,7 @@ class Checker {
     const float read = static_cast<float>(p_.value(n.name));
     if (read == *meant) return;
     f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(n.name),
-                              std::string(n.name) + " reads " + shown(read) + ", not " + shown(*meant) + ": " +
+                              std::string(n.name) + " reads " + number_cell(static_cast<float>(read)) + ", not " + number_cell(static_cast<float>(*meant)) + ": " +
                                   blanks + " as " + zeros + " in a line that goes on; " + fix));
     blank_zero_.push_back(&n);
   }
@@ -394,8 +377,8 @@ class Checker {
     if (x >= lo && x <= hi) return;
     const std::string unit = n.unit.empty() ? "" : " " + std::string(n.unit);
     f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(n.name),
-                              shown(x) + unit + " is outside the typical range of the " + std::string(n.meaning) +
-                                  ", " + shown(lo) + " to " + shown(hi) + unit +
+                              number_cell(static_cast<float>(x)) + unit + " is outside the typical range of the " + std::string(n.meaning) +
+                                  ", " + number_cell(static_cast<float>(lo)) + " to " + number_cell(static_cast<float>(hi)) + unit +
                                   ": TOLVAN1A takes it as read; check the value and its columns"));
   }
 
@@ -414,7 +397,7 @@ class Checker {
                            " not used: the season list ends at " + end + at +
                            (e && e->text.find_first_not_of(' ') == std::string::npos
                                 ? ", which is blank and reads 0"
-                                : ", which reads " + shown(v(end))) +
+                                : ", which reads " + number_cell(static_cast<float>(v(end)))) +
                            "; fill the seasons before " +
                            (i == j ? "it or leave it blank" : "them or leave them blank"));
     for (std::size_t k = i; k <= j; ++k) u[k].second->warnings.push_back(w);
@@ -451,9 +434,9 @@ class Checker {
     const std::string pp = rigid ? "PPRIP" : "PPFIP";
     if (s.pavement == engine::Pavement::Analysis) return "CODE(1) in record 7 is \"A\": the file ends there";
     if (s.overlay == engine::OverlayKind::None)
-      return pp + " = " + shown(v(pp)) + " is not shorter than PERIOD = " + shown(v("PERIOD")) +
+      return pp + " = " + number_cell(static_cast<float>(v(pp))) + " is not shorter than PERIOD = " + number_cell(static_cast<float>(v("PERIOD"))) +
              ", so no overlay records follow";
-    return pp + " = " + shown(v(pp)) + " is shorter than PERIOD = " + shown(v("PERIOD")) +
+    return pp + " = " + number_cell(static_cast<float>(v(pp))) + " is shorter than PERIOD = " + number_cell(static_cast<float>(v("PERIOD"))) +
            ", so the overlay code, overlay and overlay cost records follow";
   }
 
@@ -547,7 +530,7 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
     const auto recs = p.records();
     const std::string rec1 = recs.empty() ? "" : recs[0];
     const std::string read = rec1.substr(0, 6);
-    const std::string lost = trim_right(rec1.size() > 6 ? rec1.substr(6, 3) : "");
+    const std::string lost = trim_end(rec1.size() > 6 ? rec1.substr(6, 3) : "");
     c.warn(1, 1, 3, "PROBNO",
            "the file begins with a UTF-8 byte-order mark (<EF><BB><BF>); TOLVAN1A reads its three bytes as "
            "columns 1-3, so the problem number reads " + in_quotes(read) +

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/operations/check.h"
+
+#include "app/core/number.h"
 #include "app/operations/check_words.h"
 
 namespace tolvan::app {
@@ -76,8 +78,7 @@ std::string check_listing(const CheckReport& r) {
       line += unit;
       if (!f.remark.empty()) line += (unit.empty() ? "(" : " (") + f.remark + ")";
       line += marks(f.warnings);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out += line + "\n";
+      out += trim_end(line) + "\n";
     }
   }
   const int last = r.records.empty() ? 0 : r.records.back().number;

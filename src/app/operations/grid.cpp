@@ -40,18 +40,17 @@ Target Target::parse(std::string_view name) {
   Target t;
   const std::string n = upper(trim(name));
   if (n == "RMOD" || n == "MODULI") return t;
-  for (const char* k : kCountKeys)
-    if (n == upper(k) || n == upper(std::string("traffic.") + k)) {
-      t.count_key_ = k;
-      t.input_ = engine::find_input("ESAL0");
-      return t;
-    }
-  t.input_ = input_of_name(trim(name));
-  if (!t.input_) {
+  const std::optional<NamedTarget> named = target_of_name(name);
+  if (!named) {
     std::vector<std::string> known = known_input_names();
     known.emplace_back("RMOD");
     throw std::runtime_error("there is no input named " + trim(name) + did_you_mean(trim(name), known) +
                              " (tolvan inputs lists them; RMOD alone scales every season's modulus)");
+  }
+  t.input_ = named->input;
+  if (named->is_count()) {
+    t.count_key_ = std::string(named->count_key);
+    return t;
   }
   if (t.input_->kind != engine::Kind::Real && t.input_->kind != engine::Kind::Integer)
     throw std::runtime_error(std::string(t.input_->name) + " is a text or code, not a number: it cannot be varied");
@@ -60,9 +59,7 @@ Target Target::parse(std::string_view name) {
 
 void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>& count) {
   if (!count_key_.empty()) {
-    if (!count)
-      throw std::runtime_error(count_key_ + " is part of a traffic count, and this problem gives ESAL0 itself (a "
-                               "TOML problem's [traffic] may give aadt, truck_percent and truck_factor instead)");
+    if (!count) throw std::runtime_error(no_count_message(count_key_));
     count_ = count;
   }
   if (input_) {
@@ -86,23 +83,6 @@ std::string Target::name() const {
   return input_ ? std::string(input_->name) : "RMOD";
 }
 
-namespace {
-
-const char* count_unit(std::string_view key) {
-  if (key == "aadt") return "vehicles/day";
-  if (key == "truck_percent") return "percent";
-  if (key == "truck_factor") return "ESAL/truck";
-  return "days";
-}
-
-const char* count_meaning(std::string_view key) {
-  if (key == "aadt") return "two-way average daily traffic of the opening year";
-  if (key == "truck_percent") return "share of trucks";
-  if (key == "truck_factor") return "ESAL per truck";
-  return "days a year";
-}
-
-}  // namespace
 
 std::string Target::column() const {
   if (!count_key_.empty()) return count_key_ + " (" + count_unit(count_key_) + ")";

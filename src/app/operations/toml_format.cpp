@@ -1,8 +1,7 @@
 #include "app/operations/toml_format.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
+
 #include <stdexcept>
 
 #include "app/operations/toml_problem.h"
@@ -44,6 +43,19 @@ const Keys& keys() {
   return k;
 }
 
+std::vector<CodeWord> code_words(const NamedInput& n) {
+  std::vector<CodeWord> words;
+  if (!n.code.otherwise_word.empty()) words.push_back({n.code.otherwise_word, n.code.otherwise_letter});
+  if (!n.code.word.empty()) words.push_back({n.code.word, n.code.letter});
+  return words;
+}
+
+std::string_view word_of(const NamedInput& n, char c) {
+  for (const CodeWord& w : code_words(n))
+    if (w.letter == c) return w.word;
+  return {};
+}
+
 std::string indexed(const std::string& name, int k) { return name + "(" + std::to_string(k) + ")"; }
 
 const NamedInput& input_named(const std::string& name) {
@@ -64,24 +76,15 @@ bool table_in(std::string_view t, const Shape& s) {
     if (t == e.table && entry_in(e, s)) return true;
   return false;
 }
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string toml_real(double v) {
-  const float f = static_cast<float>(v);
-  std::string s = number(f);
-  if (s.find('e') != std::string::npos && std::fabs(f) >= 1e-6f && std::fabs(f) < 1e16f) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
-    s.assign(buf, r.ptr);
-  }
+  std::string s = number_cell(static_cast<float>(v));
   if (s.find_first_of(".en") == std::string::npos) s += ".0";
   return s;
 }
 
 std::string rough(double v) {
+  // Seven significant digits: a converted value's last digits are noise,
+  // and one beyond the 32-bit range still has a size to show.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7g", v);
   return buf;

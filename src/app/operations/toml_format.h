@@ -46,6 +46,18 @@ struct CodeKey {
 inline constexpr CodeKey kCodeKeys[] = {{"problem", "pavement"},   {"problem", "analysis_code"}, {"problem", "pavement_code"},
                                  {"traffic", "growth"},     {"overlay", "kind"},          {"overlay", "remaining_life"}};
 
+// The words a code key takes, each with the character it writes, from the
+// input schema: the ordinary character's word first ("compound" for ' '),
+// then the letter's ("simple" for 'S'); a character with no word is left out.
+struct CodeWord {
+  std::string_view word;
+  char letter;
+};
+std::vector<CodeWord> code_words(const NamedInput& n);
+// The word of a code character, or "" when it has none (a character other
+// than the two, kept as it stands).
+std::string_view word_of(const NamedInput& n, char c);
+
 // "NAME(k)".
 std::string indexed(const std::string& name, int k);
 // The named input of a name the key table holds; a logic error otherwise.
@@ -55,12 +67,11 @@ bool part_of(const NamedInput& n, const Shape& s);
 bool entry_in(const Entry& e, const Shape& s);
 bool table_in(std::string_view t, const Shape& s);
 
-// The text without its trailing blanks.
-std::string trimmed(std::string s);
-// A 32-bit real in the fewest digits that read back to it, always as a TOML
-// float.
+// A 32-bit real in the fewest digits that read back to it (number_cell),
+// always as a TOML float ("12.0").
 std::string toml_real(double v);
-// A value worked out (converted, multiplied), for a message: seven digits.
+// A value worked out (converted, multiplied), for a message: seven
+// significant digits.
 std::string rough(double v);
 
 }  // namespace tolvan::app::toml_format

@@ -3,6 +3,7 @@
 // TOLVAN1A would.
 #include "app/operations/toml_problem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include <toml++/toml.h>
 
+#include "app/core/error.h"
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
 #include "app/core/si_units.h"
@@ -57,7 +59,7 @@ class Reader {
     m += ": ";
     if (!at.table.empty()) m += "[" + at.table + "]";
     if (!at.key.empty()) m += (at.table.empty() ? "" : " ") + at.key;
-    throw std::runtime_error(m + ": " + what);
+    throw Error(ErrorKind::Read, m + ": " + what);
   }
 
   static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
@@ -190,7 +192,7 @@ class Reader {
 
   // A code key: one of the words, or one character as it stands.
   char code_key(const toml::table* t, const char* table, const char* key, const NamedInput& n,
-                std::initializer_list<std::pair<const char*, char>> words) {
+                const std::vector<CodeWord>& words) {
     const toml::node* v = node(t, table, key, true);
     const Place at{table, key, line_of(*v)};
     const std::string s = string_of(*v, at);
@@ -298,7 +300,7 @@ class Reader {
     }
     std::string t;
     for (const std::string& r : recs) {
-      t += trimmed(r);
+      t += trim_end(r);
       t += "\r\n";
     }
     return t;
@@ -519,26 +521,32 @@ namespace {
 // overlay's codes when the initial performance period is shorter than the
 // analysis period, and the growth code.
 void read_design_codes(Reader& r, const toml::table* problem, char pav, Shape& s) {
-  char c1 = 'D', c2 = pav;
+  const NamedInput& analysis = input_named("CODE(1)");
+  const NamedInput& pavement = input_named("CODE(2)");
+  const std::string letter_a(1, analysis.code.letter), rigid(1, pavement.code.letter);
+  char c1 = analysis.code.otherwise_letter, c2 = pav;
   if (const toml::node* v = r.node(problem, "problem", "analysis_code", false)) {
     const Place at{"problem", "analysis_code", Reader::line_of(*v)};
     const std::string t = r.string_of(*v, at);
-    if (t.size() != 1 || t == "A") r.fail(at, "is one character other than \"A\" (\"A\" is pavement = \"analysis\")");
+    if (t.size() != 1 || t == letter_a)
+      r.fail(at, "is one character other than \"" + letter_a + "\" (\"" + letter_a + "\" is pavement = \"" +
+                     std::string(analysis.code.word) + "\")");
     c1 = t[0];
   }
   if (const toml::node* v = r.node(problem, "problem", "pavement_code", false)) {
     const Place at{"problem", "pavement_code", Reader::line_of(*v)};
     const std::string t = r.string_of(*v, at);
-    if (t.size() != 1 || (t == "R") != (pav == 'R'))
-      r.fail(at, "is one character, \"R\" exactly when pavement = \"rigid\"");
+    if (t.size() != 1 || (t == rigid) != (pav == pavement.code.letter))
+      r.fail(at, "is one character, \"" + rigid + "\" exactly when pavement = \"" + std::string(pavement.code.word) +
+                     "\"");
     c2 = t[0];
   }
-  r.code(input_named("CODE(1)"), c1);
-  r.code(input_named("CODE(2)"), c2);
+  r.code(analysis, c1);
+  r.code(pavement, c2);
   // The overlay follows when the initial performance period is shorter
   // than the analysis period.
   const toml::table* design = r.table("design", true);
-  const char* pp = pav == 'R' ? "pprip" : "ppfip";
+  const char* pp = pav == pavement.code.letter ? "pprip" : "ppfip";
   const toml::node* per = r.node(problem, "problem", "period", true);
   const toml::node* ppn = r.node(design, "design", pp, true);
   const auto number_of = [](const toml::node* n) -> std::optional<float> {
@@ -549,31 +557,42 @@ void read_design_codes(Reader& r, const toml::table* problem, char pav, Shape& s
   const auto a = number_of(per), b = number_of(ppn);
   if (a && b && *b < *a) {
     const toml::table* overlay = r.table("overlay", true);
-    const char c3 = r.code_key(overlay, "overlay", "kind", input_named("CODE(3)"), {{"flexible", 'F'}, {"rigid", 'R'}});
-    const char c5 = r.code_key(overlay, "overlay", "remaining_life", input_named("CODE(5)"),
-                               {{"with-reliability", ' '}, {"without-reliability", 'X'}});
-    s.overlay = c3 == 'R' ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
-    r.code(input_named("CODE(3)"), c3);
-    r.code(input_named("CODE(5)"), c5);
+    const NamedInput& kind = input_named("CODE(3)");
+    const NamedInput& remaining = input_named("CODE(5)");
+    const char c3 = r.code_key(overlay, "overlay", "kind", kind, code_words(kind));
+    const char c5 = r.code_key(overlay, "overlay", "remaining_life", remaining, code_words(remaining));
+    s.overlay = c3 == kind.code.letter ? engine::OverlayKind::Rigid : engine::OverlayKind::Flexible;
+    r.code(kind, c3);
+    r.code(remaining, c5);
   }
   const toml::table* traffic = r.table("traffic", true);
-  r.code(input_named("CODE(4)"),
-         r.code_key(traffic, "traffic", "growth", input_named("CODE(4)"), {{"simple", 'S'}, {"compound", ' '}}));
+  const NamedInput& growth = input_named("CODE(4)");
+  r.code(growth, r.code_key(traffic, "traffic", "growth", growth, code_words(growth)));
 }
 
 // The shape from the codes of [problem] (and [overlay]), each code stored.
 Shape read_codes(Reader& r) {
   Shape s;
   const toml::table* problem = r.table("problem", true);
-  const char pav = r.code_key(problem, "problem", "pavement", input_named("CODE(1)"),
-                              {{"analysis", 'A'}, {"flexible", 'F'}, {"rigid", 'R'}});
-  if (pav != 'A' && pav != 'F' && pav != 'R') {
+  // The word of the pavement: the analysis code's ("analysis") or the
+  // pavement code's ("flexible", "rigid").
+  const NamedInput& analysis = input_named("CODE(1)");
+  const NamedInput& pavement = input_named("CODE(2)");
+  std::vector<CodeWord> words = {{analysis.code.word, analysis.code.letter}};
+  for (const CodeWord& w : code_words(pavement)) words.push_back(w);
+  const char pav = r.code_key(problem, "problem", "pavement", analysis, words);
+  if (std::none_of(words.begin(), words.end(), [&](const CodeWord& w) { return w.letter == pav; })) {
     const toml::node* v = problem->get("pavement");
-    r.fail({"problem", "pavement", Reader::line_of(*v)}, "is \"analysis\", \"flexible\" or \"rigid\"");
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      list += (i == 0 ? "\"" : i + 1 == words.size() ? " or \"" : ", \"") + std::string(words[i].word) + "\"";
+    r.fail({"problem", "pavement", Reader::line_of(*v)}, "is " + list);
   }
-  s.pavement = pav == 'A' ? engine::Pavement::Analysis : pav == 'R' ? engine::Pavement::Rigid : engine::Pavement::Flexible;
+  s.pavement = pav == analysis.code.letter  ? engine::Pavement::Analysis
+               : pav == pavement.code.letter ? engine::Pavement::Rigid
+                                             : engine::Pavement::Flexible;
   if (s.pavement == engine::Pavement::Analysis) {
-    r.code(input_named("CODE(1)"), 'A');
+    r.code(analysis, analysis.code.letter);
   } else {
     read_design_codes(r, problem, pav, s);
   }
@@ -616,8 +635,8 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   try {
     doc = toml::parse(text, file);
   } catch (const toml::parse_error& e) {
-    throw std::runtime_error(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                             std::string(e.description()));
+    throw Error(ErrorKind::Read, file + ":" + std::to_string(e.source().begin.line) + ": " +
+                                     std::string(e.description()));
   }
   Reader r(file, doc);
   r.read_units();
@@ -631,7 +650,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   r.refuse_the_rest(s);
 
   engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());
-  if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
+  if (!p.ok()) throw Error(ErrorKind::Read, file + ": the problem does not read: " + p.read_failure()->message);
   r.check(p);
   p.set_context(r.context());
   const Shape got = p.shape();

@@ -24,6 +24,7 @@
 #include "app/operations/measured.h"
 #include "app/operations/toml_format.h"
 #include "app/core/traffic_counts.h"
+#include "app/core/visible.h"
 #include "app/core/table.h"
 
 namespace tolvan::app {
@@ -31,23 +32,6 @@ namespace tolvan::app {
 using namespace toml_format;
 
 namespace {
-
-// The length of the UTF-8 sequence of one character at s[i] (no overlong
-// form, no surrogate, nothing beyond U+10FFFF), or 0 when it is none.
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = at(i);
-  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (at(i + k) & 0x3Fu);
-  }
-  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 // A TOML basic string of the bytes: quotes, backslashes and control
 // characters escaped. Bytes that are not UTF-8 text (a TOML string cannot
@@ -126,7 +110,7 @@ class Writer {
 };
 
 std::string value_text(const engine::Problem& p, const NamedInput& n, Units units) {
-  if (n.kind == Kind::Text) return quoted(trimmed(p.text_of(n.name)));
+  if (n.kind == Kind::Text) return quoted(trim_end(p.text_of(n.name)));
   if (n.kind == Kind::Integer) return std::to_string(static_cast<long long>(p.value(n.name)));
   if (units == Units::SI && conversion_of(n.unit)) return si_value_text(n, static_cast<float>(p.value(n.name)));
   return toml_real(p.value(n.name));
@@ -179,7 +163,7 @@ void write_layers(Writer& w, const engine::Problem& p) {
   for (int k = 1; k <= kLayers; ++k)
     for (const Entry& e : keys().layer) {
       const NamedInput& n = input_named(indexed(e.input, k));
-      if (n.kind == Kind::Text ? !trimmed(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
+      if (n.kind == Kind::Text ? !trim_end(p.text_of(n.name)).empty() : p.value(n.name) != 0) last = k;
     }
   for (int k = 1; k <= last; ++k) {
     w.raw("\n[[layer]]  # layer " + std::to_string(k) + (k == 1 ? ", the surface" : "") + "\n");
@@ -191,20 +175,35 @@ void write_layers(Writer& w, const engine::Problem& p) {
   }
 }
 
+// A code key's value: its word where it has one, the character as it
+// stands otherwise.
+std::string code_value(const NamedInput& n, char c) {
+  const std::string_view w = word_of(n, c);
+  return w.empty() ? one_char(c) : quoted(std::string(w));
+}
+
+// "\"flexible\" or \"rigid\"", the words of a code in the order given.
+std::string either(std::string_view a, std::string_view b) {
+  return "\"" + std::string(a) + "\" or \"" + std::string(b) + "\"";
+}
+
 // The overlay's codes: words where they read so, the character otherwise.
-void write_overlay_codes(Writer& w, const engine::Problem& p, const Shape& s) {
+void write_overlay_codes(Writer& w, const engine::Problem& p) {
+  const NamedInput& kind = input_named("CODE(3)");
   const char c3 = code_of(p, "CODE(3)");
-  const bool r3 = s.overlay == engine::OverlayKind::Rigid;
-  w.line("kind = " + (c3 == (r3 ? 'R' : 'F') ? std::string(r3 ? "\"rigid\"" : "\"flexible\"") : one_char(c3)),
-         c3 == (r3 ? 'R' : 'F') ? "# \"flexible\" or \"rigid\" overlay"
-                                : "# the overlay code as it stands (\"R\": rigid, anything else: flexible)");
+  w.line("kind = " + code_value(kind, c3),
+         !word_of(kind, c3).empty()
+             ? "# " + either(kind.code.otherwise_word, kind.code.word) + " overlay"
+             : "# the overlay code as it stands (\"" + std::string(1, kind.code.letter) + "\": " +
+                   std::string(kind.code.word) + ", anything else: " + std::string(kind.code.otherwise_word) + ")");
+  const NamedInput& remaining = input_named("CODE(5)");
   const char c5 = code_of(p, "CODE(5)");
-  w.line("remaining_life = " + (c5 == 'X'   ? std::string("\"without-reliability\"")
-                                : c5 == ' ' ? std::string("\"with-reliability\"")
-                                            : one_char(c5)),
-         c5 == 'X' || c5 == ' '
-             ? "# traffic the existing pavement can carry: \"with-reliability\" or \"without-reliability\""
-             : "# the remaining-life code as it stands (\"X\": without the reliability term)");
+  w.line("remaining_life = " + code_value(remaining, c5),
+         !word_of(remaining, c5).empty()
+             ? "# traffic the existing pavement can carry: " +
+                   either(remaining.code.otherwise_word, remaining.code.word)
+             : "# the remaining-life code as it stands (\"" + std::string(1, remaining.code.letter) +
+                   "\": without the reliability term)");
 }
 
 }  // namespace
@@ -216,7 +215,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
   const bool analysis = s.pavement == engine::Pavement::Analysis;
   const bool rigid = s.pavement == engine::Pavement::Rigid;
   Writer w(units);
-  w.raw("# TOLVAN problem " + quoted(trimmed(p.problem_number())) + ": " + s.name() +
+  w.raw("# TOLVAN problem " + quoted(trim_end(p.problem_number())) + ": " + s.name() +
         "\n# Each key is an input of the fixed-column input data file; its unit and meaning follow it.\n");
   if (units == Units::SI)
     w.raw("units = \"SI\"  # values in SI units, converted to the customary units of the fixed columns and rounded "
@@ -230,16 +229,24 @@ std::string toml_of(const engine::Problem& p, Units units) {
   w.raw("\n[problem]\n");
   write_entry(w, p, keys().entries[0]);
   write_entry(w, p, keys().entries[1]);
-  w.line(std::string("pavement = \"") + (analysis ? "analysis" : rigid ? "rigid" : "flexible") + "\"",
-         "# \"analysis\": the life-cycle cost of the analysis period alone; \"flexible\" or \"rigid\": a design");
+  const NamedInput& analysis_code = input_named("CODE(1)");
+  const NamedInput& pavement_code = input_named("CODE(2)");
+  const std::string_view pavement =
+      analysis ? analysis_code.code.word : rigid ? pavement_code.code.word : pavement_code.code.otherwise_word;
+  w.line("pavement = " + quoted(std::string(pavement)),
+         "# \"" + std::string(analysis_code.code.word) + "\": the life-cycle cost of the analysis period alone; " +
+             either(pavement_code.code.otherwise_word, pavement_code.code.word) + ": a design");
   const char c1 = code_of(p, "CODE(1)");
-  if (!analysis && c1 != 'D')
-    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"A\": a design)");
+  if (!analysis && c1 != analysis_code.code.otherwise_letter)
+    w.line("analysis_code = " + one_char(c1), "# the analysis code as it stands (anything but \"" +
+                                                  std::string(1, analysis_code.code.letter) + "\": a design)");
   if (!analysis) {
     const char c2 = code_of(p, "CODE(2)");
-    if (c2 != (rigid ? 'R' : 'F'))
+    if (c2 != (rigid ? pavement_code.code.letter : pavement_code.code.otherwise_letter))
       w.line("pavement_code = " + one_char(c2),
-             "# the pavement code as it stands (\"R\": rigid, anything else: flexible)");
+             "# the pavement code as it stands (\"" + std::string(1, pavement_code.code.letter) + "\": " +
+                 std::string(pavement_code.code.word) + ", anything else: " +
+                 std::string(pavement_code.code.otherwise_word) + ")");
   }
   write_entry(w, p, keys().entries[2]);
 
@@ -253,10 +260,14 @@ std::string toml_of(const engine::Problem& p, Units units) {
     entries_of("design");
     write_context(w, p, "design");
     w.raw("\n[traffic]\n");
+    const NamedInput& growth = input_named("CODE(4)");
     const char c4 = code_of(p, "CODE(4)");
-    w.line("growth = " + (c4 == 'S' ? std::string("\"simple\"") : c4 == ' ' ? std::string("\"compound\"") : one_char(c4)),
-           c4 == 'S' || c4 == ' ' ? "# \"simple\" or \"compound\" traffic growth"
-                                  : "# the growth code as it stands (\"S\": simple, anything else: compound)");
+    w.line("growth = " + code_value(growth, c4),
+           !word_of(growth, c4).empty()
+               ? "# " + either(growth.code.word, growth.code.otherwise_word) + " traffic growth"
+               : "# the growth code as it stands (\"" + std::string(1, growth.code.letter) + "\": " +
+                     std::string(growth.code.word) + ", anything else: " + std::string(growth.code.otherwise_word) +
+                     ")");
     entries_of("traffic");
   }
   if (s.pavement == engine::Pavement::Flexible) write_layers(w, p);
@@ -267,7 +278,7 @@ std::string toml_of(const engine::Problem& p, Units units) {
   }
   if (s.overlay != engine::OverlayKind::None) {
     w.raw("\n[overlay]\n");
-    write_overlay_codes(w, p, s);
+    write_overlay_codes(w, p);
     entries_of("overlay");
     write_context(w, p, "overlay");
   }

@@ -28,8 +28,19 @@ std::string outcome_text(VariantOutcome o) {
     case VariantOutcome::ReadFailure: return "read failure";
     case VariantOutcome::DesignFailure: return "design failure";
     case VariantOutcome::NotFitting: return "value does not fit";
+    case VariantOutcome::ProgramFault: return "program fault";
   }
   return "?";
+}
+
+VariantOutcome outcome_of(engine::Status status) {
+  switch (status) {
+    case engine::Status::Ok: return VariantOutcome::Ok;
+    case engine::Status::ReadFailure: return VariantOutcome::ReadFailure;
+    case engine::Status::DesignFailure: return VariantOutcome::DesignFailure;
+    case engine::Status::ProgramFault: return VariantOutcome::ProgramFault;
+  }
+  return VariantOutcome::ProgramFault;
 }
 
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
@@ -45,13 +56,7 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
     return v;
   }
   v.result = engine::solve(v.problem, options);
-  switch (v.result.status) {
-    case engine::Status::Ok: v.outcome = VariantOutcome::Ok; break;
-    case engine::Status::ReadFailure: v.outcome = VariantOutcome::ReadFailure; break;
-    case engine::Status::DesignFailure: v.outcome = VariantOutcome::DesignFailure; break;
-    // A fault of the program counts with the failures to design.
-    case engine::Status::ProgramFault: v.outcome = VariantOutcome::DesignFailure; break;
-  }
+  v.outcome = outcome_of(v.result.status);
   v.message = one_line(v.result.message);
   return v;
 }

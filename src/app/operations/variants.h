@@ -15,8 +15,10 @@
 
 namespace tolvan::app {
 
-// How a variant ended.
-enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting };
+// How a variant ended (a fault of the program is none of the failures of
+// its input).
+enum class VariantOutcome { Ok, ReadFailure, DesignFailure, NotFitting, ProgramFault };
+inline constexpr std::size_t kVariantOutcomes = 5;
 
 struct Variant {
   engine::Problem problem;            // as solved (the values written)
@@ -26,8 +28,11 @@ struct Variant {
   std::vector<std::string> skipped;   // inputs not part of this variant (see apply_settings)
 };
 
+// How a variant that was solved ended, by the engine's status.
+VariantOutcome outcome_of(engine::Status status);
+
 // The status column's text: "ok", "read failure", "design failure",
-// "value does not fit".
+// "value does not fit", "program fault".
 std::string outcome_text(VariantOutcome o);
 
 // Copies the problem, writes the settings and solves it.

@@ -5,6 +5,7 @@
 #include "app/render/chart.h"
 
 #include "app/render/chart_parts.h"
+#include "app/core/number.h"
 #include "app/core/visible.h"
 
 #include <algorithm>
@@ -57,12 +58,13 @@ std::string tick_text(double value, double step) {
   int decimals = 0;
   if (step > 0 && std::isfinite(step)) decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
   decimals = std::min(decimals, 8);
-  char b[64];
-  if (std::fabs(value) >= 1e9) std::snprintf(b, sizeof b, "%.3g", value);
-  else std::snprintf(b, sizeof b, "%.*f", decimals, value);
-  std::string s = b;
-  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";
-  return s;
+  if (std::fabs(value) >= 1e9) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.3g", value);  // three digits of a tick beyond a billion
+    return b;
+  }
+  const std::string s = fixed_text(value, decimals);
+  return s.find_first_not_of("0.") == std::string::npos ? "0" : s;
 }
 
 std::string escape(std::string_view raw) {

@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "app/core/number.h"
 #include <cstdio>
 
 namespace tolvan::app::chart::parts {
 
 
 std::string px(double v) {
-  if (!std::isfinite(v)) v = 0;
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2f", v);
-  std::string s = b;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
+  std::string s = fixed_text(std::isfinite(v) ? v : 0, 2);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/core/number.h"
 #include "app/core/si_results.h"
 #include "app/render/chart.h"
 #include "app/render/page_parts.h"
@@ -13,7 +14,6 @@ namespace tolvan::app {
 
 namespace {
 
-using page_parts::fixed;
 using page_parts::html;
 
 constexpr const char* kNone = "#9e9e9e";  // no alternative chosen
@@ -26,7 +26,7 @@ const std::vector<std::string>& ramp() {
 }
 
 std::string with_thousands(double v, int decimals) {
-  std::string t = fixed(v, decimals);
+  std::string t = fixed_text(v, decimals);
   const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
   const std::size_t whole = std::min(t.find('.'), t.size()) - from;
   std::string s(t.substr(0, from));
@@ -198,8 +198,8 @@ std::string network_page(const Network& network, const NetworkSummary& summary, 
         if (!std::isnan(page.thickness[i]))
           by_thickness[i] = std::min(static_cast<int>(bands - 1), static_cast<int>((page.thickness[i] - lo) / width));
       for (std::size_t k = 0; k < bands; ++k)
-        tnames.push_back(fixed((lo + width * static_cast<double>(k)) * f, 1) + " to " +
-                         fixed((lo + width * static_cast<double>(k + 1)) * f, 1) + unit);
+        tnames.push_back(fixed_text((lo + width * static_cast<double>(k)) * f, 1) + " to " +
+                         fixed_text((lo + width * static_cast<double>(k + 1)) * f, 1) + unit);
     }
     tnames.emplace_back("none chosen");
     tcolours.emplace_back(kNone);

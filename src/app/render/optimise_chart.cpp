@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/core/number.h"
 #include "app/core/si_results.h"
 #include "app/render/chart.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 bool is_whole_years(const Target& t) { return t.whole(); }
 
-std::string cost_text(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-  return buf;
-}
 
 }  // namespace
 
@@ -52,7 +48,7 @@ std::string optimise_chart(const Plan& plan, Objective o, std::span<const ChartP
     if (winner && *winner < n)
       c.highlight = chart::LineChart::Mark{
           v.stored[static_cast<std::size_t>(plan.index(*winner, 0))] * ax.factor,
-          "least: " + cost_text(static_cast<float>(points[*winner].objective * money.value))};
+          "least: " + fixed_text(static_cast<float>(points[*winner].objective * money.value), 2)};
     return chart::line_chart(c);
   }
   const Vary& vx = plan.axes[0];

@@ -116,7 +116,7 @@ std::string serviceability_svg(const Alternative& a, int width) {
   c.series.push_back(psi);
   c.series.push_back(ends);
   for (float t : terminals) c.horizontal.push_back(t);
-  c.vertical.push_back({h.analysis_period, "analysis period " + year_text(h.analysis_period) + " years"});
+  c.vertical.push_back({h.analysis_period, "analysis period " + number_cell(static_cast<float>(h.analysis_period)) + " years"});
   return chart::line_chart(c, width, width * 19 / 36);
 }
 
@@ -148,8 +148,8 @@ std::string costs_svg(const Alternative& a, int width, Units units) {
   };
   chart::BarChart plain, discounted;
   for (double y : ys) {
-    plain.categories.push_back(year_text(y));
-    discounted.categories.push_back(year_text(y));
+    plain.categories.push_back(number_cell(static_cast<float>(y)));
+    discounted.categories.push_back(number_cell(static_cast<float>(y)));
   }
   // Each kind keeps its colour when another is left out.
   for (int k = 0; k < Kinds; ++k) {
@@ -178,7 +178,7 @@ std::string costs_svg(const Alternative& a, int width, Units units) {
   plain.x = {"year after opening", {}, {}, true};
   plain.y = {money.unit + " in that year", {}, {}, false};
   discounted.title = "Present worth at " + number(f.discount_rate) + " %" + per + ", running total to NPV " +
-                     fixed(f.total * money.value, 2);
+                     fixed_text(f.total * money.value, 2);
   discounted.x = plain.x;
   discounted.y = {"present worth" + per, {}, {}, false};
   discounted.line = pw;

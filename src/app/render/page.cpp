@@ -53,7 +53,7 @@ std::string inputs_table(const engine::Problem& p) {
     try {
       value = in->kind == engine::Kind::Code || in->kind == engine::Kind::Text
                   ? trim(p.text_of(name))
-                  : input_number(p.value(name));
+                  : number_cell(static_cast<float>(p.value(name)));
     } catch (const std::exception&) {
       continue;
     }
@@ -71,7 +71,7 @@ double first_overlay_year(const engine::Result& r) {
   return r.overlays.empty() ? kNaN : r.overlays.front().year_placed;
 }
 
-std::string dollars(double v) { return std::isfinite(v) ? fixed(v, 2) : "-"; }
+std::string dollars(double v) { return std::isfinite(v) ? fixed_text(v, 2) : "-"; }
 
 }  // namespace
 
@@ -132,12 +132,12 @@ Caption serviceability_caption(const Alternative& a) {
             {}};
   for (const auto& st : a.history.stages) {
     const float end = st.points.empty() ? NAN : st.points.back().serviceability;
-    std::string s = st.name + ", years " + year_text(st.start) + " to " + year_text(st.end) + ": PSI " +
-                    fixed(st.initial, 2) + " falls to " + fixed(end, 2) + " (terminal " + fixed(st.terminal, 2) + ")";
+    std::string s = st.name + ", years " + number_cell(static_cast<float>(st.start)) + " to " + number_cell(static_cast<float>(st.end)) + ": PSI " +
+                    fixed_text(st.initial, 2) + " falls to " + fixed_text(end, 2) + " (terminal " + fixed_text(st.terminal, 2) + ")";
     if (st.raised_to_minimum) s += ", raised to a minimum thickness: it ends above its terminal serviceability";
     if (st.specified) s += ", the bottom layer's thickness is given";
     if (!st.points.empty() && st.points.back().environmental_loss > 0)
-      s += ", environmental loss " + fixed(st.points.back().environmental_loss, 2) + " of it";
+      s += ", environmental loss " + fixed_text(st.points.back().environmental_loss, 2) + " of it";
     c.items.push_back(s);
   }
   return c;
@@ -319,7 +319,7 @@ std::string structure_text(const engine::Result& r, Units units) {
   std::string s;
   auto add = [&](const std::string& what, float t) {
     s += (s.empty() ? "" : " / ") + trim(what) + " " +
-         (units == Units::SI ? fixed(figure_in(t, "in.", units).value, 1) : fixed(t, 2));
+         (units == Units::SI ? fixed_text(figure_in(t, "in.", units).value, 1) : fixed_text(t, 2));
   };
   for (std::size_t k = r.overlays.size(); k-- > 0;) add("overlay " + r.overlays[k].type, r.overlays[k].thickness);
   if (r.shape.pavement == engine::Pavement::Rigid) {
@@ -348,7 +348,7 @@ std::string comparison_section(const std::vector<Alternative>& all, Units units)
     if (ok) {
       const double ov = first_overlay_year(r);
       s += "<td class=\"num\">" + dollars(r.costs.initial_construction * money.value) + "</td><td class=\"num\">" +
-           (std::isfinite(ov) ? year_text(ov) : std::string("none")) + "</td><td class=\"num\">" +
+           (std::isfinite(ov) ? number_cell(static_cast<float>(ov)) : std::string("none")) + "</td><td class=\"num\">" +
            dollars(r.costs.total * money.value) + (i == cheapest ? " <span class=\"mark\">&#9664; cheapest</span>" : "") + "</td>";
     } else {
       const std::string why = r.status == engine::Status::Ok ? "analysis only" : status_text(r.status);

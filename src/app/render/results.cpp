@@ -28,7 +28,7 @@ std::string esal_text(float v) {
   if (!std::isfinite(v)) return "-";
   char b[32];
   std::snprintf(b, sizeof b, "%.4g", static_cast<double>(v));
-  return v >= 1e4f ? fixed(v, 0) : std::string(b);
+  return v >= 1e4f ? fixed_text(v, 0) : std::string(b);
 }
 
 struct ThicknessRow {
@@ -43,10 +43,10 @@ std::string thickness_row(const ThicknessRow& t, double step, Units units) {
   // In SI the customary thickness converted, rounded up to a step of millimetres.
   const float designed = static_cast<float>(figure_in(t.designed, "in.", units).value);
   const int decimals = units == Units::SI ? 1 : 2;
-  std::string built = show ? fixed(t.given ? designed : rounded_up(designed, step), decimals) : std::string("-");
+  std::string built = show ? fixed_text(t.given ? designed : rounded_up(designed, step), decimals) : std::string("-");
   if (t.given && show) built += " (given)";
   return "<tr><th scope=\"row\"" + (t.note.empty() ? std::string() : " title=\"" + html(t.note) + "\"") + ">" +
-         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed(designed, decimals)) +
+         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed_text(designed, decimals)) +
          "<td class=\"num suggestion\">" + built + "</td>" + cell(t.sn) + "</tr>";
 }
 
@@ -57,8 +57,8 @@ std::string thickness_rows(const engine::Result& r, double step, Units units) {
     const bool rigid = o.kind == engine::OverlayKind::Rigid;
     rows += thickness_row({(k == 0 ? "first overlay: " : "second overlay: ") + trim(o.type),
                            std::string(material_name(rigid ? Material::ConcreteOverlay : Material::AsphaltOverlay)),
-                           o.thickness, false, rigid ? std::string("-") : fixed(o.structural_number, 2),
-                           "placed in year " + year_text(o.year_placed) + ", life " + fixed(o.life, 1) +
+                           o.thickness, false, rigid ? std::string("-") : fixed_text(o.structural_number, 2),
+                           "placed in year " + number_cell(static_cast<float>(o.year_placed)) + ", life " + fixed_text(o.life, 1) +
                                " years, allowable ESAL " + esal_text(o.allowable_esal)},
                           step, units);
   }
@@ -75,12 +75,12 @@ std::string thickness_rows(const engine::Result& r, double step, Units units) {
     total += l.structural_number;
     rows += thickness_row({"layer " + std::to_string(k + 1) + ": " + trim(l.description),
                            std::string(material_name(material_of(l.description, l.modulus))), l.thickness,
-                           l.specified > 0, fixed(l.structural_number, 2),
-                           "SN required down to it " + fixed(l.sn_required, 2)},
+                           l.specified > 0, fixed_text(l.structural_number, 2),
+                           "SN required down to it " + fixed_text(l.sn_required, 2)},
                           step, units);
   }
   rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"4\">structural number of the initial pavement</th>" +
-          cell(fixed(total, 2)) + "</tr>";
+          cell(fixed_text(total, 2)) + "</tr>";
   return rows;
 }
 
@@ -92,7 +92,7 @@ std::string costs_rows(const engine::Costs& c, Units units) {
   std::string rows;
   for (std::size_t i = 0; i < values.size(); ++i)
     rows += std::string("<tr") + (i + 1 == values.size() ? " class=\"total\"" : "") + "><th scope=\"row\">" +
-            html(labels[i]) + "</th>" + cell(fixed(values[i] * money, 2)) + "<td class=\"name\">" + html(names[i]) +
+            html(labels[i]) + "</th>" + cell(fixed_text(values[i] * money, 2)) + "<td class=\"name\">" + html(names[i]) +
             "</td></tr>";
   return rows;
 }
@@ -116,8 +116,8 @@ std::string results_tables(const engine::Result& r, double step, Units units) {
   for (std::size_t k = 0; k < r.overlays.size(); ++k) {
     const auto& o = r.overlays[k];
     const std::string which = k == 0 ? "first" : "second";
-    s += "<tr><th scope=\"row\">" + which + " overlay placed in year</th>" + cell(year_text(o.year_placed)) +
-         "<td>life " + fixed(o.life, 1) + " years</td></tr>";
+    s += "<tr><th scope=\"row\">" + which + " overlay placed in year</th>" + cell(number_cell(static_cast<float>(o.year_placed))) +
+         "<td>life " + fixed_text(o.life, 1) + " years</td></tr>";
     s += "<tr><th scope=\"row\">allowable traffic of the " + which + " overlay</th>" + cell(esal_text(o.allowable_esal)) +
          "<td>18-kip ESAL</td></tr>";
   }

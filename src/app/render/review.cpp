@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/core/number.h"
 #include "app/render/chart.h"
 #include "app/core/si_results.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 bool designed(const engine::Result& r) { return r.status == engine::Status::Ok && r.shape.pavement != engine::Pavement::Analysis; }
 
-std::string two(double v) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%.2f", v);
-  return b;
-}
 
 }  // namespace
 
@@ -89,8 +85,8 @@ std::string annual_cost_note(const std::vector<Alternative>& all, Units units) {
   for (const Alternative& a : all) {
     if (!designed(a.result)) continue;
     s += "<tr><th scope=\"row\">" + chart::escape(label_of(a)) + "</th><td class=\"num\">" +
-         two(a.result.analysis_period) + "</td><td class=\"num\">" + two(a.problem.value("DISRAT")) +
-         "</td><td class=\"num\">" + two(annual_cost(a) * money.value) + (a.result.acceptable() ? "" : " (unacceptable)") +
+         fixed_text(a.result.analysis_period, 2) + "</td><td class=\"num\">" + fixed_text(a.problem.value("DISRAT"), 2) +
+         "</td><td class=\"num\">" + fixed_text(annual_cost(a) * money.value, 2) + (a.result.acceptable() ? "" : " (unacceptable)") +
          "</td></tr>";
   }
   return s + "</tbody></table>";

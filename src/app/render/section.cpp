@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render/chart.h"
+#include "app/render/chart_parts.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
 
@@ -51,15 +52,9 @@ constexpr MaterialLook kLooks[] = {
 
 const MaterialLook& look(Material m) { return kLooks[static_cast<int>(m)]; }
 
-std::string fixed(double v, int decimals) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  return b;
-}
-
 // Thousands grouped: 30,000.
 std::string grouped(double v) {
-  std::string s = fixed(std::round(v), 0);
+  std::string s = fixed_text(std::round(v), 0);
   const bool neg = !s.empty() && s[0] == '-';
   std::string digits = neg ? s.substr(1) : s;
   std::string out;
@@ -70,12 +65,7 @@ std::string grouped(double v) {
   return (neg ? "-" : "") + out;
 }
 
-std::string px(double v) {
-  std::string s = fixed(v, 2);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
+using chart::parts::px;
 
 std::string ordinal(std::size_t k) { return k == 0 ? "first" : k == 1 ? "second" : "third"; }
 
@@ -133,7 +123,7 @@ std::string input_text(float v) { return v > 0 ? number(v) : std::string("-"); }
 struct Shown {
   Units units = Units::Customary;
   bool si() const { return units == Units::SI; }
-  std::string thickness(float in) const { return si() ? si_text(in, "in.") : fixed(in, 2) + " in."; }
+  std::string thickness(float in) const { return si() ? si_text(in, "in.") : fixed_text(in, 2) + " in."; }
   std::string modulus(float psi) const { return si() ? si_text(psi, "psi") : grouped(psi) + " psi"; }
   std::string strength(float psi) const {
     return si() ? (psi > 0 ? si_text(psi, "psi") : "- MPa") : input_text(psi) + " psi";
@@ -150,11 +140,11 @@ void add_overlays(std::vector<Band>& bands, const engine::Result& r, const SlabI
     b.thickness = o.thickness;
     b.title = ordinal(k) + " overlay (" + (rigid ? "rigid" : "flexible") + "): " + (o.type.empty() ? "-" : o.type) +
               ", " + u.thickness(o.thickness);
-    b.detail = "placed in year " + fixed(o.year_placed, 1) + ", serves " + fixed(o.life, 1) + " years";
+    b.detail = "placed in year " + fixed_text(o.year_placed, 1) + ", serves " + fixed_text(o.life, 1) + " years";
     if (rigid && in.ec_ov > 0)
       b.detail2 = "Ec = " + u.modulus(in.ec_ov) + ", S'c = " + u.strength(in.sc_ov) + ", J = " + input_text(in.j_ov);
     else if (!rigid && o.structural_number > 0)
-      b.detail += ", SN " + fixed(o.structural_number, 2);
+      b.detail += ", SN " + fixed_text(o.structural_number, 2);
     b.quantity = rigid ? "THROV1" : "THFOV" + std::to_string(k + 1);
     bands.push_back(b);
   }
@@ -192,7 +182,7 @@ void add_flexible(std::vector<Band>& bands, const engine::Result& r, const Shown
     b.title = "layer " + std::to_string(k + 1) + ": " + (l.description.empty() ? std::string("-") : l.description) +
               ", " + u.thickness(l.thickness) + (l.specified > 0 ? " (given)" : "");
     b.detail = "a = " + number(l.coefficient) + ", m = " + number(l.drainage) + ", E = " + u.modulus(l.modulus) +
-               ", SN " + fixed(l.structural_number, 2);
+               ", SN " + fixed_text(l.structural_number, 2);
     b.quantity = "TH(" + std::to_string(k + 1) + ")";
     bands.push_back(b);
   }
@@ -402,7 +392,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
        "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support) + "</text></g>";
   s += "<text x=\"" + px(left) + "\" y=\"" + px(y + roadbed_h + 20) + "\" font-size=\"11\" fill=\"#555555\">total " +
        (u.si() ? si_text(total, "in.") + "; drawn at " + px(scale / figure_in(1, "in.", Units::SI).value) + " px per mm"
-               : fixed(total, 2) + " in.; drawn at " + px(scale) + " px per inch") +
+               : fixed_text(total, 2) + " in.; drawn at " + px(scale) + " px per inch") +
        "</text>";
   s += legend(materials, ids, left - 50, legend_y, width);
   s += labels(bands, centre, left + band_w, top + structure_h + below_zero + roadbed_h - 6);

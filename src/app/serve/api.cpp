@@ -1,13 +1,16 @@
 #include "app/serve/api.h"
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
 #include "app/operations/load.h"
 #include "app/operations/check.h"
 #include "app/operations/grid.h"
-#include "app/operations/input_names.h"
+#include "app/core/input_description.h"
+#include "app/core/input_names.h"
+#include "app/core/json_text.h"
 #include "app/core/si_units.h"
 #include "app/operations/templates.h"
 #include "app/operations/toml_problem.h"
@@ -23,89 +26,6 @@ namespace {
 
 using engine::NamedInput;
 using engine::Section;
-
-// Every shape a problem can have, by its name.
-std::vector<engine::Shape> all_shapes() {
-  using engine::OverlayKind;
-  using engine::Pavement;
-  return {{Pavement::Analysis, OverlayKind::None, false},  {Pavement::Flexible, OverlayKind::None, false},
-          {Pavement::Flexible, OverlayKind::Flexible, false}, {Pavement::Flexible, OverlayKind::Flexible, true},
-          {Pavement::Flexible, OverlayKind::Rigid, false},  {Pavement::Rigid, OverlayKind::None, false},
-          {Pavement::Rigid, OverlayKind::Flexible, false},  {Pavement::Rigid, OverlayKind::Rigid, false}};
-}
-
-// The heading of an input's record on the form, as the records are grouped.
-std::string group_of(const NamedInput& in) {
-  const std::string k = std::to_string(in.index);
-  switch (in.section) {
-    case Section::Identification: return "identification";
-    case Section::General: return "general";
-    case Section::Moduli: return "roadbed moduli by season";
-    case Section::AnalysisCode: return "analysis code";
-    case Section::DesignInputs: return "design inputs";
-    case Section::PavementCode: return "pavement code";
-    case Section::Traffic: return "traffic";
-    case Section::FlexibleLayer: return "layer " + k;
-    case Section::FlexibleCosts: return "costs";
-    case Section::RigidSubbase: return "subbase";
-    case Section::RigidSlab: return "slab";
-    case Section::RigidStructure: return "rigid structure";
-    case Section::RigidCosts: return "costs";
-    case Section::OverlayCode: return "overlay code";
-    case Section::Overlay: return "overlay " + k;
-    case Section::OverlayCosts: return "overlay costs " + k;
-  }
-  return "other";
-}
-
-const char* kind_text(engine::Kind k) {
-  switch (k) {
-    case engine::Kind::Real: return "real";
-    case engine::Kind::Integer: return "integer";
-    case engine::Kind::Code: return "code";
-    case engine::Kind::Text: return "text";
-  }
-  return "";
-}
-
-// The code letters a code's meaning names in quotes ("\"R\": rigid ...").
-std::vector<std::string> code_list(const NamedInput& in) {
-  std::vector<std::string> letters;
-  if (in.kind != engine::Kind::Code) return letters;
-  const std::string_view m = in.meaning;
-  for (std::size_t i = 0; i + 2 < m.size(); ++i)
-    if (m[i] == '"' && m[i + 2] == '"') letters.emplace_back(1, m[i + 1]);
-  return letters;
-}
-
-// A stored value as the form shows it: its fewest digits that read back to
-// the same 32 bits, without an exponent (800000, not 8e+05).
-std::string form_number(float v) {
-  const std::string t = number(v);
-  if (t.find_first_of("eE") == std::string::npos) return t;
-  return number_text(std::stod(t));
-}
-
-nlohmann::json input_json(const NamedInput& in) {
-  nlohmann::json j = {{"name", in.name},
-                      {"kind", kind_text(in.kind)},
-                      {"group", group_of(in)},
-                      {"columns", {in.first_column, in.first_column + in.width - 1}},
-                      {"decimals", in.decimals},
-                      {"unit", in.unit},
-                      {"meaning", in.meaning}};
-  if (in.typical_low != 0 || in.typical_high != 0)
-    j["typical"] = {in.typical_low, in.typical_high};
-  else
-    j["typical"] = nullptr;
-  if (auto c = code_list(in); !c.empty()) {
-    j["codes"] = c;
-    j["code_meanings"] = code_letters(in);
-  }
-  j["toml_key"] = toml_name_of(in);
-  j["si_unit"] = std::string(unit_in(in.unit, Units::SI));
-  return j;
-}
 
 Row row_of(const std::string& name, const engine::Problem& p, bool texts = false) {
   Row row;
@@ -133,12 +53,31 @@ Units units_of_request(const nlohmann::json& req) {
   return *u;
 }
 
+int http_status(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Usage:
+    case ErrorKind::Read: return 400;
+    case ErrorKind::Refused: return 403;
+    case ErrorKind::NotFound: return 404;
+    case ErrorKind::Locked: return 409;
+    case ErrorKind::TooLarge: return 413;
+    case ErrorKind::Design: return 422;
+    case ErrorKind::Busy: return 429;
+    case ErrorKind::File:
+    case ErrorKind::Program: return 500;
+    case ErrorKind::Stopping: return 503;
+  }
+  return 500;
+}
+
+Reply error_reply(const Failure& failure) { return error_reply(http_status(failure.kind), failure.message); }
+
 Reply error_reply(int status, const std::string& message) {
   return json_reply({{"error", message}}, status);
 }
 
 Reply json_reply(const nlohmann::json& j, int status) {
-  return {status, "application/json", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return {status, "application/json", json_text(j)};
 }
 
 engine::Problem problem_of(const std::string& body, std::string_view format, const std::string& name) {
@@ -161,16 +100,7 @@ Reply inputs(std::string_view shape) {
       return error_reply(400, "shape \"" + std::string(shape) + "\": one of " + names);
     }
   }
-  nlohmann::json list = nlohmann::json::array();
-  for (const NamedInput& in : engine::named_inputs()) {
-    nlohmann::json j = input_json(in);
-    if (chosen) {
-      const int rec = engine::record_of(in, *chosen);
-      if (rec == 0) continue;
-      j["record"] = rec;
-    }
-    list.push_back(std::move(j));
-  }
+  const nlohmann::json list = input_descriptions(chosen);
   nlohmann::json shapes = nlohmann::json::array();
   for (const auto& s : all_shapes()) shapes.push_back(s.name());
   return json_reply({{"shapes", shapes}, {"inputs", list}});
@@ -242,6 +172,7 @@ Reply edit(const std::string& body) {
   if (!req.is_object()) return error_reply(400, "the body is a JSON object");
   const std::string name = req.value("name", std::string("problem.toml"));
   std::optional<engine::Problem> p;
+  std::optional<TrafficCount> count;  // a TOML problem's traffic count, which ESAL0 follows
   Units units = Units::Customary;
   try {
     units = units_of_request(req);
@@ -251,10 +182,13 @@ Reply edit(const std::string& body) {
         p = engine::Problem::read(std::string(*fixed), name);
       if (!p) return error_reply(400, "template \"" + shape + "\": see GET /api/templates");
     } else {
-      p = problem_of(req.at("problem").get<std::string>(), req.value("format", std::string("toml")), name);
+      const std::string text = req.at("problem").get<std::string>();
+      const std::string format = req.value("format", std::string("toml"));
+      p = problem_of(text, format, name);
+      if (format == "toml") count = count_of_toml(text);
     }
-  } catch (const std::exception& e) {
-    return error_reply(400, e.what());
+  } catch (...) {
+    return error_reply(failure_of(std::current_exception()));
   }
   nlohmann::json refused = nlohmann::json::array();
   if (req.contains("set")) {
@@ -262,13 +196,20 @@ Reply edit(const std::string& body) {
     for (const auto& c : req["set"]) {
       std::string input;
       try {
+        // Any name of the input, a part of the traffic count too.
         input = c.at("name").get<std::string>();
-        if (c.contains("text"))
-          p->set_text(input, c["text"].get<std::string>());
-        else
-          p->set(input, c.at("value").get<double>());
-      } catch (const std::exception& e) {
-        refused.push_back({{"field", input}, {"line", e.what()}});
+        std::optional<TrafficCount> changed = count;
+        const engine::Problem::Change change = c.contains("text")
+                                                   ? text_change_by_name(input, c["text"].get<std::string>())
+                                                   : change_by_name(changed, input, c.at("value").get<double>());
+        p->set_all(std::span(&change, 1));
+        count = changed;
+      } catch (...) {
+        // A change refused is said beside its field; a fault of the program
+        // is no refusal of the change.
+        const Failure f = failure_of(std::current_exception());
+        if (f.kind == ErrorKind::Program) return error_reply(f);
+        refused.push_back({{"field", input}, {"line", f.message}});
       }
     }
   }
@@ -280,7 +221,7 @@ Reply edit(const std::string& body) {
       if (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text)
         v["value"] = p->text_of(in.name);
       else
-        v["value"] = form_number(static_cast<float>(p->value(in.name)));
+        v["value"] = number_cell(static_cast<float>(p->value(in.name)));
     } catch (const std::exception&) {
       v["value"] = nullptr;  // past where the reading stopped
     }

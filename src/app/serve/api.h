@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/error.h"
 #include "app/core/si_units.h"
 #include "tolvan/engine.h"
 
@@ -20,6 +21,15 @@ struct Reply {
 
 // {"error": message} with the status.
 Reply error_reply(int status, const std::string& message);
+
+// The HTTP status of a failure of each kind, the one place the server maps
+// kinds to statuses: a usage error or a body that does not hold a problem
+// 400, refused 403, not found 404, locked 409, too large 413, no design 422,
+// busy 429, a file that cannot be read or written and a program fault 500,
+// stopping 503.
+int http_status(ErrorKind kind);
+// {"error": message} with the status of its kind.
+Reply error_reply(const Failure& failure);
 Reply json_reply(const nlohmann::json& j, int status = 200);
 
 // The problem a body holds: TOML (format "toml", the default) or the
@@ -32,8 +42,9 @@ engine::Problem problem_of(const std::string& body, std::string_view format, con
 // anything else.
 Units units_of_request(const nlohmann::json& req);
 
-// GET /api/inputs[?shape=NAME]: the inputs (of that shape) with their
-// record, columns, unit, meaning, typical range and code letters.
+// GET /api/inputs[?shape=NAME]: {"shapes": [...], "inputs": [...]}, each
+// input described as `tolvan inputs --json` describes it
+// (app/core/input_description.h).
 Reply inputs(std::string_view shape);
 // GET /api/templates: the names of the template problems.
 Reply templates();
@@ -46,7 +57,8 @@ Reply check(const std::string& body, std::string_view format, const std::string&
 Reply report(const std::string& body, std::string_view format, const std::string& name, std::string_view type);
 // POST /api/edit: the form's step. The body {"template": SHAPE} or
 // {"problem": TEXT, "format": "toml"|"fixed"} and "set": [{"name", "value"}
-// or {"name", "text"}] gives the problem after the changes as TOML and in
+// or {"name", "text"}], each name any of an input's (of a TOML problem's
+// traffic count too: "aadt"), gives the problem after the changes as TOML and in
 // fixed columns, the value of every input part of it, the warnings by
 // input, the result, the pictures and TOLVAN1A's report.
 Reply edit(const std::string& body);

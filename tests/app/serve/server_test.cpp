@@ -241,7 +241,10 @@ TEST_F(ServeApi, InputsOfAShapeCarryUnitsMeaningsRangesAndCodes) {
     }
     if (in["name"] == "CODE(2)") {
       pavement_code = true;
-      EXPECT_EQ(in["codes"], json::array({"R"}));
+      EXPECT_EQ(in["codes"][0]["letter"], "R");
+      EXPECT_EQ(in["codes"][0]["word"], "rigid");
+      EXPECT_EQ(in["codes"][1]["letter"], "F");
+      EXPECT_EQ(in["codes"][1]["word"], "flexible");
     }
   }
   EXPECT_TRUE(reliab);
