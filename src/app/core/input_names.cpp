@@ -9,13 +9,7 @@ namespace tolvan::app {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string l(s);
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l;
-}
-
-bool same_text(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool same_text(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
 
 // The key as a name without its table: "moduli[3]", "layer[2].thspec".
 std::string bare_name_of(const KeyOfInput& k) {
@@ -36,7 +30,7 @@ std::string name_of(const KeyOfInput& k, const engine::NamedInput& input) {
 // A name as the key table writes it: lower case, "[k]" for "(k)",
 // "layer[k]." for "layerk." or "layer.k.".
 std::string key_form(std::string_view name) {
-  std::string n = lower(name);
+  std::string n = lowered(name);
   for (char& c : n) {
     if (c == '(') c = '[';
     if (c == ')') c = ']';
@@ -68,7 +62,7 @@ std::size_t edits(std::string_view a, std::string_view b) {
 
 // The part of a traffic count a name is ("aadt", "traffic.aadt"), or "".
 std::string_view count_key_of(std::string_view name) {
-  const std::string n = lower(trim(name));
+  const std::string n = lowered(trim(name));
   for (const char* k : kCountKeys)
     if (n == k || n == std::string("traffic.") + k) return k;
   return {};
@@ -173,12 +167,12 @@ engine::Problem::Change text_change_by_name(std::string_view name, std::string t
 }
 
 std::vector<std::string> closest_names(std::string_view name, std::span<const std::string> known, std::size_t most) {
-  const std::string n = lower(name);
+  const std::string n = lowered(name);
   // Near enough: about one edit in three characters, at least two.
   const std::size_t limit = std::max<std::size_t>(2, n.size() / 3);
   std::vector<std::pair<std::size_t, std::string>> near;
   for (const std::string& k : known) {
-    const std::size_t d = edits(n, lower(k));
+    const std::size_t d = edits(n, lowered(k));
     if (d <= limit && d < std::max(n.size(), k.size())) near.emplace_back(d, k);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -188,7 +182,7 @@ std::vector<std::string> closest_names(std::string_view name, std::span<const st
     if (out.size() == most) break;
     // One spelling of a name: the first known (the TOML key before the
     // named input it is the same as in another case).
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return lower(o) == lower(k); }))
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return lowered(o) == lowered(k); }))
       out.push_back(k);
   }
   return out;
@@ -245,7 +239,7 @@ std::vector<engine::Shape> all_shapes() {
 
 std::optional<engine::Shape> shape_named(std::string_view name) {
   engine::Shape s;
-  const std::string n = lower(name);
+  const std::string n = lowered(name);
   if (n == "analysis") return s;
   s.pavement = n.rfind("rigid", 0) == 0 ? engine::Pavement::Rigid : engine::Pavement::Flexible;
   const std::string base = s.pavement == engine::Pavement::Rigid ? "rigid" : "flexible";

@@ -1,5 +1,6 @@
 #include "app/core/number.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -62,6 +63,24 @@ std::string fixed_text(double v, int decimals) {
   std::string s = b;
   if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   return s;
+}
+
+std::string grouped(std::string_view t) {
+  const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
+  const std::size_t whole = std::min(t.find('.'), t.size()) - from;
+  std::string s(t.substr(0, from));
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) s += ',';
+    s += t[from + i];
+  }
+  s += t.substr(from + whole);
+  return s;
+}
+
+std::string lowered(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l;
 }
 
 }  // namespace tolvan::app

@@ -30,4 +30,11 @@ std::string trim(std::string_view s);
 // The text without the blanks at its end (a field's text in its columns).
 std::string trim_end(std::string_view s);
 
+// A number's text with the thousands of its whole part grouped by commas
+// ("1,760,232.97", "-12,000").
+std::string grouped(std::string_view number_text);
+
+// The text in lower case (ASCII letters), for names compared in any case.
+std::string lowered(std::string_view s);
+
 }  // namespace tolvan::app

@@ -65,17 +65,7 @@ std::string si_text(double customary, std::string_view unit) {
     text = b;
     if (text == "-0") text = "0";
   }
-  std::string_view t = text;
-  // Thousands grouped in the whole part.
-  const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
-  const std::size_t whole = std::min(t.find('.'), t.size()) - from;
-  std::string s(t.substr(0, from));
-  for (std::size_t i = 0; i < whole; ++i) {
-    if (i > 0 && (whole - i) % 3 == 0) s += ',';
-    s += t[from + i];
-  }
-  s += t.substr(from + whole);
-  return s + " " + f.unit;
+  return grouped(text) + " " + f.unit;
 }
 
 Scale scale_in(const std::string& customary_label, Units units) {

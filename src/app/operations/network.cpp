@@ -16,24 +16,18 @@ namespace tolvan::app {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string l(s);
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l;
-}
-
 bool is_length(const std::string& c) {
-  const std::string l = lower(c);
+  const std::string l = lowered(c);
   return l == "section_length" || l == "roadway.section_length";
 }
 bool is_directions(const std::string& c) {
-  const std::string l = lower(c);
+  const std::string l = lowered(c);
   return l == "directions" || l == "roadway.directions";
 }
 // The key of a traffic count's part a column names ("aadt",
 // "traffic.truck_percent"), or "".
 std::string count_key(const std::string& c) {
-  std::string l = lower(c);
+  std::string l = lowered(c);
   if (l.rfind("traffic.", 0) == 0) l = l.substr(8);
   for (const char* k : kCountKeys)
     if (l == k) return k;
@@ -85,7 +79,7 @@ Network::Network(const NetworkRequest& request) : request_(request) {
   for (std::size_t c = 0; c < cols.size(); ++c) {
     const std::string& name = cols[c];
     if (std::any_of(request_.ignored.begin(), request_.ignored.end(),
-                    [&](const std::string& i) { return lower(i) == lower(name); })) {
+                    [&](const std::string& i) { return lowered(i) == lowered(name); })) {
       ignored_[c] = true;
       continue;
     }

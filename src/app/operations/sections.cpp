@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string l(s);
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l;
-}
-
 // A file mapped for reading, for as long as the object lives.
 class Mapped {
  public:
@@ -82,9 +76,9 @@ void check_columns(std::vector<std::string>& columns, const std::string& file) {
     columns[i] = trim(columns[i]);
     if (columns[i].empty()) throw std::runtime_error(file + ": column " + std::to_string(i + 1) + " has no name");
     for (std::size_t j = 0; j < i; ++j)
-      if (lower(columns[j]) == lower(columns[i]))
+      if (lowered(columns[j]) == lowered(columns[i]))
         throw std::runtime_error(file + ": the column " + columns[i] + " is named twice");
-    if (lower(columns[i]) == "id") {
+    if (lowered(columns[i]) == "id") {
       columns[i] = "id";
       id = true;
     }
@@ -409,9 +403,9 @@ class GeoJsonSource final : public SectionSource {
     return file_.text().substr(features_[i].start, features_[i].length);
   }
   std::size_t column(const std::string& name) const {
-    const std::string l = lower(name);
+    const std::string l = lowered(name);
     for (std::size_t c = 0; c < columns_.size(); ++c)
-      if (lower(columns_[c]) == l) return c;
+      if (lowered(columns_[c]) == l) return c;
     return 0;
   }
   // A property's value as a cell: a string's text, a number as written.
@@ -431,11 +425,11 @@ class GeoJsonSource final : public SectionSource {
       for (const Member& p : members_of(m.value)) {
         const std::string k = trim(decoded(p.key));
         bool known = false;
-        for (const std::string& c : columns_) known = known || lower(c) == lower(k);
+        for (const std::string& c : columns_) known = known || lowered(c) == lowered(k);
         if (!known && !k.empty()) columns_.push_back(k);
       }
     }
-    if (std::none_of(columns_.begin(), columns_.end(), [](const std::string& c) { return lower(c) == "id"; }))
+    if (std::none_of(columns_.begin(), columns_.end(), [](const std::string& c) { return lowered(c) == "id"; }))
       columns_.insert(columns_.begin(), "id");
   }
 
@@ -522,7 +516,7 @@ std::vector<std::string> csv_cells(std::string_view r) {
 }
 
 std::unique_ptr<SectionSource> open_sections(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = lowered(path.extension().string());
   if (ext == ".geojson" || ext == ".json") return std::make_unique<GeoJsonSource>(path);
   return std::make_unique<CsvSource>(path);
 }

@@ -25,17 +25,7 @@ const std::vector<std::string>& ramp() {
   return r;
 }
 
-std::string with_thousands(double v, int decimals) {
-  std::string t = fixed_text(v, decimals);
-  const std::size_t from = !t.empty() && t[0] == '-' ? 1 : 0;
-  const std::size_t whole = std::min(t.find('.'), t.size()) - from;
-  std::string s(t.substr(0, from));
-  for (std::size_t i = 0; i < whole; ++i) {
-    if (i > 0 && (whole - i) % 3 == 0) s += ',';
-    s += t[from + i];
-  }
-  return s + t.substr(from + whole);
-}
+std::string with_thousands(double v, int decimals) { return grouped(fixed_text(v, decimals)); }
 
 constexpr double kKilometresPerMile = 1.609344;
 
