@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/operations/road_section.h"
+#include "app/operations/si_units.h"
 #include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
@@ -28,6 +30,9 @@ struct Loaded {
   engine::Problem problem;
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
   std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
+  std::string sha256 = {};            // of the file's bytes as read
+  std::optional<RoadSection> section = {};  // the section of road a TOML problem's [roadway] gives
+  Units units = Units::Customary;     // the units the file gives its values in (a TOML problem's `units`)
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the

@@ -1,0 +1,98 @@
+#include "app/operations/road_section.h"
+
+#include <cmath>
+
+#include <toml++/toml.h>
+
+#include "app/render/table.h"
+
+namespace tolvan::app {
+
+long double section_miles(const RoadSection& s) {
+  return s.units == Units::SI ? from_si(s.length, "mile") : static_cast<long double>(s.length);
+}
+
+namespace {
+
+// Square feet of one linear foot of a mile, over the 9 square feet of a square yard.
+constexpr long double kSquareYardsPerMileFoot = 5280.0L / 9.0L;
+
+long double traveled_way(const RoadSection& s, int lanes, float lane_width_ft) {
+  return static_cast<long double>(lanes) * lane_width_ft * section_miles(s) * kSquareYardsPerMileFoot * s.directions;
+}
+
+}  // namespace
+
+float section_area_sy(const RoadSection& s, int lanes, float lane_width_ft) {
+  return static_cast<float>(traveled_way(s, lanes, lane_width_ft));
+}
+
+float section_dollars(float per_sy, const RoadSection& s, int lanes, float lane_width_ft) {
+  return static_cast<float>(per_sy * traveled_way(s, lanes, lane_width_ft));
+}
+
+std::optional<SectionCost> section_cost(const RoadSection& s, const engine::Problem& p, const engine::Result& r) {
+  if (r.status != engine::Status::Ok || r.shape.pavement == engine::Pavement::Analysis) return std::nullopt;
+  const int lanes = static_cast<int>(p.value("NLANES"));
+  const float width = static_cast<float>(p.value("LANEW"));
+  SectionCost c;
+  c.section = s;
+  c.area_sy = section_area_sy(s, lanes, width);
+  c.total = section_dollars(r.costs.total, s, lanes, width);
+  c.annual = engine::equivalent_uniform_annual_cost(c.total, static_cast<float>(p.value("DISRAT")), r.analysis_period);
+  return c;
+}
+
+std::optional<std::string> section_misfit(double length, long long directions) {
+  if (!std::isfinite(length) || !(length > 0) || static_cast<float>(length) > 1e6f)
+    return "section_length = " + number(static_cast<float>(length)) + " is not a length over 0 (and up to 1000000)";
+  if (directions != 1 && directions != 2)
+    return "directions = " + std::to_string(directions) + " is 1 (one direction's traveled way) or 2 (both)";
+  return std::nullopt;
+}
+
+namespace {
+
+Units units_in(const toml::table& doc) {
+  if (const toml::node* u = doc.get("units"); u && u->is_string())
+    return units_named(u->as_string()->get()).value_or(Units::Customary);
+  return Units::Customary;
+}
+
+}  // namespace
+
+std::optional<RoadSection> section_of_toml(const std::string& text) {
+  if (text.find("section_length") == std::string::npos) return std::nullopt;
+  toml::table doc;
+  try {
+    doc = toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+  const toml::table* roadway = doc.get_as<toml::table>("roadway");
+  const toml::node* length = roadway ? roadway->get("section_length") : nullptr;
+  if (!length) return std::nullopt;
+  RoadSection s;
+  if (const auto v = length->value<double>()) s.length = static_cast<float>(*v);
+  if (const toml::node* d = roadway->get("directions"))
+    if (const auto v = d->value<std::int64_t>()) s.directions = static_cast<int>(*v);
+  s.units = units_in(doc);
+  return s;
+}
+
+Units units_of_toml(const std::string& text) {
+  if (text.find("units") == std::string::npos) return Units::Customary;
+  try {
+    return units_in(toml::parse(text));
+  } catch (const toml::parse_error&) {
+    return Units::Customary;
+  }
+}
+
+std::string section_length_text(const RoadSection& s) {
+  const std::string v = number(s.length);
+  if (s.units == Units::SI) return v + " km";
+  return v + (s.length == 1 ? " mile" : " miles");
+}
+
+}  // namespace tolvan::app
