@@ -224,7 +224,7 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
     bool env = false;
     for (const auto& st : stages)
       for (const auto& p : st.points) env = env || p.environmental_loss > 0;
-    EXPECT_EQ(svg.find("data-name=\"environmental loss (swelling, frost heave)\"") != std::string::npos, env);
+    EXPECT_EQ(svg.find("data-name=\"swelling and frost heave loss\"") != std::string::npos, env);
     EXPECT_NE(svg.find("analysis period"), std::string::npos);
   }
   EXPECT_GE(ends, 15);
