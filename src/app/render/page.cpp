@@ -211,7 +211,7 @@ section.appendix { display: none; }
   p.manifest { font-size: 6.5pt; margin: 0.5mm 0; }
   section.problem, section.comparison { break-after: page; page-break-after: always; }
   section.problem:last-of-type { break-after: auto; page-break-after: auto; }
-  table { font-size: 7pt; margin: 0.4mm 0 0.8mm 0; line-height: 1.05; }
+  table { font-size: 7pt; margin: 0.4mm 0 0.8mm 0; line-height: 1.13; }
   th, td { padding: 0 2px; }
   caption { padding-bottom: 0.3mm; }
   td.name, th.name { display: none; }
@@ -499,7 +499,7 @@ std::string comparison_section(const std::vector<Alternative>& all, const PageOp
       const double ov = first_overlay_year(r);
       s += "<td class=\"num\">" + dollars(r.costs.initial_construction * money.value) + "</td><td class=\"num\">" +
            (std::isfinite(ov) ? year_text(ov) : std::string("none")) + "</td><td class=\"num\">" +
-           dollars(r.costs.total * money.value) + (i == cheapest ? " <span class=\"mark\">&#9664; cheapest</span>" : "") + "</td>";
+           dollars(r.costs.total * money.value) + (i == cheapest ? " <span class=\"mark\">(cheapest)</span>" : "") + "</td>";
     } else {
       const std::string why = r.status == engine::Status::Ok ? "analysis only" : status_text(r.status);
       s += "<td colspan=\"3\">" + html(why) + "</td>";

@@ -65,7 +65,7 @@ const std::map<std::string_view, std::string_view>& short_labels() {
       {"ALS", "loss of support factor"},
       {"CODE(3)", "overlay"},
       {"CODE(5)", "remaining life"},
-      {"PPFOV1", "performance period of the first overlay"},
+      {"PPFOV1", "first overlay's performance period"},
       {"PIFOV", "initial serviceability"},
       {"PIROV", "initial serviceability"},
       {"SOFOV", "overall standard deviation"},
@@ -89,7 +89,7 @@ const std::map<std::string_view, std::string_view>& short_labels() {
 constexpr const char* kInitialCosts[] = {"shoulders (0: full structure)", "drainage", "mobilization, other fixed",
                                          "maintenance begins in year", "maintenance increase a year"};
 constexpr const char* kOverlayCosts[] = {"unit cost",      "salvage value", "shoulders (0: overlay structure)",
-                                         "mobilization, other fixed", "maintenance begins, years after placing",
+                                         "mobilization, other fixed", "maintenance from year (after placing)",
                                          "maintenance increase a year"};
 
 // What a code means on the page, as a word.
@@ -180,7 +180,10 @@ std::string moduli_group(const engine::Problem& p, Units units) {
   std::string s = "<table class=\"group moduli\"><caption>Roadbed moduli by season (" + unit + "), " +
                   std::to_string(seasons.size()) + (seasons.size() == 1 ? " season" : " seasons") +
                   "</caption><tbody>";
-  constexpr std::size_t kPerRow = 6;
+  // Six to a row, four when the values are long (SI moduli: 34.474).
+  std::size_t longest = 0;
+  for (const Value& v : seasons) longest = std::max(longest, v.text.size());
+  const std::size_t kPerRow = longest > 5 ? 4 : 6;
   for (std::size_t i = 0; i < seasons.size(); i += kPerRow) {
     s += "<tr>";
     for (std::size_t k = i; k < i + kPerRow; ++k)
@@ -189,7 +192,8 @@ std::string moduli_group(const engine::Problem& p, Units units) {
                               : "<td></td>";
     s += "</tr>";
   }
-  if (seasons.empty()) s += "<tr><td colspan=\"6\">no season: RMOD(1) is zero</td></tr>";
+  if (seasons.empty())
+    s += "<tr><td colspan=\"" + std::to_string(kPerRow) + "\">no season: RMOD(1) is zero</td></tr>";
   s += "</tbody></table>";
   if (after > 0)
     s += "<p class=\"footnote\">" + std::to_string(after) + " more " + (after == 1 ? "value" : "values") +

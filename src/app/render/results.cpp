@@ -118,18 +118,15 @@ std::string thickness_table(const engine::Result& r, double step, Units units) {
 
 std::string performance_table(const engine::Result& r) {
   if (!has_structure(r)) return {};
-  std::string s = "<table class=\"performance\"><caption>Performance</caption><tbody>";
-  s += "<tr><th scope=\"row\">performance period of the initial pavement</th>" + cell(number(r.initial_life)) +
-       "<td>years</td></tr>";
-  s += "<tr><th scope=\"row\">allowable traffic of the initial pavement</th>" + cell(esal_text(r.allowable_esal)) +
-       "<td>18-kip ESAL</td></tr>";
+  // A row a stage: the year it is placed, its life, the traffic it carries.
+  std::string s = "<table class=\"performance\"><caption>Lives and allowable traffic</caption><thead><tr><th>stage</th>"
+                  "<th>placed in year</th><th>life (years)</th><th>allowable traffic (18-kip ESAL)</th></tr></thead><tbody>";
+  s += "<tr><th scope=\"row\">initial pavement</th>" + cell("0") + cell(number(r.initial_life)) +
+       cell(esal_text(r.allowable_esal)) + "</tr>";
   for (std::size_t k = 0; k < r.overlays.size(); ++k) {
     const auto& o = r.overlays[k];
-    const std::string which = k == 0 ? "first" : "second";
-    s += "<tr><th scope=\"row\">" + which + " overlay placed in year</th>" + cell(year_text(o.year_placed)) +
-         "<td>life " + fixed(o.life, 1) + " years</td></tr>";
-    s += "<tr><th scope=\"row\">allowable traffic of the " + which + " overlay</th>" + cell(esal_text(o.allowable_esal)) +
-         "<td>18-kip ESAL</td></tr>";
+    s += "<tr><th scope=\"row\">" + std::string(k == 0 ? "first" : "second") + " overlay</th>" +
+         cell(year_text(o.year_placed)) + cell(fixed(o.life, 1)) + cell(esal_text(o.allowable_esal)) + "</tr>";
   }
   return s + "</tbody></table>";
 }
