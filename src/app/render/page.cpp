@@ -191,9 +191,9 @@ figure svg { display: block; width: 100%; height: auto; }
 figcaption { font-size: 0.8em; color: #333333; margin-top: 3px; }
 figcaption ul { margin: 3px 0; padding-left: 18px; }
 table.signature { width: 100%; margin-top: 10px; }
-table.signature th { width: 9%; white-space: nowrap; background: #f6f6f6; }
+table.signature th { width: 1%; white-space: nowrap; background: #f6f6f6; }
 table.signature td { height: 2.2em; }
-table.signature td.date { width: 16%; }
+table.signature td.date { width: 12%; }
 div.failure { border: 3px solid #b00000; background: #fff0f0; color: #7a0000; padding: 8px 12px; margin: 10px 0; }
 div.failure strong { font-size: 1.1em; }
 div.failure pre { margin: 6px 0 0 0; white-space: pre-wrap; color: #5a0000; }
@@ -205,7 +205,7 @@ section.appendix { display: none; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 7.5pt; line-height: 1.2; }
   header.page, p.meta { display: none; }
-  h2 { font-size: 11pt; margin: 0 0 1mm 0; padding-bottom: 0.5mm; }
+  h2 { font-size: 10.5pt; margin: 0 0 0.6mm 0; padding-bottom: 0.3mm; }
   h3 { font-size: 8pt; margin: 1.2mm 0 0 0; }
   p.title2 { margin: 0; }
   p.manifest { font-size: 6.5pt; margin: 0.5mm 0; }
@@ -216,17 +216,21 @@ section.appendix { display: none; }
   caption { padding-bottom: 0.3mm; }
   td.name, th.name { display: none; }
   div.groups { flex-wrap: nowrap; gap: 0 4mm; }
-  div.groups > div.column { flex: 1 1 0; }
+  div.groups > div.column { flex: 1 1 auto; }
   table.group { width: 100%; }
   table.group th { font-weight: normal; }
   table.group caption { font-size: 7.5pt; }
   table.layers { width: 100%; }
   div.outcome { flex-wrap: nowrap; gap: 0 4mm; }
-  div.outcome th, div.outcome td { white-space: nowrap; }
+  div.outcome { justify-content: space-between; }
+  div.outcome > * { min-width: 0; }
+  table.costs th, table.thicknesses tbody th, table.performance tbody th, table.section th { white-space: nowrap; }
+  td.unit { white-space: normal; }
   table.thicknesses td.material, table.thicknesses th.material { display: none; }
   span.screen { display: none; }
   p.footnote { font-size: 6.5pt; margin: 0; }
-  div.findings { margin: 1mm 0; padding: 0.5mm 2mm; }
+  div.findings { margin: 0.8mm 0; padding: 0.3mm 2mm; }
+  div.findings strong { font-size: 7.5pt; }
   div.findings ul { margin: 0; column-count: 2; column-gap: 4mm; }
   div.figures { gap: 0 3mm; }
   figure { margin: 0.6mm 0; }
@@ -235,7 +239,7 @@ section.appendix { display: none; }
   div.undiscounted { display: none; }
   figcaption ul { margin: 0; padding-left: 3mm; }
   table.signature { margin-top: 1.5mm; }
-  table.signature td { height: 5.5mm; }
+  table.signature td { height: 7mm; }
   details.report { display: none; }
   section.appendix { display: block; break-before: page; page-break-before: always; }
   section.appendix pre.report { font-size: 6.6pt; line-height: 1.12; overflow: visible; }
@@ -250,7 +254,7 @@ section.appendix { display: none; }
 // text is about 6 pt.
 constexpr int kSectionWidth = 520;
 constexpr int kChartWidth = 300;
-constexpr int kChartHeight = 270;
+constexpr int kChartHeight = 250;
 // The cross-section's structure at most this high, so that a deep one
 // leaves room for the other pictures.
 constexpr double kSectionHeight = 150;
@@ -315,8 +319,8 @@ std::string manifest_line(const Alternative& a, const PageOptions& o) {
 
 std::string signature_block() {
   return "<table class=\"signature\"><caption>Review</caption><tbody>"
-         "<tr><th scope=\"row\">Designed by</th><td></td><th scope=\"row\">Date</th><td class=\"date\"></td></tr>"
-         "<tr><th scope=\"row\">Checked by</th><td></td><th scope=\"row\">Date</th><td class=\"date\"></td></tr>"
+         "<tr><th scope=\"row\">Designed by</th><td></td><th scope=\"row\">Date</th><td class=\"date\"></td>"
+         "<th scope=\"row\">Checked by</th><td></td><th scope=\"row\">Date</th><td class=\"date\"></td></tr>"
          "</tbody></table>";
 }
 
@@ -539,7 +543,7 @@ std::string css_string(std::string_view t) {
 // SHA-256 on each problem's pages (a named page each), and the page number.
 std::string print_style(const std::vector<Alternative>& all, const std::string& title, const PageOptions& o) {
   const std::string box = "font-family: sans-serif; font-size: 7pt; color: #333333;";
-  std::string s = "@page { size: portrait; margin: 13mm 10mm 12mm 10mm;\n"
+  std::string s = "@page { size: portrait; margin: 12mm 10mm 11mm 10mm;\n"
                   "  @top-left { content: " + css_string(title) + "; " + box + " font-weight: bold; font-size: 8.5pt; color: #1a1a1a; }\n"
                   "  @top-right { content: " + css_string(o.date.empty() ? program_text() : "made " + o.date) + "; " + box + " }\n"
                   "  @bottom-left { content: " + css_string(program_text() + " \xC2\xB7 units " + units_text(o.units)) + "; " + box + " }\n"
