@@ -234,7 +234,7 @@ section.appendix { display: none; }
   div.findings ul { margin: 0; column-count: 2; column-gap: 4mm; }
   div.figures { gap: 0 3mm; }
   figure { margin: 0.6mm 0; }
-  figcaption { font-size: 6.5pt; margin-top: 0.3mm; line-height: 1.15; }
+  figcaption { font-size: 6.5pt; margin-top: 0.3mm; line-height: 1.25; }
   figcaption span.explain { display: none; }
   div.undiscounted { display: none; }
   figcaption ul { margin: 0; padding-left: 3mm; }
@@ -242,7 +242,7 @@ section.appendix { display: none; }
   table.signature td { height: 7mm; }
   details.report { display: none; }
   section.appendix { display: block; break-before: page; page-break-before: always; }
-  section.appendix pre.report { font-size: 6.6pt; line-height: 1.12; overflow: visible; }
+  section.appendix pre.report { font-size: 6.6pt; line-height: 1.3; overflow: visible; }
   div.report-page { break-after: page; page-break-after: always; }
   div.report-page:last-child { break-after: auto; page-break-after: auto; }
   figure.comparison { width: 75%; }

@@ -299,12 +299,13 @@ std::vector<Material> legend_materials(const std::vector<Band>& bands) {
 
 constexpr double kLegendRow = 20;
 
-int legend_rows(const std::vector<Material>& m, int width) {
+// The rows the legend takes, laid out from `left` as legend() lays it out.
+int legend_rows(const std::vector<Material>& m, int width, double left) {
   int rows = 1;
-  double x = 0;
+  double x = left;
   for (Material k : m) {
     const double w = 30 + 6.6 * std::string_view(look(k).name).size();
-    if (x > 0 && x + w > width - 20) ++rows, x = 0;
+    if (x > left && x + w > width - 20) ++rows, x = left;
     x += w;
   }
   return rows;
@@ -375,7 +376,7 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   const double bottom = top + structure_h + below_zero + roadbed_h;
   const double lowest = std::max(bottom - 6, top + 14 + labels_span(bands));
   const double legend_y = std::max(bottom + 6, lowest + (bands.empty() ? 0 : label_height(bands.back()) - 10)) + 22;
-  const double height = legend_y + legend_rows(materials, width) * kLegendRow + 6;
+  const double height = legend_y + legend_rows(materials, width, left - 50) * kLegendRow + 6;
 
   // The scale in full: the heights, rounded to hundredths of a pixel, are checked against it.
   char scale_text[32];
