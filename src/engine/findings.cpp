@@ -102,14 +102,20 @@ class Reviewer {
 
   // A thickness against zero and the buildable minimum; zero is a layer
   // left out.
+  // `what` names a part of the initial pavement ("Layer 3"); an overlay is
+  // named by its stage ("The first overlay"), or by `what` when given ("The
+  // rigid overlay"), never as the overlay of an overlay.
   void thickness(Stage st, int layer, const std::string& quantity, const std::string& what, float th, bool bound) {
     const float min = bound ? o_.min_bound : o_.min_unbound;
+    const std::string subject = st == Stage::Initial ? what + " of " + stage_name(st)
+                                : what.empty()       ? capital(stage_name(st))
+                                                     : what;
     if (th < 0) {
       add("THICKNESS_NEGATIVE", st, layer, quantity, th, 0,
-          what + " of " + stage_name(st) + " comes out at " + shown(th) + " in., which cannot be built.");
+          subject + " comes out at " + shown(th) + " in., which cannot be built.");
     } else if (th > 0 && th < min) {
       add("THICKNESS_BELOW_MINIMUM", st, layer, quantity, th, min,
-          what + " of " + stage_name(st) + " is " + shown(th) + " in., thinner than the " + shown(min) + " in. of " +
+          subject + " is " + shown(th) + " in., thinner than the " + shown(min) + " in. of " +
               (bound ? "a bound" : "an unbound") + " layer worth building.");
     }
   }
@@ -217,7 +223,7 @@ void Reviewer::overlays() {
   const Flex ov[2] = {{Stage::Overlay1, d_.THFOV1, d_.SNOV1, "THFOV1"}, {Stage::Overlay2, d_.THFOV2, d_.SNOV2, "THFOV2"}};
   for (int i = 0; i < (s_.second_overlay ? 2 : 1); ++i) {
     const Flex& f = ov[i];
-    thickness(f.st, 0, f.name, "The overlay", f.TH, true);
+    thickness(f.st, 0, f.name, "", f.TH, true);
     if (d_.AOV != 0 && d_.THMOV > 0 && f.TH == d_.THMOV && f.TH > store(ext{f.SNOV} / d_.AOV))
       add("MINIMUM_GOVERNS", f.st, 0, f.name, f.TH, store(ext{f.SNOV} / d_.AOV),
           "The minimum overlay thickness THMOV, " + shown(d_.THMOV) + " in., governs " + stage_name(f.st) + ".");
@@ -313,10 +319,11 @@ void Reviewer::input_ranges() {
     if (nm == "ESB" && d_.THSB <= 0) continue;
     std::string unit;
     if (!n.unit.empty()) unit.append(" ").append(n.unit);
+    const std::string value_unit = unit == " years" && x == 1 ? std::string(" year") : unit;
     add("INPUT_OUTSIDE_RANGE", std::nullopt, n.section == Section::FlexibleLayer ? n.index : 0, std::string(nm), x,
         x < lo ? lo : hi,
-        std::string(nm) + " is " + shown(x) + unit + ", outside the typical range of the " + std::string(n.meaning) +
-            ", " + shown(lo) + " to " + shown(hi) + unit + ".");
+        std::string(nm) + " is " + shown(x) + value_unit + ", outside the typical range of the " + std::string(n.meaning) +
+            ", " + shown(lo) + " to " + shown(hi) + unit + (unit.ends_with('.') ? "" : "."));
   }
 }
 
