@@ -145,16 +145,17 @@ Exit report(const ReportOptions& o) {
 void add_report(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<ReportOptions>();
   auto* cmd = app.add_subcommand(
-      "report", "One HTML page of pictures for one or more problems: the cross-section to scale, the serviceability "
-                "over time, the costs over time and the report of TOLVAN1A; several problems are compared first");
+      "report", "The page an engineer signs, for one or more problems, in HTML or printed to PDF: every input, the "
+                "results, the findings, the cross-section to scale, the serviceability and costs over time and a "
+                "signature block; several problems are compared first");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
                   "*.toml files and those of the folders inside it")
       ->required();
   auto* out = cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
   cmd->add_option("--pdf", opts->pdf,
-                  "Also print the page to this PDF file (one page a problem, A4 or Letter as the browser's paper), "
-                  "through a headless Chromium; with --pdf the HTML page is written only when -o is given");
+                  "Also print the page to this PDF file (one page a problem, on the paper of --paper), through a "
+                  "headless Chromium; with --pdf the HTML page is written only when -o is given");
   cmd->add_option("--browser", opts->browser,
                   "The Chromium to print with (a path or a name on PATH); otherwise TOLVAN_BROWSER, then chromium "
                   "or chromium-browser on PATH");
@@ -174,7 +175,8 @@ void add_report(CLI::App& app, ExitStatus& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
-      "Letter. A problem that fails is on the page with its failure message.\n" +
+      "Letter, one page a problem and one more for the comparison, each page naming the program, the input file "
+      "and its SHA-256 and the units. A problem that fails is on the page with its failure message.\n" +
       exit_statuses({{Exit::Ok, "every problem solved"},
                      {Exit::ProblemFailed, "some problem had a read or design failure (the page is written)"},
                      {Exit::Failure, "a usage or file error (an input that cannot be read at all is left off the page)"},
