@@ -19,6 +19,7 @@
 #include "app/commands/commands.h"
 #include "app/text/visible.h"
 #include "app/files/inputs.h"
+#include "app/files/study_manifest.h"
 #include "app/operations/optimise.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
@@ -349,7 +350,7 @@ Exit run_optimise(const OptimiseOptions& o) {
   // winner): refused before anything is removed.
   const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
                                     {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT",
-                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
+                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT", kStudyManifest});
   const fs::path dir(o.dir);
   const fs::path part_path = dir / "candidates.csv.part";
   CsvWriter part(part_path);
@@ -367,6 +368,11 @@ Exit run_optimise(const OptimiseOptions& o) {
   write_text(dir / "optimise.svg",
              optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
                             out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
+  write_text(dir / kStudyManifest,
+             study_manifest("optimise", {{o.input, loaded.sha256}}, units,
+                            {{"vary", o.vary}, {"objective", o.objective}, {"min", o.min}, {"max", o.max},
+                             {"round", o.round}, {"candidates", plan.size()}, {"done", done}},
+                            {"candidates.csv", "optimise.svg", "best.DAT", "best/"}));
 
   std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(),
               plan.size(), plan.description.c_str(), done - out.run.failed, out.run.failed, out.run.seconds,

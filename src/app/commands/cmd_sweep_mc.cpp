@@ -19,6 +19,7 @@
 #include "app/text/visible.h"
 #include "app/operations/grid.h"
 #include "app/files/inputs.h"
+#include "app/files/study_manifest.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
@@ -115,10 +116,13 @@ void refuse_same_alternative(const std::vector<std::string>& inputs) {
 
 // The draws: each --dist bound to each alternative (see sampled_problems).
 std::vector<DrawnAlternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
-                                           std::size_t outputs) {
+                                           std::size_t outputs, std::vector<StudyInput>& read) {
   refuse_same_alternative(o.inputs);
   std::vector<std::pair<std::string, Loaded>> loaded;
-  for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
+  for (const auto& in : o.inputs) {
+    loaded.emplace_back(in, load_problem(in));
+    read.push_back({in, loaded.back().second.sha256});
+  }
   std::vector<DrawnAlternative> alts;
   for (auto& p : sampled_problems(std::move(loaded), dists)) {
     DrawnAlternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
@@ -429,7 +433,8 @@ Exit run_monte_carlo(const SweepOptions& o) {
   }
   const std::size_t n = o.samples;
   const auto columns = output_columns();
-  std::vector<DrawnAlternative> alts = load_alternatives(o, dists, n, columns.size());
+  std::vector<StudyInput> read;
+  std::vector<DrawnAlternative> alts = load_alternatives(o, dists, n, columns.size(), read);
   const bool annual = periods_differ(alts);
   if (annual)
     std::printf("warning: the alternatives' analysis periods differ: they are compared by their equivalent uniform "
@@ -437,7 +442,7 @@ Exit run_monte_carlo(const SweepOptions& o) {
                 "rate), not by their net present values\n");
 
   const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
-                                    {"samples.csv", "summary.csv", "histogram.svg"});
+                                    {"samples.csv", "summary.csv", "histogram.svg", kStudyManifest});
   CsvWriter csv(fs::path(o.dir) / "samples.csv");
   std::vector<std::string> header;
   for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
@@ -456,6 +461,10 @@ Exit run_monte_carlo(const SweepOptions& o) {
   csv.close();
   const std::size_t done = s.done;
   summarise(o, alts, columns, lowest, done, annual, units);
+  write_text(fs::path(o.dir) / kStudyManifest,
+             study_manifest("sweep", read, units,
+                            {{"samples", o.samples}, {"seed", o.seed}, {"dist", o.dist}, {"done", done}},
+                            {"samples.csv", "summary.csv", "histogram.svg"}));
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),
               visible((fs::path(o.dir) / "summary.csv").string()).c_str(),

@@ -93,6 +93,50 @@ TEST(Manifest, RunNamesEachInputFilesBytesTheProgramAndTheUnits) {
   }
 }
 
+TEST(Manifest, AStudyNamesItsInputsOptionsAndSeed) {
+  Scratch s;
+  spit(s / "FLEX.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"));
+  spit(s / "RIGID.DAT", slurp(fs::path(TOLVAN_EXAMPLES) / "rigid/RIGID.DAT"));
+  const struct {
+    std::vector<std::string> args;
+    const char* dir;
+    nlohmann::json options;
+    std::vector<std::string> inputs;
+  } cases[] = {
+      {{"sweep", "FLEX.DAT", "RIGID.DAT", "--samples", "50", "--seed", "42", "--dist", "RELIAB=normal(90,2)", "-o",
+        "mc", "--units", "si"},
+       "mc",
+       {{"samples", 50}, {"seed", 42}, {"dist", {"RELIAB=normal(90,2)"}}, {"done", 50}},
+       {"FLEX.DAT", "RIGID.DAT"}},
+      {{"sweep", "FLEX.DAT", "--vary", "RELIAB=80:90:3", "-o", "grid"}, "grid", {{"vary", {"RELIAB=80:90:3"}}},
+       {"FLEX.DAT"}},
+      {{"optimise", "FLEX.DAT", "--vary", "THSPEC(1)=6:8:3", "--objective", "initial", "-o", "least"},
+       "least",
+       {{"vary", {"THSPEC(1)=6:8:3"}}, {"objective", "initial"}, {"min", nlohmann::json::array()},
+        {"max", nlohmann::json::array()}, {"round", 0.0}, {"candidates", 3}, {"done", 3}},
+       {"FLEX.DAT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::vector<std::string> args = c.args;
+    args.push_back("-q");
+    const Tolvan t = tolvan(s.dir(), args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    const nlohmann::json m = nlohmann::json::parse(slurp(s / c.dir / "manifest.json"));
+    EXPECT_EQ(m["program"], "tolvan");
+    EXPECT_EQ(m["version"], TOLVAN_VERSION);
+    EXPECT_EQ(m["command"], c.args[0]);
+    EXPECT_EQ(m["options"], c.options);
+    ASSERT_EQ(m["inputs"].size(), c.inputs.size());
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+      EXPECT_EQ(m["inputs"][i]["file"], c.inputs[i]);
+      EXPECT_EQ(m["inputs"][i]["input_sha256"], sha256sum(s / c.inputs[i]));
+    }
+    for (const auto& f : m["files"]) EXPECT_TRUE(fs::exists(s / c.dir / f.get<std::string>())) << f;
+  }
+  EXPECT_EQ(nlohmann::json::parse(slurp(s / "mc/manifest.json"))["units"], "SI");
+}
+
 TEST(Manifest, TheSectionCostsTheTotalOverItsTraveledWay) {
   Scratch s;
   const struct {
