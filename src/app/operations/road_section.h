@@ -50,6 +50,11 @@ std::optional<RoadSection> section_of_toml(const std::string& text);
 // customary when it says none or is not TOML that reads.
 Units units_of_toml(const std::string& text);
 
+// The TOML problem's text with the section's keys at the top of [roadway],
+// its length in `units` (converted, in the fewest digits that read back to
+// the same 32-bit length, when the problem gave it in the other units).
+std::string with_section(std::string toml, const RoadSection& s, Units units);
+
 // The length as a text in its own unit: "2.5 miles", "4 km".
 std::string section_length_text(const RoadSection& s);
 

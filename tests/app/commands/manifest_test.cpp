@@ -12,6 +12,7 @@
 
 #include "app/companion_support.h"
 #include "app/core/digest.h"
+#include "app/operations/road_section.h"
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/review.h"
@@ -180,6 +181,15 @@ TEST(Manifest, TheSectionCostsTheTotalOverItsTraveledWay) {
   EXPECT_NEAR(j[1]["section_cost"].get<double>(), 50.15633 * 14080, 0.5);
   EXPECT_EQ(j[3]["section"]["length"], 4);
   EXPECT_EQ(j[3]["section"]["length_unit"], "km");
+  // Converted to customary units and back, a TOML problem keeps its section.
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "si.toml", "-o", "mi.toml", "--units", "customary"}).status, 0);
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "mi.toml", "-o", "km.toml", "--units", "si"}).status, 0);
+  const auto mi = app::section_of_toml(slurp(s / "mi.toml")), km = app::section_of_toml(slurp(s / "km.toml"));
+  ASSERT_TRUE(mi && km);
+  EXPECT_NEAR(mi->length, 4 / 1.609344, 1e-6);
+  EXPECT_EQ(mi->units, app::Units::Customary);
+  EXPECT_EQ(km->length, 4.0f);
+  EXPECT_EQ(km->directions, 2);
 }
 
 TEST(Manifest, ASectionThatCannotBeIsRefusedAtItsLine) {
