@@ -92,19 +92,24 @@ Units units_of_toml(const std::string& text) {
 std::string with_section(std::string toml, const RoadSection& s, Units units) {
   const std::size_t at = toml.find("[roadway]\n");
   if (at == std::string::npos) return toml;
-  const float length = s.units == units ? s.length
-                       : units == Units::SI ? static_cast<float>(section_miles(s) * conversion_of("mile")->factor)
-                                            : static_cast<float>(section_miles(s));
+  const float length = section_length_in(s, units);
   const std::string unit = units == Units::SI ? "km" : "miles";
   return toml.insert(at + 10, "section_length = " + number(length) + "  # " + unit +
                                   ": the length of the section of road the design is for\ndirections = " +
                                   std::to_string(s.directions) + "  # 1: one direction's traveled way, 2: both\n");
 }
 
-std::string section_length_text(const RoadSection& s) {
-  const std::string v = number(s.length);
-  if (s.units == Units::SI) return v + " km";
-  return v + (s.length == 1 ? " mile" : " miles");
+float section_length_in(const RoadSection& s, Units units) {
+  if (s.units == units) return s.length;
+  return units == Units::SI ? static_cast<float>(section_miles(s) * conversion_of("mile")->factor)
+                            : static_cast<float>(section_miles(s));
+}
+
+std::string section_length_text(const RoadSection& s, Units units) {
+  const float length = section_length_in(s, units);
+  const std::string v = number(length);
+  if (units == Units::SI) return v + " km";
+  return v + (length == 1 ? " mile" : " miles");
 }
 
 }  // namespace tolvan::app

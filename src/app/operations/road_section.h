@@ -55,7 +55,10 @@ Units units_of_toml(const std::string& text);
 // the same 32-bit length, when the problem gave it in the other units).
 std::string with_section(std::string toml, const RoadSection& s, Units units);
 
-// The length as a text in its own unit: "2.5 miles", "4 km".
-std::string section_length_text(const RoadSection& s);
+// The length in `units`: as given when the section was given in them, else
+// converted and rounded to a 32-bit length.
+float section_length_in(const RoadSection& s, Units units);
+// The length as a text in `units`: "2.5 miles", "4 km".
+std::string section_length_text(const RoadSection& s, Units units);
 
 }  // namespace tolvan::app

@@ -346,7 +346,7 @@ std::string section_table(const Alternative& a, Units units) {
       units == Units::SI ? whole_dollars(c->area_sy * 0.83612736) + " m²" : whole_dollars(c->area_sy) + " SY";
   (void)area;
   std::string s = "<table class=\"section\"><caption>Cost of the section</caption><tbody>";
-  s += "<tr><th scope=\"row\">section</th><td class=\"num\">" + html(section_length_text(c->section)) + ", " +
+  s += "<tr><th scope=\"row\">section</th><td class=\"num\">" + html(section_length_text(c->section, units)) + ", " +
        std::to_string(c->section.directions) + (c->section.directions == 1 ? " direction" : " directions") +
        "</td></tr>";
   s += "<tr><th scope=\"row\">traveled way</th><td class=\"num\">" + html(area_text) + "</td></tr>";

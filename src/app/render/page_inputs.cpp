@@ -267,7 +267,8 @@ std::string general_group(const Alternative& a, Units units) {
   std::string rows = section_rows(a.problem, engine::Section::General, units);
   if (a.section) {
     const RoadSection& s = *a.section;
-    rows += row("section length", {number(s.length), s.units == Units::SI ? "km" : "miles"}, "section_length");
+    rows += row("section length", {number(section_length_in(s, units)), units == Units::SI ? "km" : "miles"},
+                "section_length");
     rows += row("directions built", {std::to_string(s.directions), ""}, "directions");
   }
   return group("General", rows);

@@ -632,7 +632,8 @@ def main():
         for units in ("customary", "si"):
             pdf = check_printed(tolvan, browser, [toml], "largest-" + units, out_dir, 1, units=units)
             words = " ".join(w[4] for _, _, ws in pdf_words(pdf) for w in ws)
-            for want in ["3.25 miles, 2 directions", "cost of the section", "Designed by", "Checked by"]:
+            section = "3.25 miles, 2 directions" if units == "customary" else "5.230368 km, 2 directions"
+            for want in [section, "cost of the section", "Designed by", "Checked by"]:
                 if want not in words:
                     fail("largest in %s: the printed page does not say %r" % (units, want))
         check_manifest_printed(tolvan, [toml], pdf, "largest")
