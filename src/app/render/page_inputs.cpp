@@ -302,10 +302,10 @@ std::string in_columns(const std::vector<std::string>& groups) {
     }
   std::string s;
   for (int col = 0; col < 3; ++col) {
-    s += "<div class=\"column\">";
+    std::string c;
     for (std::size_t i = 0; i < n; ++i)
-      if ((i < best_a ? 0 : i < best_b ? 1 : 2) == col) s += groups[i];
-    s += "</div>";
+      if ((i < best_a ? 0 : i < best_b ? 1 : 2) == col) c += groups[i];
+    if (!c.empty()) s += "<div class=\"column\">" + c + "</div>";  // no empty column for a short problem
   }
   return s;
 }
