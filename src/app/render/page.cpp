@@ -283,8 +283,8 @@ std::string failure_box(const engine::Result& r) {
 }
 
 // The pictures three to a row: the cross-section, the serviceability and
-// the costs over time. Printed, the costs keep their present worth alone
-// (the amounts as they fall due are in the costs table).
+// the costs over time. Printed, short of room, the costs keep their chart at
+// present worth alone; the undiscounted one is the screen's.
 std::string figures(const Alternative& a, std::size_t index, Units units) {
   const auto& r = a.result;
   std::string s = "<div class=\"figures\">";
