@@ -181,23 +181,36 @@ class Reviewer {
     return s;
   }
   std::string step_text() const { return "the construction step of " + inches(step_); }
+  // The sentence ended by one point (not a second after "in.").
+  static std::string ended(std::string s) {
+    if (s.empty() || s.back() != '.') s += '.';
+    return s;
+  }
+  // "1 year", "2.5 years".
+  static std::string years(float n) { return shown(n) + (n == 1 ? " year" : " years"); }
   // Whether a shortfall of `missing` inches is within the construction step.
   bool within_step(float missing) const { return missing <= step_ * (1 + 1e-5f) + 1e-6f; }
 
   // A thickness against zero and the buildable minimum; zero is a layer
   // left out.
-  void thickness(Stage st, int layer, const char* quantity, const char* what, float th, bool bound) {
+  // `what` names a part of the initial pavement ("Layer 3"); an overlay is
+  // named by its stage ("The first overlay"), or by `what` when given ("The
+  // rigid overlay"), never as the overlay of an overlay.
+  void thickness(Stage st, int layer, const std::string& quantity, const std::string& what, float th, bool bound) {
     const float min = bound ? o_.min_bound : o_.min_unbound;
+    const std::string subject = st == Stage::Initial ? what + " of " + stage_name(st)
+                                : what.empty()       ? capital(stage_name(st))
+                                                     : what;
     if (th < 0) {
       add(C::ThicknessNegative, st, layer, quantity, th, 0,
-          std::string(what) + " of " + stage_name(st) + " comes out at " + shown(th) + " in., which cannot be built.");
+          subject + " comes out at " + shown(th) + " in., which cannot be built.");
     } else if (th > 0 && th < min) {
       const float missing = store(ext{min} - th);
       const bool within = within_step(missing);
       add(C::ThicknessBelowMinimum, within ? Severity::Review : Severity::Unacceptable, st, layer, quantity, th, min,
-          std::string(what) + " of " + stage_name(st) + " is " + shown(th) + " in., thinner than the " + shown(min) +
+          subject + " is " + shown(th) + " in., thinner than the " + shown(min) +
               " in. of " + (bound ? "a bound" : "an unbound") + " layer worth building: " +
-              (within ? "add " + inches(missing) + ", within " + step_text() + "."
+              (within ? ended("add " + inches(missing) + ", within " + step_text())
                       : "it is short by " + inches(missing) + ", more than " + step_text() +
                             " (raise it to the minimum or leave it out)."));
     }
@@ -294,9 +307,9 @@ void Reviewer::layer_protection() {
     std::string m = "The structural number of " + layers + " is " + shown(provided) + ", below the " +
                     shown(required) + " required over " + beneath + ": ";
     if (within)
-      m += "add " + inches(missing) + " to layer " + std::to_string(k) + ", within " + step_text() + ".";
+      m += ended("add " + inches(missing) + " to layer " + std::to_string(k) + ", within " + step_text());
     else if (per_inch > 0)
-      m += "layer " + std::to_string(k) + " would need " + inches(missing) + " more, beyond " + step_text() + ".";
+      m += ended("layer " + std::to_string(k) + " would need " + inches(missing) + " more, beyond " + step_text());
     else
       m += "layer " + std::to_string(k) + " adds nothing to it (its coefficients are not positive).";
     add(C::LayerUnprotected, within ? Severity::Review : Severity::Unacceptable, Stage::Initial, k,
@@ -348,7 +361,7 @@ void Reviewer::overlays() {
   const Flex ov[2] = {{Stage::Overlay1, d_.THFOV1, d_.SNOV1, "THFOV1"}, {Stage::Overlay2, d_.THFOV2, d_.SNOV2, "THFOV2"}};
   for (int i = 0; i < (s_.second_overlay ? 2 : 1); ++i) {
     const Flex& f = ov[i];
-    thickness(f.st, 0, f.name, "The overlay", f.TH, true);
+    thickness(f.st, 0, f.name, "", f.TH, true);
     if (d_.AOV != 0 && d_.THMOV > 0 && f.TH == d_.THMOV && f.TH > store(ext{f.SNOV} / d_.AOV))
       add(C::MinimumGoverns, f.st, 0, f.name, f.TH, store(ext{f.SNOV} / d_.AOV),
           "The minimum overlay thickness THMOV, " + shown(d_.THMOV) + " in., governs " + stage_name(f.st) + ".");
@@ -378,8 +391,8 @@ void Reviewer::periods() {
             " of the analysis period are served by no stage, yet priced as if they were.");
   } else if (end > period) {
     add(C::ServesBeyondPeriod, last, 0, life_name, end, period,
-        capital(stage_name(last)) + " serves to year " + shown(end) + ", " + shown(store(ext{end} - period)) +
-            " years past the analysis period of " + shown(period) +
+        capital(stage_name(last)) + " serves to year " + shown(end) + ", " + years(store(ext{end} - period)) +
+            " past the analysis period of " + shown(period) +
             ", but its salvage value is the fixed percentage of its cost whatever life is left.");
   }
   if (priced_to > period && maintenance != 0) {
@@ -414,10 +427,12 @@ constexpr bool tested(const input::Field& f, unsigned mask) {
 void Reviewer::out_of_range(const NamedInput& n, double x, float lo, float hi) {
   std::string unit;
   if (!n.unit.empty()) unit.append(" ").append(n.unit);
+  // "1 year", and no second point after a unit that ends in one ("in.").
+  const std::string value_unit = unit == " years" && x == 1 ? std::string(" year") : unit;
   add(C::InputOutsideRange, std::nullopt, n.section == Section::FlexibleLayer ? n.index : 0, std::string(n.name), x,
       x < lo ? lo : hi,
-      std::string(n.name) + " is " + shown(x) + unit + ", outside the typical range of the " + std::string(n.meaning) +
-          ", " + shown(lo) + " to " + shown(hi) + unit + ".");
+      std::string(n.name) + " is " + shown(x) + value_unit + ", outside the typical range of the " +
+          std::string(n.meaning) + ", " + shown(lo) + " to " + shown(hi) + unit + (unit.ends_with('.') ? "" : "."));
 }
 
 // Row I's range in a problem of the shape Mask: decided when the program is

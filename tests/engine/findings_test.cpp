@@ -3,6 +3,9 @@
 // numbers of the design; and the review never changes what TOLVAN1A writes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -52,6 +55,50 @@ TEST_P(FindingCase, SolveReportsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Review, FindingCase, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each message is one sentence as an engineer writes it: an overlay named
+// once ("The first overlay", never "The overlay of the first overlay"), no
+// word twice in a row, one period at its end even after a unit that ends in
+// one ("0 to 5 in.").
+TEST(Findings, MessagesNameEachThingOnceAndEndInOnePeriod) {
+  std::vector<engine::Problem> problems;
+  for (const Case& c : cases()) problems.push_back(review::problem_of(c));
+  // Thin overlays under a small minimum, a swell out of range (in.), a one-year period.
+  engine::Problem thin = example("flexible-overlay/FLEXOV.DAT");
+  thin.set("PPFOV1", 1);
+  thin.set("THMOV", 0.1);
+  thin.set("VR", 6);
+  problems.push_back(thin);
+  thin.set("PPFOV1", 2);
+  thin.set("THMOV", 0.2);
+  problems.push_back(thin);
+  std::set<std::string> codes;
+  for (const engine::Problem& p : problems) {
+    const engine::Result r = engine::solve(p);
+    for (const engine::Finding& f : r.findings) {
+      SCOPED_TRACE(f.message);
+      codes.insert(std::string(engine::code_name(f.code)));
+      EXPECT_EQ(f.message.find(".."), std::string::npos);
+      EXPECT_EQ(f.message.back(), '.');
+      EXPECT_EQ(f.message.find("overlay of the"), std::string::npos);
+      EXPECT_EQ(f.message.find(" 1 years"), std::string::npos);
+      std::istringstream words(f.message);
+      std::string last, w;
+      while (words >> w) {
+        EXPECT_NE(w, last);
+        last = w;
+      }
+    }
+  }
+  EXPECT_EQ(codes.size(), engine::finding_codes().size()) << "every code's message seen";
+  const engine::Result t = engine::solve(thin);
+  bool overlay_named = false, range_named = false;
+  for (const engine::Finding& f : t.findings) {
+    overlay_named = overlay_named || f.message.rfind("The second overlay is 0.2 in., thinner", 0) == 0;
+    range_named = range_named || f.message.ends_with(", 0 to 5 in.");
+  }
+  EXPECT_TRUE(overlay_named && range_named);
+}
 
 // The unprotected layer's finding carries both numbers: what the layers give
 // and what the layer beneath needs.

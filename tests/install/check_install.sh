@@ -34,6 +34,10 @@ done
 
 cmp -s "$source/README.md" "$prefix/share/doc/tolvan/README.md" ||
   fail "share/doc/tolvan/README.md is missing or differs from the README"
+for page in "$source"/docs/*.md; do
+  cmp -s "$page" "$prefix/share/doc/tolvan/docs/$(basename "$page")" ||
+    fail "share/doc/tolvan/docs/$(basename "$page") is missing or differs from the reference page the README links to"
+done
 
 examples=$prefix/share/tolvan/examples
 outputs=(TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT)

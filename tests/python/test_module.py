@@ -70,9 +70,11 @@ def test_the_examples_solve_to_what_tolvan_run_json_writes(tmp_path):
         want = by_input[str(path)]
         got = r.to_dict()
         # The table names the input as it was given on the command line; a
-        # problem names it by its file name.
+        # problem names it by its file name. A problem in memory, which may be
+        # changed after it was read, names no file's SHA-256.
         assert got.pop("input") == path.name
         want.pop("input")
+        assert len(want.pop("manifest")["input_sha256"]) == 64
         assert got == want, path
 
 
@@ -264,6 +266,7 @@ def test_the_findings_of_the_review_are_those_tolvan_run_json_writes(tmp_path, e
     out = run_tolvan("run", path, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q", cwd=tmp_path)
     want = json.loads((tmp_path / "run.json").read_text())[0]
     want["input"] = p.file_name
+    want.pop("manifest")  # a file's; the problem in memory names none
     assert r.to_dict() == want
     assert [f["code"] for f in want["findings"]] == [f.code for f in r.findings]
 
@@ -437,7 +440,9 @@ def test_tables_and_dicts_in_si_are_those_the_commands_write_with_units_si(tmp_p
     written = written[0] if isinstance(written, list) else written
     got = p.solve().to_dict(units="si")
     assert "costs_per_m2" in got and "costs_per_sy" not in got
-    assert {k: v for k, v in got.items() if k != "input"} == {k: v for k, v in written.items() if k != "input"}
+    assert written["manifest"]["units"] == "SI"
+    assert {k: v for k, v in got.items() if k != "input"} == \
+        {k: v for k, v in written.items() if k not in ("input", "manifest")}
     assert p.solve().to_dict() == p.solve().to_dict(units="customary")
     with pytest.raises(ValueError, match="units"):
         tolvan.sweep(p, {"RELIAB": [90]}, units="metric")

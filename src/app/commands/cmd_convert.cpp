@@ -61,6 +61,7 @@ Exit convert(const ConvertOptions& o) {
     const Loaded l = load_problem(in);
     std::string toml = toml_of(l.problem, units);
     if (l.count) toml = with_count_origin(std::move(toml), *l.count, in.filename().string());
+    if (l.section) toml = with_section(std::move(toml), *l.section, units);
     write_converted(in, out, toml, o.force);
     return Exit::Ok;
   }

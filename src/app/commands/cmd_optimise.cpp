@@ -22,6 +22,7 @@
 
 #include "app/commands/commands.h"
 #include "app/core/visible.h"
+#include "app/files/study_manifest.h"
 #include "app/operations/load.h"
 #include "app/operations/optimise.h"
 #include "app/render/optimise_chart.h"
@@ -372,7 +373,7 @@ Exit run_optimise(const OptimiseOptions& o) {
   // winner): refused before anything is removed.
   const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
                                     {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT",
-                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"});
+                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT", kStudyManifest});
   const fs::path dir(o.dir);
   const OutputFolder& folder = lock.folder();
   const std::string part_name = "candidates.csv.part";
@@ -387,10 +388,15 @@ Exit run_optimise(const OptimiseOptions& o) {
   const std::vector<std::size_t> rank_of = write_ranked(csv, folder, part_name, plan, out, units);
   ::unlinkat(folder.fd(), part_name.c_str(), 0);
   const std::size_t done = out.run.done;
-  // The chart and the winner's files, then the table: the last file of the run.
+  // The chart, the manifest and the winner's files, then the table: the last file of the run.
   write_output(folder, "optimise.svg",
                optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
                               out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
+  write_output(folder, kStudyManifest,
+               study_manifest("optimise", {{o.input, loaded.sha256}}, units,
+                              {{"vary", o.vary}, {"objective", o.objective}, {"min", o.min}, {"max", o.max},
+                               {"round", o.round}, {"candidates", plan.size()}, {"done", done}},
+                              {"candidates.csv", "optimise.svg", "best.DAT", "best/"}));
   if (out.best) write_winner_files(folder, out);
   else remove_best(folder);
   csv.commit_last(folder);

@@ -34,6 +34,8 @@ struct ReportOptions {
   bool step_given = false;  // otherwise the step is 0.5 in., or 10 mm in SI
   std::string paper = "letter";
   std::string units = "customary";
+  bool units_given = false;  // otherwise the units of the problems: SI when every one is written in SI
+  bool appendix = false;
 };
 
 // Today in UTC, as the page's header shows it.
@@ -49,11 +51,7 @@ std::string today() {
 Exit report(const ReportOptions& o) {
   const auto files = expand_inputs(o.inputs);
   if (files.empty()) throw std::runtime_error("no problem files among the inputs");
-  const Units units = *units_named(o.units);
-  const double step = o.step_given ? o.step : default_step(units);
-  if (units == Units::SI ? !(step > 0) || step > 300 : !(step > 0) || step > 12)
-    throw std::runtime_error(units == Units::SI ? "--round takes a step over 0 and up to 300 mm with --units si"
-                                                : "--round takes a step over 0 and up to 12 in.");
+  const Units asked = *units_named(o.units);
   std::optional<std::string> browser;
   if (!o.pdf.empty()) {
     browser = find_browser(o.browser);
@@ -71,12 +69,16 @@ Exit report(const ReportOptions& o) {
   const std::vector<std::string> labels = input_labels(files);
   std::vector<std::optional<Alternative>> all(files.size());
   std::vector<std::string> errors(files.size());
+  std::vector<Units> written_in(files.size(), Units::Customary);
   auto work = [&](std::size_t i) -> bool {
     try {
       Loaded l = load_problem(files[i]);
       all[i] = evaluate(files[i].string(), std::move(l.problem), std::move(l.note));
       all[i]->label = labels[i];
       all[i]->count = l.count;
+      all[i]->sha256 = std::move(l.sha256);
+      all[i]->section = l.section;
+      written_in[i] = l.units;
       return all[i]->result.status != engine::Status::Ok;
     } catch (const std::exception& e) {
       errors[i] = e.what();
@@ -108,7 +110,17 @@ Exit report(const ReportOptions& o) {
   if (page.empty())
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
-  const std::string html = page_html(page, {.step = step, .date = today(), .units = units});
+  // The page in the units the problems are written in, unless asked for.
+  bool all_si = true;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (errors[i].empty()) all_si = all_si && written_in[i] == Units::SI;
+  const Units units = o.units_given ? asked : all_si ? Units::SI : Units::Customary;
+  const double step = o.step_given ? o.step : default_step(units);
+  if (units == Units::SI ? !(step > 0) || step > 300 : !(step > 0) || step > 12)
+    throw std::runtime_error(units == Units::SI ? "--round takes a step over 0 and up to 300 mm in SI"
+                                                : "--round takes a step over 0 and up to 12 in.");
+  const std::string html =
+      page_html(page, {.step = step, .date = today(), .units = units, .appendix = o.appendix});
   if (html_out) write_result(inputs, o.output, html, "the page");
   if (browser) {
     // The paper goes into the printed copy's page style alone; the HTML page keeps the reader's.
@@ -133,16 +145,17 @@ Exit report(const ReportOptions& o) {
 void add_report(CLI::App& app, ExitStatus& status) {
   auto opts = std::make_shared<ReportOptions>();
   auto* cmd = app.add_subcommand(
-      "report", "One HTML page of pictures for one or more problems: the cross-section to scale, the serviceability "
-                "over time, the costs over time and the report of TOLVAN1A; several problems are compared first");
+      "report", "The page an engineer signs, for one or more problems, in HTML or printed to PDF: every input, the "
+                "results, the findings, the cross-section to scale, the serviceability and costs over time and a "
+                "signature block; several problems are compared first");
   cmd->add_option("INPUT", opts->inputs,
                   "Input data files (fixed columns) or .toml problems; a folder stands for its *.DAT, *.dat and "
                   "*.toml files and those of the folders inside it")
       ->required();
   auto* out = cmd->add_option("-o,--output", opts->output, "The page (- for standard output)")->capture_default_str();
   cmd->add_option("--pdf", opts->pdf,
-                  "Also print the page to this PDF file (one page a problem, A4 or Letter as the browser's paper), "
-                  "through a headless Chromium; with --pdf the HTML page is written only when -o is given");
+                  "Also print the page to this PDF file (one page a problem, on the paper of --paper), through a "
+                  "headless Chromium; with --pdf the HTML page is written only when -o is given");
   cmd->add_option("--browser", opts->browser,
                   "The Chromium to print with (a path or a name on PATH); otherwise TOLVAN_BROWSER, then chromium "
                   "or chromium-browser on PATH");
@@ -151,22 +164,27 @@ void add_report(CLI::App& app, ExitStatus& status) {
       ->capture_default_str();
   auto* round = cmd->add_option("--round", opts->step,
                                 "The step the thicknesses to build are rounded up to in the results table, a "
-                                "suggestion: 0.5 in. by default, 10 mm with --units si (given in mm then)");
-  add_units_option(cmd, opts->units,
-                   "The units of the pictures and the results tables: customary (the default) or si (mm, MPa, $/m²; "
-                  "each figure the customary result converted, never a separate design; the inputs table stays as "
-                  "the problem holds it)");
+                                "suggestion: 0.5 in. by default, 10 mm in SI (given in mm then)");
+  auto* units = add_units_option(
+      cmd, opts->units,
+      "The units of the page (its inputs, pictures and results): customary or si (mm, MPa, $/m²; each figure the "
+      "customary one converted, never a separate design); by default SI when every problem is a TOML problem "
+      "written in SI (units = \"SI\"), else customary");
+  cmd->add_flag("--appendix", opts->appendix,
+                "Print the report of TOLVAN1A (TOLVAN1P.DAT) of each problem after its page, as an appendix");
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->footer(
       "The page holds everything it shows (inline SVG and CSS, no script, nothing fetched) and prints on A4 or "
-      "Letter. A problem that fails is on the page with its failure message.\n" +
+      "Letter, one page a problem and one more for the comparison, each page naming the program, the input file "
+      "and its SHA-256 and the units. A problem that fails is on the page with its failure message.\n" +
       exit_statuses({{Exit::Ok, "every problem solved"},
                      {Exit::ProblemFailed, "some problem had a read or design failure (the page is written)"},
                      {Exit::Failure, "a usage or file error (an input that cannot be read at all is left off the page)"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (the page holds those done)"}}));
-  on_run(cmd, status, [opts, out, round] {
+  on_run(cmd, status, [opts, out, round, units] {
     opts->html_given = out->count() > 0;
     opts->step_given = round->count() > 0;
+    opts->units_given = units->count() > 0;
     return report(*opts);
   });
 }

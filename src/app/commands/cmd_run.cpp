@@ -152,7 +152,9 @@ Done solve_file(const fs::path& file) {
   try {
     Loaded l = load_problem(file);
     d.row.note = std::move(l.note);
+    d.row.sha256 = std::move(l.sha256);
     engine::Result r = engine::solve(l.problem, {.texts = true});
+    if (l.section) d.row.section = section_cost(*l.section, l.problem, r);
     d.texts = std::move(r.texts);
     r.texts.reset();
     d.row.result = std::move(r);
@@ -204,8 +206,7 @@ Exit run(const RunOptions& o) {
   nlohmann::json json_rows = nlohmann::json::array();
 
   const Units units = *units_named(o.units);
-  const std::vector<std::string> header = result_header();
-  table.add(csv_line(header_in(header, units)));
+  table.add(csv_line(run_header(units)));
 
   std::vector<std::optional<Done>> results(files.size());
   auto work = [&](std::size_t i) -> bool {
@@ -227,7 +228,7 @@ Exit run(const RunOptions& o) {
     if (d.texts) {
       write_problem_files(inputs, lock.folder(), folders[i], *d.texts);
     }
-    table.add(csv_line(cells_in(header, result_cells(d.row), units)));
+    table.add(csv_line(run_cells(d.row, units)));
     if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
     results[i].reset();
   };

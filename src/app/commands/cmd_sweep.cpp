@@ -19,6 +19,7 @@
 #include "app/commands/sweep_options.h"
 #include "app/core/visible.h"
 #include "app/operations/grid.h"
+#include "app/files/study_manifest.h"
 #include "app/operations/load.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
@@ -163,7 +164,8 @@ Exit run_grid(const SweepOptions& o) {
   check_grid(g);
   const std::size_t n = g.size();
 
-  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg"});
+  const FolderLock lock =
+      begin_run(o.dir, InputFiles({fs::path(o.inputs[0])}), {"sweep.csv", "sweep.svg", kStudyManifest});
   CsvWriter csv(lock.folder(), "sweep.csv");
   std::vector<std::string> header;
   for (auto& c : grid_columns(g)) header.push_back(std::move(c.name));
@@ -183,8 +185,11 @@ Exit run_grid(const SweepOptions& o) {
     }
   };
   const PoolSummary s = solve_grid(base, g, consume, {o.threads, "variants", !o.quiet});
-  // The chart, then the table: the last file of the run.
+  // The chart and the manifest, then the table: the last file of the run.
   write_output(lock.folder(), "sweep.svg", grid_chart(g, pts, s.done, first_thickness_name(engine::solve(base)), units));
+  write_output(lock.folder(), kStudyManifest,
+               study_manifest("sweep", {{o.inputs[0], loaded.sha256}}, units, {{"vary", o.vary}},
+                              {"sweep.csv", "sweep.svg"}));
   csv.commit_last(lock.folder());
   std::printf("%zu of %zu variants solved, %zu failed, in %.2f s on %s; wrote %s and %s\n", s.done - s.failed, n,
               s.failed, s.seconds, threads_text(s.threads).c_str(),

@@ -18,6 +18,7 @@
 #include "app/commands/sweep_options.h"
 #include "app/core/visible.h"
 #include "app/operations/grid.h"
+#include "app/files/study_manifest.h"
 #include "app/operations/load.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/pool.h"
@@ -115,10 +116,13 @@ void refuse_same_alternative(const std::vector<std::string>& inputs) {
 
 // The draws: each --dist bound to each alternative (see sampled_problems).
 std::vector<DrawnAlternative> load_alternatives(const SweepOptions& o, const std::vector<Dist>& dists, std::size_t n,
-                                           std::size_t outputs) {
+                                           std::size_t outputs, std::vector<StudyInput>& read) {
   refuse_same_alternative(o.inputs);
   std::vector<std::pair<std::string, Loaded>> loaded;
-  for (const auto& in : o.inputs) loaded.emplace_back(in, load_problem(in));
+  for (const auto& in : o.inputs) {
+    loaded.emplace_back(in, load_problem(in));
+    read.push_back({in, loaded.back().second.sha256});
+  }
   std::vector<DrawnAlternative> alts;
   for (auto& p : sampled_problems(std::move(loaded), dists)) {
     DrawnAlternative a{std::move(p), {}, {}, {}, {}, {}, {}, {}};
@@ -216,6 +220,11 @@ Counts counts_of(const DrawnAlternative& alt, const std::vector<std::int8_t>& lo
   return c;
 }
 
+// The unit of the compared cost: $/SY, or $/SY a year for an annual cost.
+std::string money_of(const std::string& compared_name) {
+  return compared_name.find("annual") != std::string::npos ? "$/SY a year" : "$/SY";
+}
+
 const std::vector<std::string>& summary_header() {
   static const std::vector<std::string> h = {
       "input", "output", "samples with a value", "mean", "standard deviation", "5th percentile", "50th percentile",
@@ -257,7 +266,7 @@ void summary_rows(CsvWriter& sum, const DrawnAlternative& alt, const Stats* draw
       continue;
     row(columns[k].name, value_stats[k], k + 1 == columns.size());
   }
-  row(compared_name + " difference from the first alternative ($/SY)", difference, false);
+  row(compared_name + " difference from the first alternative (" + money_of(compared_name) + ")", difference, false);
 }
 
 // A histogram of the first `done` values of `v` under the customary label
@@ -304,25 +313,27 @@ void print_alternative(const DrawnAlternative& alt, const Counts& c, std::size_t
   const Stats tnpv = scaled(customary_tnpv, factor_of("$/SY", units));
   const Stats first = scaled(customary_first, factor_of("in.", units));
   const Stats difference = scaled(customary_difference, factor_of("$/SY", units));
-  std::printf("%s: %zu samples, %zu failed (%zu read, %zu design, %zu not fitting), %zu unacceptable, %zu "
+  std::printf("%s: of all %zu samples, %zu failed (%zu read, %zu design, %zu not fitting), %zu unacceptable, %zu "
               "acceptable\n",
               visible(alt.input).c_str(), done, done - c.kinds[0], c.kinds[1], c.kinds[2], c.kinds[3], c.unacceptable,
               c.kinds[0] - c.unacceptable);
   if (tnpv.count)
-    std::printf("  total net present value (%s) over the acceptable: mean %.2f, sd %.2f, 5%% %.2f, 50%% %.2f, "
-                "95%% %.2f\n",
+    std::printf("  total net present value (%s) over the acceptable samples: mean %.2f, sd %.2f, 5%% %.2f, 50%% "
+                "%.2f, 95%% %.2f\n",
                 money.c_str(), tnpv.mean, tnpv.sd, tnpv.p5, tnpv.p50, tnpv.p95);
   if (first.count)
-    std::printf("  %s thickness (%s): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n", visible(alt.first_name).c_str(),
-                length.c_str(), first.mean, first.p5, first.p50, first.p95);
+    std::printf("  %s thickness (%s) over the acceptable samples: mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f\n",
+                visible(alt.first_name).c_str(), length.c_str(), first.mean, first.p5, first.p50, first.p95);
   if (alternatives < 2) return;
-  std::printf("  lowest %s among the acceptable alternatives in %.1f%% of the samples\n", compared_name.c_str(),
+  std::printf("  lowest %s among the acceptable alternatives in %.1f%% of all samples\n", compared_name.c_str(),
               done ? 100.0 * static_cast<double>(c.wins) / static_cast<double>(done) : 0.0);
+  // An annual cost is money a year.
+  const std::string per = money + (compared_name.find("annual") != std::string::npos ? " a year" : "");
   if (!is_first && difference.count)
-    std::printf("  %s minus the first alternative's (%s): mean %.2f, 5%% %.2f, 50%% %.2f, 95%% %.2f (%zu samples "
-                "where both are acceptable)\n",
-                compared_name.c_str(), money.c_str(), difference.mean, difference.p5, difference.p50, difference.p95,
-                difference.count);
+    std::printf("  %s minus the first alternative's (%s) over the %zu samples where both are acceptable: mean %.2f, "
+                "5%% %.2f, 50%% %.2f, 95%% %.2f\n",
+                compared_name.c_str(), per.c_str(), difference.count, difference.mean, difference.p5, difference.p50,
+                difference.p95);
 }
 
 // The summary table, the short summary and the histograms of the samples done.
@@ -391,21 +402,23 @@ void summarise(const SweepOptions& o, const OutputFolder& folder, std::vector<Dr
     if (a > 0 && difference.count)
       charts.push_back(chart::histogram(histogram_of(
           who + compared_name + " minus " + labels.front() + "'s",
-          compared_name + " difference ($/SY)", alt.difference, difference, done, units)));
+          compared_name + " difference (" + money_of(compared_name) + ")", alt.difference, difference, done, units)));
   }
   if (alts.size() > 1) {
     std::size_t none = 0;
     for (std::size_t i = 0; i < done; ++i) none += lowest[i] < 0;
     std::vector<std::string> r(summary_header().size());
     r[0] = "(no alternative acceptable)";
-    r[1] = scale_in(compared_name + " ($/SY)", units).label;
+    r[1] = scale_in(compared_name + " (" + money_of(compared_name) + ")", units).label;
     r[12] = share(none, done);
     sum.write(csv_line(r));
     std::printf("no alternative acceptable in %.1f%% of the samples (the lowest-cost shares and this add to one)\n",
                 done ? 100.0 * static_cast<double>(none) / static_cast<double>(done) : 0.0);
   }
   sum.close();
-  std::printf("statistics over the acceptable samples of each alternative; %s\n", kPercentileDefinition);
+  std::printf("the counts and shares (failed, acceptable, lowest cost) are of all samples; the statistics (mean, "
+              "sd, percentiles) of each alternative's acceptable samples; %s\n",
+              kPercentileDefinition);
   write_output(folder, "histogram.svg", chart::stack_vertically(charts));
 }
 
@@ -421,7 +434,8 @@ Exit run_monte_carlo(const SweepOptions& o) {
   }
   const std::size_t n = o.samples;
   const auto columns = output_columns();
-  std::vector<DrawnAlternative> alts = load_alternatives(o, dists, n, columns.size());
+  std::vector<StudyInput> read;
+  std::vector<DrawnAlternative> alts = load_alternatives(o, dists, n, columns.size(), read);
   const bool annual = periods_differ(alts);
   if (annual)
     std::printf("warning: the alternatives' analysis periods differ: they are compared by their equivalent uniform "
@@ -429,7 +443,7 @@ Exit run_monte_carlo(const SweepOptions& o) {
                 "rate), not by their net present values\n");
 
   const FolderLock lock = begin_run(o.dir, InputFiles(std::vector<fs::path>(o.inputs.begin(), o.inputs.end())),
-                                    {"samples.csv", "summary.csv", "histogram.svg"});
+                                    {"samples.csv", "summary.csv", "histogram.svg", kStudyManifest});
   CsvWriter csv(lock.folder(), "samples.csv");
   std::vector<std::string> header;
   for (auto& c : sample_columns(dists)) header.push_back(std::move(c.name));
@@ -446,8 +460,12 @@ Exit run_monte_carlo(const SweepOptions& o) {
   };
   const PoolSummary s = run_pool(n, {o.threads, "samples", !o.quiet}, work, consume);
   const std::size_t done = s.done;
-  // The summary and the histograms, then the samples: the last file of the run.
+  // The summary, the histograms and the manifest, then the samples: the last file of the run.
   summarise(o, lock.folder(), alts, columns, lowest, done, annual, units);
+  write_output(lock.folder(), kStudyManifest,
+               study_manifest("sweep", read, units,
+                              {{"samples", o.samples}, {"seed", o.seed}, {"dist", o.dist}, {"done", done}},
+                              {"samples.csv", "summary.csv", "histogram.svg"}));
   csv.commit_last(lock.folder());
   std::printf("%zu samples in %.2f s on %s; wrote %s, %s and %s\n", done, s.seconds,
               threads_text(s.threads).c_str(), visible((fs::path(o.dir) / "samples.csv").string()).c_str(),

@@ -52,8 +52,8 @@ void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet) {
   cmd->add_flag("-q,--quiet", quiet, "No progress line (it is only drawn when standard error is a terminal)");
 }
 
-void add_units_option(CLI::App* cmd, std::string& units, const std::string& help) {
-  cmd->add_option("--units", units, help)
+CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::string& help) {
+  return cmd->add_option("--units", units, help)
       ->type_name("customary|si")
       ->check(CLI::Validator(
           [](const std::string& v) { return units_named(v) ? std::string() : "customary or si, not " + v; },

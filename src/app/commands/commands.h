@@ -54,7 +54,7 @@ void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet);
 
 // --units customary|si (any case), the units the subcommand shows or writes;
 // `help` says what they apply to.
-void add_units_option(CLI::App* cmd, std::string& units, const std::string& help);
+CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::string& help);
 
 // A check of an option that takes a whole number from 0 to `most`, in
 // digits alone: no sign (-1 would wrap around to the largest count), no

@@ -105,6 +105,11 @@ nlohmann::json json_in(const nlohmann::json& row, Units units) {
   if (!row.is_object()) return row;
   nlohmann::json o = nlohmann::json::object();
   for (const auto& [key, value] : row.items()) {
+    if (key == "manifest" && value.is_object()) {
+      o[key] = value;
+      o[key]["units"] = "SI";
+      continue;
+    }
     if (key == "costs_per_sy") {
       nlohmann::json c = nlohmann::json::object();
       for (const auto& [k, v] : value.items()) c[k] = converted(v, "$/SY");

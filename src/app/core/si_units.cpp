@@ -26,9 +26,11 @@ constexpr UnitConversion kConversions[] = {
     {"pci", "MPa/m", kPoundForce / (kInch * kInch * kInch) / 1e6L, "1 pci = 1 lbf/in.³"},
     {"$/CY", "$/m³", 1 / (kYard * kYard * kYard), "1 CY = (0.9144 m)³ = 0.764554857984 m³"},
     {"$/SY", "$/m²", 1 / (kYard * kYard), "1 SY = (0.9144 m)² = 0.83612736 m²"},
+    {"$/SY a year", "$/m² a year", 1 / (kYard * kYard), "1 SY = (0.9144 m)² = 0.83612736 m²"},
     {"$/linear ft", "$/linear m", 1 / kFoot, "1 ft = 0.3048 m"},
     {"$/lane mile/year", "$/lane-km/year", 1000 / kMile, "1 mile = 5280 ft = 1.609344 km"},
     {"$/lane mile", "$/lane-km", 1000 / kMile, "1 mile = 5280 ft = 1.609344 km"},
+    {"mile", "km", kMile / 1000, "1 mile = 5280 ft = 1.609344 km"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/table.h"
 
+#include "app/core/si_results.h"
 #include "app/core/visible.h"
 
 #include <charconv>
@@ -192,6 +193,7 @@ nlohmann::json result_json(const Row& row) {
   j["message"] = r.message;
   j["findings"] = findings_json(r);
   if (!row.note.empty()) j["note"] = row.note;
+  if (!row.sha256.empty()) j["manifest"] = manifest_json(row.sha256, Units::Customary);
   if (!r.overflowing.empty()) j["printed_as_asterisks"] = r.overflowing;
   if (r.status != engine::Status::Ok) return j;
   j["analysis_period_years"] = json_number(r.analysis_period);
@@ -224,7 +226,39 @@ nlohmann::json result_json(const Row& row) {
   const auto v = r.costs.as_array();
   for (std::size_t i = 0; i < v.size(); ++i) costs[std::string(engine::Costs::names()[i])] = json_number(v[i]);
   j["costs_per_sy"] = costs;
+  if (row.section) {
+    const SectionCost& c = *row.section;
+    j["section"] = {{"length", json_number(c.section.length)},
+                    {"length_unit", c.section.units == Units::SI ? "km" : "mile"},
+                    {"directions", c.section.directions},
+                    {"annual_cost", json_number(c.annual)}};
+    j["section_cost"] = json_number(c.total);
+  }
   return j;
+}
+
+std::string program_text() { return "tolvan " + std::string(engine::version()); }
+
+nlohmann::json manifest_json(const std::string& sha256, Units units) {
+  return {{"program", "tolvan"},
+          {"version", std::string(engine::version())},
+          {"input_sha256", sha256},
+          {"units", units == Units::SI ? "SI" : "customary"}};
+}
+
+std::vector<std::string> run_header(Units units) {
+  std::vector<std::string> h = header_in(result_header(), units);
+  for (const char* c : {"section cost ($)", "input SHA-256", "program", "units"}) h.emplace_back(c);
+  return h;
+}
+
+std::vector<std::string> run_cells(const Row& row, Units units) {
+  std::vector<std::string> c = cells_in(result_header(), result_cells(row), units);
+  c.push_back(row.section ? number(row.section->total) : "");
+  c.push_back(row.sha256);
+  c.push_back(program_text());
+  c.push_back(units == Units::SI ? "SI" : "customary");
+  return c;
 }
 
 }  // namespace tolvan::app

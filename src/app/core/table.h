@@ -10,16 +10,21 @@
 
 #include "app/core/error.h"
 #include "app/core/number.h"
+#include "app/core/road_section.h"
+#include "app/core/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
 
 // One problem's row: where it came from, its result and a note (how it was
-// read, e.g. "LF line ends read as CR LF").
+// read, e.g. "LF line ends read as CR LF"); the SHA-256 of the input file's
+// bytes and the cost of the section of road it gives, when known.
 struct Row {
   std::string input;
   engine::Result result;
   std::string note;
+  std::string sha256 = {};
+  std::optional<SectionCost> section = {};
 };
 
 // The row of an input that could not be read as a problem at all: a read
@@ -55,7 +60,21 @@ std::vector<std::string> result_cells(const Row& row);
 // One CSV line of cells, ended by "\n".
 std::string csv_line(const std::vector<std::string>& cells);
 
-// One problem as a JSON object with nested layers and overlays.
+// One problem as a JSON object with nested layers and overlays; with the
+// section's cost ("section_cost", dollars, and "section") when the row has
+// one, and its manifest when the row knows its file's SHA-256.
 nlohmann::json result_json(const Row& row);
+
+// What made a result: the program and its version, the input file's
+// SHA-256 and the units of the figures.
+nlohmann::json manifest_json(const std::string& sha256, Units units);
+// "tolvan 1.1.0".
+std::string program_text();
+
+// The table of `tolvan run`: the result columns, then the section's cost
+// ($) and the manifest (the input's SHA-256, the program, the units), each
+// figure in the units asked for.
+std::vector<std::string> run_header(Units units);
+std::vector<std::string> run_cells(const Row& row, Units units);
 
 }  // namespace tolvan::app

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/road_section.h"
 #include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
 #include "app/files/inputs.h"
@@ -17,6 +18,8 @@ struct Loaded {
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
   std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
   Units units = Units::Customary;     // the units it is written in (a TOML problem's `units`)
+  std::string sha256 = {};            // of the file's bytes as read
+  std::optional<RoadSection> section = {};  // the section of road a TOML problem's [roadway] gives
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the
@@ -26,8 +29,5 @@ struct Loaded {
 // naming the file, the line and the key.
 Loaded load_problem(const std::filesystem::path& path);
 
-// The units a TOML problem's text says it is written in (`units = "SI"`);
-// customary when it says none or does not read.
-Units units_of_toml(const std::string& text);
 
 }  // namespace tolvan::app

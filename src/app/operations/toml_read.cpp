@@ -19,6 +19,7 @@
 #include "app/core/error.h"
 #include "app/files/inputs.h"
 #include "app/operations/input_names.h"
+#include "app/core/road_section.h"
 #include "app/core/si_units.h"
 #include "app/core/toml_bounds.h"
 #include "app/operations/measured.h"
@@ -250,6 +251,32 @@ class Reader {
       fail(at, "the ESAL0 it gives, " + rough(static_cast<double>(esal0)) + ", does not fit its " +
                    std::to_string(n.width) + " columns");
     value(n, toml::value<double>(static_cast<double>(esal0)), at, false);
+  }
+
+  // The section of road in [roadway], which the fixed columns do not hold:
+  // section_length and, with it, directions.
+  void read_section() {
+    const toml::table* t = table("roadway", false);
+    const toml::node* length = node(t, "roadway", "section_length", false);
+    const toml::node* directions = node(t, "roadway", "directions", false);
+    if (!length && !directions) return;
+    if (!length)
+      fail({"roadway", "directions", line_of(*directions)},
+           "goes with section_length, the length of the section (miles, km in SI): give it too");
+    const Place at{"roadway", "section_length", line_of(*length)};
+    if (!length->is_integer() && !length->is_floating_point())
+      fail(at, std::string("a number is needed, not ") + type_name(*length));
+    long long d = 1;
+    if (directions) {
+      if (!directions->is_integer())
+        fail({"roadway", "directions", line_of(*directions)},
+             std::string("a whole number is needed, not ") + type_name(*directions));
+      d = directions->as_integer()->get();
+    }
+    const double v = length->is_integer() ? static_cast<double>(length->as_integer()->get())
+                                          : length->as_floating_point()->get();
+    if (const auto why = section_misfit(v, d))
+      fail(directions && (d != 1 && d != 2) ? Place{"roadway", "directions", line_of(*directions)} : at, *why);
   }
 
   // Keys and tables that no part of this problem reads.
@@ -647,6 +674,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   for (const Entry& e : keys().entries)
     if (entry_in(e, s)) r.entry(r.table(e.table, true), e);
   if (s.pavement == engine::Pavement::Flexible) read_layers(r, doc);
+  r.read_section();
   r.refuse_the_rest(s);
 
   engine::Problem p = engine::Problem::read(r.text(s), std::filesystem::path(file).filename().string());

@@ -228,6 +228,15 @@ std::string bar_line(const Series& s, std::size_t n, const Scale& sy, const Cx& 
   return out;
 }
 
+// How many ticks the y axis aims at: six, or fewer where the plot is too low
+// for their labels to stand apart (one every 24 px at least), the legend
+// above it taking its rows.
+int y_ticks_for(const std::vector<LegendItem>& items, int width, int height, bool titled) {
+  const double top = titled ? 34 : 12;
+  const double plot = height - 52 - (top + legend_height(items, width - 24 - 56.0) + 8);
+  return std::clamp(static_cast<int>(plot / 24), 2, 6);
+}
+
 }  // namespace
 
 std::string line_chart(const LineChart& c, int width, int height) {
@@ -258,7 +267,7 @@ std::string line_chart(const LineChart& c, int width, int height) {
   if (!c.excluded_x.empty()) items.push_back({"solved, not ranked", "#666666", LegendItem::Slashed});
   if (items.size() == 1 && c.failed_x.empty() && c.excluded_x.empty()) items.clear();
 
-  const Range yr = make_range(c.y, ylo, yhi);
+  const Range yr = make_range(c.y, ylo, yhi, y_ticks_for(items, width, height, !c.title.empty()));
   const Range xr = make_range(c.x, xlo, xhi, std::max(3, (width - 120) / 80));
   const double x0 = left_margin(yr), x1 = width - 24;
   const double top = (c.title.empty() ? 12 : 34);
@@ -313,7 +322,7 @@ std::string bar_chart(const BarChart& c, int width, int height) {
                      : c.line->dashed     ? LegendItem::Dashed
                                           : LegendItem::Line});
 
-  const Range yr = make_range(c.y, lo, hi);
+  const Range yr = make_range(c.y, lo, hi, y_ticks_for(items, width, height, !c.title.empty()));
   const double x0 = left_margin(yr), x1 = width - 24;
   const double top = c.title.empty() ? 12 : 34;
   const double lh = legend_height(items, x1 - x0);

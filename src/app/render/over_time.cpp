@@ -63,7 +63,7 @@ std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageService
 const char* const kDesignCurve = "design curve";
 const char* const kExpectedCurve = "expected curve (50 % reliability)";
 
-std::string serviceability_svg(const Alternative& a, int width) {
+std::string serviceability_svg(const Alternative& a, int width, int height) {
   const auto& h = a.history;
   if (!has_structure(a.result) || h.status != engine::Status::Ok || h.stages.empty()) return {};
   chart::LineChart c;
@@ -77,7 +77,7 @@ std::string serviceability_svg(const Alternative& a, int width) {
   expected.markers = false;
   expected.dashed = true;
   expected.colour = chart::palette()[0];
-  env.name = "environmental loss (swelling, frost heave)";
+  env.name = "swelling and frost heave loss";
   env.markers = false;
   env.colour = chart::palette()[1];
   ends.name = "end of a performance period";
@@ -117,10 +117,10 @@ std::string serviceability_svg(const Alternative& a, int width) {
   c.series.push_back(ends);
   for (float t : terminals) c.horizontal.push_back(t);
   c.vertical.push_back({h.analysis_period, "analysis period " + number_cell(static_cast<float>(h.analysis_period)) + " years"});
-  return chart::line_chart(c, width, width * 19 / 36);
+  return chart::line_chart(c, width, height > 0 ? height : width * 19 / 36);
 }
 
-std::string costs_svg(const Alternative& a, int width, Units units) {
+std::vector<std::string> costs_charts(const Alternative& a, int width, Units units, int height) {
   const auto& f = a.flows;
   // Each amount the customary one converted ($/SY to $/m²).
   const Figure money = figure_in(1, "$/SY", units);
@@ -174,13 +174,12 @@ std::string costs_svg(const Alternative& a, int width, Units units) {
     else v = running;
   }
   for (std::size_t i = 0; i < ys.size(); ++i) pw.x.push_back(ys[i]);
-  plain.title = "Costs over time, undiscounted" + per;
+  plain.title = "Costs, undiscounted" + per;
   plain.x = {"year after opening", {}, {}, true};
   plain.y = {money.unit + " in that year", {}, {}, false};
-  discounted.title = "Present worth at " + number(f.discount_rate) + " %" + per + ", running total to NPV " +
-                     fixed_text(f.total * money.value, 2);
+  discounted.title = "Present worth" + per + ", NPV " + fixed_text(f.total * money.value, 2);
   discounted.x = plain.x;
-  discounted.y = {"present worth" + per, {}, {}, false};
+  discounted.y = {"present worth at " + number(f.discount_rate) + " %" + per, {}, {}, false};
   discounted.line = pw;
   // Kinds with nothing in them (no overlay) are left out of both charts and their legends.
   for (int k = Kinds; k-- > 0;) {
@@ -190,8 +189,13 @@ std::string costs_svg(const Alternative& a, int width, Units units) {
       discounted.stacks.erase(discounted.stacks.begin() + k);
     }
   }
-  return chart::stack_vertically(
-      {chart::bar_chart(plain, width, width * 17 / 36), chart::bar_chart(discounted, width, width * 19 / 36)});
+  return {chart::bar_chart(plain, width, height > 0 ? height : width * 17 / 36),
+          chart::bar_chart(discounted, width, height > 0 ? height : width * 19 / 36)};
+}
+
+std::string costs_svg(const Alternative& a, int width, Units units) {
+  const std::vector<std::string> charts = costs_charts(a, width, units);
+  return charts.empty() ? std::string() : chart::stack_vertically(charts);
 }
 
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/road_section.h"
 #include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
 #include "tolvan/engine.h"
@@ -21,6 +22,8 @@ struct Alternative {
   engine::CashFlows flows;
   std::string label;  // its name in tables, headings and charts (input_labels); empty: the file name
   std::optional<TrafficCount> count;  // the traffic count its ESAL0 was worked out from, when it came from one
+  std::string sha256 = {};             // of the input file's bytes ("" when it came from no file)
+  std::optional<RoadSection> section = {};  // the section of road it is for, when the problem gives one
 };
 
 // The alternative's name in tables, headings and charts: its label, or the
@@ -31,7 +34,8 @@ Alternative evaluate(std::string source, engine::Problem problem, std::string no
 
 // The pictures, each a whole <svg> element ("" when the problem has no such
 // picture: a failed problem, or an analysis-only one without a structure).
-std::string serviceability_svg(const Alternative& a, int width = 720);
+// `height` 0: in proportion to the width.
+std::string serviceability_svg(const Alternative& a, int width = 720, int height = 0);
 // The points of a stage the serviceability chart draws: the first, the last
 // and enough between that no straight segment departs from the design or
 // the expected curve by 0.004 PSI or more at any point of the history.
@@ -39,6 +43,9 @@ std::vector<engine::ServiceabilityPoint> drawn_points(const engine::StageService
 // The costs and the comparison in `units`: each amount the customary one
 // converted ($/SY to $/m²).
 std::string costs_svg(const Alternative& a, int width = 720, Units units = Units::Customary);
+// Its two charts, undiscounted and at present worth, each `height` high (0:
+// in proportion to the width); none without a structure.
+std::vector<std::string> costs_charts(const Alternative& a, int width, Units units = Units::Customary, int height = 0);
 std::string comparison_svg(const std::vector<Alternative>& all, Units units = Units::Customary);
 
 // What a picture shows, in words: a sentence and, for some, a list (one
@@ -69,6 +76,13 @@ float rounded_up(float thickness, double step);
 // the customary one converted, and `step` is in millimetres.
 std::string results_tables(const engine::Result& r, double step, Units units = Units::Customary);
 std::string costs_table(const engine::Result& r, Units units = Units::Customary);
+// The thicknesses alone, and the lives and allowable traffic alone (which
+// results_tables holds both of).
+std::string thickness_table(const engine::Result& r, double step, Units units = Units::Customary);
+std::string performance_table(const engine::Result& r);
+// Every input of the problem, grouped as the input form groups the records,
+// each value as its columns hold it in `units`.
+std::string inputs_sheet(const Alternative& a, Units units = Units::Customary);
 
 // The step the thicknesses to build are rounded up to unless another is
 // asked for: 0.5 in., or 10 mm in SI.
@@ -77,12 +91,15 @@ inline double default_step(Units units) { return units == Units::SI ? 10.0 : 0.5
 struct PageOptions {
   double step = 0.5;   // in. (mm in SI): the thicknesses to build are rounded up to it
   std::string date;    // shown in the page's header when not empty ("2026-12-25")
-  Units units = Units::Customary;  // of the pictures and the results; the inputs stay as the problem holds them
+  Units units = Units::Customary;  // of the inputs, the pictures and the results
+  bool appendix = false;  // TOLVAN1A's report of each problem printed after its page
 };
 
 // The whole page, self-contained: inline CSS and SVG, no script, nothing
-// fetched. Printed, each problem takes one page (A4 or Letter, portrait)
-// and the comparison one more.
+// fetched. Printed (A4 or Letter, portrait), each problem takes one page
+// (every input, the results, the pictures and a signature block) and the
+// comparison one more; the running header and footer stand in the page's
+// margins and name the program, the input and its SHA-256 and the units.
 std::string page_html(const std::vector<Alternative>& all, const PageOptions& options = {});
 
 }  // namespace tolvan::app

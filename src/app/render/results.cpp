@@ -46,7 +46,7 @@ std::string thickness_row(const ThicknessRow& t, double step, Units units) {
   std::string built = show ? fixed_text(t.given ? designed : rounded_up(designed, step), decimals) : std::string("-");
   if (t.given && show) built += " (given)";
   return "<tr><th scope=\"row\"" + (t.note.empty() ? std::string() : " title=\"" + html(t.note) + "\"") + ">" +
-         html(t.what) + "</th><td>" + html(t.material) + "</td>" + cell(fixed_text(designed, decimals)) +
+         html(t.what) + "</th><td class=\"material\">" + html(t.material) + "</td>" + cell(fixed_text(designed, decimals)) +
          "<td class=\"num suggestion\">" + built + "</td>" + cell(t.sn) + "</tr>";
 }
 
@@ -79,7 +79,8 @@ std::string thickness_rows(const engine::Result& r, double step, Units units) {
                            "SN required down to it " + fixed_text(l.sn_required, 2)},
                           step, units);
   }
-  rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"4\">structural number of the initial pavement</th>" +
+  rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"3\">structural number of the initial pavement</th>"
+          "<td class=\"material\"></td>" +
           cell(fixed_text(total, 2)) + "</tr>";
   return rows;
 }
@@ -100,28 +101,34 @@ std::string costs_rows(const engine::Costs& c, Units units) {
 }  // namespace
 
 std::string results_tables(const engine::Result& r, double step, Units units) {
+  return thickness_table(r, step, units) + performance_table(r);
+}
+
+std::string thickness_table(const engine::Result& r, double step, Units units) {
   if (!has_structure(r)) return {};
   const std::string unit(unit_in("in.", units));
   std::string s = "<div class=\"results\">";
-  s += "<table class=\"thicknesses\"><caption>Thicknesses (" + unit + ")</caption><thead><tr><th>band</th><th>material</th>"
+  s += "<table class=\"thicknesses\"><caption>Thicknesses (" + unit + ")</caption><thead><tr><th>band</th><th class=\"material\">material</th>"
        "<th>designed</th><th>to build*</th><th>SN</th></tr></thead><tbody>" +
        thickness_rows(r, step, units) + "</tbody></table>";
   s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + number(static_cast<float>(step)) +
        " " + unit + "; the costs and lives are those of the designed thickness.</p>";
-  s += "<table class=\"performance\"><caption>Performance</caption><tbody>";
-  s += "<tr><th scope=\"row\">performance period of the initial pavement</th>" + cell(number(r.initial_life)) +
-       "<td>years</td></tr>";
-  s += "<tr><th scope=\"row\">allowable traffic of the initial pavement</th>" + cell(esal_text(r.allowable_esal)) +
-       "<td>18-kip ESAL</td></tr>";
+  return s + "</div>";
+}
+
+std::string performance_table(const engine::Result& r) {
+  if (!has_structure(r)) return {};
+  // A row a stage: the year it is placed, its life, the traffic it carries.
+  std::string s = "<table class=\"performance\"><caption>Lives and allowable traffic</caption><thead><tr><th>stage</th>"
+                  "<th>placed in year</th><th>life (years)</th><th>allowable traffic (18-kip ESAL)</th></tr></thead><tbody>";
+  s += "<tr><th scope=\"row\">initial pavement</th>" + cell("0") + cell(number(r.initial_life)) +
+       cell(esal_text(r.allowable_esal)) + "</tr>";
   for (std::size_t k = 0; k < r.overlays.size(); ++k) {
     const auto& o = r.overlays[k];
-    const std::string which = k == 0 ? "first" : "second";
-    s += "<tr><th scope=\"row\">" + which + " overlay placed in year</th>" + cell(number_cell(static_cast<float>(o.year_placed))) +
-         "<td>life " + fixed_text(o.life, 1) + " years</td></tr>";
-    s += "<tr><th scope=\"row\">allowable traffic of the " + which + " overlay</th>" + cell(esal_text(o.allowable_esal)) +
-         "<td>18-kip ESAL</td></tr>";
+    s += "<tr><th scope=\"row\">" + std::string(k == 0 ? "first" : "second") + " overlay</th>" +
+         cell(number_cell(static_cast<float>(o.year_placed))) + cell(fixed_text(o.life, 1)) + cell(esal_text(o.allowable_esal)) + "</tr>";
   }
-  return s + "</tbody></table></div>";
+  return s + "</tbody></table>";
 }
 
 std::string costs_table(const engine::Result& r, Units units) {

@@ -73,6 +73,36 @@ std::optional<std::size_t> cheapest_acceptable(const std::vector<Alternative>& a
   return best;
 }
 
+std::vector<CostDifference> cost_differences(const std::vector<Alternative>& all) {
+  const std::optional<std::size_t> best = cheapest_acceptable(all);
+  if (!best) return {};
+  const bool annual = periods_differ(all);
+  auto compared = [&](const Alternative& a) { return annual ? annual_cost(a) : a.result.costs.total; };
+  auto section = [&](const Alternative& a) -> std::optional<float> {
+    if (!a.section) return std::nullopt;
+    const auto c = section_cost(*a.section, a.problem, a.result);
+    if (!c) return std::nullopt;
+    return annual ? c->annual : c->total;
+  };
+  const float least = compared(all[*best]);
+  const std::optional<float> least_section = section(all[*best]);
+  std::vector<CostDifference> out;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!designed(all[i].result)) continue;
+    CostDifference d;
+    d.index = i;
+    d.cheapest = *best;
+    d.value = compared(all[i]);
+    d.difference = static_cast<float>(static_cast<long double>(d.value) - least);
+    d.percent = static_cast<double>((static_cast<long double>(d.value) - least) / least * 100);
+    d.section_value = section(all[i]);
+    if (d.section_value && least_section)
+      d.section_difference = static_cast<float>(static_cast<long double>(*d.section_value) - *least_section);
+    out.push_back(d);
+  }
+  return out;
+}
+
 std::string annual_cost_note(const std::vector<Alternative>& all, Units units) {
   if (!periods_differ(all)) return "";
   const Figure money = figure_in(1, "$/SY", units);

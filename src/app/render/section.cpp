@@ -244,18 +244,25 @@ std::string filled(Material m, const std::string& ids, double x, double y, doubl
 }
 
 // The labels: at their band's centre, moved apart to at least 30 px, kept in the drawing.
+// The height a band's label takes: a title and one or two lines of detail.
+double label_height(const Band& b) { return b.detail2.empty() ? 30 : 43; }
+
+// From the first label's line to the last's, the labels one under another.
+double labels_span(const std::vector<Band>& bands) {
+  double h = 0;
+  for (std::size_t i = 0; i + 1 < bands.size(); ++i) h += label_height(bands[i]);
+  return h;
+}
+
 std::string labels(const std::vector<Band>& bands, const std::vector<double>& centre, double right, double lowest) {
   using chart::escape;
-  double gap = 30;
-  for (const auto& b : bands)
-    if (!b.detail2.empty()) gap = 43;
   std::vector<double> at = centre;
-  for (std::size_t i = 1; i < at.size(); ++i) at[i] = std::max(at[i], at[i - 1] + gap);
+  for (std::size_t i = 1; i < at.size(); ++i) at[i] = std::max(at[i], at[i - 1] + label_height(bands[i - 1]));
   if (!at.empty() && at.back() > lowest) {
     at.back() = lowest;
-    for (std::size_t i = at.size() - 1; i-- > 0;) at[i] = std::min(at[i], at[i + 1] - gap);
+    for (std::size_t i = at.size() - 1; i-- > 0;) at[i] = std::min(at[i], at[i + 1] - label_height(bands[i]));
   }
-  const double lx = right + 46;
+  const double lx = right + 30;
   std::string s = "<g class=\"labels\">";
   for (std::size_t i = 0; i < bands.size(); ++i) {
     s += "<path d=\"M" + px(right + 2) + " " + px(centre[i]) + " L" + px(right + 22) + " " + px(centre[i]) + " L" +
@@ -282,12 +289,13 @@ std::vector<Material> legend_materials(const std::vector<Band>& bands) {
 
 constexpr double kLegendRow = 20;
 
-int legend_rows(const std::vector<Material>& m, int width) {
+// The rows the legend takes, laid out from `left` as legend() lays it out.
+int legend_rows(const std::vector<Material>& m, int width, double left) {
   int rows = 1;
-  double x = 0;
+  double x = left;
   for (Material k : m) {
     const double w = 30 + 6.6 * std::string_view(look(k).name).size();
-    if (x > 0 && x + w > width - 20) ++rows, x = 0;
+    if (x > left && x + w > width - 20) ++rows, x = left;
     x += w;
   }
   return rows;
@@ -350,11 +358,15 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
   // The scale: the structure in at most max_structure_px, at most 16 px an inch.
   const double scale = total > 0 ? std::min(16.0, max_structure_px / total) : 16.0;
   // The band narrows in a narrow drawing so that the labels keep their room.
-  const double top = 44, left = 70, band_w = std::clamp(width - 480, 150, 240), roadbed_h = 46;
+  const double top = 44, left = 62, band_w = std::clamp(width - 420, 110, 240), roadbed_h = 46;
   const double structure_h = total * scale;
   const auto materials = legend_materials(bands);
-  const double legend_y = top + structure_h + below_zero + roadbed_h + 34;
-  const double height = legend_y + legend_rows(materials, width) * kLegendRow + 6;
+  // The labels, one under the other, may reach below a shallow structure:
+  // the total and the legend go under both.
+  const double bottom = top + structure_h + below_zero + roadbed_h;
+  const double lowest = std::max(bottom - 6, top + 14 + labels_span(bands));
+  const double legend_y = std::max(bottom + 6, lowest + (bands.empty() ? 0 : label_height(bands.back()) - 10)) + 22;
+  const double height = legend_y + legend_rows(materials, width, left - 50) * kLegendRow + 6;
 
   // The scale in full: the heights, rounded to hundredths of a pixel, are checked against it.
   char scale_text[32];
@@ -386,16 +398,25 @@ std::string cross_section(const engine::Result& r, int width, const std::string&
       rigid ? "effective k = " + (u.si() ? si_text(r.effective_k, "pci") : grouped(r.effective_k) + " pci")
             : "effective MR = " + u.modulus(r.roadbed_modulus);
   s += "<g class=\"roadbed\">" + filled(Material::Soil, ids, left, y, band_w, roadbed_h, "", "");
-  s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 19) +
+  // A narrow band takes the support's value on a line of its own.
+  const bool narrow = band_w < 150;
+  const std::size_t eq = support.find(" = ");
+  s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + (narrow ? 14 : 19)) +
        "\" text-anchor=\"middle\" font-weight=\"bold\" fill=\"#ffffff\">roadbed soil</text>";
-  s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 35) +
-       "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support) + "</text></g>";
-  s += "<text x=\"" + px(left) + "\" y=\"" + px(y + roadbed_h + 20) + "\" font-size=\"11\" fill=\"#555555\">total " +
-       (u.si() ? si_text(total, "in.") + "; drawn at " + px(scale / figure_in(1, "in.", Units::SI).value) + " px per mm"
-               : fixed_text(total, 2) + " in.; drawn at " + px(scale) + " px per inch") +
-       "</text>";
+  if (narrow && eq != std::string::npos) {
+    s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 28) +
+         "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support.substr(0, eq + 2)) +
+         "</text><text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 41) +
+         "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support.substr(eq + 3)) +
+         "</text></g>";
+  } else {
+    s += "<text x=\"" + px(left + band_w / 2) + "\" y=\"" + px(y + 35) +
+         "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" + escape(support) + "</text></g>";
+  }
+  s += "<text x=\"" + px(left) + "\" y=\"" + px(legend_y - 8) + "\" font-size=\"11\" fill=\"#555555\">total " +
+       (u.si() ? si_text(total, "in.") : fixed_text(total, 2) + " in.") + ", every band at one scale</text>";
   s += legend(materials, ids, left - 50, legend_y, width);
-  s += labels(bands, centre, left + band_w, top + structure_h + below_zero + roadbed_h - 6);
+  s += labels(bands, centre, left + band_w, lowest);
   return s + "</svg>";
 }
 

@@ -1,3 +1,5 @@
+#include "app/core/digest.h"
+#include "app/core/road_section.h"
 #include "app/serve/api.h"
 
 #include <optional>
@@ -115,7 +117,12 @@ Reply templates() {
 Reply solve(const std::string& body, std::string_view format, const std::string& name) {
   try {
     const engine::Problem p = problem_of(body, format, name);
-    return json_reply(result_json(row_of(name, p)));
+    Row row = row_of(name, p);
+    // As `tolvan run` names the file: the SHA-256 of the bytes sent, the section a TOML problem gives.
+    row.sha256 = sha256_hex(body);
+    if (format != "fixed")
+      if (const auto section = section_of_toml(body)) row.section = section_cost(*section, p, row.result);
+    return json_reply(result_json(row));
   } catch (const std::exception& e) {
     return error_reply(400, e.what());
   }
@@ -152,9 +159,13 @@ Reply report(const std::string& body, std::string_view format, const std::string
         const std::string alt = named ? list[i].value("name", std::string()) : "alternative " + std::to_string(i + 1);
         const std::string text = named ? list[i].at("problem").get<std::string>() : list[i].get<std::string>();
         all.push_back(evaluate(alt, problem_of(text, "toml", alt)));
+        all.back().sha256 = sha256_hex(text);
+        all.back().section = section_of_toml(text);
       }
     } else {
       all.push_back(evaluate(name, problem_of(body, format, name)));
+      all.back().sha256 = sha256_hex(body);
+      if (format != "fixed") all.back().section = section_of_toml(body);
     }
     return {200, "text/html; charset=utf-8", page_html(all, options)};
   } catch (const std::exception& e) {

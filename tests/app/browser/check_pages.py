@@ -16,7 +16,14 @@ with the built `tolvan` and opened headless:
   - printed to PDF, on A4 and on Letter paper (checked by the PDF's page
     size), each problem takes one page and the comparison one more
     (`tolvan report --pdf --paper` and the browser's own printing of the page
-    with each paper size);
+    with each paper size), in customary units and in SI, and so does the
+    longest problem (five layers, 24 seasons, two overlays); on each printed
+    page no word's box (pdftotext -bbox, poppler-utils) overlaps another's or
+    the side margins, each problem's page holds every input value `tolvan
+    convert` writes for it, every page names the program's version and the
+    units and each problem's page its file's SHA-256, and each page is kept
+    as a PNG (pdftoppm) for looking at; --appendix adds TOLVAN1A's report
+    after the page, a sheet for each of its pages;
 On a five-layer problem with two bound asphalt layers, a treated base, a
 granular base and a soil layer (FIVE.DAT beside this script), each band is
 drawn in its material's fill as the browser renders it, the materials'
@@ -26,6 +33,7 @@ that view is kept for looking at).
 
 usage: check_pages.py TOLVAN CHROMIUM EXAMPLES OUT_DIR
 """
+import hashlib
 import json
 import os
 import re
@@ -34,6 +42,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import tomllib
 import zlib
 
 failures = []
@@ -324,19 +333,156 @@ def pdf_paper(path):
     return "%gx%g" % (w, h)
 
 
-def check_printed(tolvan, browser, inputs, name, out_dir, want):
+def pdf_words(path):
+    """Each page of a PDF as (width, height, words), a word (x0, y0, x1, y1,
+    text) in points from the page's top left, from pdftotext -bbox."""
+    r = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("%s: pdftotext -bbox: %s" % (path, r.stderr))
+        return []
+    pages = []
+    for w, h, body in re.findall(r'<page width="([0-9.]+)" height="([0-9.]+)">(.*?)</page>', r.stdout, re.S):
+        words = [(float(a), float(b), float(c), float(d), html_text(t)) for a, b, c, d, t in re.findall(
+            r'<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>', body)]
+        pages.append((float(w), float(h), words))
+    return pages
+
+
+def html_text(t):
+    return t.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'") \
+        .replace("&amp;", "&")
+
+
+def word_clashes(words, slack=0.5):
+    """Pairs of words whose boxes overlap by more than `slack` points both ways."""
+    found = []
+    boxes = sorted(words, key=lambda w: w[1])
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            if b[1] >= a[3] - slack:
+                break
+            dx = min(a[2], b[2]) - max(a[0], b[0])
+            dy = min(a[3], b[3]) - max(a[1], b[1])
+            if dx > slack and dy > slack:
+                found.append((a, b))
+    return found
+
+
+# The printed page's side margins, 10 mm, in points.
+SIDE_MARGIN = 10 / 25.4 * 72
+
+
+def check_pdf_words(name, pdf):
+    """On every page no word's box overlaps another's, and every word lies
+    between the side margins (nothing cut off at the paper's edge)."""
+    pages = pdf_words(pdf)
+    for k, (width, height, words) in enumerate(pages):
+        clashes = word_clashes(words)
+        outside = [w for w in words if w[0] < SIDE_MARGIN - 2 or w[2] > width - SIDE_MARGIN + 2]
+        print("%s: page %d, %d words, %d overlapping, %d beyond the margins" %
+              (name, k + 1, len(words), len(clashes), len(outside)))
+        for a, b in clashes[:10]:
+            fail("%s: page %d: %r at (%.1f, %.1f) is printed over %r at (%.1f, %.1f)" %
+                 (name, k + 1, a[4], a[0], a[1], b[4], b[0], b[1]))
+        for w in outside[:10]:
+            fail("%s: page %d: %r runs beyond the side margins (x %.1f to %.1f of %.1f)" %
+                 (name, k + 1, w[4], w[0], w[2], width))
+    return pages
+
+
+def problem_values(tolvan, inp, units):
+    """Every input value of the problem: its texts and numbers, as `tolvan
+    convert` writes the problem in TOML in the page's units (codes, written
+    as words of the format, left out)."""
+    folder = tempfile.mkdtemp(prefix="tolvan-values-")
+    out = os.path.join(folder, "values.toml")
+    args = [tolvan, "convert", inp, "-o", out, "--units", units]
+    r = subprocess.run(args, capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("%s: tolvan convert: %s" % (inp, r.stderr))
+        shutil.rmtree(folder, ignore_errors=True)
+        return [], []
+    doc = tomllib.loads(open(out, encoding="utf-8").read())
+    shutil.rmtree(folder, ignore_errors=True)
+    codes = {"units", "pavement", "kind", "remaining_life", "growth", "analysis_code", "pavement_code"}
+    texts, numbers = [], []
+
+    def walk(v, key):
+        if key in codes:
+            return
+        if isinstance(v, dict):
+            for k, x in v.items():
+                walk(x, k)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x, key)
+        elif isinstance(v, str):
+            if v.strip():
+                texts.append((key, " ".join(v.split())))
+        elif isinstance(v, (int, float)) and not isinstance(v, bool):
+            numbers.append((key, float(v)))
+    walk(doc, "")
+    return texts, numbers
+
+
+def check_inputs_printed(name, page_words, texts, numbers):
+    """Each text of the problem in the printed page's text and each number
+    among its numbers."""
+    text = " ".join(w[4] for w in page_words)
+    found = set()
+    for t in re.findall(r"-?\d+(?:\.\d+)?", text.replace(",", " ")):
+        found.add(float(t))
+    missing = [(k, t) for k, t in texts if t not in text]
+    missing += [(k, v) for k, v in numbers
+                if not any(abs(v - f) <= 1e-9 * max(1.0, abs(v)) for f in found)]
+    print("%s: %d texts and %d numbers of the inputs, %d not printed" % (name, len(texts), len(numbers),
+                                                                          len(missing)))
+    for k, v in missing[:10]:
+        fail("%s: the input %s = %r is not on the printed page" % (name, k, v))
+
+
+def shots(name, pdf, out_dir):
+    """Each printed page as a PNG (pdftoppm), kept for looking at; none blank."""
+    prefix = os.path.join(out_dir, "printed-" + name)
+    for old in [f for f in os.listdir(out_dir) if f.startswith("printed-" + name + "-")]:
+        os.remove(os.path.join(out_dir, old))
+    r = subprocess.run(["pdftoppm", "-r", "60", "-png", pdf, prefix], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("%s: pdftoppm: %s" % (name, r.stderr))
+        return
+    for f in sorted(x for x in os.listdir(out_dir) if x.startswith("printed-" + name + "-")):
+        ink = ink_fraction(os.path.join(out_dir, f))
+        print("%s: printed page %s, %.1f %% of it not white" % (name, f, 100 * ink))
+        if ink < 0.005:
+            fail("%s: the printed page %s is blank" % (name, f))
+
+
+def check_printed(tolvan, browser, inputs, name, out_dir, want, units="customary", extra=()):
     """The page of these inputs printed on A4 and on Letter, `want` pages and
     on that paper: through `tolvan report --pdf --paper`, and by the browser
-    from the HTML page with the paper set in its style."""
+    from the HTML page with the paper set in its style. On each page of
+    `tolvan report`'s PDF no word is printed over another or beyond the
+    margins; each problem's page holds every value of its inputs; each page
+    is kept as a picture."""
     pdf = os.path.join(out_dir, name + ".pdf")
+    values = [problem_values(tolvan, i, units) for i in inputs]
+    first = 1 if len(inputs) > 1 else 0  # the comparison's page
     for paper in ("A4", "letter"):
-        r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "--paper", paper, "-o",
-                            os.path.join(out_dir, name + "-printed.html")] + inputs, capture_output=True, text=True)
+        r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "--paper", paper, "--units",
+                            units, "-o", os.path.join(out_dir, name + "-printed.html")] + list(extra) + inputs,
+                           capture_output=True, text=True)
         n, got = pdf_pages(pdf), pdf_paper(pdf)
         print("%s: tolvan report --pdf --paper %s printed %d pages on %s" % (name, paper, n, got))
         if r.returncode not in (0, 2) or n != want or got != paper:
             fail("%s: tolvan report --pdf --paper %s: exit %d, %d pages on %s, %d expected (%s)" %
                  (name, paper, r.returncode, n, got, want, r.stderr))
+            continue
+        pages = check_pdf_words("%s on %s" % (name, paper), pdf)
+        if len(pages) == n and n == first + len(inputs):
+            for i, (texts, numbers) in enumerate(values):
+                check_inputs_printed("%s on %s, %s" % (name, paper, os.path.basename(inputs[i])),
+                                     pages[first + i][2], texts, numbers)
+        shots("%s-%s" % (name, paper), pdf, out_dir)
     html = open(os.path.join(out_dir, name + "-printed.html"), encoding="utf-8").read()
     for paper in ("A4", "letter"):
         copy = os.path.join(out_dir, "%s-%s.html" % (name, paper))
@@ -348,6 +494,25 @@ def check_printed(tolvan, browser, inputs, name, out_dir, want):
         print("%s: printed by the browser on %s: %d pages on %s" % (name, paper, n, got))
         if n != want or got != paper:
             fail("%s: printed on %s paper takes %d pages on %s, %d expected" % (name, paper, n, got, want))
+    return pdf
+
+
+def check_manifest_printed(tolvan, inputs, pdf, name):
+    """Every page names the program's version and the units; each problem's
+    page the SHA-256 of its input file's bytes (computed here)."""
+    version = subprocess.run([tolvan, "--version"], capture_output=True, text=True).stdout.split()[-1]
+    pages = pdf_words(pdf)
+    first = 1 if len(inputs) > 1 else 0
+    for k, (_, _, words) in enumerate(pages):
+        text = " ".join(w[4] for w in words)
+        if "tolvan " + version not in text or "units" not in text:
+            fail("%s: page %d does not name tolvan %s and the units" % (name, k + 1, version))
+    for i, inp in enumerate(inputs):
+        digest = hashlib.sha256(open(inp, "rb").read()).hexdigest()
+        if first + i < len(pages) and digest not in " ".join(w[4] for w in pages[first + i][2]):
+            fail("%s: the page of %s does not name its SHA-256 %s" % (name, inp, digest))
+        if first and pages and digest not in " ".join(w[4] for w in pages[0][2]):
+            fail("%s: the comparison's page does not name the SHA-256 of %s" % (name, inp))
 
 
 def main():
@@ -446,10 +611,52 @@ def main():
                 check_page(browser, page, out_dir, len(re.findall(r'<rect class="band"', open(
                     os.path.join(out_dir, "flexible.html"), encoding="utf-8").read())))
 
-    # Printed on paper: one page a problem, one more for the comparison.
+    # Printed on paper: one page a problem, one more for the comparison, in
+    # customary units and in SI; the longest problem (five layers, 24
+    # seasons, two overlays, a section of road) on one page too.
     for d, inp in inputs:
         check_printed(tolvan, browser, [inp], d, out_dir, 1)
-    check_printed(tolvan, browser, [i for _, i in inputs], "comparison", out_dir, len(inputs) + 1)
+    everyone = [i for _, i in inputs]
+    pdf = check_printed(tolvan, browser, everyone, "comparison", out_dir, len(inputs) + 1)
+    check_manifest_printed(tolvan, everyone, pdf, "comparison")
+    check_printed(tolvan, browser, everyone, "comparison-si", out_dir, len(inputs) + 1, units="si")
+    largest = os.path.join(os.path.dirname(examples), "bench", "problems", "largest", "LARGEST.DAT")
+    toml = os.path.join(out_dir, "largest.toml")
+    r = subprocess.run([tolvan, "convert", "--force", largest, "-o", toml], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail("largest: tolvan convert exits %d: %s" % (r.returncode, r.stderr))
+    else:
+        text = open(toml, encoding="utf-8").read()
+        with open(toml, "w", encoding="utf-8") as f:
+            f.write(text.replace("[roadway]\n", "[roadway]\nsection_length = 3.25\ndirections = 2\n", 1))
+        for units in ("customary", "si"):
+            pdf = check_printed(tolvan, browser, [toml], "largest-" + units, out_dir, 1, units=units)
+            words = " ".join(w[4] for _, _, ws in pdf_words(pdf) for w in ws)
+            section = "3.25 miles, 2 directions" if units == "customary" else "5.230368 km, 2 directions"
+            for want in [section, "cost of the section", "Designed by", "Checked by"]:
+                if want not in words:
+                    fail("largest in %s: the printed page does not say %r" % (units, want))
+        check_manifest_printed(tolvan, [toml], pdf, "largest")
+    # TOLVAN1A's report as an appendix: after the page, each of its pages on
+    # a sheet of its own.
+    flexov = dict(inputs).get("flexible-overlay")
+    if flexov:
+        # The report's first page opens with a carriage return, each later one with a form feed.
+        subprocess.run([tolvan, "run", "-q", flexov, "-o", os.path.join(out_dir, "appendix-run")],
+                       capture_output=True)
+        report = os.path.join(out_dir, "appendix-run", "FLEXOV", "TOLVAN1P.DAT")
+        report_pages = 1 + open(report, "rb").read().count(b"\f") if os.path.exists(report) else -1
+        pdf = os.path.join(out_dir, "appendix.pdf")
+        r = subprocess.run([tolvan, "report", "-q", "--browser", browser, "--pdf", pdf, "--appendix", flexov],
+                           capture_output=True, text=True)
+        pages = check_pdf_words("appendix", pdf) if r.returncode == 0 else []
+        print("appendix: %d pages printed for a report of %d pages" % (len(pages), report_pages))
+        if len(pages) != 1 + report_pages:
+            fail("appendix: %d pages printed, 1 and the report's %d expected (%s)" %
+                 (len(pages), report_pages, r.stderr))
+        elif "TOLVAN1P.DAT" not in " ".join(w[4] for w in pages[1][2]):
+            fail("appendix: the second page is not the report of TOLVAN1A")
+        shots("appendix", pdf, out_dir)
 
     # The bands by material, in the browser and for a deuteranope.
     five = os.path.join(os.path.dirname(os.path.abspath(__file__)), "FIVE.DAT")

@@ -259,7 +259,7 @@ TEST_P(CommandCase, ReportBoxesTheFindingAndNeverMarksItCheapestWhenUnacceptable
     const Tolvan two = tolvan(s.dir(), {"report", file, "OTHER.DAT", "-o", "two.html"});
     ASSERT_EQ(two.status, 0) << two.err;
     const std::string cmp = slurp(s / "two.html");
-    const auto mark = cmp.find("&#9664; cheapest");
+    const auto mark = cmp.find("<span class=\"mark\">(cheapest)");
     ASSERT_NE(mark, std::string::npos);
     const auto row = cmp.rfind("<tr", mark);
     EXPECT_NE(cmp.substr(row, mark - row).find("OTHER.DAT"), std::string::npos) << r.costs.total;
@@ -282,7 +282,7 @@ TEST(ReviewReport, DifferentPeriodsAreComparedByTheAnnualCost) {
   EXPECT_NE(page.find("The analysis periods differ"), std::string::npos);
   const float ea = engine::equivalent_uniform_annual_cost(engine::solve(a).costs.total, 5, 20);
   const float eb = engine::equivalent_uniform_annual_cost(engine::solve(b).costs.total, 5, 30);
-  const auto mark = page.find("&#9664; cheapest");
+  const auto mark = page.find("<span class=\"mark\">(cheapest)");
   ASSERT_NE(mark, std::string::npos);
   const auto row = page.rfind("<tr", mark);
   EXPECT_NE(page.substr(row, mark - row).find(eb < ea ? "B.DAT" : "A.DAT"), std::string::npos);

@@ -179,10 +179,14 @@ TEST(Run, ResultsPrintedAsAsterisksAreWholeInTheTableAndNamed) {
   spit(s / "WIDE.DAT", p.text());
   const Tolvan t = tolvan(s.dir(), {"run", "WIDE.DAT", "-o", "out", "--json", "-"});
   ASSERT_EQ(t.status, 0) << t.err;
-  const auto row = csv_cells(lines_of(slurp(s / "out/results.csv"))[1]);
+  const auto table = lines_of(slurp(s / "out/results.csv"));
+  const auto header = csv_cells(table[0]);
+  const auto row = csv_cells(table[1]);
   EXPECT_NE(row[4].find("printed as asterisks"), std::string::npos) << row[4];
   EXPECT_NE(row[4].find("CCIP"), std::string::npos) << row[4];
-  const std::string ccip = row[row.size() - 10];
+  const auto at = std::find(header.begin(), header.end(), "initial construction ($/SY)");
+  ASSERT_NE(at, header.end());
+  const std::string ccip = row[static_cast<std::size_t>(at - header.begin())];
   EXPECT_EQ(ccip.find('*'), std::string::npos);
   EXPECT_EQ(std::stof(ccip), r.costs.initial_construction);  // the value itself, to the last bit
   const nlohmann::json j = nlohmann::json::parse(t.out);

@@ -63,6 +63,11 @@ TEST(SiResults, RunInSiIsTheCustomaryResultConverted) {
     else if (sy) EXPECT_EQ(si[0][col], h.substr(0, h.size() - 6) + "($/m²)");
     else EXPECT_EQ(si[0][col], h);
     for (std::size_t r = 1; r < c.size(); ++r) {
+      if (h == "units") {  // the manifest's: what the table's figures are in
+        EXPECT_EQ(c[r][col], "customary");
+        EXPECT_EQ(si[r][col], "SI");
+        continue;
+      }
       if (!in && !sy) {
         EXPECT_EQ(si[r][col], c[r][col]);
         continue;

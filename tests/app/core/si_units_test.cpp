@@ -25,9 +25,11 @@ TEST(SiUnits, EachFactorIsItsDefinition) {
       {"pci", "MPa/m", 0.2714471375263134L},                        // 1 lbf/in.³ = 271447.1375 Pa/m
       {"$/CY", "$/m³", 1 / 0.764554857984L},                        // 1 CY = 0.764554857984 m³ exactly
       {"$/SY", "$/m²", 1 / 0.83612736L},                            // 1 SY = 0.83612736 m² exactly
+      {"$/SY a year", "$/m² a year", 1 / 0.83612736L},              // an annual cost
       {"$/linear ft", "$/linear m", 1 / 0.3048L},                   // per foot to per metre
       {"$/lane mile/year", "$/lane-km/year", 1 / 1.609344L},        // 1 mile = 1.609344 km exactly
       {"$/lane mile", "$/lane-km", 1 / 1.609344L},
+      {"mile", "km", 1.609344L},                                    // a section's length
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.customary);

@@ -31,6 +31,14 @@ std::vector<std::string> tail(const std::vector<std::string>& v, std::size_t fro
   return {v.begin() + static_cast<std::ptrdiff_t>(from), v.end()};
 }
 
+// A row of `tolvan run`'s table without the columns of its own after the
+// results (the section's cost and the manifest), which a sweep's rows do
+// not have.
+std::vector<std::string> result_part(const std::vector<std::string>& run_row) {
+  const std::size_t own = app::run_header(app::Units::Customary).size() - app::result_header().size();
+  return {run_row.begin(), run_row.end() - static_cast<std::ptrdiff_t>(std::min(own, run_row.size()))};
+}
+
 // The text with `value` written into the input's columns the way a user
 // edits the file: the field right-justified in its columns of its record.
 std::string edited(const std::string& text, const engine::Problem& p, const NamedInput& n, double value) {
@@ -186,7 +194,7 @@ TEST(Sweep, GridVariantsAreWhatTolvan1aGivesOnTheEditedFile) {
       SCOPED_TRACE("variant " + std::to_string(v));
       // After the varied inputs and the input column, the row is the one
       // `tolvan run` writes for the edited file.
-      EXPECT_EQ(without_skipped_note(tail(rows[v + 1], k.vary.size() + 1)), tail(run_rows.at(row), 1));
+      EXPECT_EQ(without_skipped_note(tail(rows[v + 1], k.vary.size() + 1)), result_part(tail(run_rows.at(row), 1)));
       if (rows[v + 1][k.vary.size() + 3] != "ok") ++failed;
       if ((row + c) % 4 == 0) {
         const std::string name = "C" + std::to_string(c) + "V" + std::to_string(v);
@@ -408,7 +416,7 @@ TEST(SweepMonteCarlo, SamplesAreTheDrawsRoundedToTheirColumnsAndSolvedAsTolvan1a
   for (std::size_t k = 1; k < run_rows.size(); ++k) {
     const std::size_t i = 20 * k;
     SCOPED_TRACE("sample " + std::to_string(i));
-    EXPECT_EQ(tail(rows[i], 4), tail(run_rows[k], 1));
+    EXPECT_EQ(tail(rows[i], 4), result_part(tail(run_rows[k], 1)));
     if (k % 3 == 1) {
       const std::string t = slurp(s / ("in/S" + std::to_string(i) + ".DAT"));
       expect_same_as_tolvan1a(s / ("edited/S" + std::to_string(i)), tolvan1a("S" + std::to_string(i) + ".DAT", t));

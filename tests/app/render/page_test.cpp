@@ -6,6 +6,7 @@
 // minimum thickness governs); the costs summing to the net present value;
 // the page self-contained, the report text clean, failures shown; the
 // commands writing what the functions draw.
+#include "app/core/digest.h"
 #include "app/render/page.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST(PageCrossSection, AThickStructureIsScaledDownAndSeveralOnAPageHaveTheirOwnI
   // height below the structure drawn to scale, so that it is seen.
   r.layers[1].thickness = -2;
   const std::string neg = tolvan::app::cross_section(r);
-  EXPECT_NE(neg.find("data-thickness=\"-2\" x=\"70\" y=\"204\" width=\"240\" height=\"12\""), std::string::npos)
+  EXPECT_NE(neg.find("data-thickness=\"-2\" x=\"62\" y=\"204\" width=\"240\" height=\"12\""), std::string::npos)
       << neg.substr(0, 1500);
 }
 
@@ -224,7 +225,7 @@ TEST(PageServiceability, TheDrawnCurveEndsEachPeriodAtItsTerminalUnlessAMinimumG
     bool env = false;
     for (const auto& st : stages)
       for (const auto& p : st.points) env = env || p.environmental_loss > 0;
-    EXPECT_EQ(svg.find("data-name=\"environmental loss (swelling, frost heave)\"") != std::string::npos, env);
+    EXPECT_EQ(svg.find("data-name=\"swelling and frost heave loss\"") != std::string::npos, env);
     EXPECT_NE(svg.find("analysis period"), std::string::npos);
   }
   EXPECT_GE(ends, 15);
@@ -465,7 +466,7 @@ TEST(PageUnits, InSiEveryPictureAndResultIsTheCustomaryFigureConverted) {
       EXPECT_NE(tables.find(want), std::string::npos) << want;
     }
     char npv[48];
-    std::snprintf(npv, sizeof npv, "running total to NPV %.2f", r.costs.total * per_m2);
+    std::snprintf(npv, sizeof npv, ", NPV %.2f", r.costs.total * per_m2);
     EXPECT_NE(costs.find(npv), std::string::npos) << npv;
   }
   // The command: --units si on report and draw; the step of 10 mm unless another is asked for.
@@ -477,7 +478,7 @@ TEST(PageUnits, InSiEveryPictureAndResultIsTheCustomaryFigureConverted) {
   const std::string page = slurp(tmp / "si.html");
   EXPECT_NE(page.find("rounded up to 10 mm"), std::string::npos);
   EXPECT_NE(page.find("total net present value ($/m²)"), std::string::npos);
-  EXPECT_NE(page.find("Results in SI"), std::string::npos);
+  EXPECT_NE(page.find("In SI (mm, MPa, $ per square metre)"), std::string::npos);
   // Analysis periods of 20 and 30 years: compared by their annual cost, in $/m² a year.
   const std::string rigidov = (std::filesystem::path(TOLVAN_EXAMPLES) / "rigid-overlay/RIGIDOV.DAT").string();
   t = tolvan::testing::tolvan(tmp.dir(), {"report", flex, rigidov, "--units", "si", "-o", "annual.html"});
@@ -520,10 +521,15 @@ TEST(PageTraffic, AProblemFromATrafficCountShowsItsEsal0WorkedOutAndTheCostsPoin
   const std::string page = slurp(tmp / "p.html");
   const tolvan::app::TrafficCount count{8000, 15, 1.1, 365};
   const auto lines = tolvan::app::count_lines(count, 481800);  // 8000 x 0.15 x 1.1 x 365
-  std::string pre;
-  for (const auto& l : lines) pre += (pre.empty() ? "" : "\n") + tolvan::app::page_parts::html(l);
-  EXPECT_EQ(count_of(page, "<pre class=\"traffic\">" + pre + "</pre>"), 1u);
-  EXPECT_NE(pre.find("= 481800"), std::string::npos) << pre;
+  // In the traffic inputs: each part of the count, and ESAL0 worked out from them.
+  const std::string formula = tolvan::app::page_parts::html(tolvan::app::page_parts::trim(lines[lines.size() - 2]));
+  EXPECT_NE(formula.find("= 481800"), std::string::npos) << formula;
+  EXPECT_EQ(count_of(page, "<td colspan=\"4\">" + formula + "</td>"), 1u) << formula;
+  for (const char* part : {">8000</td><td class=\"unit\">vehicles/day</td><td class=\"name\">aadt<",
+                           ">15</td><td class=\"unit\">percent</td><td class=\"name\">truck_percent<",
+                           ">1.1</td><td class=\"unit\">ESAL/truck</td><td class=\"name\">truck_factor<",
+                           ">365</td><td class=\"unit\"></td><td class=\"name\">days_per_year<"})
+    EXPECT_EQ(count_of(page, part), 1u) << part;
   r = tolvan::testing::tolvan(tmp.dir(), {"check", "C.toml"});
   for (const auto& l : lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << "\n" << r.out;
   EXPECT_EQ(count_of(page, "How costs are computed"), 2u);  // under each costs chart
@@ -563,8 +569,8 @@ TEST(Page, OneSelfContainedPageWithEveryPictureAndTheReport) {
     rest.erase(p, 26);
   EXPECT_EQ(rest.find("http"), std::string::npos) << "nothing fetched";
   EXPECT_EQ(count_of(rest, "url("), count_of(rest, "url(#")) << "only patterns of the page itself";
-  for (const char* part : {"class=\"chart cross-section\"", "Serviceability over time", "Costs over time, undiscounted",
-                           "running present worth", "<details class=\"report\">", "Main inputs", "analysis period",
+  for (const char* part : {"class=\"chart cross-section\"", "Serviceability over time", "Costs, undiscounted",
+                           "running present worth", "<details class=\"report\">", "<h3>Inputs</h3>", "analysis period",
                            "EX-F2", "@media print"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
   EXPECT_EQ(html.find("class=\"comparison\""), std::string::npos) << "no comparison for one problem";
@@ -585,7 +591,7 @@ TEST(Page, OneSelfContainedPageWithEveryPictureAndTheReport) {
     ++svgs;
     at = p + 6;
   }
-  EXPECT_EQ(svgs, 3u);
+  EXPECT_EQ(svgs, 4u);  // the cross-section, the serviceability, the costs undiscounted and at present worth
   // The report text, each of its pages, in the collapsible block.
   const std::string& report = all[0].result.texts->report;
   EXPECT_EQ(count_of(html, "page break"), count_of(report, "\f") - (report.rfind('\f', 0) == 0 ? 1 : 0));
@@ -690,7 +696,9 @@ TEST(PageCommands, DrawWritesThePicturesOfThePageAndReportSaysWhatFailed) {
   const std::regex day("<p class=\"date\">([0-9]{4}-[0-9]{2}-[0-9]{2})</p>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(t.out, m, day));
-  EXPECT_EQ(t.out, tolvan::app::page_html({a}, {.step = 0.5, .date = m[1].str()}));
+  Alternative named = a;
+  named.sha256 = tolvan::app::sha256_hex(slurp(flexov->path));
+  EXPECT_EQ(t.out, tolvan::app::page_html({named}, {.step = 0.5, .date = m[1].str()}));
 
   // Usage and file errors.
   t = tolvan::testing::tolvan(tmp.dir(), {"report", "missing.DAT", "-o", "x.html"});

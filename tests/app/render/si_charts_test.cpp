@@ -134,15 +134,15 @@ TEST(SiCharts, MonteCarloSummaryHistogramsAndPrintedSummaryAreTheCustomaryOnesCo
 
   // The printed summary: the same lines in SI, the mean that of the summary.
   EXPECT_FALSE(has(a.out, "$/SY") || has(a.out, "(in.)")) << a.out;
-  EXPECT_TRUE(has(a.out, "thickness (mm): mean ")) << a.out;
+  EXPECT_TRUE(has(a.out, "thickness (mm) over the acceptable samples: mean ")) << a.out;
   for (std::size_t i = 1; i < sr.size(); ++i) {
     if (sr[i][0] == "F.DAT" && sr[i][1] == "total net present value ($/m\u00b2)") {
-      EXPECT_TRUE(has(a.out, "total net present value ($/m\u00b2) over the acceptable: mean " +
+      EXPECT_TRUE(has(a.out, "total net present value ($/m\u00b2) over the acceptable samples: mean " +
                                  two_decimals(std::stod(sr[i][3]))))
           << a.out;
     }
   }
-  EXPECT_TRUE(has(b.out, "total net present value ($/SY) over the acceptable")) << b.out;
+  EXPECT_TRUE(has(b.out, "total net present value ($/SY) over the acceptable samples")) << b.out;
 }
 
 TEST(SiCharts, LeastCostAnswerChartAndBoundsInSi) {

@@ -19,6 +19,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/core/digest.h"
 #include "app/companion_support.h"
 #include "app/files/output.h"
 #include "app/core/si_results.h"
@@ -184,7 +185,12 @@ TEST_F(ServeApi, SolveGivesWhatTolvanRunGives) {
     ASSERT_EQ(r->status, 200) << r->body;
     json j = json::parse(r->body);
     j.erase("input");
-    EXPECT_EQ(j, expected) << format;
+    // The manifest names the bytes sent: those of FLEX.DAT for the fixed
+    // columns, those of its TOML for the TOML.
+    EXPECT_EQ(j["manifest"]["input_sha256"], tolvan::app::sha256_hex(body)) << format;
+    json want = expected;
+    want["manifest"]["input_sha256"] = tolvan::app::sha256_hex(body);
+    EXPECT_EQ(j, want) << format;
   }
 }
 
@@ -322,7 +328,9 @@ TEST_F(ServeApi, EditAndReportInSi) {
   const json j = json::parse(a->body);
   json result = j["result"];
   result.erase("input");
-  EXPECT_EQ(result, run_json(dir.dir(), "FLEX.DAT", "si"));
+  json run = run_json(dir.dir(), "FLEX.DAT", "si");
+  run.erase("manifest");  // an edited problem comes from no file
+  EXPECT_EQ(result, run);
   EXPECT_EQ(j["units"], "si");
   EXPECT_EQ(j["fixed"], kFlex);  // the problem itself stays in its columns' units
   const std::string section = j["pictures"]["section"], costs = j["pictures"]["costs"];
@@ -333,7 +341,7 @@ TEST_F(ServeApi, EditAndReportInSi) {
   auto page = c->Post("/api/report", json{{"problems", {toml}}, {"units", "si"}}.dump(), "application/json");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200) << page->body;
-  EXPECT_NE(page->body.find("Results in SI"), std::string::npos);
+  EXPECT_NE(page->body.find("In SI (mm, MPa, $ per square metre)"), std::string::npos);
   for (const json& units : {json("metric"), json(1)}) {
     auto bad = c->Post("/api/edit", json{{"template", "flexible"}, {"units", units}}.dump(), "application/json");
     ASSERT_TRUE(bad);
