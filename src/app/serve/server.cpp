@@ -151,21 +151,21 @@ struct Server::Impl {
     failure_handlers();
   }
 
-  // The page and its script and style.
+  // The page, its style sheet and its scripts.
   void page_routes() {
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_html_text()), "text/html; charset=utf-8");
+      const auto page = page_file("index.html");
+      res.set_content(std::string(page->bytes), std::string(page->type));
       res.set_header("Content-Security-Policy",
                      "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
                      "connect-src 'self'; frame-src 'self' blob:; form-action 'none'; base-uri 'none'; "
                      "frame-ancestors 'none'");
       res.set_header("X-Frame-Options", "DENY");
     });
-    http.Get("/page.js", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_script_text()), "text/javascript; charset=utf-8");
-    });
-    http.Get("/page.css", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_style_text()), "text/css; charset=utf-8");
+    http.Get("/([a-z_]+\\.(?:js|css))", [](const httplib::Request& req, httplib::Response& res) {
+      const auto file = page_file(req.matches[1].str());
+      if (!file) return send(res, error_reply(404, "no such address"));
+      res.set_content(std::string(file->bytes), std::string(file->type));
     });
   }
 
