@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tolvan::app {
 
@@ -55,19 +57,32 @@ int create_temporary(const fs::path& temporary) {
 
 }  // namespace
 
-FolderLock::FolderLock(const fs::path& folder) {
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
   make_folder(folder);
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;  // not readable: the outputs say why
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-  const int err = errno;
+  // Tried again every few milliseconds until the wait is over: a lock held
+  // for a moment is taken as soon as it is free.
+  const auto until = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(2);
+  int err = 0;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    err = errno;
+    if (err == EINTR) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (err != EWOULDBLOCK || now >= until) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(25));
+  }
   ::close(fd_);
   fd_ = -1;
   if (err != EWOULDBLOCK) return;  // a file system without locks
   const pid_t holder = lock_holder(folder);
   throw std::runtime_error(folder.string() + ": another run is writing into this folder (" +
                            (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
-                           "); wait for it to end or write elsewhere");
+                           ", still after " + std::to_string(wait.count()) +
+                           " ms); wait for it to end or write elsewhere");
 }
 
 FolderLock& FolderLock::operator=(FolderLock&& o) noexcept {

@@ -357,14 +357,30 @@ TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
   EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
-  // While a run holds the folder's lock, a save is refused and changes nothing.
+  // While a run holds the folder's lock, a save waits for it a short time
+  // (kLockWait), then is refused and changes nothing; a run that ends
+  // within the wait lets the save through.
   {
     const tolvan::app::FolderLock run(dir.dir());
+    const auto t0 = std::chrono::steady_clock::now();
     auto locked = c->Put("/api/problems/new.toml", toml, "text/plain");
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->status, 409) << locked->body;
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, tolvan::app::kLockWait);
   }
   EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
+  {
+    auto run = std::make_unique<tolvan::app::FolderLock>(dir.dir());
+    std::thread end_run([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      run.reset();
+    });
+    auto waited = c->Put("/api/problems/new.toml", toml, "text/plain");
+    end_run.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->status, 200) << waited->body;
+    EXPECT_EQ(slurp(dir / "new.toml"), toml);
+  }
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
