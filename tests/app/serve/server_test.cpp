@@ -175,6 +175,68 @@ TEST_F(ServeApi, LinksOutOfTheFolderAreNeitherReadNorWritten) {
   EXPECT_EQ(json::parse(list->body)["problems"], json::array({"FLEX.DAT", "flex.toml"}));
 }
 
+// A name is valid UTF-8 without control characters, at most 200 bytes (its
+// temporary name fits a file name); a file is the folder's own only when it
+// has one link: a hard link to a file outside is neither read, written nor
+// listed.
+TEST_F(ServeApi, NamesAreValidUtf8OfAtMost200BytesAndFilesOfOneLink) {
+  auto c = client();
+  const std::string longest = std::string(195, 'n') + ".toml";
+  struct Case {
+    std::string path;  // after /api/problems/
+    int status;
+    std::string saved;  // the file's name when saved
+  } cases[] = {
+      {"%ff%fe.toml", 400, ""},                       // not UTF-8
+      {"a%c0%af.toml", 400, ""},                      // an overlong "/"
+      {"a%ed%a0%80.toml", 400, ""},                   // a surrogate
+      {"a%c2%85b.toml", 400, ""},                     // a C1 control
+      {"a%09b.toml", 400, ""},                        // a tab
+      {"n" + longest, 400, ""},                       // 201 bytes
+      {std::string(250, 'x') + ".toml", 400, ""},     // what once failed with 500
+      {longest, 200, longest},                        // 200 bytes
+      {"gr%C3%A4s%20v%C3%A4g.toml", 200, "gr\u00e4s v\u00e4g.toml"},
+  };
+  for (const Case& k : cases) {
+    auto put = c->Put(("/api/problems/" + k.path).c_str(), toml, "text/plain");
+    ASSERT_TRUE(put) << k.path;
+    EXPECT_EQ(put->status, k.status) << k.path << ": " << put->body;
+    if (k.saved.empty()) continue;
+    EXPECT_EQ(slurp(dir / k.saved), toml) << k.path;
+    auto get = c->Get(("/api/problems/" + k.path).c_str());
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200) << k.path;
+    EXPECT_EQ(get->body, toml) << k.path;
+  }
+  // Nothing else was written, no temporary file is left, and the list holds
+  // the saved names as they are.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FLEX.DAT", "flex.toml", "gr\u00e4s v\u00e4g.toml", longest}));
+  auto list = c->Get("/api/problems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body)["problems"], json(names));
+
+  // A hard link to a file outside the folder (the same file system).
+  Scratch outside;
+  spit(outside / "secret.toml", toml);
+  std::error_code ec;
+  fs::create_hard_link(outside / "secret.toml", dir / "hard.toml", ec);
+  if (ec) GTEST_SKIP() << "no hard link across the two scratch folders: " << ec.message();
+  auto get = c->Get("/api/problems/hard.toml");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 403) << get->body;
+  EXPECT_EQ(get->body.find("probno"), std::string::npos);
+  auto put = c->Put("/api/problems/hard.toml", toml + "# changed\n", "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 403) << put->body;
+  EXPECT_EQ(slurp(outside / "secret.toml"), toml);
+  list = c->Get("/api/problems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body)["problems"], json(names));
+}
+
 TEST_F(ServeApi, SolveGivesWhatTolvanRunGives) {
   const json expected = run_json(dir.dir(), "FLEX.DAT");
   auto c = client();
