@@ -1,18 +1,39 @@
 #include "app/serve/server.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <regex>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <httplib.h>
 
 #include "app/serve/api.h"
+#include "app/serve/connections.h"
 #include "app/serve/folder.h"
 #include "app/serve/jobs.h"
 #include "app/serve/page_assets.h"
+#include "app/serve/request_stream.h"
 
 namespace tolvan::app::serve {
 
@@ -36,6 +57,11 @@ std::string new_token() {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Requests served on one connection before it is closed.
+constexpr std::size_t kRequestsPerConnection = 1000;
+
 // Equal texts, in a time that does not depend on where they differ.
 bool same_secret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -44,29 +70,40 @@ bool same_secret(const std::string& a, const std::string& b) {
   return d == 0;
 }
 
-std::string cookie_value(const std::string& cookies, const std::string& name) {
-  std::size_t at = 0;
-  while (at < cookies.size()) {
-    std::size_t end = cookies.find(';', at);
-    if (end == std::string::npos) end = cookies.size();
-    std::string part = cookies.substr(at, end - at);
-    const std::size_t first = part.find_first_not_of(' ');
-    if (first != std::string::npos) part.erase(0, first);
-    if (part.starts_with(name + "=")) return part.substr(name.size() + 1);
-    at = end + 1;
-  }
-  return {};
+bool same_word(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
-// The library's server with its listening socket in reach: its backlog is
-// made the system's largest, so that a burst of new connections waits in the
-// queue instead of being dropped (a dropped one tries again only after a
-// second).
+std::string numeric_address(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (a.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+  else if (a.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+  return text;
+}
+
+// The library's server with its listening socket and its reading of one
+// request in reach: the connections are accepted, bounded and kept alive
+// here, each request read and answered by the library over a RequestStream.
 class HttpServer : public httplib::Server {
  public:
-  void widen_backlog() {
+  using httplib::Server::process_request;
+  int listening() const { return svr_sock_; }
+  // The system's longest queue of connections not yet accepted (a burst
+  // waits there instead of being dropped: a dropped one tries again only
+  // after a second), and accepts that never block.
+  void prepare_listening() {
     const socket_t s = svr_sock_;
-    if (s != INVALID_SOCKET) ::listen(s, SOMAXCONN);
+    if (s == INVALID_SOCKET) return;
+    ::listen(s, SOMAXCONN);
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+  }
+  void close_listening() {
+    const socket_t s = svr_sock_.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) ::close(s);
   }
 };
 
@@ -75,19 +112,79 @@ void send(httplib::Response& res, const Reply& r) {
   res.set_content(r.body, r.type.c_str());
 }
 
+// A request that may carry a body.
+bool expects_body(const httplib::Request& req) {
+  return req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.has_header("Content-Length") ||
+         req.has_header("Transfer-Encoding");
+}
+
+// The page's own files: served without the token (they hold nothing of the
+// folder), so that the page can load and take the token from its address.
+bool is_page_file(const httplib::Request& req) {
+  if (req.method != "GET") return false;
+  if (req.path == "/") return true;
+  const std::string_view p = req.path;
+  return p.size() > 1 && p.find('/', 1) == std::string_view::npos && page_file(p.substr(1)).has_value() &&
+         p != "/index.html";
+}
+
 }  // namespace
 
 struct Server::Impl {
+  // The connection a worker serves.
+  struct Served {
+    Connections::Id id = 0;
+    RequestStream* stream = nullptr;
+    bool trusted = false;
+    bool close_after = false;  // its request was refused before its body was read
+  };
+
   ServeOptions o;
   Folder folder;
   Jobs jobs;
   HttpServer http;
+  Connections connections;
+  RequestLimits limits;
   int port = 0;
+  std::atomic<bool> stopping{false};
+
+  // The workers and the connections waiting for one.
+  std::mutex queue_mutex;
+  std::condition_variable queue_ready;
+  std::deque<std::pair<int, Connections::Id>> queue;
+  std::vector<std::thread> workers;
+  std::unordered_map<std::thread::id, std::size_t> worker_of;  // fixed while they run
+  std::vector<Served*> serving;                                 // by worker
+
+  static ConnectionLimits connection_limits(const ServeOptions& o) {
+    const unsigned workers = std::max(1u, o.workers);
+    const unsigned reserved = std::min(o.reserved, workers - 1);
+    return {std::max<std::size_t>(o.connections, workers), workers - reserved, std::max(1u, o.per_client)};
+  }
 
   explicit Impl(ServeOptions options)
-      : o(std::move(options)), folder(o.dir), jobs(o.running_jobs, o.kept_jobs) {}
+      : o(std::move(options)), folder(o.dir), jobs(o.running_jobs, o.kept_jobs), connections(connection_limits(o)) {
+    limits.deadline = std::chrono::seconds(o.request_s);
+    limits.read_timeout = std::chrono::seconds(o.read_timeout_s);
+    limits.write_timeout = std::chrono::seconds(o.read_timeout_s);
+    limits.header_bytes = kLargestHeader;
+    // As sent: a body of kLargestBody bytes in chunks of a few bytes each
+    // has its chunk sizes to count too; what the chunks hold is counted
+    // apart (body_of).
+    limits.body_bytes = 4 * kLargestBody;
+  }
 
-  std::string cookie_name() const { return "tolvan_" + std::to_string(port); }
+  // The connection this worker serves (nullptr off the workers).
+  Served* current() const {
+    const auto it = worker_of.find(std::this_thread::get_id());
+    return it == worker_of.end() ? nullptr : serving[it->second];
+  }
+
+  void trust(Served* me) {
+    if (!me || me->trusted) return;
+    me->trusted = true;
+    connections.trust(me->id);
+  }
 
   // The Host header names this server: the address it listens on, or a
   // loopback name of it, with its port.
@@ -100,50 +197,115 @@ struct Server::Impl {
 
   bool authorised(const httplib::Request& req) const {
     const std::string auth = req.get_header_value("Authorization");
-    if (auth.starts_with("Bearer ") && same_secret(auth.substr(7), o.token)) return true;
-    const std::string c = cookie_value(req.get_header_value("Cookie"), cookie_name());
-    return !c.empty() && same_secret(c, o.token);
+    return auth.starts_with("Bearer ") && same_secret(auth.substr(7), o.token);
+  }
+
+  // Why a request is refused before anything of its body is read (status
+  // and message), or nullopt.
+  std::optional<std::pair<int, std::string>> refusal(const httplib::Request& req) const {
+    if (req.get_header_value_count("Host") != 1 || !host_allowed(req.get_header_value("Host")))
+      return {{403, "the Host header does not name this server"}};
+    if (req.has_header("Origin") && !(req.get_header_value("Origin").starts_with("http://") &&
+                                      host_allowed(req.get_header_value("Origin").substr(7))))
+      return {{403, "a request from another site's page is refused"}};
+    if (is_page_file(req) && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
+      return std::nullopt;
+    if (!authorised(req)) return {{401, "the token is missing or wrong (Authorization: Bearer TOKEN)"}};
+    // The body's framing: a length or chunks, nothing the reading would
+    // have to undo beyond them.
+    if (req.has_header("Content-Encoding") && !same_word(req.get_header_value("Content-Encoding"), "identity"))
+      return {{415, "a body is sent as it is, without a content coding (Content-Encoding)"}};
+    if (req.has_header("Transfer-Encoding")) {
+      if (req.get_header_value_count("Transfer-Encoding") != 1 ||
+          !same_word(req.get_header_value("Transfer-Encoding"), "chunked"))
+        return {{501, "a body is sent with its length or in chunks (Transfer-Encoding: chunked), no other coding"}};
+      if (req.has_header("Content-Length")) return {{400, "a body has a length or chunks, not both"}};
+    }
+    if (req.has_header("Content-Length")) {
+      const std::string n = req.get_header_value("Content-Length");
+      if (req.get_header_value_count("Content-Length") != 1 || n.empty() || n.size() > 18 ||
+          n.find_first_not_of("0123456789") != std::string::npos)
+        return {{400, "Content-Length is not a length"}};
+      if (std::stoull(n) > kLargestBody) return {{413, "the body is larger than 1 MiB"}};
+    }
+    // A form's file would be taken apart by the library: the problem comes
+    // as the body itself, whatever its Content-Type says.
+    if (req.is_multipart_form_data())
+      return {{415, "a problem is sent as the body itself (curl --data-binary @FILE), not as a form's file "
+                    "(multipart/form-data)"}};
+    return std::nullopt;
   }
 
   // Every request passes here before anything is read of its body.
   httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res) {
-    auto refuse = [&](int status, const std::string& message) {
-      send(res, error_reply(status, message));
-      res.set_header("Connection", "close");
-      return httplib::Server::HandlerResponse::Handled;
-    };
-    if (!host_allowed(req.get_header_value("Host"))) return refuse(403, "the Host header does not name this server");
-    if (req.has_header("Origin") && !(req.get_header_value("Origin").starts_with("http://") &&
-                                      host_allowed(req.get_header_value("Origin").substr(7))))
-      return refuse(403, "a request from another site's page is refused");
-    // The address printed at the start: its token becomes the page's cookie
-    // and the token leaves the address bar.
-    if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-      if (!same_secret(req.get_param_value("token"), o.token)) return refuse(401, "wrong token");
-      res.status = 303;
-      res.set_header("Location", "/");
-      res.set_header("Set-Cookie", cookie_name() + "=" + o.token + "; Path=/; HttpOnly; SameSite=Strict");
-      res.set_header("Cache-Control", "no-store");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!authorised(req)) {
-      if (req.path == "/" && req.method == "GET") {
-        res.status = 401;
-        res.set_content(
-            "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>tolvan serve</title></head><body>"
-            "<p>Open the address that <code>tolvan serve</code> printed (it holds the token).</p></body></html>",
-            "text/html; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return refuse(401, "the token is missing or wrong (Authorization: Bearer TOKEN)");
-    }
+    Served* me = current();
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    if (auto r = refusal(req)) {
+      send(res, error_reply(r->first, r->second));
+      res.set_header("Connection", "close");
+      if (me) me->close_after = true;
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!is_page_file(req) && !expects_body(req)) trust(me);
     return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  // The body of a request whose handler reads it: at most kLargestBody
+  // bytes as they stream in, whatever the Content-Type. Nullopt with the
+  // answer made when it is larger or does not arrive whole.
+  std::optional<std::string> body_of(const httplib::ContentReader& reader, httplib::Response& res) {
+    Served* me = current();
+    std::string body;
+    bool too_large = false;
+    const bool whole = reader([&](const char* data, std::size_t n) {
+      if (body.size() + n > kLargestBody) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (whole && !too_large) {
+      trust(me);
+      return body;
+    }
+    if (me) me->close_after = true;
+    const RequestStream::Cut cut = me ? me->stream->cut() : RequestStream::Cut::None;
+    if (too_large || cut == RequestStream::Cut::Body)
+      send(res, error_reply(413, "the body is larger than 1 MiB"));
+    else
+      send(res, error_reply(cut == RequestStream::Cut::None ? 400 : 408, cut_message(cut)));
+    res.set_header("Connection", "close");
+    return std::nullopt;
+  }
+
+  std::string cut_message(RequestStream::Cut cut) const {
+    switch (cut) {
+      case RequestStream::Cut::Deadline:
+        return "the request did not arrive whole within " + std::to_string(o.request_s) + " s";
+      case RequestStream::Cut::Timeout:
+        return "nothing of the request came for " + std::to_string(o.read_timeout_s) + " s";
+      case RequestStream::Cut::Header: return "the request's header is larger than 32 KiB";
+      case RequestStream::Cut::Body: return "the body is larger than 1 MiB";
+      case RequestStream::Cut::None: break;
+    }
+    return "the body could not be read (its chunks malformed, or the connection gone)";
   }
 
   void routes() {
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return gate(req, res); });
+    // A client that asks before it sends its body (Expect: 100-continue)
+    // hears a refusal before sending it.
+    http.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+      auto r = refusal(req);
+      if (!r) return 100;
+      send(res, error_reply(r->first, r->second));
+      res.set_header("Connection", "close");
+      if (Served* me = current()) me->close_after = true;
+      return r->first;
+    });
     page_routes();
     solve_routes();
     problem_routes();
@@ -179,16 +341,20 @@ struct Server::Impl {
     auto name_of = [](const httplib::Request& req) {
       return req.has_param("name") ? req.get_param_value("name") : std::string("problem.toml");
     };
-    http.Post("/api/solve", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, solve(req.body, req.get_param_value("format"), name_of(req)));
+    using Reader = httplib::ContentReader;
+    http.Post("/api/solve", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, solve(*body, req.get_param_value("format"), name_of(req)));
     });
-    http.Post("/api/check", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, check(req.body, req.get_param_value("format"), name_of(req)));
+    http.Post("/api/check", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, check(*body, req.get_param_value("format"), name_of(req)));
     });
-    http.Post("/api/report", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, report(req.body, req.get_param_value("format"), name_of(req), req.get_header_value("Content-Type")));
+    http.Post("/api/report", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res))
+        send(res, report(*body, req.get_param_value("format"), name_of(req), req.get_header_value("Content-Type")));
     });
-    http.Post("/api/edit", [](const httplib::Request& req, httplib::Response& res) { send(res, edit(req.body)); });
+    http.Post("/api/edit", [this](const httplib::Request&, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, edit(*body));
+    });
   }
 
   // The problems of the served folder.
@@ -201,29 +367,39 @@ struct Server::Impl {
       if (auto r = folder.read(req.matches[1].str(), bytes)) return send(res, error_reply(r->status, r->message));
       res.set_content(bytes, "text/plain; charset=utf-8");
     });
-    http.Put("/api/problems/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Put("/api/problems/(.+)", [this](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& read) {
       const std::string name = req.matches[1].str();
-      if (auto r = Folder::bad_name(name)) return send(res, error_reply(r->status, r->message));
+      if (auto r = Folder::bad_name(name)) {
+        send(res, error_reply(r->status, r->message));
+        res.set_header("Connection", "close");
+        if (Served* me = current()) me->close_after = true;
+        return;
+      }
+      const auto body = body_of(read, res);
+      if (!body) return;
       // What is saved must read as a problem: a TOML problem as TOML, any
       // other as fixed columns (which always read, perhaps as a failure).
       if (name.ends_with(".toml")) {
         try {
-          problem_of(req.body, "toml", name);
+          problem_of(*body, "toml", name);
         } catch (const std::exception& e) {
           return send(res, error_reply(400, e.what()));
         }
       }
-      if (auto r = folder.save(name, req.body)) return send(res, error_reply(r->status, r->message));
-      send(res, json_reply({{"saved", name}, {"bytes", req.body.size()}}));
+      if (auto r = folder.save(name, *body)) return send(res, error_reply(r->status, r->message));
+      send(res, json_reply({{"saved", name}, {"bytes", body->size()}}));
     });
   }
 
   // Jobs started, followed and cancelled.
   void job_routes() {
-    http.Post("/api/jobs", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/api/jobs", [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+      const auto body = body_of(read, res);
+      if (!body) return;
       nlohmann::json j;
       try {
-        j = nlohmann::json::parse(req.body);
+        j = nlohmann::json::parse(*body);
       } catch (const std::exception& e) {
         return send(res, error_reply(400, std::string("the body is not JSON: ") + e.what()));
       }
@@ -247,13 +423,27 @@ struct Server::Impl {
     });
   }
 
-  // What no route answers, and a fault in one.
+  // What no route answers, a request the library could not read (said
+  // by the bound that cut it), and a fault in a route.
   void failure_handlers() {
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+      Served* me = current();
+      const RequestStream::Cut cut = me ? me->stream->cut() : RequestStream::Cut::None;
+      if (cut != RequestStream::Cut::None) {
+        me->close_after = true;
+        res.status = cut == RequestStream::Cut::Header ? 431 : cut == RequestStream::Cut::Body ? 413 : 408;
+        const Reply r = error_reply(res.status, cut_message(cut));
+        res.set_content(r.body, r.type.c_str());
+        res.set_header("Connection", "close");
+        return;
+      }
+      if (res.status == 400 && me) me->close_after = true;  // where the next request begins is not known
       if (res.body.empty()) {
-        const Reply r = error_reply(res.status, res.status == 413 ? "the body is larger than 1 MiB"
-                                                 : res.status == 404 ? "no such address"
-                                                                     : "the request cannot be served");
+        const Reply r = error_reply(res.status, res.status == 413   ? "the body is larger than 1 MiB"
+                                                : res.status == 414 ? "the address is longer than 8 KiB"
+                                                : res.status == 404 ? "no such address"
+                                                : res.status == 400 ? "a malformed request"
+                                                                    : "the request cannot be served");
         res.set_content(r.body, r.type.c_str());
       }
     });
@@ -268,24 +458,143 @@ struct Server::Impl {
       send(res, error_reply(500, what));
     });
   }
+
+  // A connection, waiting for a worker or for its next request, and each of
+  // its requests read by the library within the request's bounds.
+  void serve(std::size_t worker, int socket, Connections::Id id) {
+    RequestStream stream(socket, limits);
+    Served me{id, &stream};
+    serving[worker] = &me;
+    const Clock::time_point start = Clock::now();
+    const auto keep_alive = std::chrono::seconds(o.keep_alive_s);
+    for (std::size_t n = 0; n < kRequestsPerConnection; ++n) {
+      if (n > 0 && !stream.await_request(keep_alive, std::chrono::milliseconds(100), [this] { return stopping.load(); }))
+        break;
+      stream.begin(n == 0 ? start : Clock::now());
+      bool closed = false;
+      const bool last = n + 1 == kRequestsPerConnection || stopping.load();
+      const bool answered = http.process_request(stream, last, closed, nullptr);
+      if (!answered || closed || last || me.close_after || stream.spoiled()) break;
+    }
+    serving[worker] = nullptr;
+    if ((me.close_after || stream.spoiled()) && !connections.pushed_out(id)) linger(socket);
+  }
+
+  // The answer to a request whose body was left unread reaches its client:
+  // the socket is closed for writing, and what the client still sends is
+  // read and dropped for a moment (closing with bytes unread would reset the
+  // connection, and the client could lose the answer).
+  static void linger(int socket) {
+    ::shutdown(socket, SHUT_WR);
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    std::size_t dropped = 0;
+    char sink[16 * 1024];
+    while (dropped < 4 * kLargestBody) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{socket, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      const ssize_t n = ::recv(socket, sink, sizeof sink, 0);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+      if (n > 0) dropped += static_cast<std::size_t>(n);
+    }
+  }
+
+  void work(std::size_t worker) {
+    for (;;) {
+      std::pair<int, Connections::Id> c;
+      {
+        std::unique_lock hold(queue_mutex);
+        queue_ready.wait(hold, [this] { return !queue.empty() || stopping.load(); });
+        if (queue.empty()) return;
+        c = queue.front();
+        queue.pop_front();
+      }
+      if (!stopping.load() && !connections.pushed_out(c.second)) serve(worker, c.first, c.second);
+      connections.close(c.second);
+      ::close(c.first);
+    }
+  }
+
+  // Accepts the connections until stop(): each counted (connections.h)
+  // and queued for a worker, or refused at once.
+  bool accept_all() {
+    const int listening = http.listening();
+    if (listening == INVALID_SOCKET) return false;
+    const std::size_t n = std::max(1u, o.workers);
+    serving.assign(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+      workers.emplace_back([this, i] { work(i); });
+      worker_of.emplace(workers.back().get_id(), i);
+    }
+    bool listened = true;
+    while (!stopping.load()) {
+      pollfd p{listening, POLLIN, 0};
+      const int r = ::poll(&p, 1, 200);
+      if (r < 0 && errno != EINTR) {
+        listened = false;
+        break;
+      }
+      if (r <= 0) continue;
+      if (p.revents & (POLLERR | POLLNVAL)) {
+        listened = false;
+        break;
+      }
+      for (;;) {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        const int s = ::accept4(listening, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (s < 0) {
+          if (errno == EINTR || errno == ECONNABORTED) continue;
+          // Out of descriptors (a cap the connections' own should keep us
+          // from): those served end first.
+          if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          break;
+        }
+        const int one = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const auto id = connections.open(s, numeric_address(a));
+        if (!id) {
+          static constexpr char kBusy[] =
+              "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+          (void)::send(s, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          ::close(s);
+          continue;
+        }
+        {
+          std::lock_guard hold(queue_mutex);
+          queue.emplace_back(s, *id);
+        }
+        queue_ready.notify_one();
+      }
+    }
+    {
+      std::lock_guard hold(queue_mutex);
+      stopping.store(true);
+    }
+    queue_ready.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    worker_of.clear();
+    return listened;
+  }
 };
 
 Server::Server(ServeOptions options) {
   if (options.token.empty()) options.token = new_token();
   impl_ = std::make_unique<Impl>(std::move(options));
   auto& h = impl_->http;
-  const unsigned workers = impl_->o.workers == 0 ? 1 : impl_->o.workers;
-  h.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   h.set_payload_max_length(kLargestBody);
-  h.set_read_timeout(impl_->o.read_timeout_s, 0);
-  h.set_write_timeout(impl_->o.read_timeout_s, 0);
+  // What the answers announce of the connection's keeping (serve() keeps it).
   h.set_keep_alive_timeout(impl_->o.keep_alive_s);
-  h.set_keep_alive_max_count(1000);
-  h.set_tcp_nodelay(true);
+  h.set_keep_alive_max_count(kRequestsPerConnection);
   impl_->routes();
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  impl_->http.close_listening();
+}
 
 int Server::bind() {
   Impl& i = *impl_;
@@ -297,15 +606,19 @@ int Server::bind() {
   if (i.port <= 0)
     throw std::runtime_error(i.o.host + (i.o.port ? ":" + std::to_string(i.o.port) : std::string()) +
                              ": cannot listen there (a port in use, or an address of no interface here)");
-  i.http.widen_backlog();
+  i.http.prepare_listening();
   return i.port;
 }
 
-bool Server::run() { return impl_->http.listen_after_bind(); }
+bool Server::run() { return impl_->accept_all(); }
 
 void Server::stop() {
   impl_->jobs.stop_all();
-  impl_->http.stop();
+  {
+    std::lock_guard hold(impl_->queue_mutex);
+    impl_->stopping.store(true);
+  }
+  impl_->queue_ready.notify_all();
 }
 
 const std::string& Server::token() const { return impl_->o.token; }
@@ -313,7 +626,7 @@ const std::string& Server::token() const { return impl_->o.token; }
 std::string Server::address() const {
   const std::string& h = impl_->o.host;
   const std::string shown = h.find(':') != std::string::npos ? "[" + h + "]" : h;
-  return "http://" + shown + ":" + std::to_string(impl_->port) + "/?token=" + impl_->o.token;
+  return "http://" + shown + ":" + std::to_string(impl_->port) + "/#token=" + impl_->o.token;
 }
 
 }  // namespace tolvan::app::serve

@@ -24,6 +24,25 @@ const rigid = { status: 'unacceptable', layers: [], slab: { thickness_in: 9.5 },
   findings: ['one', 'two'] };
 const failed = { status: 'design failure', message: 'no layer fits' };
 
+test('the token is taken from the fragment alone, and only a plain one', () => {
+  const t = 'f861c8126b762cce8a58adfb0738ebef4a74ec0780ae6b70356eaccdea69cefd';
+  for (const [hash, want] of [
+    ['#token=' + t, t],
+    ['token=' + t, t],
+    ['#other=1&token=' + t, t],
+    ['#token=' + t + '&x=y', t],
+    ['', null],
+    ['#', null],
+    ['#token=', null],
+    ['#tokens=' + t, null],
+    ['#token=<script>', null],
+    ['#token=a%20b', null],
+    ['#token=' + 'a'.repeat(257), null],
+    [undefined, null],
+  ])
+    assert.equal(page.tokenFrom(hash), want, String(hash));
+});
+
 test('the units of a result follow its keys', () => {
   for (const [r, si, length, money, first] of [
     [flexible, false, 'in.', '$/SY', 3.5],

@@ -107,7 +107,8 @@ TEST_F(ServeApi, RefusesWhatIsNotAsked) {
       {"no token", {}, "GET", "/api/problems", "", 401},
       {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, "GET", "/api/problems", "", 401},
       {"token without Bearer", {{"Authorization", server->token()}}, "GET", "/api/problems", "", 401},
-      {"wrong token in the address", {}, "GET", "/?token=abc", "", 401},
+      {"the token in a cookie", {{"Cookie", "tolvan=" + server->token()}}, "GET", "/api/problems", "", 401},
+      {"the token in the query", {}, "GET", "/api/problems?token=" + server->token(), "", 401},
       {"foreign Origin", {{"Origin", "http://evil.example"}}, "POST", "/api/solve", toml, 403},
       {"Origin of another port", {{"Origin", "http://127.0.0.1:1"}}, "POST", "/api/solve", toml, 403},
       {"foreign Host", {{"Host", "evil.example:" + std::to_string(port)}}, "GET", "/api/problems", "", 403},
@@ -125,7 +126,7 @@ TEST_F(ServeApi, RefusesWhatIsNotAsked) {
       {"no such job", {}, "GET", "/api/jobs/999", "", 404},
   };
   for (const Case& c : cases) {
-    const bool token = std::string(c.what) != "no token" && c.headers.find("Authorization") == c.headers.end();
+    const bool token = std::string(c.what).find("token") == std::string::npos;
     auto cli = client(token);
     httplib::Headers h = c.headers;
     httplib::Result r = c.method == "GET"    ? cli->Get(c.path.c_str(), h)
@@ -449,27 +450,38 @@ TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
   EXPECT_EQ(names, (std::vector<std::string>{"FLEX.DAT", "flex.toml", "new.toml"}));
 }
 
-TEST_F(ServeApi, TheTokenInTheAddressBecomesAStrictCookie) {
+// The token is never a cookie: the page and its files load without it (they
+// hold nothing of the folder) and take it from the address's fragment, which
+// no request carries; every request of the API needs it as Authorization.
+TEST_F(ServeApi, TheTokenIsNeverACookie) {
   auto c = client(false);
-  auto r = c->Get(("/?token=" + server->token()).c_str());
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 303);
-  const std::string cookie = r->get_header_value("Set-Cookie");
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
-  const std::string pair = cookie.substr(0, cookie.find(';'));
-  auto page = c->Get("/", {{"Cookie", pair}});
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<form id=\"form\""), std::string::npos);
-  for (const char* asset : {"/page.js", "/page.css", "/api/templates"}) {
-    auto a = c->Get(asset, {{"Cookie", pair}});
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->status, 200) << asset;
+  for (const std::string& path :
+       std::vector<std::string>{"/", "/?token=" + server->token(), "/page.js", "/page_logic.js", "/page.css"}) {
+    auto r = c->Get(path.c_str());
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_FALSE(r->has_header("Set-Cookie")) << path;
+    EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << path;
+    EXPECT_EQ(r->body.find(server->token()), std::string::npos) << path;
   }
-  auto without = c->Get("/page.js");
-  ASSERT_TRUE(without);
-  EXPECT_EQ(without->status, 401);
+  auto page = c->Get("/");
+  EXPECT_NE(page->body.find("<form id=\"form\""), std::string::npos);
+  EXPECT_NE(page->body.find("src=\"/page_logic.js\""), std::string::npos);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+  // The script sends the token as Authorization and never as a cookie.
+  const std::string script = c->Get("/page.js")->body;
+  EXPECT_NE(script.find("Authorization"), std::string::npos);
+  EXPECT_EQ(script.find("document.cookie"), std::string::npos);
+  for (const char* other : {"/index.html", "/nothing.js", "/api/templates"}) {
+    auto r = c->Get(other);
+    ASSERT_TRUE(r) << other;
+    EXPECT_NE(r->status, 200) << other;
+  }
+  auto with = client()->Get("/api/templates");
+  ASSERT_TRUE(with);
+  EXPECT_EQ(with->status, 200);
+  // The address to open carries the token in its fragment.
+  EXPECT_EQ(server->address(), "http://127.0.0.1:" + std::to_string(port) + "/#token=" + server->token());
 }
 
 TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
@@ -614,13 +626,23 @@ TEST(ServeCommand, PrintsItsAddressAndEndsOnCtrlC) {
     ::_exit(127);
   }
   ::close(out[1]);
+  // Whatever fails below, the server does not outlive the test.
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reap{pid};
   std::string line;
   char ch = 0;
   while (line.size() < 300 && ::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
   ::close(out[0]);
   const std::string prefix = "http://127.0.0.1:";
   ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-  const std::size_t slash = line.find("/?token=");
+  const std::size_t slash = line.find("/#token=");
   ASSERT_NE(slash, std::string::npos) << line;
   const int port = std::stoi(line.substr(prefix.size(), slash - prefix.size()));
   const std::string token = line.substr(slash + 8);

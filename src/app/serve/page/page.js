@@ -2,7 +2,11 @@
 // The page of tolvan serve: a form over the inputs of the problem's shape.
 // Each change goes to POST /api/edit with the problem's fixed-column text;
 // the answer is the problem after the change, its result, warnings and
-// pictures. The token is the page's cookie (HttpOnly): fetch sends it.
+// pictures. The token comes in the address's fragment (#token=), which no
+// request carries; the page keeps it in the tab's session storage, takes it
+// out of the address bar and sends it with every request as Authorization.
+// It is never a cookie: a cookie of 127.0.0.1 would go to every server of
+// that address, whatever its port.
 (function () {
   const logic = globalThis.tolvanPage;  // page_logic.js, loaded before this script
   const $ = (id) => document.getElementById(id);
@@ -18,8 +22,24 @@
 
   function status(text) { $('status').textContent = text; }
 
+  // The token of the address opened (kept for the tab: a reload finds it),
+  // or the one kept before; null when there is neither.
+  function takeToken() {
+    const given = logic.tokenFrom(location.hash);
+    if (given) {
+      try { sessionStorage.setItem('tolvan-token', given); } catch (e) { /* no storage: this load only */ }
+      history.replaceState(null, '', location.pathname + location.search);
+      return given;
+    }
+    try { return sessionStorage.getItem('tolvan-token'); } catch (e) { return null; }
+  }
+  const token = takeToken();
+  // Another address of the server pasted into this tab changes only the
+  // fragment: the page starts again with its token.
+  window.addEventListener('hashchange', () => { if (logic.tokenFrom(location.hash)) location.reload(); });
+
   async function api(method, path, body, type) {
-    const init = { method, headers: {}, credentials: 'same-origin' };
+    const init = { method, headers: { Authorization: 'Bearer ' + token }, credentials: 'omit' };
     if (body !== undefined) {
       init.body = typeof body === 'string' ? body : JSON.stringify(body);
       init.headers['Content-Type'] = type || (typeof body === 'string' ? 'text/plain' : 'application/json');
@@ -27,6 +47,7 @@
     const res = await fetch(path, init);
     const ctype = res.headers.get('Content-Type') || '';
     const data = ctype.startsWith('application/json') ? await res.json() : await res.text();
+    if (res.status === 401) throw new Error('the token is wrong or from an earlier start of tolvan serve: open the address it printed');
     if (!res.ok) throw new Error(data && data.error ? data.error : String(res.status));
     return data;
   }
@@ -322,6 +343,12 @@
   }
 
   async function start() {
+    if (!token) {
+      $('no-token').hidden = false;
+      $('folder-line').hidden = true;
+      document.querySelector('main').hidden = true;
+      return;
+    }
     const [inputs, tpl] = await Promise.all([api('GET', '/api/inputs'), api('GET', '/api/templates')]);
     for (const i of inputs.inputs) meta.set(i.name, i);
     for (const t of tpl.templates) $('template').append(el('option', { value: t }, t));

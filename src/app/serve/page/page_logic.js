@@ -4,6 +4,13 @@
 // this file before page.js and finds them as globalThis.tolvanPage; node
 // finds them as the module's exports.
 (function (page) {
+  // The token in an address's fragment ("#token=TOKEN"), or null: the
+  // fragment is the browser's own, sent with no request and in no Referer.
+  function tokenFrom(hash) {
+    const t = new URLSearchParams(String(hash || '').replace(/^#/, '')).get('token');
+    return t && /^[A-Za-z0-9._~-]{1,256}$/.test(t) ? t : null;
+  }
+
   // The keys and units of a result: thickness_in and costs_per_sy in
   // customary units, thickness_mm and costs_per_m2 in SI.
   function unitsOf(r) {
@@ -101,6 +108,7 @@
     return s.state + ': ' + s.done + ' of ' + s.total + (s.state !== 'running' && s.message ? ' (' + s.message + ')' : '');
   }
 
+  page.tokenFrom = tokenFrom;
   page.unitsOf = unitsOf;
   page.summaryOf = summaryOf;
   page.findingText = findingText;
