@@ -14,9 +14,10 @@ void Connections::uncount(const Entry& e) {
   if (it != untrusted_by_address_.end() && --it->second == 0) untrusted_by_address_.erase(it);
 }
 
-bool Connections::push_out_oldest(Id spare, const std::string* address) {
+bool Connections::push_out_oldest(Clock::time_point before, const std::string* address, Id spare) {
   for (auto& [id, e] : entries_) {
-    if (id == spare || e.trusted || e.pushed_out) continue;
+    if (e.opened > before || id == spare) return false;  // the rest are younger still
+    if (e.trusted || e.pushed_out) continue;
     if (address && e.address != *address) continue;
     ::shutdown(e.socket, SHUT_RDWR);
     e.pushed_out = true;
@@ -27,18 +28,19 @@ bool Connections::push_out_oldest(Id spare, const std::string* address) {
   return false;
 }
 
-std::optional<Connections::Id> Connections::open(int socket, const std::string& address) {
+std::optional<Connections::Id> Connections::open(int socket, const std::string& address, Clock::time_point now) {
   std::lock_guard hold(mutex_);
   const Id id = next_++;
-  entries_.emplace(id, Entry{socket, address, false, false});
+  entries_.emplace(id, Entry{socket, address, now, false, false});
   ++counts_.open;
   ++counts_.untrusted;
-  const std::size_t from_there = ++untrusted_by_address_[address];
-  if (from_there > limits_.per_client) push_out_oldest(id, &address);
-  while (counts_.untrusted > limits_.untrusted && push_out_oldest(id, nullptr)) {
+  const Clock::time_point old = now - limits_.grace;
+  if (++untrusted_by_address_[address] > limits_.per_client) push_out_oldest(old, &address, id);
+  while (counts_.untrusted > limits_.untrusted && push_out_oldest(old, nullptr, id)) {
   }
-  if (counts_.open > limits_.total && !push_out_oldest(id, nullptr)) {
-    // Every other connection has shown the token: this one waits for none.
+  if (counts_.open > limits_.total && !push_out_oldest(old, nullptr, id)) {
+    // Every other connection has shown the token or has only just come:
+    // this one waits for none.
     auto it = entries_.find(id);
     uncount(it->second);
     entries_.erase(it);
@@ -46,7 +48,6 @@ std::optional<Connections::Id> Connections::open(int socket, const std::string& 
   }
   return id;
 }
-
 void Connections::trust(Id id) {
   std::lock_guard hold(mutex_);
   auto it = entries_.find(id);

@@ -6,9 +6,12 @@
 // few seconds) cannot hold every worker: when a cap is reached, the oldest
 // untrusted connection is pushed out (its socket shut down) to make room for
 // the new one, and a few workers stay free for connections that have shown
-// the token. Every open connection, waiting for a worker or served, counts
-// towards a total; past it a new connection is refused unless an untrusted
-// one can be pushed out.
+// the token. Only a connection open for a moment (`grace`) without showing
+// the token is pushed out: a burst of new clients, each sending its request
+// at once, is served whole. Every open connection, waiting for a worker or
+// served, counts towards a total; past it a new connection is refused unless
+// an untrusted one can be pushed out.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,11 +26,13 @@ struct ConnectionLimits {
   std::size_t total = 512;      // open at once, waiting for a worker or served
   std::size_t untrusted = 120;  // of them, not yet shown the token
   std::size_t per_client = 64;  // untrusted ones from one address
+  std::chrono::milliseconds grace{250};  // the youngest that may be pushed out
 };
 
 class Connections {
  public:
   using Id = std::uint64_t;
+  using Clock = std::chrono::steady_clock;
 
   explicit Connections(ConnectionLimits limits);
   Connections(const Connections&) = delete;
@@ -37,7 +42,7 @@ class Connections {
   // when it is refused (the total reached with no untrusted connection to
   // push out). Those it pushes out have their sockets shut down (reads and
   // writes end at once); they stay open until close().
-  std::optional<Id> open(int socket, const std::string& address);
+  std::optional<Id> open(int socket, const std::string& address, Clock::time_point now = Clock::now());
   // One of its requests showed the token: it is no longer pushed out.
   void trust(Id id);
   // Whether it has been pushed out.
@@ -57,12 +62,14 @@ class Connections {
   struct Entry {
     int socket = -1;
     std::string address;
+    Clock::time_point opened;
     bool trusted = false;
     bool pushed_out = false;
   };
   // The oldest untrusted connection (of the address, when one is given)
-  // other than `spare`, pushed out; false when there is none.
-  bool push_out_oldest(Id spare, const std::string* address);
+  // opened by `before`, older than `spare`, pushed out; false when there
+  // is none.
+  bool push_out_oldest(Clock::time_point before, const std::string* address, Id spare);
   void uncount(const Entry& e);
 
   ConnectionLimits limits_;

@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tolvan::app::serve {
 
 namespace {
+
+// Bytes asked of the socket at once.
+constexpr std::size_t kRead = 16 * 1024;
 
 int poll_ms(std::chrono::milliseconds d) {
   return static_cast<int>(std::clamp<long long>(d.count(), 0, 1'000'000));
@@ -33,7 +37,8 @@ void address_of(const sockaddr_storage& a, std::string& ip, int& port) {
 
 }  // namespace
 
-RequestStream::RequestStream(int socket, const RequestLimits& limits) : socket_(socket), limits_(limits) {
+RequestStream::RequestStream(int socket, const RequestLimits& limits, std::string bytes)
+    : socket_(socket), limits_(limits), buffer_(std::move(bytes)) {
   begin(Clock::now());
 }
 
@@ -45,6 +50,7 @@ void RequestStream::begin(Clock::time_point start) {
   blank_line_ = 0;
   header_seen_ = 0;
   body_seen_ = 0;
+  written_ = 0;
 }
 
 bool RequestStream::poll_readable(std::chrono::milliseconds most) const {
@@ -57,7 +63,8 @@ bool RequestStream::poll_readable(std::chrono::milliseconds most) const {
 }
 
 bool RequestStream::fill() {
-  at_ = end_ = 0;
+  at_ = 0;
+  buffer_.clear();
   if (at_end_) return false;
   for (;;) {
     const auto now = Clock::now();
@@ -76,11 +83,10 @@ bool RequestStream::fill() {
       }
       return false;
     }
-    const ssize_t n = ::recv(socket_, buffer_, sizeof buffer_, 0);
-    if (n > 0) {
-      end_ = static_cast<std::size_t>(n);
-      return true;
-    }
+    buffer_.resize(kRead);
+    const ssize_t n = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+    buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n > 0) return true;
     if (n == 0) {
       at_end_ = true;
       return false;
@@ -132,9 +138,9 @@ ssize_t RequestStream::read(char* ptr, std::size_t size) {
   if (cut_ != Cut::None || failed_) return -1;
   if (size == 0) return 0;
   if (!buffered() && !fill()) return cut_ != Cut::None || failed_ ? -1 : 0;
-  const std::size_t n = std::min(size, end_ - at_);
-  if (!count(buffer_ + at_, n)) return -1;
-  std::memcpy(ptr, buffer_ + at_, n);
+  const std::size_t n = std::min(size, buffer_.size() - at_);
+  if (!count(buffer_.data() + at_, n)) return -1;
+  std::memcpy(ptr, buffer_.data() + at_, n);
   at_ += n;
   return static_cast<ssize_t>(n);
 }
@@ -142,6 +148,7 @@ ssize_t RequestStream::read(char* ptr, std::size_t size) {
 ssize_t RequestStream::write(const char* ptr, std::size_t size) {
   for (;;) {
     const ssize_t n = ::send(socket_, ptr, size, MSG_NOSIGNAL);
+    if (n > 0) written_ += static_cast<std::size_t>(n);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;

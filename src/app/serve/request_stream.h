@@ -27,8 +27,9 @@ class RequestStream final : public httplib::Stream {
   using Clock = std::chrono::steady_clock;
   enum class Cut { None, Deadline, Timeout, Header, Body };
 
-  // The stream does not own the socket.
-  RequestStream(int socket, const RequestLimits& limits);
+  // The stream does not own the socket. `bytes`: what was read of it
+  // already, read first.
+  RequestStream(int socket, const RequestLimits& limits, std::string bytes = {});
 
   // A request begins: its deadline counted from `start`, its bytes from
   // nought. Bytes that came with the one before are this one's.
@@ -52,6 +53,18 @@ class RequestStream final : public httplib::Stream {
   // Whether part of the request may be left unread (a read failed or was
   // cut): the connection is then not used for another.
   bool spoiled() const { return cut_ != Cut::None || failed_; }
+  // Whether anything of an answer has been written since begin().
+  bool answered() const { return written_ > 0; }
+  // Whether the next request's whole header has been read already (sent
+  // right after the one before).
+  bool header_buffered() const { return buffer_.find("\r\n\r\n", at_) != std::string::npos; }
+  // The bytes read from the socket and not yet handed out, taken away.
+  std::string take_buffered() {
+    std::string rest = buffer_.substr(at_);
+    buffer_.clear();
+    at_ = 0;
+    return rest;
+  }
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -62,7 +75,7 @@ class RequestStream final : public httplib::Stream {
   socket_t socket() const override { return socket_; }
 
  private:
-  bool buffered() const { return at_ < end_; }
+  bool buffered() const { return at_ < buffer_.size(); }
   // Waits for a byte to read for at most `most`.
   bool poll_readable(std::chrono::milliseconds most) const;
   // Fills the buffer: false (with cut_ or failed_ set, or at the end) when
@@ -81,8 +94,9 @@ class RequestStream final : public httplib::Stream {
   int blank_line_ = 0;  // how much of "\r\n\r\n" the header ends with
   std::size_t header_seen_ = 0;
   std::size_t body_seen_ = 0;
-  char buffer_[16 * 1024];
-  std::size_t at_ = 0, end_ = 0;
+  std::size_t written_ = 0;
+  std::string buffer_;
+  std::size_t at_ = 0;
 };
 
 }  // namespace tolvan::app::serve

@@ -33,6 +33,7 @@
 #include "app/serve/folder.h"
 #include "app/serve/jobs.h"
 #include "app/serve/page_assets.h"
+#include "app/serve/reception.h"
 #include "app/serve/request_stream.h"
 
 namespace tolvan::app::serve {
@@ -57,8 +58,6 @@ std::string new_token() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Requests served on one connection before it is closed.
 constexpr std::size_t kRequestsPerConnection = 1000;
 
@@ -74,15 +73,6 @@ bool same_word(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string numeric_address(const sockaddr_storage& a) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (a.ss_family == AF_INET)
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
-  else if (a.ss_family == AF_INET6)
-    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
-  return text;
 }
 
 // The library's server with its listening socket and its reading of one
@@ -148,10 +138,11 @@ struct Server::Impl {
   int port = 0;
   std::atomic<bool> stopping{false};
 
-  // The workers and the connections waiting for one.
+  // The connections waiting for their request's header, then for a worker.
+  Reception reception;
   std::mutex queue_mutex;
   std::condition_variable queue_ready;
-  std::deque<std::pair<int, Connections::Id>> queue;
+  std::deque<Arrival> queue;
   std::vector<std::thread> workers;
   std::unordered_map<std::thread::id, std::size_t> worker_of;  // fixed while they run
   std::vector<Served*> serving;                                 // by worker
@@ -159,11 +150,37 @@ struct Server::Impl {
   static ConnectionLimits connection_limits(const ServeOptions& o) {
     const unsigned workers = std::max(1u, o.workers);
     const unsigned reserved = std::min(o.reserved, workers - 1);
-    return {std::max<std::size_t>(o.connections, workers), workers - reserved, std::max(1u, o.per_client)};
+    ConnectionLimits c;
+    c.total = std::max<std::size_t>(o.connections, workers);
+    c.untrusted = workers - reserved;
+    c.per_client = std::max(1u, o.per_client);
+    return c;
+  }
+
+  static ReceptionLimits reception_limits(const ServeOptions& o) {
+    ReceptionLimits r;
+    r.request = std::chrono::seconds(o.request_s);
+    r.silence = std::chrono::seconds(o.read_timeout_s);
+    r.keep_alive = std::chrono::seconds(o.keep_alive_s);
+    r.header_bytes = kLargestHeader;
+    return r;
+  }
+
+  // A connection whose header has come, to the workers.
+  void ready(Arrival a) {
+    {
+      std::lock_guard hold(queue_mutex);
+      queue.push_back(std::move(a));
+    }
+    queue_ready.notify_one();
   }
 
   explicit Impl(ServeOptions options)
-      : o(std::move(options)), folder(o.dir), jobs(o.running_jobs, o.kept_jobs), connections(connection_limits(o)) {
+      : o(std::move(options)),
+        folder(o.dir),
+        jobs(o.running_jobs, o.kept_jobs),
+        connections(connection_limits(o)),
+        reception(connections, reception_limits(o), [this](Arrival a) { ready(std::move(a)); }) {
     limits.deadline = std::chrono::seconds(o.request_s);
     limits.read_timeout = std::chrono::seconds(o.read_timeout_s);
     limits.write_timeout = std::chrono::seconds(o.read_timeout_s);
@@ -459,115 +476,83 @@ struct Server::Impl {
     });
   }
 
-  // A connection, waiting for a worker or for its next request, and each of
-  // its requests read by the library within the request's bounds.
-  void serve(std::size_t worker, int socket, Connections::Id id) {
-    RequestStream stream(socket, limits);
-    Served me{id, &stream};
+  // A connection whose request header has come: each of its requests read
+  // by the library within the request's bounds. One that has shown the
+  // token waits here for its next request; another goes back to the
+  // reception to wait for it there, holding no worker, and so does one whose
+  // request was not read to its end, to be closed. False when the
+  // connection went back (the reception owns it then).
+  bool serve(std::size_t worker, Arrival& a) {
+    RequestStream stream(a.socket, limits, std::move(a.bytes));
+    Served me{a.id, &stream};
     serving[worker] = &me;
-    const Clock::time_point start = Clock::now();
+    bool kept = false;
     const auto keep_alive = std::chrono::seconds(o.keep_alive_s);
     for (std::size_t n = 0; n < kRequestsPerConnection; ++n) {
-      if (n > 0 && !stream.await_request(keep_alive, std::chrono::milliseconds(100), [this] { return stopping.load(); }))
-        break;
-      stream.begin(n == 0 ? start : Clock::now());
+      if (n > 0 && !stream.header_buffered()) {
+        if (!me.trusted) {
+          reception.keep(a.socket, a.id, stream.take_buffered());
+          kept = true;
+          break;
+        }
+        if (!stream.await_request(keep_alive, std::chrono::milliseconds(100), [this] { return stopping.load(); }))
+          break;
+      }
+      stream.begin(n == 0 ? a.started : Clock::now());
       bool closed = false;
       const bool last = n + 1 == kRequestsPerConnection || stopping.load();
       const bool answered = http.process_request(stream, last, closed, nullptr);
+      // Cut before the library could read its request line: said here.
+      if (!answered && stream.cut() != RequestStream::Cut::None && !stream.answered()) answer_cut(stream);
       if (!answered || closed || last || me.close_after || stream.spoiled()) break;
     }
     serving[worker] = nullptr;
-    if ((me.close_after || stream.spoiled()) && !connections.pushed_out(id)) linger(socket);
+    if (kept) return false;
+    if ((me.close_after || stream.spoiled()) && !connections.pushed_out(a.id)) {
+      reception.close_gently(a.socket, a.id);
+      return false;
+    }
+    return true;
   }
 
-  // The answer to a request whose body was left unread reaches its client:
-  // the socket is closed for writing, and what the client still sends is
-  // read and dropped for a moment (closing with bytes unread would reset the
-  // connection, and the client could lose the answer).
-  static void linger(int socket) {
-    ::shutdown(socket, SHUT_WR);
-    const auto until = Clock::now() + std::chrono::milliseconds(500);
-    std::size_t dropped = 0;
-    char sink[16 * 1024];
-    while (dropped < 4 * kLargestBody) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{socket, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      const ssize_t n = ::recv(socket, sink, sizeof sink, 0);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
-      if (n > 0) dropped += static_cast<std::size_t>(n);
+  // The answer to a request cut by a bound (as the error handler gives it).
+  void answer_cut(RequestStream& stream) const {
+    const RequestStream::Cut cut = stream.cut();
+    const int status = cut == RequestStream::Cut::Header ? 431 : cut == RequestStream::Cut::Body ? 413 : 408;
+    const std::string answer = Reception::answer(status, cut_message(cut));
+    for (std::size_t at = 0; at < answer.size();) {
+      const ssize_t n = stream.write(answer.data() + at, answer.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
     }
   }
 
   void work(std::size_t worker) {
     for (;;) {
-      std::pair<int, Connections::Id> c;
+      Arrival a;
       {
         std::unique_lock hold(queue_mutex);
         queue_ready.wait(hold, [this] { return !queue.empty() || stopping.load(); });
         if (queue.empty()) return;
-        c = queue.front();
+        a = std::move(queue.front());
         queue.pop_front();
       }
-      if (!stopping.load() && !connections.pushed_out(c.second)) serve(worker, c.first, c.second);
-      connections.close(c.second);
-      ::close(c.first);
+      if (!stopping.load() && !connections.pushed_out(a.id) && !serve(worker, a)) continue;
+      connections.close(a.id);
+      ::close(a.socket);
     }
   }
 
-  // Accepts the connections until stop(): each counted (connections.h)
-  // and queued for a worker, or refused at once.
-  bool accept_all() {
-    const int listening = http.listening();
-    if (listening == INVALID_SOCKET) return false;
+  // Serves until stop(): the reception accepts the connections and reads
+  // their headers on this thread, the workers the rest.
+  bool serve_all() {
     const std::size_t n = std::max(1u, o.workers);
     serving.assign(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
       workers.emplace_back([this, i] { work(i); });
       worker_of.emplace(workers.back().get_id(), i);
     }
-    bool listened = true;
-    while (!stopping.load()) {
-      pollfd p{listening, POLLIN, 0};
-      const int r = ::poll(&p, 1, 200);
-      if (r < 0 && errno != EINTR) {
-        listened = false;
-        break;
-      }
-      if (r <= 0) continue;
-      if (p.revents & (POLLERR | POLLNVAL)) {
-        listened = false;
-        break;
-      }
-      for (;;) {
-        sockaddr_storage a{};
-        socklen_t len = sizeof a;
-        const int s = ::accept4(listening, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (s < 0) {
-          if (errno == EINTR || errno == ECONNABORTED) continue;
-          // Out of descriptors (a cap the connections' own should keep us
-          // from): those served end first.
-          if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          break;
-        }
-        const int one = 1;
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        const auto id = connections.open(s, numeric_address(a));
-        if (!id) {
-          static constexpr char kBusy[] =
-              "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-          (void)::send(s, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-          ::close(s);
-          continue;
-        }
-        {
-          std::lock_guard hold(queue_mutex);
-          queue.emplace_back(s, *id);
-        }
-        queue_ready.notify_one();
-      }
-    }
+    const bool listened = reception.run(http.listening(), [this] { return stopping.load(); });
     {
       std::lock_guard hold(queue_mutex);
       stopping.store(true);
@@ -576,6 +561,7 @@ struct Server::Impl {
     for (std::thread& t : workers) t.join();
     workers.clear();
     worker_of.clear();
+    reception.close_all();
     return listened;
   }
 };
@@ -610,7 +596,7 @@ int Server::bind() {
   return i.port;
 }
 
-bool Server::run() { return impl_->accept_all(); }
+bool Server::run() { return impl_->serve_all(); }
 
 void Server::stop() {
   impl_->jobs.stop_all();

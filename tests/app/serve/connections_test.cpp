@@ -32,13 +32,16 @@ struct Pairs {
       ::close(p.client);
     }
   }
-  Pair& open(Connections& c, const std::string& address) {
+  // Each a second after the one before unless `at` says when.
+  Pair& open(Connections& c, const std::string& address, std::optional<Connections::Clock::time_point> at = {}) {
     int sv[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     all.push_back({sv[0], sv[1], std::nullopt});
-    all.back().id = c.open(sv[0], address);
+    now = at ? *at : now + std::chrono::seconds(1);
+    all.back().id = c.open(sv[0], address, now);
     return all.back();
   }
+  Connections::Clock::time_point now = Connections::Clock::now();
   // Which of them have been shut down, as their clients see it.
   std::vector<bool> shut() const {
     std::vector<bool> v;
@@ -51,7 +54,7 @@ struct Pairs {
 };
 
 TEST(Connections, TheOldestUntrustedOneOfAClientGoesWhenItHasTooMany) {
-  Connections c(ConnectionLimits{100, 100, 3});
+  Connections c(ConnectionLimits{100, 100, 3, std::chrono::milliseconds(250)});
   Pairs p;
   for (const char* a : {"10.0.0.1", "10.0.0.1", "10.0.0.2", "10.0.0.1"}) p.open(c, a);
   EXPECT_EQ(p.shut(), (std::vector<bool>{false, false, false, false}));
@@ -71,7 +74,7 @@ TEST(Connections, TheOldestUntrustedOneOfAClientGoesWhenItHasTooMany) {
 }
 
 TEST(Connections, UntrustedOnesInAllLeaveRoomForThoseWithTheToken) {
-  Connections c(ConnectionLimits{100, 4, 100});
+  Connections c(ConnectionLimits{100, 4, 100, std::chrono::milliseconds(250)});
   Pairs p;
   for (int i = 0; i < 4; ++i) p.open(c, "127.0.0.1");
   c.trust(*p.all[1].id);
@@ -86,7 +89,7 @@ TEST(Connections, UntrustedOnesInAllLeaveRoomForThoseWithTheToken) {
 }
 
 TEST(Connections, PastTheTotalANewOneIsRefusedUnlessAnUntrustedOneCanGo) {
-  Connections c(ConnectionLimits{3, 3, 3});
+  Connections c(ConnectionLimits{3, 3, 3, std::chrono::milliseconds(250)});
   Pairs p;
   for (int i = 0; i < 3; ++i) c.trust(*p.open(c, "127.0.0.1").id);
   Pairs::Pair& refused = p.open(c, "127.0.0.1");
@@ -103,6 +106,26 @@ TEST(Connections, PastTheTotalANewOneIsRefusedUnlessAnUntrustedOneCanGo) {
   c.close(*p.all[4].id);
   EXPECT_EQ(c.counts().open, 3u);
   EXPECT_EQ(c.counts().untrusted, 1u);
+}
+
+// A burst of new connections, each sending its request at once, is served
+// whole: only those open for a moment without showing the token are pushed
+// out.
+TEST(Connections, OnlyThoseOpenForAMomentArePushedOut) {
+  Connections c(ConnectionLimits{6, 3, 3, std::chrono::milliseconds(250)});
+  Pairs p;
+  const auto t0 = Connections::Clock::now();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(p.open(c, "127.0.0.1", t0 + std::chrono::milliseconds(10 * i)).id);
+  EXPECT_EQ(p.shut(), std::vector<bool>(5, false));
+  EXPECT_EQ(c.counts().untrusted, 5u);  // past its cap, for the moment
+  // The total is a bound all the same: with none old enough to go, the
+  // seventh is refused.
+  ASSERT_TRUE(p.open(c, "127.0.0.1", t0 + std::chrono::milliseconds(60)).id);
+  EXPECT_FALSE(p.open(c, "127.0.0.1", t0 + std::chrono::milliseconds(70)).id);
+  // Later, a new one pushes out the oldest until the caps hold again.
+  ASSERT_TRUE(p.open(c, "127.0.0.1", t0 + std::chrono::milliseconds(300)).id);
+  EXPECT_EQ(p.shut(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
+  EXPECT_EQ(c.counts().untrusted, 3u);
 }
 
 }  // namespace
