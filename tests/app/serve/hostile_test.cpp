@@ -435,4 +435,54 @@ TEST_F(ServeUnderAttack, AWholeRequestHasADeadline) {
   EXPECT_EQ(good_request(), 200);
 }
 
+// A connection that has shown the token waits for its next request on its
+// worker: the same bounds hold there, for a header too long and for one that
+// trickles.
+TEST_F(ServeUnderAttack, TheBoundsHoldOnAKeptConnectionToo) {
+  start(small_server());
+  const std::string good = "GET /api/problems HTTP/1.1\r\n" + host + auth + "\r\n";
+  struct Case {
+    std::string what, next;
+    bool trickle;
+    int status;
+  } cases[] = {
+      {"a header of 40 KiB", "GET /api/problems HTTP/1.1\r\n" + host + auth + "X-Long: " +
+       std::string(40 * 1024, 'x') + "\r\n\r\n", false, 431},
+      {"a header a byte at a time", "GET /api/problems HTTP/1.1\r\n" + host + auth + "X-Slow: " +
+       std::string(100, 'x'), true, 408},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int s = connect_to(port);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(::send(s, good.data(), good.size(), MSG_NOSIGNAL), static_cast<ssize_t>(good.size()));
+    std::string answer;
+    char buf[65536];
+    pollfd p{s, POLLIN, 0};
+    while (answer.find("\"problems\"") == std::string::npos && ::poll(&p, 1, 2000) > 0) {
+      const ssize_t got = ::recv(s, buf, sizeof buf, 0);
+      if (got <= 0) break;
+      answer.append(buf, static_cast<std::size_t>(got));
+    }
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 300);
+    answer.clear();
+    const auto t0 = Clock::now();
+    for (std::size_t at = 0; Clock::now() - t0 < 8s;) {
+      if (!c.trickle && at == 0) {
+        ASSERT_EQ(::send(s, c.next.data(), c.next.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.next.size()));
+        at = c.next.size();
+      }
+      const ssize_t got = ::recv(s, buf, sizeof buf, MSG_DONTWAIT);
+      if (got > 0) answer.append(buf, static_cast<std::size_t>(got));
+      if (got == 0) break;
+      if (at < c.next.size() && ::send(s, c.next.data() + at, 1, MSG_NOSIGNAL) == 1) ++at;
+      std::this_thread::sleep_for(c.trickle ? 300ms : 20ms);
+    }
+    ::close(s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status))) << answer.substr(0, 300);
+    EXPECT_LT(Clock::now() - t0, 4500ms);
+  }
+  EXPECT_EQ(good_request(), 200);
+}
+
 }  // namespace
