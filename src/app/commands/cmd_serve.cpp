@@ -111,8 +111,9 @@ void add_serve(CLI::App& app, ExitStatus& status) {
       ->capture_default_str();
   cmd->add_flag("--open", c->open, "Open the address in the desktop's browser (xdg-open)");
   cmd->footer(
-      "Prints the address to open, http://127.0.0.1:PORT/?token=TOKEN, with a new random token each start; the "
-      "JSON API (README) takes it as Authorization: Bearer TOKEN.\n" +
+      "Prints the address to open, http://127.0.0.1:PORT/#token=TOKEN, with a new random token each start (in "
+      "the address's fragment, which the browser sends to no server; the page keeps it for its tab); the JSON API "
+      "(README) takes it as Authorization: Bearer TOKEN.\n" +
       exit_statuses({{Exit::Ok, "ended"},
                      {Exit::Failure, "a usage error or an address that cannot be listened on"},
                      {Exit::Interrupted, "stopped by Ctrl-C or SIGTERM"}}));

@@ -9,6 +9,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tolvan::app {
 
@@ -247,19 +250,33 @@ void flush_written(const OutputFolder& folder) {
   ::sync();
 }
 
-FolderLock::FolderLock(const fs::path& folder) {
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
   make_folder(folder);
   folder_ = OutputFolder::open(folder);
-  if (::flock(folder_.fd(), LOCK_EX | LOCK_NB) == 0) {
-    held_ = true;
-    return;
+  // Tried again every few milliseconds until the wait is over: a lock held
+  // for a moment is taken as soon as it is free.
+  const auto until = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(2);
+  int err = 0;
+  for (;;) {
+    if (::flock(folder_.fd(), LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      return;
+    }
+    err = errno;
+    if (err == EINTR) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (err != EWOULDBLOCK || now >= until) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(25));
   }
   // A file system without locks, or a folder opened for lookups alone.
-  if (errno != EWOULDBLOCK) return;
+  if (err != EWOULDBLOCK) return;
   const pid_t holder = lock_holder(folder);
   throw Error(ErrorKind::Locked, folder.string() + ": another run is writing into this folder (" +
-                           (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
-                           "); wait for it to end or write elsewhere");
+                                     (holder > 0 ? "process " + std::to_string(holder) : std::string("a process")) +
+                                     ", still after " + std::to_string(wait.count()) +
+                                     " ms); wait for it to end or write elsewhere");
 }
 
 pid_t lock_holder(const fs::path& path) {

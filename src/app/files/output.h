@@ -14,12 +14,14 @@
 //   refused or not seen, never followed;
 // - every output of one problem is checked before the first is replaced;
 // - the folder of a run's outputs is locked for the whole run (the lock
-//   TOLVAN1A takes on its folder), so that a second run into it is refused;
+//   TOLVAN1A takes on its folder), so that a second run into it is refused
+//   once a short wait for the lock (kLockWait) has passed;
 // - a run's table is its last file: everything the run wrote before it is
 //   flushed to disk before the table is renamed into place, so that a
 //   folder with its table holds the whole run, after a kill or a power cut.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -74,16 +76,23 @@ class OutputFolder {
 // (one syncfs). Throws std::runtime_error naming the folder.
 void flush_written(const OutputFolder& folder);
 
+// How long a lock held by another is waited for before the folder is
+// refused: a save of `tolvan serve` holds its folder's lock for the few
+// milliseconds of one file, and a run started meanwhile waits for it (as a
+// save waits for a short run) instead of failing at once.
+inline constexpr std::chrono::milliseconds kLockWait{1000};
+
 // A lock on a folder for as long as the object lives: the same lock that
-// TOLVAN1A takes on the folder it writes into. A second holder is refused at
-// once, naming the folder and, where the system says, the process that holds
-// it. A file system without locks leaves the folder unlocked, and open.
+// TOLVAN1A takes on the folder it writes into. While another holds it, it is
+// tried again for up to `wait`; then refused, naming the folder and, where
+// the system says, the process that holds it. A file system without locks
+// leaves the folder unlocked, and open.
 class FolderLock {
  public:
   FolderLock() = default;
   // Makes the folder when it is missing, opens and locks it. Throws
   // std::runtime_error.
-  explicit FolderLock(const std::filesystem::path& folder);
+  explicit FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait = kLockWait);
   FolderLock(FolderLock&&) noexcept = default;
   FolderLock& operator=(FolderLock&&) noexcept = default;
   bool held() const { return held_; }

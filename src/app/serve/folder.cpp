@@ -13,6 +13,7 @@
 
 #include "app/files/inputs.h"
 #include "app/files/output.h"
+#include "app/core/visible.h"
 
 namespace tolvan::app::serve {
 
@@ -34,6 +35,10 @@ std::optional<std::string> real_path(const fs::path& p) {
 
 std::string why(int e) { return std::strerror(e); }
 
+// A second name of a file may lie outside the folder: such a file is not
+// the folder's own.
+constexpr const char* kOtherLinks = "a file with other hard links (perhaps outside the folder), not served";
+
 }  // namespace
 
 Folder::Folder(const fs::path& dir) {
@@ -45,10 +50,15 @@ Folder::Folder(const fs::path& dir) {
 }
 
 std::optional<Refusal> Folder::bad_name(std::string_view name) {
-  if (name.empty() || name.size() > 255) return Refusal{400, "a problem's name is 1 to 255 characters"};
+  if (name.empty() || name.size() > kLongestName)
+    return Refusal{400, "a problem's name is 1 to " + std::to_string(kLongestName) + " bytes"};
   for (char c : name)
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127)
-      return Refusal{400, "a problem's name is a file name in the folder, without a folder part or control characters"};
+    if (c == '/' || c == '\\')
+      return Refusal{400, "a problem's name is a file name in the folder, without a folder part"};
+  // Valid UTF-8 without control characters: a name the list shows as it is
+  // and a request can give back.
+  if (visible(name, false) != name)
+    return Refusal{400, "a problem's name is valid UTF-8 without control characters"};
   if (name.front() == '.') return Refusal{400, "a problem's name does not begin with a dot (no \"..\", no hidden files)"};
   if (!has_problem_extension(name)) return Refusal{400, "a problem's name ends in .toml, .dat or .DAT"};
   return std::nullopt;
@@ -64,6 +74,7 @@ std::optional<Refusal> Folder::confine(std::string_view name, bool must_exist) c
   }
   if (S_ISLNK(st.st_mode)) return Refusal{403, std::string(name) + ": a symbolic link, not followed"};
   if (!S_ISREG(st.st_mode)) return Refusal{403, std::string(name) + ": not a regular file"};
+  if (st.st_nlink != 1) return Refusal{403, std::string(name) + ": " + kOtherLinks};
   const auto real = real_path(p);
   if (!real || fs::path(*real).parent_path() != root_)
     return Refusal{403, std::string(name) + ": outside the folder"};
@@ -76,7 +87,8 @@ std::vector<std::string> Folder::list() const {
   for (const auto& e : fs::directory_iterator(root_, ec)) {
     const std::string n = e.path().filename().string();
     if (bad_name(n)) continue;
-    if (e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) continue;
     names.push_back(n);
   }
   std::sort(names.begin(), names.end());
@@ -92,6 +104,10 @@ std::optional<Refusal> Folder::read(std::string_view name, std::string& bytes) c
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestInput) {
     ::close(fd);
     return Refusal{403, std::string(name) + ": not a regular problem file of at most 16 MiB"};
+  }
+  if (st.st_nlink != 1) {  // linked meanwhile
+    ::close(fd);
+    return Refusal{403, std::string(name) + ": " + kOtherLinks};
   }
   bytes.clear();
   char buf[65536];

@@ -1,8 +1,11 @@
 #pragma once
 // The project folder of `tolvan serve`: the problems in it by name, read
 // and saved there and nowhere else. A name is a plain file name (no folder
-// part, no "..", not hidden) ending in .toml, .dat or .DAT; a name that is a
-// symbolic link, or whose file resolves outside the folder, is refused.
+// part, no "..", not hidden) of valid UTF-8 without control characters, at
+// most kLongestName bytes, ending in .toml, .dat or .DAT; a name that is a
+// symbolic link, a file with another hard link, or whose file resolves
+// outside the folder, is refused.
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,10 @@
 namespace tolvan::app::serve {
 
 // Why a name or a file is refused, with the HTTP status that says it.
+// The longest name of a problem, in bytes: with the writer's temporary name
+// made from it (".NAME.PID.part") it stays within a file name's 255 bytes.
+inline constexpr std::size_t kLongestName = 200;
+
 struct Refusal {
   int status = 400;  // 400 a malformed name, 403 a link or a file outside, 404 none
   std::string message;
@@ -28,8 +35,8 @@ class Folder {
   // Why the name cannot name a problem of the folder, or nullopt.
   static std::optional<Refusal> bad_name(std::string_view name);
 
-  // The problem files (regular files with a problem's extension, no links),
-  // sorted by name.
+  // The problem files (regular files of one link with a good name, no
+  // symbolic links), sorted by name.
   std::vector<std::string> list() const;
 
   // The bytes of the named problem (opened without following a link, at

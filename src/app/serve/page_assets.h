@@ -1,13 +1,19 @@
 #pragma once
-// The page of `tolvan serve`: its HTML, style sheet and script, the
-// project's own, compiled into the program (nothing is fetched from
+// The page of `tolvan serve`: its HTML, style sheet and scripts, the files
+// of src/app/serve/page/ compiled into the program (nothing is fetched from
 // anywhere; the page works offline).
+#include <optional>
 #include <string_view>
 
 namespace tolvan::app::serve {
 
-std::string_view page_html_text();
-std::string_view page_script_text();
-std::string_view page_style_text();
+struct PageFile {
+  std::string_view name;  // "index.html", "page.js", ...
+  std::string_view type;  // its Content-Type
+  std::string_view bytes;
+};
+
+// The page's file of that name, or nullopt.
+std::optional<PageFile> page_file(std::string_view name);
 
 }  // namespace tolvan::app::serve

@@ -1,19 +1,37 @@
 #include "app/serve/server.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <regex>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <httplib.h>
 
 #include "app/serve/api.h"
+#include "app/serve/connections.h"
 #include "app/serve/folder.h"
 #include "app/serve/jobs.h"
 #include "app/serve/json_body.h"
 #include "app/serve/page_assets.h"
+#include "app/serve/reception.h"
+#include "app/serve/request_stream.h"
 
 namespace tolvan::app::serve {
 
@@ -37,6 +55,9 @@ std::string new_token() {
 
 namespace {
 
+// Requests served on one connection before it is closed.
+constexpr std::size_t kRequestsPerConnection = 1000;
+
 // Equal texts, in a time that does not depend on where they differ.
 bool same_secret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -45,29 +66,31 @@ bool same_secret(const std::string& a, const std::string& b) {
   return d == 0;
 }
 
-std::string cookie_value(const std::string& cookies, const std::string& name) {
-  std::size_t at = 0;
-  while (at < cookies.size()) {
-    std::size_t end = cookies.find(';', at);
-    if (end == std::string::npos) end = cookies.size();
-    std::string part = cookies.substr(at, end - at);
-    const std::size_t first = part.find_first_not_of(' ');
-    if (first != std::string::npos) part.erase(0, first);
-    if (part.starts_with(name + "=")) return part.substr(name.size() + 1);
-    at = end + 1;
-  }
-  return {};
+bool same_word(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
-// The library's server with its listening socket in reach: its backlog is
-// made the system's largest, so that a burst of new connections waits in the
-// queue instead of being dropped (a dropped one tries again only after a
-// second).
+// The library's server with its listening socket and its reading of one
+// request in reach: the connections are accepted, bounded and kept alive
+// here, each request read and answered by the library over a RequestStream.
 class HttpServer : public httplib::Server {
  public:
-  void widen_backlog() {
+  using httplib::Server::process_request;
+  int listening() const { return svr_sock_; }
+  // The system's longest queue of connections not yet accepted (a burst
+  // waits there instead of being dropped: a dropped one tries again only
+  // after a second), and accepts that never block.
+  void prepare_listening() {
     const socket_t s = svr_sock_;
-    if (s != INVALID_SOCKET) ::listen(s, SOMAXCONN);
+    if (s == INVALID_SOCKET) return;
+    ::listen(s, SOMAXCONN);
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+  }
+  void close_listening() {
+    const socket_t s = svr_sock_.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) ::close(s);
   }
 };
 
@@ -76,19 +99,106 @@ void send(httplib::Response& res, const Reply& r) {
   res.set_content(r.body, r.type.c_str());
 }
 
+// A request that may carry a body.
+bool expects_body(const httplib::Request& req) {
+  return req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.has_header("Content-Length") ||
+         req.has_header("Transfer-Encoding");
+}
+
+// The page's own files: served without the token (they hold nothing of the
+// folder), so that the page can load and take the token from its address.
+bool is_page_file(const httplib::Request& req) {
+  if (req.method != "GET") return false;
+  if (req.path == "/") return true;
+  const std::string_view p = req.path;
+  return p.size() > 1 && p.find('/', 1) == std::string_view::npos && page_file(p.substr(1)).has_value() &&
+         p != "/index.html";
+}
+
 }  // namespace
 
 struct Server::Impl {
+  // The connection a worker serves.
+  struct Served {
+    Connections::Id id = 0;
+    RequestStream* stream = nullptr;
+    bool trusted = false;
+    bool close_after = false;  // its request was refused before its body was read
+  };
+
   ServeOptions o;
   Folder folder;
   Jobs jobs;
   HttpServer http;
+  Connections connections;
+  RequestLimits limits;
   int port = 0;
+  std::atomic<bool> stopping{false};
+
+  // The connections waiting for their request's header, then for a worker.
+  Reception reception;
+  std::mutex queue_mutex;
+  std::condition_variable queue_ready;
+  std::deque<Arrival> queue;
+  std::vector<std::thread> workers;
+  std::unordered_map<std::thread::id, std::size_t> worker_of;  // fixed while they run
+  std::vector<Served*> serving;                                 // by worker
+
+  static ConnectionLimits connection_limits(const ServeOptions& o) {
+    const unsigned workers = std::max(1u, o.workers);
+    const unsigned reserved = std::min(o.reserved, workers - 1);
+    ConnectionLimits c;
+    c.total = std::max<std::size_t>(o.connections, workers);
+    c.untrusted = workers - reserved;
+    c.per_client = std::max(1u, o.per_client);
+    return c;
+  }
+
+  static ReceptionLimits reception_limits(const ServeOptions& o) {
+    ReceptionLimits r;
+    r.request = std::chrono::seconds(o.request_s);
+    r.silence = std::chrono::seconds(o.read_timeout_s);
+    r.keep_alive = std::chrono::seconds(o.keep_alive_s);
+    r.header_bytes = kLargestHeader;
+    return r;
+  }
+
+  // A connection whose header has come, to the workers.
+  void ready(Arrival a) {
+    {
+      std::lock_guard hold(queue_mutex);
+      queue.push_back(std::move(a));
+    }
+    queue_ready.notify_one();
+  }
 
   explicit Impl(ServeOptions options)
-      : o(std::move(options)), folder(o.dir), jobs(o.running_jobs, o.kept_jobs) {}
+      : o(std::move(options)),
+        folder(o.dir),
+        jobs(o.running_jobs, o.kept_jobs),
+        connections(connection_limits(o)),
+        reception(connections, reception_limits(o), [this](Arrival a) { ready(std::move(a)); }) {
+    limits.deadline = std::chrono::seconds(o.request_s);
+    limits.read_timeout = std::chrono::seconds(o.read_timeout_s);
+    limits.write_timeout = std::chrono::seconds(o.read_timeout_s);
+    limits.header_bytes = kLargestHeader;
+    // As sent: a body of kLargestBody bytes in chunks of a few bytes each
+    // has its chunk sizes to count too; what the chunks hold is counted
+    // apart (body_of).
+    limits.body_bytes = 4 * kLargestBody;
+  }
 
-  std::string cookie_name() const { return "tolvan_" + std::to_string(port); }
+  // The connection this worker serves (nullptr off the workers).
+  Served* current() const {
+    const auto it = worker_of.find(std::this_thread::get_id());
+    return it == worker_of.end() ? nullptr : serving[it->second];
+  }
+
+  void trust(Served* me) {
+    if (!me || me->trusted) return;
+    me->trusted = true;
+    connections.trust(me->id);
+  }
 
   // The Host header names this server: the address it listens on, or a
   // loopback name of it, with its port.
@@ -101,50 +211,115 @@ struct Server::Impl {
 
   bool authorised(const httplib::Request& req) const {
     const std::string auth = req.get_header_value("Authorization");
-    if (auth.starts_with("Bearer ") && same_secret(auth.substr(7), o.token)) return true;
-    const std::string c = cookie_value(req.get_header_value("Cookie"), cookie_name());
-    return !c.empty() && same_secret(c, o.token);
+    return auth.starts_with("Bearer ") && same_secret(auth.substr(7), o.token);
+  }
+
+  // Why a request is refused before anything of its body is read (status
+  // and message), or nullopt.
+  std::optional<std::pair<int, std::string>> refusal(const httplib::Request& req) const {
+    if (req.get_header_value_count("Host") != 1 || !host_allowed(req.get_header_value("Host")))
+      return {{403, "the Host header does not name this server"}};
+    if (req.has_header("Origin") && !(req.get_header_value("Origin").starts_with("http://") &&
+                                      host_allowed(req.get_header_value("Origin").substr(7))))
+      return {{403, "a request from another site's page is refused"}};
+    if (is_page_file(req) && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
+      return std::nullopt;
+    if (!authorised(req)) return {{401, "the token is missing or wrong (Authorization: Bearer TOKEN)"}};
+    // The body's framing: a length or chunks, nothing the reading would
+    // have to undo beyond them.
+    if (req.has_header("Content-Encoding") && !same_word(req.get_header_value("Content-Encoding"), "identity"))
+      return {{415, "a body is sent as it is, without a content coding (Content-Encoding)"}};
+    if (req.has_header("Transfer-Encoding")) {
+      if (req.get_header_value_count("Transfer-Encoding") != 1 ||
+          !same_word(req.get_header_value("Transfer-Encoding"), "chunked"))
+        return {{501, "a body is sent with its length or in chunks (Transfer-Encoding: chunked), no other coding"}};
+      if (req.has_header("Content-Length")) return {{400, "a body has a length or chunks, not both"}};
+    }
+    if (req.has_header("Content-Length")) {
+      const std::string n = req.get_header_value("Content-Length");
+      if (req.get_header_value_count("Content-Length") != 1 || n.empty() || n.size() > 18 ||
+          n.find_first_not_of("0123456789") != std::string::npos)
+        return {{400, "Content-Length is not a length"}};
+      if (std::stoull(n) > kLargestBody) return {{413, "the body is larger than 1 MiB"}};
+    }
+    // A form's file would be taken apart by the library: the problem comes
+    // as the body itself, whatever its Content-Type says.
+    if (req.is_multipart_form_data())
+      return {{415, "a problem is sent as the body itself (curl --data-binary @FILE), not as a form's file "
+                    "(multipart/form-data)"}};
+    return std::nullopt;
   }
 
   // Every request passes here before anything is read of its body.
   httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res) {
-    auto refuse = [&](int status, const std::string& message) {
-      send(res, error_reply(status, message));
-      res.set_header("Connection", "close");
-      return httplib::Server::HandlerResponse::Handled;
-    };
-    if (!host_allowed(req.get_header_value("Host"))) return refuse(403, "the Host header does not name this server");
-    if (req.has_header("Origin") && !(req.get_header_value("Origin").starts_with("http://") &&
-                                      host_allowed(req.get_header_value("Origin").substr(7))))
-      return refuse(403, "a request from another site's page is refused");
-    // The address printed at the start: its token becomes the page's cookie
-    // and the token leaves the address bar.
-    if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-      if (!same_secret(req.get_param_value("token"), o.token)) return refuse(401, "wrong token");
-      res.status = 303;
-      res.set_header("Location", "/");
-      res.set_header("Set-Cookie", cookie_name() + "=" + o.token + "; Path=/; HttpOnly; SameSite=Strict");
-      res.set_header("Cache-Control", "no-store");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!authorised(req)) {
-      if (req.path == "/" && req.method == "GET") {
-        res.status = 401;
-        res.set_content(
-            "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>tolvan serve</title></head><body>"
-            "<p>Open the address that <code>tolvan serve</code> printed (it holds the token).</p></body></html>",
-            "text/html; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return refuse(401, "the token is missing or wrong (Authorization: Bearer TOKEN)");
-    }
+    Served* me = current();
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    if (auto r = refusal(req)) {
+      send(res, error_reply(r->first, r->second));
+      res.set_header("Connection", "close");
+      if (me) me->close_after = true;
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!is_page_file(req) && !expects_body(req)) trust(me);
     return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  // The body of a request whose handler reads it: at most kLargestBody
+  // bytes as they stream in, whatever the Content-Type. Nullopt with the
+  // answer made when it is larger or does not arrive whole.
+  std::optional<std::string> body_of(const httplib::ContentReader& reader, httplib::Response& res) {
+    Served* me = current();
+    std::string body;
+    bool too_large = false;
+    const bool whole = reader([&](const char* data, std::size_t n) {
+      if (body.size() + n > kLargestBody) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (whole && !too_large) {
+      trust(me);
+      return body;
+    }
+    if (me) me->close_after = true;
+    const RequestStream::Cut cut = me ? me->stream->cut() : RequestStream::Cut::None;
+    if (too_large || cut == RequestStream::Cut::Body)
+      send(res, error_reply(413, "the body is larger than 1 MiB"));
+    else
+      send(res, error_reply(cut == RequestStream::Cut::None ? 400 : 408, cut_message(cut)));
+    res.set_header("Connection", "close");
+    return std::nullopt;
+  }
+
+  std::string cut_message(RequestStream::Cut cut) const {
+    switch (cut) {
+      case RequestStream::Cut::Deadline:
+        return "the request did not arrive whole within " + std::to_string(o.request_s) + " s";
+      case RequestStream::Cut::Timeout:
+        return "nothing of the request came for " + std::to_string(o.read_timeout_s) + " s";
+      case RequestStream::Cut::Header: return "the request's header is larger than 32 KiB";
+      case RequestStream::Cut::Body: return "the body is larger than 1 MiB";
+      case RequestStream::Cut::None: break;
+    }
+    return "the body could not be read (its chunks malformed, or the connection gone)";
   }
 
   void routes() {
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return gate(req, res); });
+    // A client that asks before it sends its body (Expect: 100-continue)
+    // hears a refusal before sending it.
+    http.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+      auto r = refusal(req);
+      if (!r) return 100;
+      send(res, error_reply(r->first, r->second));
+      res.set_header("Connection", "close");
+      if (Served* me = current()) me->close_after = true;
+      return r->first;
+    });
     page_routes();
     solve_routes();
     problem_routes();
@@ -152,21 +327,21 @@ struct Server::Impl {
     failure_handlers();
   }
 
-  // The page and its script and style.
+  // The page, its style sheet and its scripts.
   void page_routes() {
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_html_text()), "text/html; charset=utf-8");
+      const auto page = page_file("index.html");
+      res.set_content(std::string(page->bytes), std::string(page->type));
       res.set_header("Content-Security-Policy",
                      "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
                      "connect-src 'self'; frame-src 'self' blob:; form-action 'none'; base-uri 'none'; "
                      "frame-ancestors 'none'");
       res.set_header("X-Frame-Options", "DENY");
     });
-    http.Get("/page.js", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_script_text()), "text/javascript; charset=utf-8");
-    });
-    http.Get("/page.css", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(page_style_text()), "text/css; charset=utf-8");
+    http.Get("/([a-z_]+\\.(?:js|css))", [](const httplib::Request& req, httplib::Response& res) {
+      const auto file = page_file(req.matches[1].str());
+      if (!file) return send(res, error_reply(404, "no such address"));
+      res.set_content(std::string(file->bytes), std::string(file->type));
     });
   }
 
@@ -180,16 +355,20 @@ struct Server::Impl {
     auto name_of = [](const httplib::Request& req) {
       return req.has_param("name") ? req.get_param_value("name") : std::string("problem.toml");
     };
-    http.Post("/api/solve", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, solve(req.body, req.get_param_value("format"), name_of(req)));
+    using Reader = httplib::ContentReader;
+    http.Post("/api/solve", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, solve(*body, req.get_param_value("format"), name_of(req)));
     });
-    http.Post("/api/check", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, check(req.body, req.get_param_value("format"), name_of(req)));
+    http.Post("/api/check", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, check(*body, req.get_param_value("format"), name_of(req)));
     });
-    http.Post("/api/report", [name_of](const httplib::Request& req, httplib::Response& res) {
-      send(res, report(req.body, req.get_param_value("format"), name_of(req), req.get_header_value("Content-Type")));
+    http.Post("/api/report", [this, name_of](const httplib::Request& req, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res))
+        send(res, report(*body, req.get_param_value("format"), name_of(req), req.get_header_value("Content-Type")));
     });
-    http.Post("/api/edit", [](const httplib::Request& req, httplib::Response& res) { send(res, edit(req.body)); });
+    http.Post("/api/edit", [this](const httplib::Request&, httplib::Response& res, const Reader& read) {
+      if (auto body = body_of(read, res)) send(res, edit(*body));
+    });
   }
 
   // The problems of the served folder.
@@ -202,29 +381,39 @@ struct Server::Impl {
       if (auto r = folder.read(req.matches[1].str(), bytes)) return send(res, error_reply(r->status, r->message));
       res.set_content(bytes, "text/plain; charset=utf-8");
     });
-    http.Put("/api/problems/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Put("/api/problems/(.+)", [this](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& read) {
       const std::string name = req.matches[1].str();
-      if (auto r = Folder::bad_name(name)) return send(res, error_reply(r->status, r->message));
+      if (auto r = Folder::bad_name(name)) {
+        send(res, error_reply(r->status, r->message));
+        res.set_header("Connection", "close");
+        if (Served* me = current()) me->close_after = true;
+        return;
+      }
+      const auto body = body_of(read, res);
+      if (!body) return;
       // What is saved must read as a problem: a TOML problem as TOML, any
       // other as fixed columns (which always read, perhaps as a failure).
       if (name.ends_with(".toml")) {
         try {
-          problem_of(req.body, "toml", name);
+          problem_of(*body, "toml", name);
         } catch (const std::exception& e) {
           return send(res, error_reply(400, e.what()));
         }
       }
-      if (auto r = folder.save(name, req.body)) return send(res, error_reply(r->status, r->message));
-      send(res, json_reply({{"saved", name}, {"bytes", req.body.size()}}));
+      if (auto r = folder.save(name, *body)) return send(res, error_reply(r->status, r->message));
+      send(res, json_reply({{"saved", name}, {"bytes", body->size()}}));
     });
   }
 
   // Jobs started, followed and cancelled.
   void job_routes() {
-    http.Post("/api/jobs", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/api/jobs", [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+      const auto body = body_of(read, res);
+      if (!body) return;
       nlohmann::json j;
       try {
-        j = parse_json_body(req.body);
+        j = parse_json_body(*body);
       } catch (const std::exception& e) {
         return send(res, error_reply(400, std::string("the body is not JSON: ") + e.what()));
       }
@@ -248,13 +437,27 @@ struct Server::Impl {
     });
   }
 
-  // What no route answers, and a fault in one.
+  // What no route answers, a request the library could not read (said
+  // by the bound that cut it), and a fault in a route.
   void failure_handlers() {
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+      Served* me = current();
+      const RequestStream::Cut cut = me ? me->stream->cut() : RequestStream::Cut::None;
+      if (cut != RequestStream::Cut::None) {
+        me->close_after = true;
+        res.status = cut == RequestStream::Cut::Header ? 431 : cut == RequestStream::Cut::Body ? 413 : 408;
+        const Reply r = error_reply(res.status, cut_message(cut));
+        res.set_content(r.body, r.type.c_str());
+        res.set_header("Connection", "close");
+        return;
+      }
+      if (res.status == 400 && me) me->close_after = true;  // where the next request begins is not known
       if (res.body.empty()) {
-        const Reply r = error_reply(res.status, res.status == 413 ? "the body is larger than 1 MiB"
-                                                 : res.status == 404 ? "no such address"
-                                                                     : "the request cannot be served");
+        const Reply r = error_reply(res.status, res.status == 413   ? "the body is larger than 1 MiB"
+                                                : res.status == 414 ? "the address is longer than 8 KiB"
+                                                : res.status == 404 ? "no such address"
+                                                : res.status == 400 ? "a malformed request"
+                                                                    : "the request cannot be served");
         res.set_content(r.body, r.type.c_str());
       }
     });
@@ -269,24 +472,112 @@ struct Server::Impl {
       send(res, error_reply(500, what));
     });
   }
+
+  // A connection whose request header has come: each of its requests read
+  // by the library within the request's bounds. One that has shown the
+  // token waits here for its next request; another goes back to the
+  // reception to wait for it there, holding no worker, and so does one whose
+  // request was not read to its end, to be closed. False when the
+  // connection went back (the reception owns it then).
+  bool serve(std::size_t worker, Arrival& a) {
+    RequestStream stream(a.socket, limits, std::move(a.bytes));
+    Served me{a.id, &stream};
+    serving[worker] = &me;
+    bool kept = false;
+    const auto keep_alive = std::chrono::seconds(o.keep_alive_s);
+    for (std::size_t n = 0; n < kRequestsPerConnection; ++n) {
+      if (n > 0 && !stream.header_buffered()) {
+        if (!me.trusted) {
+          reception.keep(a.socket, a.id, stream.take_buffered());
+          kept = true;
+          break;
+        }
+        if (!stream.await_request(keep_alive, std::chrono::milliseconds(100), [this] { return stopping.load(); }))
+          break;
+      }
+      stream.begin(n == 0 ? a.started : Clock::now());
+      bool closed = false;
+      const bool last = n + 1 == kRequestsPerConnection || stopping.load();
+      const bool answered = http.process_request(stream, last, closed, nullptr);
+      // Cut before the library could read its request line: said here.
+      if (!answered && stream.cut() != RequestStream::Cut::None && !stream.answered()) answer_cut(stream);
+      if (!answered || closed || last || me.close_after || stream.spoiled()) break;
+    }
+    serving[worker] = nullptr;
+    if (kept) return false;
+    if ((me.close_after || stream.spoiled()) && !connections.pushed_out(a.id)) {
+      reception.close_gently(a.socket, a.id);
+      return false;
+    }
+    return true;
+  }
+
+  // The answer to a request cut by a bound (as the error handler gives it).
+  void answer_cut(RequestStream& stream) const {
+    const RequestStream::Cut cut = stream.cut();
+    const int status = cut == RequestStream::Cut::Header ? 431 : cut == RequestStream::Cut::Body ? 413 : 408;
+    const std::string answer = Reception::answer(status, cut_message(cut));
+    for (std::size_t at = 0; at < answer.size();) {
+      const ssize_t n = stream.write(answer.data() + at, answer.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+
+  void work(std::size_t worker) {
+    for (;;) {
+      Arrival a;
+      {
+        std::unique_lock hold(queue_mutex);
+        queue_ready.wait(hold, [this] { return !queue.empty() || stopping.load(); });
+        if (queue.empty()) return;
+        a = std::move(queue.front());
+        queue.pop_front();
+      }
+      if (!stopping.load() && !connections.pushed_out(a.id) && !serve(worker, a)) continue;
+      connections.close(a.id);
+      ::close(a.socket);
+    }
+  }
+
+  // Serves until stop(): the reception accepts the connections and reads
+  // their headers on this thread, the workers the rest.
+  bool serve_all() {
+    const std::size_t n = std::max(1u, o.workers);
+    serving.assign(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+      workers.emplace_back([this, i] { work(i); });
+      worker_of.emplace(workers.back().get_id(), i);
+    }
+    const bool listened = reception.run(http.listening(), [this] { return stopping.load(); });
+    {
+      std::lock_guard hold(queue_mutex);
+      stopping.store(true);
+    }
+    queue_ready.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    worker_of.clear();
+    reception.close_all();
+    return listened;
+  }
 };
 
 Server::Server(ServeOptions options) {
   if (options.token.empty()) options.token = new_token();
   impl_ = std::make_unique<Impl>(std::move(options));
   auto& h = impl_->http;
-  const unsigned workers = impl_->o.workers == 0 ? 1 : impl_->o.workers;
-  h.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   h.set_payload_max_length(kLargestBody);
-  h.set_read_timeout(impl_->o.read_timeout_s, 0);
-  h.set_write_timeout(impl_->o.read_timeout_s, 0);
+  // What the answers announce of the connection's keeping (serve() keeps it).
   h.set_keep_alive_timeout(impl_->o.keep_alive_s);
-  h.set_keep_alive_max_count(1000);
-  h.set_tcp_nodelay(true);
+  h.set_keep_alive_max_count(kRequestsPerConnection);
   impl_->routes();
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  impl_->http.close_listening();
+}
 
 int Server::bind() {
   Impl& i = *impl_;
@@ -298,15 +589,19 @@ int Server::bind() {
   if (i.port <= 0)
     throw std::runtime_error(i.o.host + (i.o.port ? ":" + std::to_string(i.o.port) : std::string()) +
                              ": cannot listen there (a port in use, or an address of no interface here)");
-  i.http.widen_backlog();
+  i.http.prepare_listening();
   return i.port;
 }
 
-bool Server::run() { return impl_->http.listen_after_bind(); }
+bool Server::run() { return impl_->serve_all(); }
 
 void Server::stop() {
   impl_->jobs.stop_all();
-  impl_->http.stop();
+  {
+    std::lock_guard hold(impl_->queue_mutex);
+    impl_->stopping.store(true);
+  }
+  impl_->queue_ready.notify_all();
 }
 
 const std::string& Server::token() const { return impl_->o.token; }
@@ -314,7 +609,7 @@ const std::string& Server::token() const { return impl_->o.token; }
 std::string Server::address() const {
   const std::string& h = impl_->o.host;
   const std::string shown = h.find(':') != std::string::npos ? "[" + h + "]" : h;
-  return "http://" + shown + ":" + std::to_string(impl_->port) + "/?token=" + impl_->o.token;
+  return "http://" + shown + ":" + std::to_string(impl_->port) + "/#token=" + impl_->o.token;
 }
 
 }  // namespace tolvan::app::serve

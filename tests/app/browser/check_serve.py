@@ -4,7 +4,9 @@
 Usage: check_serve.py TOLVAN CHROMIUM CHROMEDRIVER EXAMPLES OUT_DIR
 
 Starts `tolvan serve` on a fresh project folder (127.0.0.1, a free port),
-opens the address it prints, and as an engineer would:
+opens the address it prints (the token in its fragment: the page keeps it
+for the tab, takes it out of the address bar, sets no cookie, and a reload
+still works), and as an engineer would:
   - fills a flexible problem field by field (every number of the form typed
     in), and sees the layer thicknesses and the total net present value that
     `tolvan run` gives for the same problem;
@@ -48,7 +50,7 @@ def fail(what):
 
 
 def api(address, token, method, path, body=None):
-    base = address.split("/?")[0]
+    base = address.split("/#")[0]
     data = None if body is None else json.dumps(body).encode()
     req = urllib.request.Request(base + path, data=data, method=method,
                                  headers={"Authorization": "Bearer " + token, "Content-Type": "application/json"})
@@ -103,9 +105,9 @@ def main():
     driver = None
     try:
         address = server.stdout.readline().strip()
-        if not address.startswith("http://127.0.0.1:") or "?token=" not in address:
-            raise RuntimeError("tolvan serve printed no address: " + address)
-        token = address.split("token=")[1]
+        if not address.startswith("http://127.0.0.1:") or "/#token=" not in address:
+            raise RuntimeError("tolvan serve printed no address with the token in its fragment: " + address)
+        token = address.split("#token=")[1]
 
         # The problem to type in: the flexible template with other values,
         # written out and solved by tolvan run.
@@ -131,6 +133,13 @@ def main():
         wait_for(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
         if "token=" in driver.current_url:
             fail("the token stays in the address bar: " + driver.current_url)
+        if driver.get_cookies():
+            fail("the page set cookies: %s" % driver.get_cookies())
+        if driver.execute_script("return sessionStorage.getItem('tolvan-token');") != token:
+            fail("the token is not kept in the tab's session storage")
+        # A reload (the address bar now without the token) finds it there.
+        driver.refresh()
+        wait_for(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
         driver.save_screenshot(os.path.join(out_dir, "1-new.png"))
 
         # Labels tied to every field.
@@ -265,6 +274,19 @@ def main():
             fail("the field warned about is not marked for assistive technology")
         driver.execute_script("arguments[0].scrollIntoView();", code)
         driver.save_screenshot(os.path.join(out_dir, "6-warning.png"))
+
+        # A new tab of the page without the token (its storage empty): it
+        # says what to open, and asks nothing of the API.
+        driver.switch_to.new_window("tab")
+        driver.get(address.split("#")[0])
+        time.sleep(1)
+        said = driver.find_element(By.ID, "no-token").text
+        if ("#token=" not in said or driver.find_element(By.TAG_NAME, "main").is_displayed()
+                or driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes"):
+            fail("a tab without the token does not say to open the printed address: " + said)
+        driver.save_screenshot(os.path.join(out_dir, "8-no-token.png"))
+        driver.close()
+        driver.switch_to.window(driver.window_handles[0])
 
         # At 200 % zoom: half the width in CSS pixels; nothing wider than it.
         driver.set_window_size(640, 1000)

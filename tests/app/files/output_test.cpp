@@ -116,7 +116,8 @@ TEST(OutputAttacks, EveryCommandAgainstEveryAttack) {
           fs::create_directories(s / c.folder);
           held = ::open((s / c.folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
           ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-          says = c.folder + ": another run is writing into this folder (process " + std::to_string(::getpid()) + ")";
+          says = c.folder + ": another run is writing into this folder (process " + std::to_string(::getpid()) +
+                 ", still after 1000 ms)";
           break;
         case Attack::FileSizeLimit:
           line = "ulimit -f 1; " + line;
@@ -153,6 +154,43 @@ TEST(OutputAttacks, EveryCommandAgainstEveryAttack) {
 
 // The input named again as the output of the natural next step: refused,
 // never replaced or removed.
+// A lock held for a moment (a save of tolvan serve into the folder) is
+// waited for: a run started while it is held begins once it is released; a
+// lock held for longer than the wait refuses the run after the wait.
+TEST(OutputAttacks, ALockHeldForAMomentIsWaitedFor) {
+  for (const Command& c : commands()) {
+    if (c.name != "run" && c.name != "sweep grid" && c.name != "optimise" && c.name != "draw") continue;
+    for (const int held_ms : {300, 1700}) {
+      if (held_ms > app::kLockWait.count() && c.name != "run") continue;  // the refusal is one and the same
+      SCOPED_TRACE(c.name + ", the lock held for " + std::to_string(held_ms) + " ms");
+      Scratch s;
+      prepare(s, c);
+      fs::create_directories(s / c.folder);
+      const int held = ::open((s / c.folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+      std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
+        ::close(held);
+      });
+      const auto t0 = std::chrono::steady_clock::now();
+      const Tolvan t = shell(s.dir(), "$TOLVAN " + c.line);
+      const auto took = std::chrono::steady_clock::now() - t0;
+      release.join();
+      if (held_ms < app::kLockWait.count()) {
+        EXPECT_EQ(t.status, 0) << t.err;
+        EXPECT_TRUE(fs::exists(s / c.output));
+        EXPECT_GE(took, std::chrono::milliseconds(held_ms));
+      } else {
+        EXPECT_EQ(t.status, 1) << t.err;
+        EXPECT_NE(t.err.find("another run is writing into this folder"), std::string::npos) << t.err;
+        EXPECT_FALSE(fs::exists(s / c.output));
+        EXPECT_GE(took, app::kLockWait);
+        EXPECT_LT(took, std::chrono::milliseconds(held_ms)) << "the lock was waited for until it was released";
+      }
+    }
+  }
+}
+
 TEST(OutputAttacks, AnInputInTheOutputFolderIsNeverReplacedOrRemoved) {
   Scratch s;
   fs::copy_file(kFlex, s / "FLEX.DAT");

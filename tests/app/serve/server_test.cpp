@@ -108,7 +108,8 @@ TEST_F(ServeApi, RefusesWhatIsNotAsked) {
       {"no token", {}, "GET", "/api/problems", "", 401},
       {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, "GET", "/api/problems", "", 401},
       {"token without Bearer", {{"Authorization", server->token()}}, "GET", "/api/problems", "", 401},
-      {"wrong token in the address", {}, "GET", "/?token=abc", "", 401},
+      {"the token in a cookie", {{"Cookie", "tolvan=" + server->token()}}, "GET", "/api/problems", "", 401},
+      {"the token in the query", {}, "GET", "/api/problems?token=" + server->token(), "", 401},
       {"foreign Origin", {{"Origin", "http://evil.example"}}, "POST", "/api/solve", toml, 403},
       {"Origin of another port", {{"Origin", "http://127.0.0.1:1"}}, "POST", "/api/solve", toml, 403},
       {"foreign Host", {{"Host", "evil.example:" + std::to_string(port)}}, "GET", "/api/problems", "", 403},
@@ -126,7 +127,7 @@ TEST_F(ServeApi, RefusesWhatIsNotAsked) {
       {"no such job", {}, "GET", "/api/jobs/999", "", 404},
   };
   for (const Case& c : cases) {
-    const bool token = std::string(c.what) != "no token" && c.headers.find("Authorization") == c.headers.end();
+    const bool token = std::string(c.what).find("token") == std::string::npos;
     auto cli = client(token);
     httplib::Headers h = c.headers;
     httplib::Result r = c.method == "GET"    ? cli->Get(c.path.c_str(), h)
@@ -174,6 +175,68 @@ TEST_F(ServeApi, LinksOutOfTheFolderAreNeitherReadNorWritten) {
   auto list = c->Get("/api/problems");
   ASSERT_TRUE(list);
   EXPECT_EQ(json::parse(list->body)["problems"], json::array({"FLEX.DAT", "flex.toml"}));
+}
+
+// A name is valid UTF-8 without control characters, at most 200 bytes (its
+// temporary name fits a file name); a file is the folder's own only when it
+// has one link: a hard link to a file outside is neither read, written nor
+// listed.
+TEST_F(ServeApi, NamesAreValidUtf8OfAtMost200BytesAndFilesOfOneLink) {
+  auto c = client();
+  const std::string longest = std::string(195, 'n') + ".toml";
+  struct Case {
+    std::string path;  // after /api/problems/
+    int status;
+    std::string saved;  // the file's name when saved
+  } cases[] = {
+      {"%ff%fe.toml", 400, ""},                       // not UTF-8
+      {"a%c0%af.toml", 400, ""},                      // an overlong "/"
+      {"a%ed%a0%80.toml", 400, ""},                   // a surrogate
+      {"a%c2%85b.toml", 400, ""},                     // a C1 control
+      {"a%09b.toml", 400, ""},                        // a tab
+      {"n" + longest, 400, ""},                       // 201 bytes
+      {std::string(250, 'x') + ".toml", 400, ""},     // what once failed with 500
+      {longest, 200, longest},                        // 200 bytes
+      {"gr%C3%A4s%20v%C3%A4g.toml", 200, "gr\u00e4s v\u00e4g.toml"},
+  };
+  for (const Case& k : cases) {
+    auto put = c->Put(("/api/problems/" + k.path).c_str(), toml, "text/plain");
+    ASSERT_TRUE(put) << k.path;
+    EXPECT_EQ(put->status, k.status) << k.path << ": " << put->body;
+    if (k.saved.empty()) continue;
+    EXPECT_EQ(slurp(dir / k.saved), toml) << k.path;
+    auto get = c->Get(("/api/problems/" + k.path).c_str());
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200) << k.path;
+    EXPECT_EQ(get->body, toml) << k.path;
+  }
+  // Nothing else was written, no temporary file is left, and the list holds
+  // the saved names as they are.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FLEX.DAT", "flex.toml", "gr\u00e4s v\u00e4g.toml", longest}));
+  auto list = c->Get("/api/problems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body)["problems"], json(names));
+
+  // A hard link to a file outside the folder (the same file system).
+  Scratch outside;
+  spit(outside / "secret.toml", toml);
+  std::error_code ec;
+  fs::create_hard_link(outside / "secret.toml", dir / "hard.toml", ec);
+  if (ec) GTEST_SKIP() << "no hard link across the two scratch folders: " << ec.message();
+  auto get = c->Get("/api/problems/hard.toml");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 403) << get->body;
+  EXPECT_EQ(get->body.find("probno"), std::string::npos);
+  auto put = c->Put("/api/problems/hard.toml", toml + "# changed\n", "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 403) << put->body;
+  EXPECT_EQ(slurp(outside / "secret.toml"), toml);
+  list = c->Get("/api/problems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body)["problems"], json(names));
 }
 
 TEST_F(ServeApi, SolveGivesWhatTolvanRunGives) {
@@ -368,41 +431,68 @@ TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
   EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
-  // While a run holds the folder's lock, a save is refused and changes nothing.
+  // While a run holds the folder's lock, a save waits for it a short time
+  // (kLockWait), then is refused and changes nothing; a run that ends
+  // within the wait lets the save through.
   {
     const tolvan::app::FolderLock run(dir.dir());
+    const auto t0 = std::chrono::steady_clock::now();
     auto locked = c->Put("/api/problems/new.toml", toml, "text/plain");
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->status, 409) << locked->body;
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, tolvan::app::kLockWait);
   }
   EXPECT_EQ(slurp(dir / "new.toml"), toml + "\n# again\n");
+  {
+    auto run = std::make_unique<tolvan::app::FolderLock>(dir.dir());
+    std::thread end_run([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      run.reset();
+    });
+    auto waited = c->Put("/api/problems/new.toml", toml, "text/plain");
+    end_run.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->status, 200) << waited->body;
+    EXPECT_EQ(slurp(dir / "new.toml"), toml);
+  }
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.dir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"FLEX.DAT", "flex.toml", "new.toml"}));
 }
 
-TEST_F(ServeApi, TheTokenInTheAddressBecomesAStrictCookie) {
+// The token is never a cookie: the page and its files load without it (they
+// hold nothing of the folder) and take it from the address's fragment, which
+// no request carries; every request of the API needs it as Authorization.
+TEST_F(ServeApi, TheTokenIsNeverACookie) {
   auto c = client(false);
-  auto r = c->Get(("/?token=" + server->token()).c_str());
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 303);
-  const std::string cookie = r->get_header_value("Set-Cookie");
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
-  const std::string pair = cookie.substr(0, cookie.find(';'));
-  auto page = c->Get("/", {{"Cookie", pair}});
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<form id=\"form\""), std::string::npos);
-  for (const char* asset : {"/page.js", "/page.css", "/api/templates"}) {
-    auto a = c->Get(asset, {{"Cookie", pair}});
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->status, 200) << asset;
+  for (const std::string& path :
+       std::vector<std::string>{"/", "/?token=" + server->token(), "/page.js", "/page_logic.js", "/page.css"}) {
+    auto r = c->Get(path.c_str());
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_FALSE(r->has_header("Set-Cookie")) << path;
+    EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << path;
+    EXPECT_EQ(r->body.find(server->token()), std::string::npos) << path;
   }
-  auto without = c->Get("/page.js");
-  ASSERT_TRUE(without);
-  EXPECT_EQ(without->status, 401);
+  auto page = c->Get("/");
+  EXPECT_NE(page->body.find("<form id=\"form\""), std::string::npos);
+  EXPECT_NE(page->body.find("src=\"/page_logic.js\""), std::string::npos);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+  // The script sends the token as Authorization and never as a cookie.
+  const std::string script = c->Get("/page.js")->body;
+  EXPECT_NE(script.find("Authorization"), std::string::npos);
+  EXPECT_EQ(script.find("document.cookie"), std::string::npos);
+  for (const char* other : {"/index.html", "/nothing.js", "/api/templates"}) {
+    auto r = c->Get(other);
+    ASSERT_TRUE(r) << other;
+    EXPECT_NE(r->status, 200) << other;
+  }
+  auto with = client()->Get("/api/templates");
+  ASSERT_TRUE(with);
+  EXPECT_EQ(with->status, 200);
+  // The address to open carries the token in its fragment.
+  EXPECT_EQ(server->address(), "http://127.0.0.1:" + std::to_string(port) + "/#token=" + server->token());
 }
 
 TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
@@ -547,13 +637,23 @@ TEST(ServeCommand, PrintsItsAddressAndEndsOnCtrlC) {
     ::_exit(127);
   }
   ::close(out[1]);
+  // Whatever fails below, the server does not outlive the test.
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reap{pid};
   std::string line;
   char ch = 0;
   while (line.size() < 300 && ::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
   ::close(out[0]);
   const std::string prefix = "http://127.0.0.1:";
   ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-  const std::size_t slash = line.find("/?token=");
+  const std::size_t slash = line.find("/#token=");
   ASSERT_NE(slash, std::string::npos) << line;
   const int port = std::stoi(line.substr(prefix.size(), slash - prefix.size()));
   const std::string token = line.substr(slash + 8);

@@ -1,0 +1,122 @@
+'use strict';
+// The pure functions of tolvan serve's page: no document, no network, so
+// that they can be tried outside a browser (node --test). The page loads
+// this file before page.js and finds them as globalThis.tolvanPage; node
+// finds them as the module's exports.
+(function (page) {
+  // The token in an address's fragment ("#token=TOKEN"), or null: the
+  // fragment is the browser's own, sent with no request and in no Referer.
+  function tokenFrom(hash) {
+    const t = new URLSearchParams(String(hash || '').replace(/^#/, '')).get('token');
+    return t && /^[A-Za-z0-9._~-]{1,256}$/.test(t) ? t : null;
+  }
+
+  // The keys and units of a result: thickness_in and costs_per_sy in
+  // customary units, thickness_mm and costs_per_m2 in SI.
+  function unitsOf(r) {
+    const si = r.costs_per_m2 !== undefined ||
+      (Array.isArray(r.layers) && r.layers.length > 0 && r.layers[0].thickness_mm !== undefined);
+    return {
+      si,
+      length: si ? 'mm' : 'in.',
+      money: si ? '$/m²' : '$/SY',
+      thickness: (x) => (si ? x.thickness_mm : x.thickness_in),
+      costs: si ? r.costs_per_m2 : r.costs_per_sy,
+    };
+  }
+
+  // The line above the form: the status, the thicknesses and the total net
+  // present value.
+  function summaryOf(r) {
+    const u = unitsOf(r);
+    const parts = [r.status === 'ok' ? 'solved'
+      : r.status === 'review' ? 'solved, findings to review'
+        : r.status === 'unacceptable' ? 'solved, UNACCEPTABLE' : String(r.status)];
+    if (Array.isArray(r.layers) && r.layers.length) parts.push('layers ' + r.layers.map(u.thickness).join(', ') + ' ' + u.length);
+    if (r.slab) parts.push('slab ' + u.thickness(r.slab) + ' ' + u.length);
+    if (u.costs) parts.push('total net present value ' + u.costs.TNPV + ' ' + u.money);
+    if (Array.isArray(r.findings) && r.findings.length) parts.push(r.findings.length + (r.findings.length === 1 ? ' finding' : ' findings'));
+    return parts.join('; ');
+  }
+
+  // A finding as one line: "severity: CODE: message".
+  function findingText(x) {
+    if (typeof x === 'string') return x;
+    return [x.severity, x.code, x.message || x.text].filter(Boolean).join(': ');
+  }
+
+  // What the form says beside an input: its unit (with the SI unit when it
+  // differs) and its meaning with the typical range, codes, TOML key and
+  // columns.
+  function inputHelp(m) {
+    let unit = m.unit || '';
+    const help = [];
+    if (Array.isArray(m.typical)) help.push('typical ' + m.typical[0] + ' to ' + m.typical[1] + (unit ? ' ' + unit : ''));
+    if (m.si_unit && m.si_unit !== m.unit) unit += ' (SI: ' + m.si_unit + ')';
+    if (Array.isArray(m.codes)) help.push(m.code_meanings || 'codes: ' + m.codes.join(', '));
+    if (m.toml_key) help.push('TOML key ' + m.toml_key);
+    if (Array.isArray(m.columns)) help.push('columns ' + m.columns[0] + '-' + m.columns[1]);
+    return { unit, meaning: (m.meaning || '') + (help.length ? ' (' + help.join('; ') + ')' : '') };
+  }
+
+  // The id of a group's fieldset: "layer 2" gives "g-layer-2".
+  function groupId(group) { return 'g-' + String(group).trim().replace(/\s+/g, '-'); }
+
+  // The changes typed (name -> text) as /api/edit's "set": a number for a
+  // real or whole-number input, the text for the others. A number field
+  // that does not hold a finite number is not sent: it is in `invalid`.
+  function changesOf(typed, meta) {
+    const set = [], invalid = [];
+    for (const [name, text] of typed) {
+      const m = meta.get(name);
+      if (m && (m.kind === 'real' || m.kind === 'integer')) {
+        const t = String(text).trim();
+        const v = Number(t);
+        if (t === '' || !Number.isFinite(v)) { invalid.push(name); continue; }
+        set.push({ name, value: v });
+      } else set.push({ name, text });
+    }
+    return { set, invalid };
+  }
+
+  // A name of the folder saved or opened as TOML (.toml) or fixed columns.
+  function formatOf(name) { return /\.toml$/.test(String(name).trim()) ? 'toml' : 'fixed'; }
+
+  // The request of POST /api/jobs from the job's fields: the lines of the
+  // text area (blank ones left out) as "dist" or "vary".
+  function jobRequest(kind, linesText, samplesText, objective, units, toml) {
+    const lines = String(linesText).split('\n').map((s) => s.trim()).filter(Boolean);
+    const req = { kind, problem: toml };
+    if (kind === 'montecarlo') { req.dist = lines; req.samples = Number(String(samplesText).trim()); }
+    else req.vary = lines;
+    if (kind === 'optimise') req.objective = objective;
+    req.units = units;
+    return req;
+  }
+
+  // The statistics of a Monte Carlo's total net present value, in a line.
+  function monteCarloSummary(r) {
+    const t = r.total_npv;
+    const two = (x) => (typeof x === 'number' ? x.toFixed(2) : String(x));
+    return 'total net present value (' + (t.unit || '$/SY') + '): mean ' + two(t.mean) + ', 5% ' + two(t.p5) +
+      ', 50% ' + two(t.p50) + ', 95% ' + two(t.p95) + ' of the ' + t.count + ' acceptable designs among ' +
+      r.samples + ' samples (' + r.failed + ' failed, ' + r.unacceptable + ' unacceptable)';
+  }
+
+  // A job's progress as the status line shows it.
+  function progressText(s) {
+    return s.state + ': ' + s.done + ' of ' + s.total + (s.state !== 'running' && s.message ? ' (' + s.message + ')' : '');
+  }
+
+  page.tokenFrom = tokenFrom;
+  page.unitsOf = unitsOf;
+  page.summaryOf = summaryOf;
+  page.findingText = findingText;
+  page.inputHelp = inputHelp;
+  page.groupId = groupId;
+  page.changesOf = changesOf;
+  page.formatOf = formatOf;
+  page.jobRequest = jobRequest;
+  page.monteCarloSummary = monteCarloSummary;
+  page.progressText = progressText;
+})(typeof module === 'object' && module.exports ? module.exports : (globalThis.tolvanPage = {}));
