@@ -206,14 +206,15 @@ std::optional<RigidLoss::Root> RigidLoss::root(ext aim) const {
 
 std::optional<real> RigidLoss::follow(ext target) {
   constexpr ext half_ulp = 0x1p-24L;
-  constexpr ext rho = kNear;
   const std::optional<Root> found = root(target);
   if (!found) return std::nullopt;
   const ext x = found->x, residual = found->residual, log_x3 = found->log_x3;
   // s: the least slope within 2 rho of x; tau: how far the root may be from
   // x. The 32-bit f near x (within rho of the root) is rounded by at most
   // near, anywhere in the bracket by at most rounding_ (see the header).
-  if (!(x > 4 * rho)) return std::nullopt;
+  // rho: how near the root "near" is (an eighth of it for a small loss).
+  const ext rho = std::min(kNear, x / 8);
+  if (!(rho > 0)) return std::nullopt;
   const ext s = slope(x + 2 * rho);
   if (!(s > 0)) return std::nullopt;
   const ext tau = (residual + 1e-14L) / s;
@@ -283,7 +284,6 @@ std::optional<real> RigidLoss::follow(ext target) {
 std::optional<real> RigidLoss::threshold(ext target) {
   if (!closed_) return std::nullopt;
   constexpr ext half_ulp = 0x1p-24L;
-  constexpr ext rho = kNear;
   constexpr real inf = std::numeric_limits<real>::infinity();
   // The 32-bit f is below log10(W18) exactly when its value before the last
   // rounding is below the midpoint of the two 32-bit numbers around it (or
@@ -295,7 +295,9 @@ std::optional<real> RigidLoss::threshold(ext target) {
   const std::optional<Root> found = root(midpoint);
   if (!found) return std::nullopt;
   const ext x = found->x;
-  if (!(x > 4 * rho)) return std::nullopt;
+  // rho: how near the root "near" is (an eighth of it for a small loss).
+  const ext rho = std::min(kNear, x / 8);
+  if (!(rho > 0)) return std::nullopt;
   const ext s = slope(x + 2 * rho);
   if (!(s > 0)) return std::nullopt;
   const ext tau = (found->residual + 1e-14L) / s;
@@ -352,7 +354,7 @@ std::optional<real> RigidLoss::threshold(ext target) {
 }
 
 real RigidLoss::loss(real W18) {
-  bisected_ = false;
+  way_ = Way::Threshold;
   evaluations_ = 0;
   if (!(W18 > 0)) return 0;
   if (failed_) throw *failed_;
@@ -361,9 +363,10 @@ real RigidLoss::loss(real W18) {
   if (target >= at_hi_) return store(hi_);
   if (direct_) {
     if (const std::optional<real> x = threshold(target)) return *x;
+    way_ = Way::Followed;
     if (const std::optional<real> x = follow(target)) return *x;
   }
-  bisected_ = true;
+  way_ = Way::Bisected;
   return bisect(W18);
 }
 

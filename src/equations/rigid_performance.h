@@ -60,9 +60,11 @@ class RigidLoss {
   // The same by the whole bisection, as DPSIRG runs it.
   real bisect(real W18) const;
   // How the last call of loss() went: the evaluations of the 32-bit f it
-  // made, and whether it ran the whole bisection.
+  // made, and how it found the bisection's outcome (for no traffic, or a
+  // traffic beyond either end of the bracket: Threshold).
+  enum class Way { Threshold, Followed, Bisected };
   int evaluations() const { return evaluations_; }
-  bool bisected() const { return bisected_; }
+  Way way() const { return way_; }
 
  private:
   real log_w18(ext loss) const;
@@ -80,7 +82,7 @@ class RigidLoss {
   std::optional<real> threshold(ext target);
   // The bisection followed from the root, or nothing when R is not small.
   std::optional<real> follow(ext target);
-  static constexpr ext kNear = 4e-5L;  // rho: how near the root "near" is
+  static constexpr ext kNear = 4e-5L;  // how near the root "near" is, at most
 
   real PI_ = 0;
   ext lo_ = 0, hi_ = 0;        // DPSIRG's bracket
@@ -98,7 +100,7 @@ class RigidLoss {
   ext last_ = -1;              // the previous call's root
   ext before_ = -1;            //   and the one before it
   bool direct_ = false;        // whether the terms allow following the root
-  bool bisected_ = false;
+  Way way_ = Way::Threshold;
   int evaluations_ = 0;
   std::optional<StepFailure> failed_;  // set: the terms have no value
 };
