@@ -38,7 +38,7 @@ for f in "$scratch"/in/*.DAT; do
   run "$new" "$scratch/new/$n" "$f"
   if ! diff -r "$scratch/old/$n" "$scratch/new/$n" >/dev/null; then
     differ=$((differ + 1))
-    ((differ <= 5)) && diff -r "$scratch/old/$n" "$scratch/new/$n" | head -5
+    if ((differ <= 5)); then diff -r "$scratch/old/$n" "$scratch/new/$n" | head -5 || true; fi
   fi
   statuses+="$(cat "$scratch/new/$n/status.txt") "
   rm -rf "$scratch/old/$n" "$scratch/new/$n"

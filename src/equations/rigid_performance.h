@@ -32,25 +32,32 @@ real DPSIRG(real ZR, real SO, real PI, real SC, real CD, real J, real EC, real K
 // DPSIRG of one slab for one traffic after another (a stage's serviceability
 // over time), to the last bit, in a few evaluations instead of some forty:
 // the terms that do not depend on the loss are taken once, the root of the
-// equation is found in extended precision with Newton's method, and
-// DPSIRG's bisection is then followed step by step, each step evaluated
-// only where the root does not decide it.
+// equation is found in extended precision with Newton's method, and the
+// outcome of DPSIRG's bisection is worked out from it, the equation
+// evaluated as DPSIRG evaluates it only where the root does not decide.
 //
 // With the loss x, the equation is f(x) = log10(W18),
 //   f(x) = ZR*SO + 7.35*log10(D + 1) - 0.06 + log10(x/3)/B + (4.22 - 0.32*(PI - x))*log10(N/M),
 // concave in x (f'' = -1/(B x**2 ln 10)). DPSIRG compares log10(W18) with
-// f evaluated in 32 bits: PT = PI - x stored (moving x by at most P), the
-// serviceability and slope terms and f itself stored (together at most E
-// over the bracket DPSIRG searches). Let s = f' a little past the root x*:
-// by concavity every slope between x* and there is at least s, and f rises
-// to the left of x* throughout. So the 32-bit f is below log10(W18) at every
-// loss left of x* - R and above it at every loss right of x* + R, R = P +
-// E/s (the upper end of the bracket, where f may fall again, checked apart),
-// and a step of the bisection whose middle lies outside [x* - R, x* + R]
-// goes the way the root says. Only the steps inside it are evaluated, as
-// DPSIRG evaluates them (and the same PT is evaluated once). When the root
-// cannot be found or R is not small (a slope near zero), the whole
-// bisection is run.
+// f evaluated in 32 bits, a function of the 32-bit PT = PI - x alone: PT
+// stored (moving x by at most P), the serviceability and slope terms and f
+// itself stored (together at most E over the bracket DPSIRG searches). Let
+// s = f' a little past the root x*: by concavity every slope between x* and
+// there is at least s, and f rises to the left of x* throughout. So the
+// 32-bit f is below log10(W18) at every loss left of x* - R and above it at
+// every loss right of x* + R, R = P + E/s (the upper end of the bracket,
+// where f may fall again, checked apart).
+//
+// threshold() aims at the value halfway between the two 32-bit numbers
+// around log10(W18), where the last rounding of f turns, so that only the
+// rounding of the two terms is left (R a few tenths of a millionth): the PTs
+// within R of that root are evaluated, and when their outcomes fall once,
+// every step of the bisection goes left exactly when its middle rounds to
+// the PT where they fall or above it, which gives its last bracket at once.
+// Failing that, follow() runs the bisection step by step and evaluates only
+// the steps whose middle lies within R of the root; failing that (a slope
+// near zero, PI outside 1 to 8 for threshold() and 1 to 100 for follow()),
+// the whole bisection is run.
 class RigidLoss {
  public:
   RigidLoss(real ZR, real SO, real PI, real SC, real CD, real J, real EC, real K, real D);
