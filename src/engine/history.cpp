@@ -2,7 +2,10 @@
 // it is built to the end of its performance period, and the cash flows of
 // its life-cycle cost year by year.
 //
-// The serviceability comes from the performance equations run the other way:
+// The serviceability comes from the performance equations run the other way
+// (each stage's terms taken once: FlexibleLoss and RigidLoss, which give the
+// losses of DPSIFL and DPSIRG to the last bit, the rigid one without most of
+// DPSIRG's bisection):
 // for the traffic accumulated since the stage was built, the loss that the
 // designed structure (structural number or slab thickness) shows with the
 // reliability terms, standard deviation, support and initial serviceability
@@ -46,6 +49,9 @@ std::vector<float> years(float start, float end, float step) {
   return t;
 }
 
+// The loss of a structure for the traffic since its stage was built, with the
+// reliability term (the design's curve) and without it (the curve expected at
+// 50 % reliability).
 template <class Loss>
 void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_before, real env_before,
           Loss&& loss) {
@@ -55,10 +61,9 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     try {
       p.esal = store(ext{W18CUM(d.ESAL0, d.DDF, d.LDF, d.GROWTH, d.CODE(4), t)} - esal_before);
       p.environmental_loss = store(ext{ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, t)} - env_before);
-      p.traffic_loss = loss(p.esal, d.ZRSTAG);
+      p.traffic_loss = loss(p.esal, true);
       p.serviceability = store(ext{st.initial} - p.traffic_loss - p.environmental_loss);
-      // The same without the reliability term: the curve expected at 50 % reliability.
-      const real expected_loss = loss(p.esal, 0.0f);
+      const real expected_loss = loss(p.esal, false);
       p.expected = std::isfinite(expected_loss) ? store(ext{st.initial} - expected_loss - p.environmental_loss) : kNaN;
     } catch (...) {
       p.serviceability = p.traffic_loss = p.expected = kNaN;
@@ -66,6 +71,29 @@ void fill(StageServiceability& st, const DesignRecord& d, float step, real esal_
     if (!std::isfinite(p.traffic_loss)) p.serviceability = kNaN;
     st.points.push_back(p);
   }
+}
+
+// The loss of a flexible structure SN: the terms that do not change with
+// the traffic taken once for the stage (the same values as DPSIFL).
+auto flexible_loss(const DesignRecord& d, real SO, real SN, LossMethod method) {
+  const real ZR = d.ZRSTAG, MR = d.ERSEFF;
+  return [=, design = FlexibleLoss(ZR, SO, MR, SN), expected = FlexibleLoss(0.0f, SO, MR, SN)](real w,
+                                                                                               bool reliable) {
+    if (method == LossMethod::PerPoint) return DPSIFL(reliable ? ZR : 0.0f, SO, MR, SN, w);
+    return (reliable ? design : expected).loss(w);
+  };
+}
+
+// The loss of a slab D on support K: from the root of the equation
+// (RigidLoss), or with DPSIRG's whole bisection at every point.
+auto rigid_loss(const DesignRecord& d, real SO, real PI, real SC, real CD, real J, real EC, real K, real D,
+                LossMethod method) {
+  const real ZR = d.ZRSTAG;
+  return [=, design = RigidLoss(ZR, SO, PI, SC, CD, J, EC, K, D),
+          expected = RigidLoss(0.0f, SO, PI, SC, CD, J, EC, K, D)](real w, bool reliable) mutable {
+    if (method == LossMethod::PerPoint) return DPSIRG(reliable ? ZR : 0.0f, SO, PI, SC, CD, J, EC, K, D, w);
+    return (reliable ? design : expected).loss(w);
+  };
 }
 
 // A flexible overlay of thickness TH on an existing structure SNX that still
@@ -76,14 +104,14 @@ struct FlexibleOverlay {
 };
 
 void fill_flexible_overlay(StageServiceability& o, const DesignRecord& d, float step, const FlexibleOverlay& ov,
-                           real esal_before, real env_before) {
+                           real esal_before, real env_before, LossMethod method) {
   o.initial = d.PIFOV;
   o.terminal = d.PTFOV;
   const real sn = store(ext{d.AOV} * ov.TH + ext{ov.FRLOV} * ov.SNX);
   o.structure = sn;
   o.required = ov.SNY;
   o.raised_to_minimum = d.AOV != 0 && ov.TH > store(ext{ov.SNOV} / d.AOV);
-  fill(o, d, step, esal_before, env_before, [&](real w, real zr) { return DPSIFL(zr, d.SOFOV, d.ERSEFF, sn, w); });
+  fill(o, d, step, esal_before, env_before, flexible_loss(d, d.SOFOV, sn, method));
 }
 
 std::string name_of(Stage s) {
@@ -102,7 +130,7 @@ ServiceabilityHistory serviceability_over_time(const Problem& problem, float ste
 
 CashFlows cash_flows(const Problem& problem) { return *solve(problem, {.cash_flows = true}).cash_flows; }
 
-ServiceabilityHistory history_of(const Result& r, const Solved& solved, float step) {
+ServiceabilityHistory history_of(const Result& r, const Solved& solved, float step, LossMethod method) {
   ServiceabilityHistory h;
   h.status = r.status;
   h.message = r.message;
@@ -128,14 +156,12 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
     ip.required = d.SNTOP(d.NLAY);
     ip.specified = d.NLAY >= 1 && d.THSPEC(d.NLAY) > 0;
     ip.raised_to_minimum = !ip.specified && sn > d.SNTOP(d.NLAY) * (1 + 1e-5f) + 1e-5f;
-    fill(ip, d, step, 0, 0, [&](real w, real zr) { return DPSIFL(zr, d.SOFIP, d.ERSEFF, sn, w); });
+    fill(ip, d, step, 0, 0, flexible_loss(d, d.SOFIP, sn, method));
   } else {
     ip.initial = d.PIRIP;
     ip.terminal = d.PTRIP;
     ip.structure = ip.required = d.THPCC;
-    fill(ip, d, step, 0, 0, [&](real w, real zr) {
-      return DPSIRG(zr, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC, w);
-    });
+    fill(ip, d, step, 0, 0, rigid_loss(d, d.SORIP, d.PIRIP, d.SC, d.CD, d.AJ, d.EC, d.EFFK, d.THPCC, method));
   }
   h.stages.push_back(std::move(ip));
   if (!s.overlay) return h;
@@ -148,7 +174,7 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
   o1.rigid = s.rigid_overlay;
   if (!s.rigid_overlay) {
     o1.end = static_cast<float>(s.first_overlay_end);
-    fill_flexible_overlay(o1, d, step, {d.THFOV1, d.FRLOV1, d.SNXEFF, d.SNOV1, d.SNY1}, d.W18IP, d.ENLSIP);
+    fill_flexible_overlay(o1, d, step, {d.THFOV1, d.FRLOV1, d.SNXEFF, d.SNOV1, d.SNY1}, d.W18IP, d.ENLSIP, method);
   } else {
     o1.end = d.PERIOD;
     o1.initial = d.PIROV;
@@ -166,7 +192,7 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
     o1.required = d.DY1;
     o1.raised_to_minimum = d.THROV1 > computed * (1 + 1e-5f) + 1e-5f;
     fill(o1, d, step, d.W18IP, d.ENLSIP,
-         [&](real w, real zr) { return DPSIRG(zr, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D, w); });
+         rigid_loss(d, d.SOROV, d.PIROV, d.SCOV, d.CDOV, d.AJOV, d.ECOV, SGK, D, method));
   }
   h.stages.push_back(std::move(o1));
   if (!s.second_overlay) return h;
@@ -179,7 +205,7 @@ ServiceabilityHistory history_of(const Result& r, const Solved& solved, float st
   o2.end = d.PERIOD;
   const real esal_before = store(ext{d.W18IP} + d.W18OV1);
   const real env_before = ENVLOS(d.VR, d.PS, d.THETA, d.FHPSI, d.PF, d.PHI, o2.start);
-  fill_flexible_overlay(o2, d, step, {d.THFOV2, d.FRLOV2, d.SNXOEF, d.SNOV2, d.SNY2}, esal_before, env_before);
+  fill_flexible_overlay(o2, d, step, {d.THFOV2, d.FRLOV2, d.SNXOEF, d.SNOV2, d.SNY2}, esal_before, env_before, method);
   h.stages.push_back(std::move(o2));
   return h;
 }

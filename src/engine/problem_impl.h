@@ -44,9 +44,15 @@ struct Solved {
 };
 // Nothing when the problem does not read or a design step has no result.
 std::optional<Solved> solved(const Problem& problem);
+// How the history takes the serviceability loss at each point: with the
+// terms of each stage taken once and the rigid loss from the root of its
+// equation (the history solve gives), or by DPSIFL and DPSIRG (its whole
+// bisection) at every point, which the tests hold it to.
+enum class LossMethod { Direct, PerPoint };
 // The serviceability over time and the cash flows of the problem solved
 // into s with the result r; r's failure when it has one.
-ServiceabilityHistory history_of(const Result& r, const Solved& s, float step);
+ServiceabilityHistory history_of(const Result& r, const Solved& s, float step,
+                                 LossMethod method = LossMethod::Direct);
 CashFlows cash_flows_of(const Result& r, Solved s);
 
 ReadFailure read_failure_of(const rec::RunFailure& f);

@@ -82,6 +82,25 @@ real DPSIFL(real ZR, real SO, real MR, real SN, real W18) {
   return store_finite(ext{kLossScale} * rpow(10.0f, X, {fn, "10"}), {fn, "DPSI"});
 }
 
+FlexibleLoss::FlexibleLoss(real ZR, real SO, real MR, real SN) {
+  const char* fn = "DPSIFL";
+  try {
+    A_ = structure_term(fn, ZR, SO, SN);
+    C_ = curve_term(fn, SN);
+    G_ = support_term(fn, MR);
+  } catch (const StepFailure& f) {
+    failed_ = f;
+  }
+}
+
+real FlexibleLoss::loss(real W18) const {
+  if (!(W18 > 0)) return 0;
+  if (failed_) throw *failed_;
+  const char* fn = "DPSIFL";
+  const real X = store_finite((lg(W18, {fn, "W18"}) - A_ - G_) * C_, {fn, "log10(DPSI/2.7)"});
+  return store_finite(ext{kLossScale} * rpow(10.0f, X, {fn, "10"}), {fn, "DPSI"});
+}
+
 real THMIN(real W18) {
   static constexpr std::array<real, 5> bound{50000.0f, 150000.0f, 500000.0f, 2000000.0f, 7000000.0f};
   static constexpr std::array<real, 6> thick{1.0f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f};

@@ -6,6 +6,8 @@
 //              + log10(DPSI/2.7) / (0.40 + 1094/(SN + 1)**5.19)
 //              + 2.32*log10(MR) - 8.07
 
+#include <optional>
+
 #include "equations/iterates.h"
 #include "equations/numeric.h"
 
@@ -22,6 +24,20 @@ real SNFW18(real ZR, real SO, real DPSI, real MR, real W18, Iterates* iterates =
 // The serviceability loss with which a structure SN has carried W18 (none
 // for no traffic).
 real DPSIFL(real ZR, real SO, real MR, real SN, real W18);
+
+// DPSIFL of one structure for one traffic after another (a stage's
+// serviceability over time): the terms that do not change with the traffic
+// taken once. Each loss is DPSIFL's to the last bit, and a failure the one
+// DPSIFL throws.
+class FlexibleLoss {
+ public:
+  FlexibleLoss(real ZR, real SO, real MR, real SN);
+  real loss(real W18) const;
+
+ private:
+  real A_ = 0, C_ = 0, G_ = 0;
+  std::optional<StepFailure> failed_;
+};
 
 // Minimum asphalt surface thickness (in.) for a traffic of W18.
 real THMIN(real W18);

@@ -61,7 +61,7 @@ InUnit InUnit::memory(std::string content, std::string name) {
 bool InUnit::refill() {
   if (!fd_) return false;
   started_ = true;
-  buf_.resize(4096);
+  buf_.resize(chunk_);
   ssize_t n = 0;
   do n = ::read(fd_.get(), buf_.data(), buf_.size());
   while (n < 0 && errno == EINTR);
@@ -322,7 +322,10 @@ void Units::open_existing(int n, std::string_view raw, const std::string& where)
     throw system_failure(ENXIO, name, where + ": " + visible(name) + " is a FIFO or socket, not a file");
   if (!known || !S_ISREG(st.st_mode)) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   in_[n] = InUnit::file(fd.release(), name);
-  if (known) in_[n]->identify(st.st_dev, st.st_ino);
+  if (known) {
+    in_[n]->identify(st.st_dev, st.st_ino);
+    if (S_ISREG(st.st_mode)) in_[n]->expect(st.st_size);
+  }
 }
 
 namespace {

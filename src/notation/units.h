@@ -77,6 +77,9 @@ class InUnit {
     ino_ = ino;
     identified_ = true;
   }
+  // The size the file had when it was opened: its bytes are read in pieces
+  // of about that size (at most 4096), one piece for most input files.
+  void expect(long long size) { chunk_ = size >= 0 && size < 4095 ? static_cast<std::size_t>(size) + 1 : 4096; }
 
  private:
   int get();
@@ -87,6 +90,7 @@ class InUnit {
   std::string name_;
   std::string buf_;
   std::size_t pos_ = 0;
+  std::size_t chunk_ = 4096;
   bool started_ = false;  // the file has been read from
   bool eof_ = false;  // code 26 or the physical end has been met
   std::string line_;

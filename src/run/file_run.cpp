@@ -89,6 +89,12 @@ int run_program(const std::string& command_tail, std::FILE* console_out, std::FI
     io.open_new({{d.IOUT, "TOLVAN1P.DAT", "creating unit 6, the report"},
                  {d.ISUM, "TOLVAN1S.DAT", "creating unit 7, the summary file"},
                  {d.ITRC, "TOLVAN1X.DAT", "creating unit 8, the trace file"}});
+    // The usual size of each text taken at once (as the engine's units in
+    // memory take it): a text that grows by doubling touches about twice
+    // its size of fresh memory, a page fault for each page.
+    io.out(d.IOUT).reserve(12288);
+    io.out(d.ISUM).reserve(512);
+    io.out(d.ITRC).reserve(2048);
     read_from_start(d, io);
   });
   int status = end.status;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/companion_support.h"
+#include "engine/problem_impl.h"
+#include "equations/rigid_performance.h"
 #include "support/run_program.h"
 #include "tolvan/engine.h"
 
@@ -259,6 +262,58 @@ TEST(History, AProblemThatFailsGivesItsFailureAndNoHistory) {
   const auto f = engine::cash_flows(p);
   EXPECT_EQ(f.status, Status::DesignFailure);
   EXPECT_TRUE(f.flows.empty());
+}
+
+// The history as solve gives it (each stage's terms taken once, the rigid
+// loss found from the root of its equation) against the history as it was,
+// DPSIFL and DPSIRG's whole bisection at every point: the same to the last
+// bit, on every example and fixture and 1,000 random problems of every shape
+// (at the page's step, the random ones at a quarter year: the bisection at
+// every point is slow).
+TEST(History, EachPointIsTheOneTheBisectionAtEveryPointGave) {
+  struct Named {
+    std::string name;
+    Problem problem;
+    float step;
+  };
+  std::vector<Named> problems;
+  for (auto& c : cases()) problems.push_back({c.path, std::move(c.problem), 1.0f / 64});
+  for (const auto& [name, text] : random_problems(1000, 37))
+    problems.push_back({name, Problem::read(text, name), 0.25f});
+  std::size_t rigid_points = 0, solved_problems = 0;
+  for (const auto& [name, p, step] : problems) {
+    SCOPED_TRACE(name);
+    const engine::Result r = engine::solve(p);
+    const std::optional<engine::Solved> s = engine::solved(p);
+    if (!s) continue;
+    ++solved_problems;
+    const auto now = engine::history_of(r, *s, step);
+    const auto before = engine::history_of(r, *s, step, engine::LossMethod::PerPoint);
+    ASSERT_EQ(now.status, before.status);
+    ASSERT_EQ(now.stages.size(), before.stages.size());
+    for (std::size_t k = 0; k < now.stages.size(); ++k) {
+      const auto& a = now.stages[k];
+      const auto& b = before.stages[k];
+      SCOPED_TRACE(a.name);
+      ASSERT_EQ(a.points.size(), b.points.size());
+      for (std::size_t i = 0; i < a.points.size(); ++i) {
+        const auto& x = a.points[i];
+        const auto& y = b.points[i];
+        const float pairs[][2] = {{x.year, y.year},
+                                  {x.esal, y.esal},
+                                  {x.environmental_loss, y.environmental_loss},
+                                  {x.traffic_loss, y.traffic_loss},
+                                  {x.serviceability, y.serviceability},
+                                  {x.expected, y.expected}};
+        for (const auto& [u, v] : pairs)
+          ASSERT_TRUE(u == v || (std::isnan(u) && std::isnan(v))) << "year " << x.year << ": " << u << " against " << v;
+        rigid_points += a.rigid;
+      }
+    }
+  }
+  // Every shape is there, most problems solve, and rigid stages had points.
+  EXPECT_GT(solved_problems, 900u);
+  EXPECT_GT(rigid_points, 20000u);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "equations/equations.h"
@@ -124,4 +128,42 @@ TEST(THMIN, ThicknessByTrafficBound) {
 }
 
 }  // namespace
+// FlexibleLoss against DPSIFL: structures and supports of every kind, each
+// for a run of traffics, with and without the reliability term; the same
+// loss to the last bit, a failure of both where DPSIFL fails (a traffic so
+// large that the loss has no 32-bit value, a modulus of zero).
+TEST(FlexibleLoss, EveryLossIsDpsiflsToTheLastBit) {
+  std::mt19937 rng(37);
+  auto u = [&](double a, double b) { return static_cast<real>(std::uniform_real_distribution<double>(a, b)(rng)); };
+  std::size_t losses = 0, failures = 0;
+  for (int stage = 0; stage < 300; ++stage) {
+    const real ZR = stage % 4 == 0 ? 0.0f : u(-3.7, 0.5);
+    const real SO = u(0.35, 0.5);
+    const real MR = stage % 60 == 11 ? 0.0f : u(1500, 30000);
+    const real SN = u(0.5, 9);
+    const FlexibleLoss loss(ZR, SO, MR, SN);
+    for (int i = 0; i <= 200; ++i) {
+      const real W18 = i == 0 ? 0.0f : static_cast<real>(std::pow(10.0, 12.0 * i / 200));
+      float expected = 0;
+      bool expected_fails = false;
+      try {
+        expected = DPSIFL(ZR, SO, MR, SN, W18);
+      } catch (const StepFailure&) {
+        expected_fails = true;
+      }
+      try {
+        const real got = loss.loss(W18);
+        ASSERT_FALSE(expected_fails) << "W18 " << W18;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << "W18 " << W18;
+        ++losses;
+      } catch (const StepFailure&) {
+        ASSERT_TRUE(expected_fails) << "W18 " << W18;
+        ++failures;
+      }
+    }
+  }
+  EXPECT_GT(losses, 50000u);
+  EXPECT_GT(failures, 0u);
+}
+
 }  // namespace tolvan

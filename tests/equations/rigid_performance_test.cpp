@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 #include "equations/equations.h"
 #include "equations/failure_expect.h"
 
@@ -108,6 +114,64 @@ TEST(RigidEquation, ArgumentsOutsideTheEquationAreFailures) {
   Slab nok = s;
   nok.K = 0.0f;
   EXPECT_TRUE(FailsWith([&] { return nok.w(10.0f); }, "WRIGID", "K"));
+}
+
+// RigidLoss against DPSIRG on slabs of every kind: each stage a run of
+// traffics from one ESAL to a billion (the losses from DPSIRG's least to its
+// greatest), with and without the reliability term; thin slabs (B large),
+// N/M on both sides of 1, and PI beyond the range where the bisection's
+// outcome is decided from its turning PT. Every loss the same to the last
+// bit, every failure a failure of both.
+TEST(RigidLoss, EveryLossIsDpsirgsToTheLastBit) {
+  std::mt19937 rng(37);
+  auto u = [&](double a, double b) { return static_cast<real>(std::uniform_real_distribution<double>(a, b)(rng)); };
+  std::size_t losses = 0, followed = 0, bisected = 0, failures = 0, evaluations = 0;
+  for (int stage = 0; stage < 400; ++stage) {
+    const real ZR = stage % 4 == 0 ? 0.0f : u(-3.7, 0.5);
+    const real SO = u(0.25, 0.45);
+    const real PI = stage % 10 == 0 ? u(0.5, 20) : u(3.5, 5.0);
+    const real SC = u(400, 900), CD = u(0.7, 1.3), J = u(2.5, 4.4), EC = u(2e6, 6e6);
+    const real K = stage % 50 == 7 ? 0.0f : u(50, 1000);  // no support: a failure
+    const real D = stage % 5 == 0 ? u(4, 7) : u(7, 16);
+    SCOPED_TRACE(::testing::Message() << "ZR " << ZR << " SO " << SO << " PI " << PI << " SC " << SC << " CD " << CD
+                                      << " J " << J << " EC " << EC << " K " << K << " D " << D);
+    RigidLoss loss(ZR, SO, PI, SC, CD, J, EC, K, D);
+    for (int i = 0; i <= 300; ++i) {
+      const real W18 = i == 0 ? 0.0f : static_cast<real>(std::pow(10.0, 9.0 * i / 300));
+      float expected = 0;
+      bool expected_fails = false;
+      try {
+        expected = DPSIRG(ZR, SO, PI, SC, CD, J, EC, K, D, W18);
+      } catch (const StepFailure&) {
+        expected_fails = true;
+      }
+      try {
+        const real got = loss.loss(W18);
+        ASSERT_FALSE(expected_fails) << "W18 " << W18 << ": DPSIRG fails, RigidLoss gives " << got;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+            << "W18 " << W18 << ": " << got << " against " << expected;
+        ASSERT_EQ(loss.bisect(W18), expected) << "W18 " << W18;
+        ++losses;
+        followed += loss.way() == RigidLoss::Way::Followed;
+        bisected += loss.way() == RigidLoss::Way::Bisected;
+        evaluations += static_cast<std::size_t>(loss.evaluations());
+      } catch (const StepFailure&) {
+        ASSERT_TRUE(expected_fails) << "W18 " << W18 << ": RigidLoss fails, DPSIRG gives " << expected;
+        ++failures;
+      }
+    }
+  }
+  // Every way was taken: most losses from the turning PT, some by following
+  // the bisection from the root, a few by the whole bisection (PI outside 1
+  // to 8, a slope near zero), and some failures.
+  EXPECT_GT(losses, 100000u);
+  EXPECT_GT(followed, 0u);
+  EXPECT_GT(bisected, 0u);
+  EXPECT_LT(bisected, losses / 20);
+  EXPECT_GT(failures, 0u);
+  std::printf("%zu losses, %zu by following the bisection, %zu by the whole bisection, %.2f evaluations a loss "
+              "otherwise, %zu failures\n",
+              losses, followed, bisected, double(evaluations) / double(losses - bisected), failures);
 }
 
 }  // namespace

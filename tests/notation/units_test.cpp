@@ -195,6 +195,36 @@ TEST_F(RunFile, FileRecordsMatchTheSameBytesInMemory) {
   }
 }
 
+// A file is read in pieces of about the size it had when it was opened
+// (the bytes of most input files in one piece): small files, and a file that
+// grows after it is opened, read in pieces of a few bytes with CR LF and a
+// lone CR split across them, give the records of the same bytes in memory.
+TEST_F(RunFile, PiecesOfTheOpeningSizeGiveTheRecordsOfTheBytesInMemory) {
+  std::string grown;
+  for (int i = 0; grown.size() < 6000; ++i)
+    grown += std::string(static_cast<std::size_t>(i * 13 % 40), static_cast<char>('a' + i % 26)) +
+             (i % 5 == 0 ? "\rq" : "") + "\r\n";
+  const struct {
+    std::string at_open, added;
+  } cases[] = {{"AB\r\nCD\r\n", ""}, {"A\rB\r\n", ""}, {"", ""}, {"X", ""}, {"ONE\r\n", grown},
+               {"\r", "\nTWO\r\n"}, {std::string(4094, 'Z').substr(0, 120) + "\r\n", grown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.at_open.size() << " + " << c.added.size() << " bytes");
+    put("IN.DAT", c.at_open);
+    Units io;
+    io.open_existing(5, "IN.DAT", "opening");
+    if (!c.added.empty()) put("IN.DAT", c.at_open + c.added);
+    io.attach(6, InUnit::memory(c.at_open + c.added, "MEM.DAT"));
+    std::string_view a, b;
+    for (int n = 1;; ++n) {
+      const bool more = io.in(5).next(a);
+      ASSERT_EQ(more, io.in(6).next(b)) << "record " << n;
+      if (!more) break;
+      ASSERT_EQ(a, b) << "record " << n;
+    }
+  }
+}
+
 // The whole program over older and longer output files of a problem writes
 // the same three files as in an empty directory.
 TEST(OutputFiles, OlderOutputFilesAreReplacedWhole) {

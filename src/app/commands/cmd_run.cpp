@@ -1,8 +1,9 @@
 // tolvan run: many problems in one go. Each problem is solved in process on
-// the workers; one writer (the pool's consumer, on the main thread) takes the
-// results in input order, writes each problem's three files, exactly as
-// TOLVAN1A writes them for that input, into DIR/<input name without
-// extension>/, and adds the problem's row to the results table.
+// the workers, and the worker that solved it writes its three files, exactly
+// as TOLVAN1A writes them for that input, into DIR/<input name without
+// extension>/ (no two problems share a folder). The pool's consumer, on the
+// main thread, takes the results in input order and adds each problem's row
+// to the results table and the JSON, which are written last.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,7 +124,7 @@ void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& fil
 
 struct Done {
   Row row;
-  std::optional<engine::Texts> texts;
+  std::optional<engine::Texts> texts;  // until the worker has written them
   bool loaded = true;  // false: the file could not be read as a problem at all
 };
 
@@ -210,8 +211,14 @@ Exit run(const RunOptions& o) {
 
   std::vector<std::optional<Done>> results(files.size());
   auto work = [&](std::size_t i) -> bool {
-    results[i] = solve_file(files[i]);
-    return results[i]->row.result.status != engine::Status::Ok;
+    Done d = solve_file(files[i]);
+    if (d.texts) {
+      write_problem_files(inputs, lock.folder(), folders[i], *d.texts);
+      d.texts.reset();
+    }
+    const bool failed = d.row.result.status != engine::Status::Ok;
+    results[i] = std::move(d);
+    return failed;
   };
 
   std::size_t failed = 0, unloadable = 0, faults = 0;
@@ -224,9 +231,6 @@ Exit run(const RunOptions& o) {
     if (!d.loaded) {
       ++unloadable;
       say_error("tolvan run", d.row.result.message);
-    }
-    if (d.texts) {
-      write_problem_files(inputs, lock.folder(), folders[i], *d.texts);
     }
     table.add(csv_line(run_cells(d.row, units)));
     if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));

@@ -75,7 +75,7 @@ class Pool {
       std::vector<std::jthread> workers;
       for (unsigned t = 0; t < threads_; ++t) workers.emplace_back([this] { worker(); });
       try {
-        hand_back(workers);
+        hand_back();
       } catch (...) {
         fail(std::current_exception());
       }
@@ -104,14 +104,16 @@ class Pool {
   }
 
   // Waits until task i is within the window of the consumer; false when the
-  // pool stops meanwhile.
+  // pool fails meanwhile. After Ctrl-C a task already taken is still run,
+  // once the consumer makes room for it: the tasks taken are then always
+  // those before some index, so that every task done is handed back.
   bool wait_for_room(std::size_t i) {
     if (i < consumed_.load() + window_) return true;
     std::unique_lock lock(m_);
     waiting_.fetch_add(1);
-    while (i >= consumed_.load() + window_ && !stopping()) room_.wait_for(lock, std::chrono::milliseconds(100));
+    while (i >= consumed_.load() + window_ && !stop_.load()) room_.wait_for(lock, std::chrono::milliseconds(100));
     waiting_.fetch_sub(1);
-    return !stopping();
+    return !stop_.load();
   }
 
   void worker() {
@@ -132,13 +134,13 @@ class Pool {
       {
         std::lock_guard lock(m_);
         done_[i] = 1;
-        ++finished_;
         wake = i == wanted_;
       }
       if (wake) ready_.notify_one();
     }
     {
       std::lock_guard lock(m_);
+      ++ended_;
     }
     ready_.notify_one();
   }
@@ -149,37 +151,26 @@ class Pool {
     consumed_.store(emitted_);
   }
 
-  // After Ctrl-C: waits for the tasks under way, then hands back those done
-  // in order.
-  void drain(std::vector<std::jthread>& workers) {
-    workers.clear();
-    while (emitted_ < count_ && !stop_.load()) {
-      {
-        std::lock_guard lock(m_);
-        if (!done_[emitted_]) break;
-      }
-      consume_one();
-    }
-  }
-
   // Waits (a while) for the next task in order; false when it is not done.
-  bool next_ready() {
+  // Once every worker has ended, a task not done never will be (after
+  // Ctrl-C: the workers take no task more, and those taken are done).
+  bool next_ready(bool& over) {
     std::unique_lock lock(m_);
     wanted_ = emitted_;
     if (!done_[emitted_] && waiting_.load() > 0) room_.notify_all();
-    ready_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-      return done_[emitted_] || stopping() ||
-             (next_.load() >= count_ && finished_ == std::min(next_.load(), count_) && !done_[emitted_]);
-    });
+    ready_.wait_for(lock, std::chrono::milliseconds(100),
+                    [&] { return done_[emitted_] || stop_.load() || ended_ == threads_; });
+    over = !done_[emitted_] && ended_ == threads_;
     return done_[emitted_] != 0;
   }
 
-  void hand_back(std::vector<std::jthread>& workers) {
+  void hand_back() {
     auto last_bar = Clock::now() - std::chrono::seconds(1);
     while (emitted_ < count_) {
       if (stop_.load()) return;
-      if (!next_ready()) {
-        if (g_interrupted.load() != 0) return drain(workers);
+      bool over = false;
+      if (!next_ready(over)) {
+        if (over) return;
         continue;
       }
       consume_one();
@@ -222,7 +213,7 @@ class Pool {
   std::condition_variable ready_;  // the consumer waits here for its task
   std::condition_variable room_;   // workers wait here for room in the window
   std::vector<char> done_;         // under m_
-  std::size_t finished_ = 0;       // tasks that ended, in any order; under m_
+  unsigned ended_ = 0;             // workers that have ended; under m_
   std::size_t wanted_ = 0;         // the task the consumer waits for; under m_
   std::exception_ptr failure_;     // under m_
   std::atomic<bool> stop_{false};

@@ -1,9 +1,9 @@
 #pragma once
 // Many problems on many threads: each task is solved by whichever worker is
 // free, its result handed back in task order to one consumer (the writer of
-// the tables and files), and a progress line kept on standard error when it
-// is a terminal. Ctrl-C stops the work after the tasks under way; the tasks
-// done so far are still handed back in order.
+// the tables), and a progress line kept on standard error when it is a
+// terminal. Ctrl-C stops the work after the tasks under way; every task done
+// (those before some index, none skipped) is still handed back in order.
 #include <cstddef>
 #include <functional>
 #include <string>

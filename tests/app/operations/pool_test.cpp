@@ -162,32 +162,47 @@ TEST(PoolThreads, WorkersStayWithinTheWindowAheadOfASlowConsumer) {
 TEST(PoolThreads, CtrlCStopsAfterTheTasksUnderWayAndHandsBackThoseDoneInOrder) {
   // The interrupt raised by a worker part way: the others see it on their
   // threads (a data race under ThreadSanitizer unless the flag is atomic).
-  constexpr std::size_t n = 100000;
-  std::vector<char> ran(n, 0);
-  std::vector<std::size_t> order;
-  app::PoolOptions po;
-  po.threads = 4;
-  po.progress = false;
-  const app::PoolSummary s = app::run_pool(
-      n, po,
-      [&](std::size_t i) {
-        ran[i] = 1;
-        if (i == 500) ::raise(SIGINT);
-        return false;
-      },
-      [&](std::size_t i) {
-        ASSERT_TRUE(ran[i]) << i;
-        order.push_back(i);
-      });
-  EXPECT_TRUE(s.interrupted);
-  EXPECT_GT(s.done, 0u);
-  EXPECT_LT(s.done, n);
-  ASSERT_EQ(order.size(), s.done);
-  for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
-  // The handler is gone again: the next pool runs to the end.
-  const app::PoolSummary again = app::run_pool(10, po, [](std::size_t) { return false; }, [](std::size_t) {});
-  EXPECT_FALSE(again.interrupted);
-  EXPECT_EQ(again.done, 10u);
+  // With a small window and a slow consumer most workers are waiting for
+  // room, a task already taken, when it comes.
+  struct Case {
+    std::size_t window;
+    unsigned threads;
+    int consumer_us;
+  };
+  for (const Case c : {Case{0, 4, 0}, Case{4, 6, 20}, Case{16, 8, 5}}) {
+    SCOPED_TRACE(c.window);
+    const std::size_t n = c.consumer_us ? 5000 : 100000;
+    std::vector<char> ran(n, 0);
+    std::vector<std::size_t> order;
+    app::PoolOptions po;
+    po.threads = c.threads;
+    po.progress = false;
+    po.window = c.window;
+    const app::PoolSummary s = app::run_pool(
+        n, po,
+        [&](std::size_t i) {
+          ran[i] = 1;
+          if (i == 500) ::raise(SIGINT);
+          return false;
+        },
+        [&](std::size_t i) {
+          ASSERT_TRUE(ran[i]) << i;
+          order.push_back(i);
+          if (c.consumer_us) std::this_thread::sleep_for(std::chrono::microseconds(c.consumer_us));
+        });
+    EXPECT_TRUE(s.interrupted);
+    EXPECT_GT(s.done, 0u);
+    EXPECT_LT(s.done, n);
+    ASSERT_EQ(order.size(), s.done);
+    for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    // Every task that ran is handed back (`tolvan run` has written its files
+    // by then, so its row must be in the table): none ran past the last one.
+    for (std::size_t i = s.done; i < n; ++i) ASSERT_FALSE(ran[i]) << "task " << i << " ran but was not handed back";
+    // The handler is gone again: the next pool runs to the end.
+    const app::PoolSummary again = app::run_pool(10, po, [](std::size_t) { return false; }, [](std::size_t) {});
+    EXPECT_FALSE(again.interrupted);
+    EXPECT_EQ(again.done, 10u);
+  }
 }
 
 TEST(PoolThreads, AFailureInTheConsumerOrATaskStopsEveryWorkerAndReachesTheCaller) {
