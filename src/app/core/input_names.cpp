@@ -211,7 +211,10 @@ std::vector<std::string> known_input_names() {
 std::string code_letters(const engine::NamedInput& input) {
   const engine::CodeLetter& c = input.code;
   if (input.kind != engine::Kind::Code || c.letter == 0) return "";
-  return "\"" + std::string(1, c.letter) + "\": " + std::string(c.meaning) + "; anything else: " + std::string(c.otherwise);
+  std::string s = "\"";
+  s += c.letter;
+  s.append("\": ").append(c.meaning).append("; anything else: ").append(c.otherwise);
+  return s;
 }
 
 std::string shapes_of(const engine::NamedInput& input) {

@@ -26,7 +26,7 @@ std::string json_number_text(double v) {
     s += "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
   } else {
     s += digits.substr(0, 1);
-    if (k > 1) s += "." + digits.substr(1);
+    if (k > 1) s.append(".").append(digits, 1);
     const int x = n - 1;
     s += x < 0 ? "e-" : "e+";
     const int a = std::abs(x);

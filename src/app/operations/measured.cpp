@@ -30,7 +30,11 @@ std::string range_text(const GuideRange& r) {
   return r.low == r.high ? n2(r.low) : n2(r.low) + " to " + n2(r.high);
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+  std::string q = "\"";
+  q.append(s).append("\"");
+  return q;
+}
 
 // "drainage "good", 3 percent of the time near saturation (1 to 5 %)".
 std::string drainage_text(const Drainage& d) {

@@ -283,7 +283,8 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
         const std::size_t h = header_line(new_doc, n.path.table, n.path.layer);
         if (h > 0) {
           const auto [hb, he] = new_lines.line(h);
-          b = "\n" + fresh.substr(hb, he - hb);
+          b = "\n";
+          b.append(fresh, hb, he - hb);
         }
       }
       b += block;
@@ -294,7 +295,8 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
         const std::size_t h = header_line(new_doc, n.path.table, n.path.layer);
         if (h > 0) {
           const auto [b, e] = new_lines.line(h);
-          appended += "\n" + fresh.substr(b, e - b);
+          appended += '\n';
+          appended.append(fresh, b, e - b);
         }
       }
       appended += block;

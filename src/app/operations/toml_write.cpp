@@ -184,7 +184,9 @@ std::string code_value(const NamedInput& n, char c) {
 
 // "\"flexible\" or \"rigid\"", the words of a code in the order given.
 std::string either(std::string_view a, std::string_view b) {
-  return "\"" + std::string(a) + "\" or \"" + std::string(b) + "\"";
+  std::string s = "\"";
+  s.append(a).append("\" or \"").append(b).append("\"");
+  return s;
 }
 
 // The overlay's codes: words where they read so, the character otherwise.
