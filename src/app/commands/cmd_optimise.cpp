@@ -205,7 +205,7 @@ std::vector<Bound> bounds_of(const OptimiseOptions& o) {
 Exit run_optimise(const OptimiseOptions& o) {
   const Objective objective = parse_objective(o.objective);
   std::vector<Bound> bounds = bounds_of(o);
-  OptimiseRequest request{.problem = {o.input, load_problem(o.input)}};
+  OptimiseRequest request({o.input, load_problem(o.input)});
   request.objective = objective;
   request.bounds = std::move(bounds);
   request.vary = o.vary;

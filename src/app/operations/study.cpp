@@ -23,11 +23,17 @@ const UnitConversion* si_conversion(const StudyColumn& c, Units units) {
   return u.empty() ? nullptr : conversion_of(u);
 }
 
-// The double a customary cell's text reads as.
+// The double a customary cell's text reads as. An input's cell is in plain
+// digits from 0.0001 up to 10^15 (number_cell), where a value of 2^24 and
+// more (a whole number) is written out to its last digit.
 double customary_value(const StudyColumn& c, const Cell& cell) {
+  const auto f = static_cast<float>(cell.number);
   switch (c.kind) {
-    case CellKind::Result:
-    case CellKind::Input: return number_value(static_cast<float>(cell.number));
+    case CellKind::Result: return number_value(f);
+    case CellKind::Input: {
+      const double a = std::fabs(static_cast<double>(f));
+      return a >= 0x1p24 && a < 1e15 ? static_cast<double>(f) : number_value(f);
+    }
     default: return cell.number;
   }
 }

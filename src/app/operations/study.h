@@ -239,14 +239,22 @@ MonteCarloOutcome run_monte_carlo(const MonteCarloRequest& request);
 // Throws std::runtime_error.
 std::vector<Dist> check_monte_carlo(const MonteCarloRequest& request);
 
-// The columns of summary.csv (customary), and a row's cells in the units
-// asked for.
+// The columns of summary.csv, and a row's cells in the units asked for: as
+// values, and as the CSV writes them.
 const std::vector<std::string>& summary_header();
+struct SummaryValues {
+  std::string input, output;  // the output's label in the units asked for
+  std::optional<std::size_t> count;
+  std::array<double, 5> stats{};  // mean, standard deviation, 5th, 50th, 95th percentile (NaN: none)
+  std::array<std::optional<double>, 7> shares{};
+};
+SummaryValues summary_values(const SummaryRow& row, Units units);
 std::vector<std::string> summary_cells(const SummaryRow& row, Units units);
 
 // ----------------------------------------------------------- least cost
 
 struct OptimiseRequest {
+  explicit OptimiseRequest(StudyProblem p) : problem(std::move(p)) {}
   StudyProblem problem;
   std::vector<std::string> vary;  // none: the strategy of the performance periods
   Objective objective = Objective::Total;

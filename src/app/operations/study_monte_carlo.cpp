@@ -298,21 +298,21 @@ const std::vector<std::string>& summary_header() {
   return h;
 }
 
-std::vector<std::string> summary_cells(const SummaryRow& row, Units units) {
-  auto value = [](double v) { return std::isnan(v) ? std::string() : number_text(v); };
-  auto shared = [](const std::optional<double>& s) { return s ? number_text(*s) : std::string(); };
-  if (!row.stats) {
-    std::vector<std::string> r(summary_header().size());
-    r[0] = row.input;
-    r[1] = scale_in(row.output, units).label;
-    r[12] = shared(row.shares[4]);
-    return r;
-  }
+SummaryValues summary_values(const SummaryRow& row, Units units) {
   const Scale in = scale_in(row.output, units);
+  SummaryValues v{row.input, in.label, std::nullopt, {NAN, NAN, NAN, NAN, NAN}, row.shares};
+  if (!row.stats) return v;
   const Stats st = scaled(*row.stats, in.factor);
-  std::vector<std::string> r = {row.input,     in.label,     std::to_string(st.count), value(st.mean),
-                                value(st.sd),  value(st.p5), value(st.p50),            value(st.p95)};
-  for (const std::optional<double>& s : row.shares) r.push_back(shared(s));
+  v.count = st.count;
+  v.stats = {st.mean, st.sd, st.p5, st.p50, st.p95};
+  return v;
+}
+
+std::vector<std::string> summary_cells(const SummaryRow& row, Units units) {
+  const SummaryValues v = summary_values(row, units);
+  std::vector<std::string> r = {v.input, v.output, v.count ? std::to_string(*v.count) : std::string()};
+  for (double x : v.stats) r.push_back(std::isnan(x) ? std::string() : number_text(x));
+  for (const std::optional<double>& s : v.shares) r.push_back(s ? number_text(*s) : std::string());
   return r;
 }
 

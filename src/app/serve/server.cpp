@@ -2,7 +2,9 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <regex>
 #include <stdexcept>
@@ -237,9 +239,38 @@ struct Server::Impl {
       res.set_header("Location", "/api/jobs/" + s.id);
       send(res, json_reply({{"id", s.id}}, 202));
     });
+    // A job's state and, once it has ended, its result with a page of its
+    // rows (?offset=&limit=); the result's pieces are sent as they are kept.
     http.Get("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto st = jobs.state(req.matches[1].str());
-      send(res, st ? json_reply(*st) : error_reply(404, "no such job"));
+      std::size_t at[2] = {0, kJobPage};
+      const char* names[2] = {"offset", "limit"};
+      for (int k = 0; k < 2; ++k) {
+        if (!req.has_param(names[k])) continue;
+        const std::string v = req.get_param_value(names[k]);
+        std::size_t n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || (k == 1 && n > kLargestJobPage))
+          return send(res, error_reply(400, std::string(names[k]) + ": a whole number" +
+                                                (k == 1 ? " up to " + std::to_string(kLargestJobPage) : "")));
+        at[k] = n;
+      }
+      auto reply = jobs.reply(req.matches[1].str(), at[0], at[1]);
+      if (!reply) return send(res, error_reply(404, "no such job"));
+      auto pieces = std::make_shared<JobReply>(std::move(*reply));
+      res.status = 200;
+      res.set_content_provider(pieces->size(), "application/json",
+                               [pieces](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 // The piece that holds `offset`, at most 64 KiB of it.
+                                 for (const JobReply::Piece& p : pieces->pieces) {
+                                   if (offset >= p.size) {
+                                     offset -= p.size;
+                                     continue;
+                                   }
+                                   const std::size_t n = std::min({length, p.size - offset, std::size_t{1} << 16});
+                                   return sink.write(p.text->data() + p.from + offset, n);
+                                 }
+                                 return false;
+                               });
     });
     http.Delete("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
       send(res, jobs.cancel(req.matches[1].str()) ? json_reply({{"cancelled", req.matches[1].str()}})

@@ -21,6 +21,7 @@
 
 #include "app/companion_support.h"
 #include "app/files/output.h"
+#include "app/core/number.h"
 #include "app/core/si_results.h"
 #include "app/serve/server.h"
 
@@ -435,9 +436,24 @@ TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
                     u["total_npv"][k].get<double>() * static_cast<double>(tolvan::app::conversion_of("$/SY")->factor),
                     1e-9)
             << k;
+    } else if (req["kind"] == "sweep") {
+      // The rows' figures in SI, each the customary one converted (a 32-bit value).
+      const auto column = [](const json& r, const std::string& name) {
+        const auto& c = r["columns"];
+        return static_cast<std::size_t>(std::find(c.begin(), c.end(), name) - c.begin());
+      };
+      const std::size_t us_total = column(u, "total net present value ($/SY)");
+      const std::size_t si_total = column(m, "total net present value ($/m\u00b2)");
+      ASSERT_LT(us_total, u["columns"].size());
+      ASSERT_LT(si_total, m["columns"].size());
+      ASSERT_EQ(m["rows"].size(), u["rows"].size());
+      for (std::size_t i = 0; i < u["rows"].size(); ++i)
+        EXPECT_EQ(m["rows"][i][si_total].get<double>(),
+                  tolvan::app::number_value(static_cast<float>(tolvan::app::to_units(
+                      u["rows"][i][us_total].get<double>(), "$/SY", tolvan::app::Units::SI))));
     } else {
-      const json& ur = req["kind"] == "sweep" ? u["rows"][0]["result"] : u["best"][0]["result"];
-      const json& mr = req["kind"] == "sweep" ? m["rows"][0]["result"] : m["best"][0]["result"];
+      const json& ur = u["best"][0]["result"];
+      const json& mr = m["best"][0]["result"];
       EXPECT_EQ(mr["costs_per_m2"], tolvan::app::json_in(ur, tolvan::app::Units::SI)["costs_per_m2"]) << req["kind"];
     }
   }
