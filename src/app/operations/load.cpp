@@ -7,12 +7,15 @@ namespace tolvan::app {
 namespace fs = std::filesystem;
 
 Loaded load_problem(const fs::path& path) {
-  const std::string name = path.filename().string();
-  if (path.extension() == ".toml") {
-    const std::string text = read_file(path);
-    return {problem_from_toml_text(text, path.string()), "", count_of_toml(text)};
+  const bool toml = path.extension() == ".toml";
+  return load_text(read_file(path), toml ? path.string() : path.filename().string(), toml);
+}
+
+Loaded load_text(std::string text, const std::string& name, bool toml) {
+  if (toml) {
+    engine::Problem p = problem_from_toml_text(text, name);
+    return {std::move(p), "", count_of_toml(text)};
   }
-  std::string text = read_file(path);
   std::string note;
   if (auto t = lf_as_crlf(text)) {
     text = std::move(*t);

@@ -8,7 +8,7 @@
 
 #include "app/core/si_results.h"
 #include "app/core/table.h"
-#include "app/core/traffic_counts.h"
+#include "app/operations/load.h"
 #include "app/operations/study.h"
 #include "app/render/study_charts.h"
 #include "app/serve/api.h"
@@ -74,9 +74,9 @@ std::vector<std::string> strings_of(const nlohmann::json& req, const char* key) 
 // "format": "fixed", in fixed columns.
 std::vector<StudyProblem> problems_of(const nlohmann::json& req) {
   const std::string format = req.value("format", std::string("toml"));
+  if (format != "toml" && format != "fixed") throw std::runtime_error("\"format\": toml or fixed");
   auto one = [&](const std::string& name, const std::string& text) {
-    Loaded l{problem_of(text, format, name), "", format == "fixed" ? std::nullopt : count_of_toml(text)};
-    return StudyProblem{name, std::move(l)};
+    return StudyProblem{name, load_text(text, name, format == "toml")};
   };
   std::vector<StudyProblem> out;
   if (req.contains("problems")) {
