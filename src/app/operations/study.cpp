@@ -156,7 +156,7 @@ std::vector<GridAlternative> bind_alternatives(const GridRequest& r, std::vector
   for (std::size_t a = 0; a < r.problems.size(); ++a) {
     const StudyProblem& p = r.problems[a];
     study::refuse_unread(p);
-    GridAlternative alt{p.input, labels[a], Grid{parsed}, "", {}};
+    GridAlternative alt{p.input, labels[a], Grid{parsed}, "", {}, {}};
     for (std::size_t k = 0; k < parsed.size(); ++k) {
       Vary& v = alt.grid.vary[k];
       if (alternatives && !v.target.is_factor() && p.loaded.problem.record_of(*v.target.input()) == 0) {
@@ -196,6 +196,10 @@ GridOutcome run_grid(const GridRequest& r) {
     out.columns.push_back({v.target.column(), study::kind_of(v.target)});
   for (StudyColumn& c : study::result_study_columns()) out.columns.push_back(std::move(c));
   for (GridAlternative& a : out.alternatives) a.points.resize(variants);
+  // Each variant's thicknesses by name, from its worker until the names are
+  // numbered in order.
+  std::vector<std::vector<std::vector<std::pair<std::string, float>>>> named(
+      alternatives, std::vector<std::vector<std::pair<std::string, float>>>(variants));
   if (r.rows) r.rows->begin(out.columns, variants, alternatives);
 
   auto work = [&](std::size_t i) {
@@ -215,7 +219,7 @@ GridOutcome run_grid(const GridRequest& r) {
         p.unacceptable = v.result.unacceptable();
         p.tnpv = v.result.costs.total;
         p.first = first_thickness(v.result);
-        p.thicknesses = study::thicknesses_of(v.result);
+        named[a][i] = study::thicknesses_of(v.result);
       } else {
         failed = true;
       }
@@ -231,10 +235,17 @@ GridOutcome run_grid(const GridRequest& r) {
     return failed;
   };
   auto consume = [&](std::size_t i) {
-    for (const GridAlternative& alt : out.alternatives) {
-      const GridPoint& p = alt.points[i];
+    for (std::size_t a = 0; a < alternatives; ++a) {
+      GridAlternative& alt = out.alternatives[a];
+      GridPoint& p = alt.points[i];
       out.failed += p.outcome != VariantOutcome::Ok;
       out.unacceptable += p.unacceptable;
+      for (const auto& [name, t] : named[a][i]) {
+        auto at = std::find(alt.thickness_names.begin(), alt.thickness_names.end(), name);
+        if (at == alt.thickness_names.end()) at = alt.thickness_names.insert(at, name);
+        p.thicknesses.emplace_back(static_cast<std::uint16_t>(at - alt.thickness_names.begin()), t);
+      }
+      std::vector<std::pair<std::string, float>>().swap(named[a][i]);
     }
     if (r.rows) r.rows->ready(i + 1);
   };

@@ -123,7 +123,9 @@ struct GridPoint {
   bool unacceptable = false;  // solved, with an unacceptable finding
   float tnpv = NAN;
   float first = NAN;          // the first layer's or the slab's thickness
-  std::vector<std::pair<std::string, float>> thicknesses;  // "layer 1 (ASPH CONC)", "slab", "overlay 1"
+  // The designed thicknesses: each the number of its name among the
+  // alternative's thickness_names, and the thickness.
+  std::vector<std::pair<std::uint16_t, float>> thicknesses;
 };
 
 struct GridAlternative {
@@ -132,6 +134,9 @@ struct GridAlternative {
   Grid grid;               // the --vary bound to this problem
   std::string first_name;  // what its first thickness is, "layer 1 (ASPH CONC)"
   std::vector<GridPoint> points;  // [variant], the first `done`
+  // "layer 1 (ASPH CONC)", "slab", "overlay 1": the thicknesses the
+  // variants have, in the order they first appear.
+  std::vector<std::string> thickness_names;
 };
 
 struct GridOutcome {

@@ -64,10 +64,7 @@ std::string line_charts(const GridOutcome& o, Units units) {
     const std::string who = several ? alt.label + ": " : "";
     chart::Series tnpv;
     tnpv.name = who + "total net present value";
-    std::vector<std::string> names;
-    for (const GridPoint& p : pts)
-      for (const auto& [n, t] : p.thicknesses)
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    const std::vector<std::string>& names = alt.thickness_names;
     const std::size_t first_line = th.series.size();
     for (const auto& n : names) {
       chart::Series line;
@@ -81,7 +78,7 @@ std::string line_charts(const GridOutcome& o, Units units) {
       for (std::size_t s = 0; s < names.size(); ++s) {
         double y = NAN;
         for (const auto& [n, t] : pts[i].thicknesses)
-          if (n == names[s]) y = t * in.value;
+          if (n == s) y = t * in.value;
         th.series[first_line + s].x.push_back(x);
         th.series[first_line + s].y.push_back(y);
       }
@@ -99,7 +96,11 @@ std::string line_charts(const GridOutcome& o, Units units) {
     cost.title += "; unacceptable designs marked";
     for (chart::Series& u : unacceptable) cost.series.push_back(std::move(u));
   }
-  return chart::stack_vertically({chart::line_chart(th), chart::line_chart(cost)});
+  std::vector<std::string> charts;
+  charts.push_back(chart::line_chart(th));
+  th = {};  // its points go before the second chart is drawn
+  charts.push_back(chart::line_chart(cost));
+  return chart::stack_vertically(charts);
 }
 
 std::string heat_map_of(const GridOutcome& o, const GridAlternative& alt, Units units) {

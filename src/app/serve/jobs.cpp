@@ -16,17 +16,93 @@
 
 namespace tolvan::app::serve {
 
+namespace {
+
+// A byte of a text as a JSON string writes it: itself, or an escape.
+void escape_into(unsigned char c, std::string& out) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    default:
+      if (c < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
+  }
+}
+
+std::size_t escaped_size(unsigned char c) {
+  if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') return 2;
+  return c < 0x20 ? 6 : 1;
+}
+
+}  // namespace
+
+std::size_t json_string_size(const std::string& text) {
+  std::size_t n = 2;
+  for (unsigned char c : text) n += escaped_size(c);
+  return n;
+}
+
 std::size_t JobReply::size() const {
   std::size_t n = 0;
-  for (const Piece& p : pieces) n += p.size;
+  for (const Piece& p : pieces) n += p.json_string ? p.sent : p.size;
   return n;
 }
 
 std::string JobReply::joined() const {
   std::string s;
   s.reserve(size());
-  for (const Piece& p : pieces) s.append(*p.text, p.from, p.size);
+  Reader reader(std::make_shared<const JobReply>(*this));
+  while (reader.read(s.size(), std::size_t{1} << 20, s)) {
+  }
   return s;
+}
+
+bool JobReply::Reader::read(std::size_t offset, std::size_t most, std::string& out) {
+  if (offset != offset_) {
+    // Not where the last read ended: from the start again.
+    offset_ = piece_ = at_ = within_ = 0;
+    std::string skipped;
+    while (offset_ < offset) {
+      skipped.clear();
+      if (!read(offset_, std::min<std::size_t>(offset - offset_, std::size_t{1} << 16), skipped)) return false;
+    }
+  }
+  const std::vector<Piece>& pieces = reply_->pieces;
+  while (piece_ < pieces.size()) {
+    const Piece& p = pieces[piece_];
+    const std::size_t total = p.json_string ? p.sent : p.size;
+    if (within_ >= total) {
+      ++piece_;
+      at_ = within_ = 0;
+      continue;
+    }
+    const std::size_t before = out.size();
+    if (!p.json_string) {
+      const std::size_t n = std::min(most, total - within_);
+      out.append(*p.text, p.from + within_, n);
+    } else {
+      // The opening quote, the escaped text, the closing quote.
+      if (within_ == 0) out += '"';
+      while (at_ < p.text->size() && out.size() - before + 6 <= most) escape_into((*p.text)[at_++], out);
+      if (at_ == p.text->size() && out.size() - before < most) out += '"';
+    }
+    const std::size_t n = out.size() - before;
+    within_ += n;
+    offset_ += n;
+    return n > 0;
+  }
+  return false;
 }
 
 struct Jobs::Job {
@@ -37,12 +113,14 @@ struct Jobs::Job {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> finished{false};
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  mutable std::mutex m;  // guards state, message and head
+  mutable std::mutex m;  // guards state, message, head and chart
   std::string state = "running";  // running, done, cancelled, failed
   std::string message;
   // The result without its rows, a JSON object; and its rows, in the order
   // of the table (`order` gives that of the ranking, `ranks` each row's rank).
   std::shared_ptr<const std::string> head;
+  std::shared_ptr<const std::string> chart;  // its SVG, kept apart (it may be large) and escaped as it is sent
+  std::size_t chart_sent = 0;                 // the bytes of it as a JSON string
   RowStore rows;  // written by the job's thread alone, read once it has finished
   std::vector<std::uint32_t> order, ranks;
   std::atomic<std::size_t> bytes{0};  // taken from the server's budget
@@ -187,7 +265,7 @@ struct Prepared {
   std::vector<Bound> bounds;
 };
 
-nlohmann::json run_sweep(const Prepared& w, JobRows& sink, const Job& job) {
+nlohmann::json run_sweep(const Prepared& w, JobRows& sink, const Job& job, std::string& chart) {
   GridRequest r;
   r.problems = w.problems;
   r.vary = w.lines;
@@ -200,11 +278,11 @@ nlohmann::json run_sweep(const Prepared& w, JobRows& sink, const Job& job) {
   nlohmann::json j = {{"variants", out.variants}, {"done", out.done},         {"failed", out.failed},
                       {"unacceptable", out.unacceptable}, {"alternatives", alternatives}};
   add_rows_head(j, sink, job, w.units);
-  j["chart"] = grid_chart(out, w.units);
+  chart = grid_chart(out, w.units);
   return j;
 }
 
-nlohmann::json run_monte_carlo(const Prepared& w, JobRows& sink, const Job& job) {
+nlohmann::json run_monte_carlo(const Prepared& w, JobRows& sink, const Job& job, std::string& chart) {
   MonteCarloRequest r;
   r.problems = w.problems;
   r.dist = w.lines;
@@ -256,7 +334,7 @@ nlohmann::json run_monte_carlo(const Prepared& w, JobRows& sink, const Job& job)
       {"percentiles", kPercentileDefinition}};
   if (out.alternatives.size() > 1) j["none_acceptable"] = share(out.none_acceptable);
   add_rows_head(j, sink, job, w.units);
-  j["chart"] = monte_carlo_chart(out, w.units);
+  chart = monte_carlo_chart(out, w.units);
   return j;
 }
 
@@ -269,7 +347,7 @@ nlohmann::json values_of(const Plan& plan, std::size_t i) {
   return values;
 }
 
-nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job) {
+nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job, std::string& chart) {
   OptimiseRequest r(w.problems.front());
   r.vary = w.lines;
   r.objective = w.objective;
@@ -308,7 +386,7 @@ nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job) {
   job.ranks.assign(job.rows.size(), 0);
   for (std::size_t i = 0; i < job.rows.size() && i < out.rank_of.size(); ++i)
     job.ranks[i] = static_cast<std::uint32_t>(out.rank_of[i]);
-  j["chart"] = optimise_chart(out, w.units);
+  chart = optimise_chart(out, w.units);
   return j;
 }
 
@@ -419,11 +497,12 @@ Jobs::Started Jobs::start(const nlohmann::json& request) {
   job->thread = std::thread([this, raw, checked, w = std::move(work)]() mutable {
     JobRows sink(*this, *raw, w.units, *checked);
     nlohmann::json result;
+    std::string chart;
     std::string state = "done", message;
     try {
-      if (w.kind == "sweep") result = run_sweep(w, sink, *raw);
-      else if (w.kind == "montecarlo") result = run_monte_carlo(w, sink, *raw);
-      else result = run_optimise(w, sink, *raw);
+      if (w.kind == "sweep") result = run_sweep(w, sink, *raw, chart);
+      else if (w.kind == "montecarlo") result = run_monte_carlo(w, sink, *raw, chart);
+      else result = run_optimise(w, sink, *raw, chart);
       if (raw->cancelled) state = "cancelled";
     } catch (const std::exception& e) {
       if (!sink.begun()) {
@@ -435,15 +514,24 @@ Jobs::Started Jobs::start(const nlohmann::json& request) {
       message = e.what();
     }
     auto head = std::make_shared<const std::string>(result.is_null() ? std::string("null") : result.dump());
+    std::shared_ptr<const std::string> chart_kept;
+    std::size_t chart_sent = 0;
+    if (!result.is_null()) {
+      chart_sent = json_string_size(chart);
+      chart_kept = std::make_shared<const std::string>(std::move(chart));
+    }
     // The charts and statistics are kept whatever the budget: the oldest
     // finished jobs make room for them.
-    raw->bytes.fetch_add(head->size());
-    bytes_.fetch_add(head->size());
+    const std::size_t kept = head->size() + (chart_kept ? chart_kept->size() : 0);
+    raw->bytes.fetch_add(kept);
+    bytes_.fetch_add(kept);
     {
       std::lock_guard l(raw->m);
       raw->state = state;
       raw->message = message;
       raw->head = std::move(head);
+      raw->chart = std::move(chart_kept);
+      raw->chart_sent = chart_sent;
     }
     raw->finished.store(true);
   });
@@ -474,12 +562,15 @@ std::optional<JobReply> Jobs::reply(const std::string& id, std::size_t offset, s
     job = it->second;
   }
   nlohmann::json j = {{"id", job->id}, {"kind", job->kind}, {"total", job->total.load()}, {"done", job->done.load()}};
-  std::shared_ptr<const std::string> head;
+  std::shared_ptr<const std::string> head, chart;
+  std::size_t chart_sent = 0;
   {
     std::lock_guard l(job->m);
     j["state"] = job->state;
     if (!job->message.empty()) j["message"] = job->message;
     head = job->head;
+    chart = job->chart;
+    chart_sent = job->chart_sent;
   }
   JobReply r;
   const std::string state = j.dump();
@@ -487,16 +578,22 @@ std::optional<JobReply> Jobs::reply(const std::string& id, std::size_t offset, s
     r.pieces.push_back({std::make_shared<const std::string>(state), 0, state.size()});
     return r;
   }
-  // {"id": ..., "result": {HEAD, "offset": o, "limit": l, "rows": [...]}}
+  // {"id": ..., "result": {HEAD, "chart": CHART, "offset": o, "limit": l, "rows": [...]}}
   auto prefix = std::make_shared<const std::string>(state.substr(0, state.size() - 1) + ",\"result\":");
   r.pieces.push_back({prefix, 0, prefix->size()});
   if (*head == "null" || head->size() < 2) {
     r.pieces.push_back({head, 0, head->size()});
   } else {
+    const bool empty = head->size() == 2;  // {}
     r.pieces.push_back({head, 0, head->size() - 1});
+    if (chart) {
+      auto key = std::make_shared<const std::string>(empty ? "\"chart\":" : ",\"chart\":");
+      r.pieces.push_back({key, 0, key->size()});
+      r.pieces.push_back({chart, 0, chart->size(), true, chart_sent});
+    }
     auto rows = std::make_shared<const std::string>(
-        std::string(head->size() > 2 ? "," : "") + "\"offset\":" + std::to_string(offset) +
-        ",\"limit\":" + std::to_string(limit) + ",\"rows\":" + page_of(*job, offset, limit) + "}");
+        std::string(empty && !chart ? "" : ",") + "\"offset\":" + std::to_string(offset) + ",\"limit\":" + std::to_string(limit) +
+        ",\"rows\":" + page_of(*job, offset, limit) + "}");
     r.pieces.push_back({rows, 0, rows->size()});
   }
   auto end = std::make_shared<const std::string>("}");

@@ -43,16 +43,37 @@ inline constexpr std::size_t kLargestJobPage = 10000;
 
 // A reply given in pieces that are sent one after another without being
 // joined: a large result (a chart of 200,000 candidates) is shared by every
-// poll, not copied for each.
+// poll, not copied for each, and a text sent as a JSON string is escaped as
+// it is sent.
 struct JobReply {
   struct Piece {
     std::shared_ptr<const std::string> text;
-    std::size_t from = 0, size = 0;
+    std::size_t from = 0, size = 0;  // of the text; with json_string, the whole text
+    bool json_string = false;        // sent in quotes, escaped
+    std::size_t sent = 0;            // the bytes it sends
   };
   std::vector<Piece> pieces;
   std::size_t size() const;
   std::string joined() const;
+
+  // Reads the reply in order, a chunk at a time.
+  class Reader {
+   public:
+    explicit Reader(std::shared_ptr<const JobReply> reply) : reply_(std::move(reply)) {}
+    // Appends the bytes from `offset`, at most `most` of them (fewer rather
+    // than an escape cut in two), to `out`; false past the end. Quick when
+    // each offset is where the last read ended.
+    bool read(std::size_t offset, std::size_t most, std::string& out);
+
+   private:
+    std::shared_ptr<const JobReply> reply_;
+    std::size_t offset_ = 0, piece_ = 0, at_ = 0;  // at_: within the piece's text (escaped: its raw byte)
+    std::size_t within_ = 0;                       // bytes of the piece sent
+  };
 };
+
+// The bytes a text takes as a JSON string, quotes and all.
+std::size_t json_string_size(const std::string& text);
 
 class Jobs {
  public:

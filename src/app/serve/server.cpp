@@ -256,20 +256,16 @@ struct Server::Impl {
       }
       auto reply = jobs.reply(req.matches[1].str(), at[0], at[1]);
       if (!reply) return send(res, error_reply(404, "no such job"));
-      auto pieces = std::make_shared<JobReply>(std::move(*reply));
+      auto pieces = std::make_shared<const JobReply>(std::move(*reply));
+      auto reader = std::make_shared<JobReply::Reader>(pieces);
       res.status = 200;
       res.set_content_provider(pieces->size(), "application/json",
-                               [pieces](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 // The piece that holds `offset`, at most 64 KiB of it.
-                                 for (const JobReply::Piece& p : pieces->pieces) {
-                                   if (offset >= p.size) {
-                                     offset -= p.size;
-                                     continue;
-                                   }
-                                   const std::size_t n = std::min({length, p.size - offset, std::size_t{1} << 16});
-                                   return sink.write(p.text->data() + p.from + offset, n);
-                                 }
-                                 return false;
+                               [reader, chunk = std::string()](std::size_t offset, std::size_t length,
+                                                               httplib::DataSink& sink) mutable {
+                                 chunk.clear();
+                                 if (!reader->read(offset, std::min(length, std::size_t{1} << 16), chunk))
+                                   return false;
+                                 return sink.write(chunk.data(), chunk.size());
                                });
     });
     http.Delete("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
