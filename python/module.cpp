@@ -9,6 +9,8 @@
 #include <pybind11/stl.h>
 
 #include <charconv>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -343,10 +345,22 @@ class ColumnSink : public app::RowSink {
   }
   void ready(std::size_t end) override { rows_ = end * per_; }
 
+  // A number column put before the others, its values in the order the
+  // rows are given (candidates.csv's rank).
+  void lead_with(std::string name, std::vector<double> values) {
+    lead_name_ = std::move(name);
+    lead_ = std::move(values);
+  }
+
   // The columns (name, is_text, values) of the rows made, in the order
   // given (all in their own order when `order` is empty), under the GIL.
   py::list columns(const std::vector<std::size_t>& order = {}) {
     py::list out;
+    if (!lead_name_.empty()) {
+      auto* v = new std::vector<double>(lead_);
+      py::capsule owner(v, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+      out.append(py::make_tuple(lead_name_, false, py::array_t<double>(static_cast<py::ssize_t>(v->size()), v->data(), owner)));
+    }
     const std::size_t n = order.empty() ? rows_ : order.size();
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const app::StudyColumn& col = columns_[c];
@@ -370,6 +384,102 @@ class ColumnSink : public app::RowSink {
     return out;
   }
 
+  // The rows made as one NumPy structured array (a float64 field for a
+  // number column, a fixed-width str field for a text column), in the order
+  // given; filled on several threads with the GIL released, each different
+  // text decoded once.
+  py::object structured(const std::vector<std::size_t>& order = {}) {
+    const std::size_t n = order.empty() ? rows_ : order.size();
+    auto row_of = [&](std::size_t k) { return order.empty() ? k : order[k]; };
+    // Each text column's different texts, and each row's.
+    struct Texts {
+      std::vector<std::string_view> distinct;
+      std::vector<std::uint32_t> id;  // [row of the array]
+      std::vector<std::vector<Py_UCS4>> wide;
+      std::size_t width = 1;
+    };
+    std::vector<Texts> texts(columns_.size());
+    {
+      py::gil_scoped_release release;
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (!columns_[c].text()) continue;
+        Texts& t = texts[c];
+        std::unordered_map<std::string_view, std::uint32_t> seen;
+        t.id.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::string_view v = texts_[c][row_of(k)];
+          auto it = seen.find(v);
+          if (it == seen.end()) {
+            it = seen.emplace(v, static_cast<std::uint32_t>(t.distinct.size())).first;
+            t.distinct.push_back(v);
+          }
+          t.id[k] = it->second;
+        }
+      }
+    }
+    py::list fields;
+    if (!lead_name_.empty()) fields.append(py::make_tuple(lead_name_, "<f8"));
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::string name = app::column_name(columns_[c], units_);
+      if (!columns_[c].text()) {
+        fields.append(py::make_tuple(name, "<f8"));
+        continue;
+      }
+      Texts& t = texts[c];
+      for (std::string_view v : t.distinct) {
+        const py::str u = text_str(std::string(v));
+        const Py_ssize_t len = PyUnicode_GetLength(u.ptr());
+        std::vector<Py_UCS4> w(static_cast<std::size_t>(len));
+        if (len > 0 && !PyUnicode_AsUCS4(u.ptr(), w.data(), len, 0)) throw py::error_already_set();
+        t.width = std::max(t.width, w.size());
+        t.wide.push_back(std::move(w));
+      }
+      fields.append(py::make_tuple(name, "<U" + std::to_string(t.width)));
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::object dtype = numpy.attr("dtype")(fields);
+    py::array table = numpy.attr("empty")(n, dtype);
+    std::vector<std::size_t> offset(columns_.size());
+    const py::dict described = dtype.attr("fields");
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+      offset[c] = described[py::str(app::column_name(columns_[c], units_))].cast<py::tuple>()[1].cast<std::size_t>();
+    const std::size_t item = dtype.attr("itemsize").cast<std::size_t>();
+    auto* base = static_cast<char*>(table.mutable_data());
+    const std::size_t lead_at =
+        lead_name_.empty() ? 0 : described[py::str(lead_name_)].cast<py::tuple>()[1].cast<std::size_t>();
+    {
+      py::gil_scoped_release release;
+      auto fill = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          char* row = base + k * item;
+          if (!lead_name_.empty()) std::memcpy(row + lead_at, &lead_[k], sizeof(double));
+          for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (!columns_[c].text()) {
+              std::memcpy(row + offset[c], &numbers_[c][row_of(k)], sizeof(double));
+              continue;
+            }
+            const Texts& t = texts[c];
+            const std::vector<Py_UCS4>& w = t.wide[t.id[k]];
+            char* at = row + offset[c];
+            std::memcpy(at, w.data(), w.size() * sizeof(Py_UCS4));
+            std::memset(at + w.size() * sizeof(Py_UCS4), 0, (t.width - w.size()) * sizeof(Py_UCS4));
+          }
+        }
+      };
+      const std::size_t parts = std::min<std::size_t>(app::thread_count(0), std::max<std::size_t>(1, n / 20000));
+      std::vector<std::jthread> workers;
+      for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(fill, n * p / parts, n * (p + 1) / parts);
+      fill(0, parts ? n / parts : n);
+    }
+    return table;
+  }
+
+  // The columns as a list of (name, is_text, values), or as one structured
+  // array.
+  py::object result(bool as_array, const std::vector<std::size_t>& order = {}) {
+    return as_array ? structured(order) : py::object(columns(order));
+  }
+
   // A list of str, one str object for each different text.
   static py::list text_list(const std::vector<std::string>& texts, const std::vector<std::size_t>& order,
                             std::size_t n) {
@@ -388,6 +498,8 @@ class ColumnSink : public app::RowSink {
   app::Units units_;
   std::vector<app::StudyColumn> columns_;
   std::size_t per_ = 1, rows_ = 0;
+  std::string lead_name_;
+  std::vector<double> lead_;
   std::vector<std::vector<double>> numbers_;
   std::vector<std::vector<std::string>> texts_;
 };
@@ -856,7 +968,7 @@ PYBIND11_MODULE(_tolvan, m) {
 
   m.def(
       "_results_columns",
-      [](const PyResults& r, const std::string& units) {
+      [](const PyResults& r, const std::string& units, bool as_array) {
         const app::Units u = units_of(units);
         ColumnSink sink(u);
         const std::vector<app::Column> result_columns = app::result_columns();
@@ -883,13 +995,14 @@ PYBIND11_MODULE(_tolvan, m) {
             sink.ready(i + 1);
           }
         }
-        return sink.columns();
+        return sink.result(as_array);
       },
-      py::arg("results"), py::arg("units") = "customary");
+      py::arg("results"), py::arg("units") = "customary", py::arg("as_array") = false);
 
   m.def(
       "_sweep_columns",
-      [](const py::object& problems, const py::dict& vary, unsigned threads, const std::string& units) {
+      [](const py::object& problems, const py::dict& vary, unsigned threads, const std::string& units,
+         bool as_array) {
         const app::Units u = units_of(units);
         app::GridRequest request;
         for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
@@ -903,14 +1016,15 @@ PYBIND11_MODULE(_tolvan, m) {
           out = app::run_grid(request);
         }
         check_interrupted(out.run);
-        return sink.columns();
+        return sink.result(as_array);
       },
-      py::arg("problems"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary");
+      py::arg("problems"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary",
+      py::arg("as_array") = false);
 
   m.def(
       "_monte_carlo_columns",
       [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
-         unsigned threads, const std::string& units) {
+         unsigned threads, const std::string& units, bool as_array) {
         const app::Units u = units_of(units);
         app::MonteCarloRequest request;
         for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
@@ -945,15 +1059,15 @@ PYBIND11_MODULE(_tolvan, m) {
           else data = py::array_t<double>(static_cast<py::ssize_t>(numbers[c - 2].size()), numbers[c - 2].data());
           summary.append(py::make_tuple(header[c], c < 2, data));
         }
-        return py::make_tuple(sink.columns(), summary);
+        return py::make_tuple(sink.result(as_array), summary);
       },
       py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0,
-      py::arg("units") = "customary");
+      py::arg("units") = "customary", py::arg("as_array") = false);
 
   m.def(
       "_optimise",
       [](const PyProblem& p, const py::object& vary, const std::string& objective, const std::vector<std::string>& min,
-         const std::vector<std::string>& max, unsigned threads, const std::string& units) {
+         const std::vector<std::string>& max, unsigned threads, const std::string& units, bool as_array) {
         const app::Units u = units_of(units);
         app::OptimiseRequest request(study_problem(p));
         if (!vary.is_none())
@@ -972,13 +1086,11 @@ PYBIND11_MODULE(_tolvan, m) {
         }
         check_interrupted(out->run);
         // candidates.csv: the rows in the order of the ranking, the rank first.
-        py::list columns = sink.columns(out->order);
-        auto* ranks = new std::vector<double>(out->order.size(), NAN);
+        std::vector<double> ranks(out->order.size(), NAN);
         for (std::size_t k = 0; k < out->order.size(); ++k)
-          if (out->rank_of[out->order[k]]) (*ranks)[k] = static_cast<double>(out->rank_of[out->order[k]]);
-        py::capsule owner(ranks, [](void* q) { delete static_cast<std::vector<double>*>(q); });
-        columns.insert(0, py::make_tuple("rank", false,
-                                         py::array_t<double>(static_cast<py::ssize_t>(ranks->size()), ranks->data(), owner)));
+          if (out->rank_of[out->order[k]]) ranks[k] = static_cast<double>(out->rank_of[out->order[k]]);
+        sink.lead_with("rank", std::move(ranks));
+        const py::object columns = sink.result(as_array, out->order);
         py::dict d;
         d["columns"] = columns;
         d["plan"] = out->plan.description;
@@ -1012,5 +1124,5 @@ PYBIND11_MODULE(_tolvan, m) {
         return d;
       },
       py::arg("problem"), py::arg("vary"), py::arg("objective"), py::arg("min"), py::arg("max"), py::arg("threads"),
-      py::arg("units"));
+      py::arg("units"), py::arg("as_array") = false);
 }

@@ -52,16 +52,32 @@ __all__ = [
 ]
 
 
+def _pandas(frame):
+    """pandas when the tables are to be DataFrames (frame=True, or None with
+    pandas installed), else None."""
+    if frame is False:
+        return None
+    try:
+        import pandas
+    except ImportError:
+        if frame:
+            raise
+        return None
+    return pandas
+
+
+def _as_array(frame):
+    return _pandas(frame) is None
+
+
 def _table(columns, frame):
-    """The columns (name, is_text, values) as a DataFrame or a structured array."""
-    if frame is not False:
-        try:
-            import pandas
-        except ImportError:
-            if frame:
-                raise
-        else:
-            return pandas.DataFrame({name: values for name, _, values in columns})
+    """The rows as the module gives them (a structured array, or columns of
+    (name, is_text, values)) as a DataFrame or a structured array."""
+    if isinstance(columns, numpy.ndarray):
+        return columns
+    pandas = _pandas(frame)
+    if pandas is not None:
+        return pandas.DataFrame({name: values for name, _, values in columns})
     fields = []
     for name, text, values in columns:
         if text:
@@ -86,7 +102,7 @@ def _results_table(self, frame=None, units="customary"):
     subbase, overlays and the ten costs), one row a problem in order; a
     DataFrame or a structured array as for sweep(), units="si" as ``tolvan
     run --units si`` writes it."""
-    return _table(_tolvan._results_columns(self, units), frame)
+    return _table(_tolvan._results_columns(self, units, _as_array(frame)), frame)
 
 
 Results.table = _results_table
@@ -118,7 +134,7 @@ def sweep(problem, vary, threads=0, frame=None, units="customary"):
     customary figures converted; the values of ``vary`` stay in the input's
     own units.
     """
-    return _table(_tolvan._sweep_columns(_problems(problem), dict(vary), threads, units), frame)
+    return _table(_tolvan._sweep_columns(_problems(problem), dict(vary), threads, units, _as_array(frame)), frame)
 
 
 def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="customary", summary=False):
@@ -144,7 +160,7 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="c
     the lowest cost).
     """
     samples_columns, summary_columns = _tolvan._monte_carlo_columns(
-        _problems(problems), samples, seed, dict(dist), threads, units)
+        _problems(problems), samples, seed, dict(dist), threads, units, _as_array(frame))
     table = _table(samples_columns, frame)
     return (table, _table(summary_columns, frame)) if summary else table
 
@@ -188,5 +204,5 @@ def optimise(problem, vary=None, objective="total", min=(), max=(), threads=0, f
     bounds, is never ranked. Gives an :class:`Optimum`.
     """
     d = _tolvan._optimise(problem, None if vary is None else dict(vary), objective, list(min), list(max),
-                          threads, units)
+                          threads, units, _as_array(frame))
     return Optimum(d, frame)

@@ -551,7 +551,7 @@ TEST_F(ServeApi, JobsAreCountedBeforeTheyStartAndTheirRowsPaged) {
 // The rows a job keeps are bounded: past the server's budget a job keeps its
 // statistics and charts and says how many rows it kept; a new job makes room
 // by forgetting the oldest finished one.
-TEST(ServeJobs, RowsAreKeptWithinTheBudgetAndTheOldestFinishedJobsMakeRoom) {
+TEST(JobsThreads, RowsAreKeptWithinTheBudgetAndTheOldestFinishedJobsMakeRoom) {
   const std::string flex = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
   tolvan::app::serve::Jobs jobs(2, 16, std::size_t{3} << 20);
   auto run = [&](const json& request) {
