@@ -284,6 +284,7 @@ struct OptimiseOutcome {
   engine::Result given;                     // the input as given, solved
   std::string given_line;                   // "input as given: RELIAB = 90 (candidate 2, rank 1)"
   std::size_t unranked = 0;                 // solved, but unacceptable or outside the bounds
+  std::size_t unacceptable = 0;             // solved, with an unacceptable finding
   std::size_t done = 0;
   PoolSummary run;
 };

@@ -126,6 +126,7 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
     std::unique_ptr<Variant> v = std::move(slots[i]);
     const Score& s = out.scores[i];
     out.unranked += s.unbuildable;
+    out.unacceptable += v->outcome == VariantOutcome::Ok && v->result.unacceptable();
     if (!out.given_index && given.is_given(i)) out.given_index = i;
     if (s.ok && (!out.best || ranks_before(s, *out.best))) {
       out.best = s;

@@ -321,6 +321,7 @@ nlohmann::json run_monte_carlo(const Prepared& w, JobRows& sink, const Job& job,
   }
   nlohmann::json j = {
       {"samples", done},
+      {"variants", done},  // the page of a job counts its variants whatever the kind
       {"asked", out.samples},
       // Those of the first alternative, as a job of one problem gave them.
       {"failed", first.counts.failed()},
@@ -373,7 +374,9 @@ nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job, std::str
                       {"objective", objective_name(out.objective)},
                       {"candidates", out.plan.size()},
                       {"done", out.done},
+                      {"variants", out.done},
                       {"failed", out.run.failed},
+                      {"unacceptable", out.unacceptable},
                       {"unranked", out.unranked},
                       {"best", best},
                       {"winner", best.empty() ? nlohmann::json(nullptr) : best.front()},
