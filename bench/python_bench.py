@@ -16,8 +16,16 @@ tolvan_random_problems, the generator of the companion's tests) are solved
 
 and then one problem (the first that designs a pavement and solves) is
 solved again and again: engine::solve
-in C++ and p.solve() from Python, each per call. Each figure is the best of
-REPEATS (3) runs. Prints the times and the ratios.
+in C++ and p.solve() from Python, each per call. Last, a Monte Carlo of
+MC_SAMPLES (100000) samples of examples/flexible-overlay with the four draws
+of bench/sweep_bench.sh, side by side: the whole command `tolvan sweep
+--samples MC_SAMPLES -j THREADS` (BUILD/tolvan, samples.csv, summary.csv and
+histogram.svg written) against tolvan.monte_carlo(..., threads=THREADS)
+from the call to the table in Python's hands (a structured array, or a
+DataFrame when pandas is installed). Each figure is the best of REPEATS (3)
+runs, taken by turns. Prints the times and the ratios.
+
+    MC_ONLY=1 /usr/bin/python3 bench/python_bench.py BUILD   # the Monte Carlo alone
 """
 import os
 import pathlib
@@ -46,6 +54,35 @@ def total_each(p, n):
         p.solve().costs.total
 
 
+MC_DIST = {"RELIAB": "normal(90,2)", "ESAL0": "lognormal(500000,0.3)", "RMOD": "triangular(0.7,1,1.2)",
+           "DISRAT": "uniform(2,6)"}
+
+
+def monte_carlo(build, tolvan, samples, threads, repeats):
+    """The command and the module on the same Monte Carlo, by turns."""
+    root = pathlib.Path(__file__).resolve().parent.parent
+    problem = root / "examples/flexible-overlay/FLEXOV.DAT"
+    p = tolvan.Problem.from_file(problem)
+    args = [build / "tolvan", "sweep", problem, "--samples", str(samples), "--seed", "1", "-j", str(threads), "-q"]
+    for k, v in MC_DIST.items():
+        args += ["--dist", k + "=" + v]
+    command, module = [], []
+    with tempfile.TemporaryDirectory() as scratch:
+        for _ in range(repeats):
+            start = time.perf_counter()
+            subprocess.run(args + ["-o", pathlib.Path(scratch) / "mc"], check=True, stdout=subprocess.DEVNULL)
+            command.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            table = tolvan.monte_carlo(p, samples, MC_DIST, seed=1, threads=threads)
+            module.append(time.perf_counter() - start)
+            rows = len(table)
+            del table
+    c, m = min(command), min(module)
+    print(f"Monte Carlo of {samples} samples of {problem.name}, {threads} threads, best of {repeats}:")
+    print(f"  {'tolvan sweep --samples %d -j %d' % (samples, threads):38} {c:8.3f} s")
+    print(f"  tolvan.monte_carlo                     {m:8.3f} s   ratio {m / c:.2f} ({rows} rows)")
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -56,6 +93,11 @@ def main():
     repeats = 3
     sys.path.insert(0, str(build / "python"))
     import tolvan
+
+    mc_samples = int(os.environ.get("MC_SAMPLES", "100000"))
+    if os.environ.get("MC_ONLY"):
+        monte_carlo(build, tolvan, mc_samples, threads, repeats)
+        return 0
 
     with tempfile.TemporaryDirectory() as scratch:
         folder = pathlib.Path(scratch) / "problems"
@@ -94,6 +136,7 @@ def main():
     print(f"  p.solve()                              {py_single * 1e6:8.2f} us   overhead "
           f"{(py_single - cpp_single) * 1e6:.2f} us ({py_single / cpp_single:.2f}x)")
     print(f"  p.solve().costs.total                  {py_attrs * 1e6:8.2f} us")
+    monte_carlo(build, tolvan, mc_samples, threads, repeats)
     return 0
 
 

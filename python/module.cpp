@@ -9,9 +9,13 @@
 #include <pybind11/stl.h>
 
 #include <charconv>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +27,7 @@
 #include "app/operations/montecarlo.h"
 #include "app/operations/network.h"
 #include "app/operations/pool.h"
-#include "app/operations/sweep_rows.h"
+#include "app/operations/study.h"
 #include "app/operations/templates.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
@@ -37,12 +41,29 @@ namespace {
 
 // A problem and how its file was read ("LF line ends read as CR LF"), the
 // note the tables carry in their message column.
+//
+// The problem itself is never changed once made: setting an input makes a
+// changed copy and puts it in its place, under the GIL. A study or a solve
+// takes the problem as it stands (a shared pointer, under the GIL) and reads
+// it with the GIL released while other threads set inputs of the same
+// tolvan.Problem.
 struct PyProblem {
-  engine::Problem problem;
+  std::shared_ptr<const engine::Problem> shared;
   std::string note;
   std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
   app::Units units = app::Units::Customary;  // the units a TOML problem is written in
+  const engine::Problem& problem() const { return *shared; }
+  void change(std::span<const engine::Problem::Change> changes) {
+    auto changed = std::make_shared<engine::Problem>(*shared);
+    changed->set_all(changes);  // throws, leaving this one as it was
+    shared = std::move(changed);
+  }
 };
+
+PyProblem make_problem(engine::Problem p, std::string note = {}, std::optional<app::TrafficCount> count = std::nullopt,
+                       app::Units units = app::Units::Customary) {
+  return PyProblem{std::make_shared<const engine::Problem>(std::move(p)), std::move(note), std::move(count), units};
+}
 
 struct Solved {
   engine::Result result;
@@ -116,12 +137,46 @@ const engine::NamedInput& input_named(const std::string& name) { return *app::ta
 
 py::object get_input(const PyProblem& p, const std::string& name) {
   const app::NamedTarget t = app::target_named(name);
-  if (t.is_count()) return py::float_(app::value_by_name(p.problem, p.count, name));
+  if (t.is_count()) return py::float_(app::value_by_name(p.problem(), p.count, name));
   switch (t.input->kind) {
-    case engine::Kind::Integer: return py::int_(static_cast<long long>(p.problem.value(t.input->name)));
-    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.problem.value(t.input->name))));
-    default: return py::str(p.problem.text_of(t.input->name));
+    case engine::Kind::Integer: return py::int_(static_cast<long long>(p.problem().value(t.input->name)));
+    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.problem().value(t.input->name))));
+    default: return py::str(p.problem().text_of(t.input->name));
   }
+}
+
+// A number given from Python for a number input: an int, a float or what
+// has __float__ (not a bool or a str: TypeError), as a double; one beyond
+// every double (10**400) does not fit (InputError).
+double number_of(const engine::NamedInput& in, const py::handle& value) {
+  if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) || py::isinstance<py::bool_>(value) ||
+      !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) || py::hasattr(value, "__float__")))
+    throw py::type_error(std::string(in.name) + " is a " + app::kind_name(in.kind) + " number: give it an int or float, not a " +
+                         py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+  const double v = PyFloat_AsDouble(value.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
+    PyErr_Clear();
+    throw engine::InputError(std::string(in.name), std::string(in.name) + " = " +
+                                                       py::str(value).cast<std::string>().substr(0, 40) +
+                                                       "... does not fit its columns (nor any number the engine holds)");
+  }
+  return v;
+}
+
+// The name of an input given from Python: a str (TypeError for anything
+// else); one that is not text (a lone surrogate) names no input.
+std::string name_of(const py::handle& name) {
+  if (!py::isinstance<py::str>(name))
+    throw py::type_error("an input is named by a str, not a " +
+                         py::str(py::type::of(name).attr("__name__")).cast<std::string>());
+  PyObject* b = PyUnicode_AsUTF8String(name.ptr());
+  if (!b) {
+    PyErr_Clear();
+    throw engine::InputError("", "there is no input named " + py::repr(name).cast<std::string>() +
+                                     " (a name is text: it holds a lone surrogate)");
+  }
+  return py::reinterpret_steal<py::bytes>(b).cast<std::string>();
 }
 
 // A change by any name of the input; a part of the traffic count changes
@@ -134,13 +189,18 @@ engine::Problem::Change change_of(std::optional<app::TrafficCount>& count, const
   if (text) {
     if (!py::isinstance<py::str>(value))
       throw py::type_error(std::string(in.name) + " is a " + app::kind_name(in.kind) + ": give it a str");
-    return app::text_change_by_name(name, value.cast<std::string>());
+    // The bytes it stands for (as Problem.text gives them back); a lone
+    // surrogate outside those is no text of a file.
+    PyObject* b = PyUnicode_AsEncodedString(value.ptr(), "utf-8", "surrogateescape");
+    if (!b) {
+      PyErr_Clear();
+      throw engine::InputError(std::string(in.name), std::string(in.name) + ": " +
+                                                         py::repr(value).cast<std::string>().substr(0, 60) +
+                                                         " is no text of a file (it holds a lone surrogate)");
+    }
+    return app::text_change_by_name(name, py::reinterpret_steal<py::bytes>(b).cast<std::string>());
   }
-  if (py::isinstance<py::str>(value) || py::isinstance<py::bool_>(value) ||
-      !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) || py::hasattr(value, "__float__")))
-    throw py::type_error((t.is_count() ? std::string(t.count_key) : std::string(in.name)) + " is a " +
-                         (t.is_count() ? "real" : app::kind_name(in.kind)) + " number: give it an int or float");
-  return app::change_by_name(count, name, value.cast<double>());
+  return app::change_by_name(count, name, number_of(in, value));
 }
 
 py::object read_failure_dict(const std::optional<engine::ReadFailure>& f) {
@@ -184,42 +244,6 @@ app::Units units_of(const std::string& text) {
   return *u;
 }
 
-// The values of a table's columns: a float64 array for a number column
-// (NaN for an empty cell), a list of str for a text column. In SI each
-// column with a unit is named for its SI unit and holds the customary
-// figures converted, as the command's --units si writes them.
-py::list table_columns(app::Table t, app::Units units) {
-  if (units != app::Units::Customary) {
-    std::vector<std::string> header;
-    for (const auto& c : t.columns) header.push_back(c.name);
-    for (auto& row : t.rows) row = app::cells_in(header, std::move(row), units);
-    header = app::header_in(header, units);
-    for (std::size_t c = 0; c < t.columns.size(); ++c) t.columns[c].name = header[c];
-  }
-  py::list out;
-  const std::size_t n = t.rows.size();
-  for (std::size_t c = 0; c < t.columns.size(); ++c) {
-    py::object data;
-    if (t.columns[c].text) {
-      py::list l(n);
-      for (std::size_t i = 0; i < n; ++i) l[i] = py::str(t.rows[i][c]);
-      data = std::move(l);
-    } else {
-      py::array_t<double> a(static_cast<py::ssize_t>(n));
-      double* v = a.mutable_data();
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::string& s = t.rows[i][c];
-        double d = NAN;
-        if (!s.empty()) std::from_chars(s.data(), s.data() + s.size(), d);
-        v[i] = d;
-      }
-      data = std::move(a);
-    }
-    out.append(py::make_tuple(t.columns[c].name, t.columns[c].text, data));
-  }
-  return out;
-}
-
 // A --vary option's text from a Python value: "FROM:TO:COUNT" or "v1,v2,..."
 // as given, or a sequence of numbers.
 std::string option_text(const std::string& name, const py::handle& values) {
@@ -248,22 +272,28 @@ std::string dist_text(const std::string& name, const py::handle& d) {
 }
 
 // The problems of a sequence, each a tolvan.Problem (TypeError naming the
-// first that is not), and a tuple of them that holds every one alive while
-// the GIL is released, whatever else changes the sequence meanwhile.
-std::vector<const PyProblem*> problems_of(const py::object& sequence, py::tuple& keep) {
+// first that is not), as they stand now: each a copy of the Python object
+// with the problem it holds at this moment, which the GIL released leaves
+// alone whatever other threads set meanwhile.
+std::vector<PyProblem> problems_of(const py::object& sequence) {
   PyObject* t = PySequence_Tuple(sequence.ptr());
   if (!t) throw py::error_already_set();
-  keep = py::reinterpret_steal<py::tuple>(t);
-  std::vector<const PyProblem*> ps(keep.size());
-  for (std::size_t i = 0; i < ps.size(); ++i) {
+  const py::tuple keep = py::reinterpret_steal<py::tuple>(t);
+  std::vector<PyProblem> ps;
+  ps.reserve(keep.size());
+  for (std::size_t i = 0; i < keep.size(); ++i) {
     py::detail::make_caster<PyProblem> caster;
     if (!caster.load(keep[i], false))
       throw py::type_error("item " + std::to_string(i) + " is a " +
                            py::str(py::type::of(keep[i]).attr("__name__")).cast<std::string>() +
                            ", not a tolvan.Problem");
-    ps[i] = &py::detail::cast_op<const PyProblem&>(caster);
+    ps.push_back(py::detail::cast_op<const PyProblem&>(caster));
   }
   return ps;
+}
+
+app::StudyProblem study_problem(const PyProblem& p) {
+  return {p.problem().file_name(), app::Loaded{p.problem(), p.note, p.count}};
 }
 
 app::PoolOptions pool_options(unsigned threads, const char* what) {
@@ -280,10 +310,208 @@ void check_interrupted(const app::PoolSummary& s) {
   throw py::error_already_set();
 }
 
+// The rows of a study as columns, filled on the workers as the study hands
+// them over: a number column's values as the doubles its CSV cells read as
+// (worked out without the text, NaN for an empty cell), a text column's
+// texts. Nothing here needs the GIL.
+class ColumnSink : public app::RowSink {
+ public:
+  explicit ColumnSink(app::Units units) : units_(units) {}
+  void begin(const std::vector<app::StudyColumn>& columns, std::size_t tasks, std::size_t per) override {
+    columns_ = columns;
+    per_ = per;
+    const std::size_t rows = tasks * per;
+    numbers_.assign(columns.size(), {});
+    texts_.assign(columns.size(), {});
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].text()) texts_[c].resize(rows);
+      else numbers_[c].assign(rows, NAN);
+    }
+  }
+  void rows(std::size_t task, std::vector<app::CellRow>&& rows) override {
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      const std::size_t k = task * per_ + j;
+      app::CellRow& row = rows[j];
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].text()) texts_[c][k] = std::move(row[c].text);
+        else numbers_[c][k] = app::cell_value(columns_[c], row[c], units_);
+      }
+    }
+  }
+  void ready(std::size_t end) override { rows_ = end * per_; }
+
+  // A number column put before the others, its values in the order the
+  // rows are given (candidates.csv's rank).
+  void lead_with(std::string name, std::vector<double> values) {
+    lead_name_ = std::move(name);
+    lead_ = std::move(values);
+  }
+
+  // The columns (name, is_text, values) of the rows made, in the order
+  // given (all in their own order when `order` is empty), under the GIL.
+  py::list columns(const std::vector<std::size_t>& order = {}) {
+    py::list out;
+    if (!lead_name_.empty()) {
+      auto* v = new std::vector<double>(lead_);
+      py::capsule owner(v, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+      out.append(py::make_tuple(lead_name_, false, py::array_t<double>(static_cast<py::ssize_t>(v->size()), v->data(), owner)));
+    }
+    const std::size_t n = order.empty() ? rows_ : order.size();
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const app::StudyColumn& col = columns_[c];
+      py::object data;
+      if (col.text()) {
+        data = text_list(texts_[c], order, n);
+      } else {
+        auto* v = new std::vector<double>(std::move(numbers_[c]));
+        if (order.empty()) {
+          v->resize(n);
+        } else {
+          std::vector<double> ranked(n);
+          for (std::size_t k = 0; k < n; ++k) ranked[k] = (*v)[order[k]];
+          v->swap(ranked);
+        }
+        py::capsule owner(v, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+        data = py::array_t<double>(static_cast<py::ssize_t>(v->size()), v->data(), owner);
+      }
+      out.append(py::make_tuple(app::column_name(col, units_), col.text(), data));
+    }
+    return out;
+  }
+
+  // The rows made as one NumPy structured array (a float64 field for a
+  // number column, a fixed-width str field for a text column), in the order
+  // given; filled on several threads with the GIL released, each different
+  // text decoded once.
+  py::object structured(const std::vector<std::size_t>& order = {}) {
+    const std::size_t n = order.empty() ? rows_ : order.size();
+    auto row_of = [&](std::size_t k) { return order.empty() ? k : order[k]; };
+    // Each text column's different texts, and each row's.
+    struct Texts {
+      std::vector<std::string_view> distinct;
+      std::vector<std::uint32_t> id;  // [row of the array]
+      std::vector<std::vector<Py_UCS4>> wide;
+      std::size_t width = 1;
+    };
+    std::vector<Texts> texts(columns_.size());
+    {
+      py::gil_scoped_release release;
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (!columns_[c].text()) continue;
+        Texts& t = texts[c];
+        std::unordered_map<std::string_view, std::uint32_t> seen;
+        t.id.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::string_view v = texts_[c][row_of(k)];
+          auto it = seen.find(v);
+          if (it == seen.end()) {
+            it = seen.emplace(v, static_cast<std::uint32_t>(t.distinct.size())).first;
+            t.distinct.push_back(v);
+          }
+          t.id[k] = it->second;
+        }
+      }
+    }
+    py::list fields;
+    if (!lead_name_.empty()) fields.append(py::make_tuple(lead_name_, "<f8"));
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::string name = app::column_name(columns_[c], units_);
+      if (!columns_[c].text()) {
+        fields.append(py::make_tuple(name, "<f8"));
+        continue;
+      }
+      Texts& t = texts[c];
+      for (std::string_view v : t.distinct) {
+        const py::str u = text_str(std::string(v));
+        const Py_ssize_t len = PyUnicode_GetLength(u.ptr());
+        std::vector<Py_UCS4> w(static_cast<std::size_t>(len));
+        if (len > 0 && !PyUnicode_AsUCS4(u.ptr(), w.data(), len, 0)) throw py::error_already_set();
+        t.width = std::max(t.width, w.size());
+        t.wide.push_back(std::move(w));
+      }
+      fields.append(py::make_tuple(name, "<U" + std::to_string(t.width)));
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::object dtype = numpy.attr("dtype")(fields);
+    py::array table = numpy.attr("empty")(n, dtype);
+    std::vector<std::size_t> offset(columns_.size());
+    const py::dict described = dtype.attr("fields");
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+      offset[c] = described[py::str(app::column_name(columns_[c], units_))].cast<py::tuple>()[1].cast<std::size_t>();
+    const std::size_t item = dtype.attr("itemsize").cast<std::size_t>();
+    auto* base = static_cast<char*>(table.mutable_data());
+    const std::size_t lead_at =
+        lead_name_.empty() ? 0 : described[py::str(lead_name_)].cast<py::tuple>()[1].cast<std::size_t>();
+    {
+      py::gil_scoped_release release;
+      auto fill = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          char* row = base + k * item;
+          if (!lead_name_.empty()) std::memcpy(row + lead_at, &lead_[k], sizeof(double));
+          for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (!columns_[c].text()) {
+              std::memcpy(row + offset[c], &numbers_[c][row_of(k)], sizeof(double));
+              continue;
+            }
+            const Texts& t = texts[c];
+            const std::vector<Py_UCS4>& w = t.wide[t.id[k]];
+            char* at = row + offset[c];
+            std::memcpy(at, w.data(), w.size() * sizeof(Py_UCS4));
+            std::memset(at + w.size() * sizeof(Py_UCS4), 0, (t.width - w.size()) * sizeof(Py_UCS4));
+          }
+        }
+      };
+      const std::size_t parts = std::min<std::size_t>(app::thread_count(0), std::max<std::size_t>(1, n / 20000));
+      std::vector<std::jthread> workers;
+      for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(fill, n * p / parts, n * (p + 1) / parts);
+      fill(0, parts ? n / parts : n);
+    }
+    return table;
+  }
+
+  // The columns as a list of (name, is_text, values), or as one structured
+  // array.
+  py::object result(bool as_array, const std::vector<std::size_t>& order = {}) {
+    return as_array ? structured(order) : py::object(columns(order));
+  }
+
+  // A list of str, one str object for each different text.
+  static py::list text_list(const std::vector<std::string>& texts, const std::vector<std::size_t>& order,
+                            std::size_t n) {
+    py::list l(n);
+    std::unordered_map<std::string_view, py::object> made;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::string& t = texts[order.empty() ? k : order[k]];
+      auto it = made.find(t);
+      if (it == made.end()) it = made.emplace(t, text_str(t)).first;
+      PyList_SET_ITEM(l.ptr(), static_cast<Py_ssize_t>(k), it->second.inc_ref().ptr());
+    }
+    return l;
+  }
+
+ private:
+  app::Units units_;
+  std::vector<app::StudyColumn> columns_;
+  std::size_t per_ = 1, rows_ = 0;
+  std::string lead_name_;
+  std::vector<double> lead_;
+  std::vector<std::vector<double>> numbers_;
+  std::vector<std::vector<std::string>> texts_;
+};
+
+app::StudyControl control_of(unsigned threads) { return {threads, false, true, {}, {}}; }
+
+
 }  // namespace
 
 PYBIND11_MODULE(_tolvan, m) {
   m.doc() = "The TOLVAN pavement design engine (compiled part; use the package tolvan).";
+  // NumPy taken now, while the module is imported, not on the first call
+  // that makes an array: two threads making their first arrays at once
+  // would otherwise wait on each other for ever (one importing NumPy, the
+  // other holding the GIL while it waits for that import).
+  py::module_::import("numpy");
+  (void)py::array_t<double>(0);
   m.attr("__version__") = std::string(engine::version());
 
   static py::exception<engine::InputError> input_error(m, "InputError", PyExc_ValueError);
@@ -566,7 +794,7 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_static(
           "read",
           [](const py::object& text, std::string name) {
-            return PyProblem{engine::Problem::read(text_bytes(text), name), {}};
+            return make_problem(engine::Problem::read(text_bytes(text), name));
           },
           py::arg("text"), py::arg("name") = "PROBLEM.DAT",
           "The problem in the text of an input data file (bytes, or a str as Problem.text gives it). A text "
@@ -578,39 +806,39 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const py::object& path) {
             const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
             app::Loaded l = app::load_problem(name);
-            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count), l.units};
+            return make_problem(std::move(l.problem), std::move(l.note), std::move(l.count), l.units);
           },
           py::arg("path"),
           "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
           "they all end in LF alone, are read as CR LF, as `tolvan run` does). Raises RuntimeError naming the "
           "file (and for TOML the line and key) when it cannot be read.")
       .def_static(
-          "new", [](const std::string& shape) { return PyProblem{app::template_problem(shape), {}}; },
+          "new", [](const std::string& shape) { return make_problem(app::template_problem(shape)); },
           py::arg("shape") = "flexible",
           "The template problem that `tolvan new SHAPE` writes: 'flexible', 'rigid', 'flexible-overlay', "
           "'rigid-overlay' or 'analysis'.")
-      .def_property_readonly("ok", [](const PyProblem& p) { return p.problem.ok(); }, "the text reads as a problem")
+      .def_property_readonly("ok", [](const PyProblem& p) { return p.problem().ok(); }, "the text reads as a problem")
       .def_property_readonly("read_failure",
-                             [](const PyProblem& p) { return read_failure_dict(p.problem.read_failure()); },
+                             [](const PyProblem& p) { return read_failure_dict(p.problem().read_failure()); },
                              "a dict saying why the text does not read, or None")
-      .def_property_readonly("text", [](const PyProblem& p) { return text_str(p.problem.text()); },
+      .def_property_readonly("text", [](const PyProblem& p) { return text_str(p.problem().text()); },
                              "the input data file as it stands now; text.encode('utf-8', 'surrogateescape') "
                              "gives its bytes")
-      .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem.file_name(); })
+      .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem().file_name(); })
       .def_property_readonly("note", [](const PyProblem& p) { return p.note; },
                              "how the file was read when not as it stands ('LF line ends read as CR LF')")
-      .def_property_readonly("shape", [](const PyProblem& p) { return p.problem.shape().name(); },
+      .def_property_readonly("shape", [](const PyProblem& p) { return p.problem().shape().name(); },
                              "'analysis', 'flexible', 'flexible+flexible-overlay', ... as far as the reading got")
-      .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem.problem_number(); },
+      .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem().problem_number(); },
                              "columns 1-6 of record 1")
-      .def_property_readonly("title", [](const PyProblem& p) { return p.problem.title(); }, "the two title lines")
+      .def_property_readonly("title", [](const PyProblem& p) { return p.problem().title(); }, "the two title lines")
       .def(
-          "record_of", [](const PyProblem& p, const std::string& name) { return p.problem.record_of(input_named(name)); },
+          "record_of", [](const PyProblem& p, const py::object& name) { return p.problem().record_of(input_named(name_of(name))); },
           py::arg("name"), "The record number of the input in this problem, or 0 when it is not part of it.")
       .def("records",
            [](const PyProblem& p) {
              py::list l;
-             for (const auto& r : p.problem.records()) l.append(text_str(r));
+             for (const auto& r : p.problem().records()) l.append(text_str(r));
              return l;
            },
            "The records of the text as TOLVAN1A splits them.")
@@ -619,39 +847,46 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const PyProblem& p) {
             py::dict d;
             for (const engine::NamedInput& in : engine::named_inputs())
-              if (p.problem.record_of(in) != 0) d[py::str(std::string(in.name))] = get_input(p, std::string(in.name));
+              if (p.problem().record_of(in) != 0) d[py::str(std::string(in.name))] = get_input(p, std::string(in.name));
             return d;
           },
           "The inputs that are part of this problem, by name in the order of the records, with their values "
           "(numbers as stored, codes and texts as str).")
-      .def("__getitem__", [](const PyProblem& p, const std::string& name) { return get_input(p, name); },
+      .def("__getitem__", [](const PyProblem& p, const py::object& name) { return get_input(p, name_of(name)); },
            py::arg("name"),
            "The value of an input by any of its names (upper or lower case): GROWTH, growth_rate, "
            "traffic.growth_rate; of a TOML problem that gives a traffic count also aadt, truck_percent, "
            "truck_factor and days_per_year.")
       .def(
           "__setitem__",
-          [](PyProblem& p, const std::string& name, const py::object& value) {
+          [](PyProblem& p, const py::object& name, const py::object& value) {
             std::optional<app::TrafficCount> count = p.count;
-            const engine::Problem::Change c = change_of(count, name, value);
-            p.problem.set_all(std::span(&c, 1));
+            const engine::Problem::Change c = change_of(count, name_of(name), value);
+            p.change(std::span(&c, 1));
             p.count = count;
           },
           py::arg("name"), py::arg("value"),
           "Writes the value into the input's columns and reads the problem again; raises tolvan.InputError "
           "(the problem unchanged) for a bad name or a value that does not fit.")
-      .def("__contains__", [](const PyProblem& p, const std::string& name) {
+      .def("__contains__", [](const PyProblem& p, const py::object& key) {
+        if (!py::isinstance<py::str>(key)) return false;
+        PyObject* b = PyUnicode_AsUTF8String(key.ptr());
+        if (!b) {
+          PyErr_Clear();
+          return false;
+        }
+        const std::string name = py::reinterpret_steal<py::bytes>(b).cast<std::string>();
         const std::optional<app::NamedTarget> t = app::target_of_name(name);
         if (!t) return false;
-        return t->is_count() ? p.count.has_value() : p.problem.record_of(*t->input) != 0;
+        return t->is_count() ? p.count.has_value() : p.problem().record_of(*t->input) != 0;
       })
       .def(
           "update",
           [](PyProblem& p, const py::dict& values) {
             std::optional<app::TrafficCount> count = p.count;
             std::vector<engine::Problem::Change> changes;
-            for (const auto& [k, v] : values) changes.push_back(change_of(count, py::str(k).cast<std::string>(), v));
-            p.problem.set_all(changes);
+            for (const auto& [k, v] : values) changes.push_back(change_of(count, name_of(k), v));
+            p.change(changes);
             p.count = count;
           },
           py::arg("values"), "Several inputs at once ({'RELIAB': 95, 'PERIOD': 30}), then one reading.")
@@ -664,12 +899,12 @@ PYBIND11_MODULE(_tolvan, m) {
             if (p.count)
               count = py::make_tuple(p.count->aadt, p.count->truck_percent, p.count->truck_factor,
                                      p.count->days_per_year);
-            return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note, count);
+            return py::make_tuple(py::bytes(p.problem().text()), p.problem().file_name(), p.note, count);
           },
           [](const py::tuple& t) {
             if (t.size() != 3 && t.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
-            PyProblem p{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
-                        t[2].cast<std::string>()};
+            PyProblem p = make_problem(engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
+                                       t[2].cast<std::string>());
             if (t.size() == 4 && !t[3].is_none()) {
               const auto c = t[3].cast<py::tuple>();
               if (c.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
@@ -685,10 +920,11 @@ PYBIND11_MODULE(_tolvan, m) {
           "solve",
           [](const PyProblem& p, bool texts) {
             auto block = std::make_shared<Block>();
-            block->items.push_back({{}, p.problem.file_name(), p.note});
+            block->items.push_back({{}, p.problem().file_name(), p.note});
+            const std::shared_ptr<const engine::Problem> problem = p.shared;  // as it stands now
             {
               py::gil_scoped_release release;
-              block->items[0].result = engine::solve(p.problem, engine::SolveOptions{texts});
+              block->items[0].result = engine::solve(*problem, engine::SolveOptions{texts});
             }
             return PyResult{std::move(block), 0};
           },
@@ -696,16 +932,15 @@ PYBIND11_MODULE(_tolvan, m) {
           "Solves the problem: its designs and costs, and with texts=True also what TOLVAN1A writes (the "
           "report, summary, trace and console). A failure is a value in the result.")
       .def("__repr__", [](const PyProblem& p) {
-        return "<tolvan.Problem " + p.problem.file_name() + ": " +
-               (p.problem.ok() ? p.problem.shape().name() : std::string("does not read")) + ">";
+        return "<tolvan.Problem " + p.problem().file_name() + ": " +
+               (p.problem().ok() ? p.problem().shape().name() : std::string("does not read")) + ">";
       });
 
   // ----------------------------------------------------- many problems at once
   m.def(
       "solve_many",
       [](const py::object& problems, unsigned threads, bool texts) {
-        py::tuple keep;
-        const std::vector<const PyProblem*> ps = problems_of(problems, keep);
+        const std::vector<PyProblem> ps = problems_of(problems);
         // The results are made on the workers into one block that Python
         // then owns: nothing is copied or wrapped under the GIL.
         auto block = std::make_shared<Block>();
@@ -717,9 +952,9 @@ PYBIND11_MODULE(_tolvan, m) {
               ps.size(), pool_options(threads, "problems"),
               [&](std::size_t i) {
                 Solved& out = block->items[i];
-                out.result = engine::solve(ps[i]->problem, engine::SolveOptions{texts});
-                out.input = ps[i]->problem.file_name();
-                out.note = ps[i]->note;
+                out.result = engine::solve(ps[i].problem(), engine::SolveOptions{texts});
+                out.input = ps[i].problem().file_name();
+                out.note = ps[i].note;
                 return out.result.status != engine::Status::Ok;
               },
               [](std::size_t) {});
@@ -732,31 +967,66 @@ PYBIND11_MODULE(_tolvan, m) {
       "order of the problems. Ctrl-C stops after the problems under way and raises KeyboardInterrupt.");
 
   m.def(
-      "_sweep_columns",
-      [](const PyProblem& p, const py::dict& vary, unsigned threads, const std::string& units) {
+      "_results_columns",
+      [](const PyResults& r, const std::string& units, bool as_array) {
         const app::Units u = units_of(units);
-        if (!p.problem.ok())
-          throw std::runtime_error(p.problem.file_name() + " does not read: " + p.problem.read_failure()->message);
-        std::vector<std::string> options;
-        for (const auto& [k, v] : vary) options.push_back(option_text(py::str(k).cast<std::string>(), v));
-        const app::Grid g = app::make_grid(options, p.problem, p.count);
-        app::Table t;
+        ColumnSink sink(u);
+        const std::vector<app::Column> result_columns = app::result_columns();
+        std::vector<app::StudyColumn> columns;
+        for (const app::Column& c : result_columns)
+          columns.push_back({c.name, c.text ? app::CellKind::Text : app::CellKind::Result});
         {
           py::gil_scoped_release release;
-          t = app::grid_table(p.problem, p.problem.file_name(), p.note, g, pool_options(threads, "variants"));
+          const std::size_t n = r.block->items.size();
+          sink.begin(columns, n, 1);
+          for (std::size_t i = 0; i < n; ++i) {
+            const Solved& item = r.block->items[i];
+            app::ResultValues v = app::result_values({item.input, item.result, item.note});
+            app::CellRow row;
+            std::size_t t = 0, k = 0;
+            for (const app::Column& c : result_columns) {
+              if (c.text) row.push_back({0, std::move(v.texts[t++]), false});
+              else if (const std::optional<float>& x = v.numbers[k++]) row.push_back({*x, {}, false});
+              else row.emplace_back();
+            }
+            std::vector<app::CellRow> rows;
+            rows.push_back(std::move(row));
+            sink.rows(i, std::move(rows));
+            sink.ready(i + 1);
+          }
         }
-        check_interrupted(t.summary);
-        return table_columns(std::move(t), u);
+        return sink.result(as_array);
       },
-      py::arg("problem"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary");
+      py::arg("results"), py::arg("units") = "customary", py::arg("as_array") = false);
+
+  m.def(
+      "_sweep_columns",
+      [](const py::object& problems, const py::dict& vary, unsigned threads, const std::string& units,
+         bool as_array) {
+        const app::Units u = units_of(units);
+        app::GridRequest request;
+        for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
+        for (const auto& [k, v] : vary) request.vary.push_back(option_text(name_of(k), v));
+        request.control = control_of(threads);
+        ColumnSink sink(u);
+        request.rows = &sink;
+        app::GridOutcome out;
+        {
+          py::gil_scoped_release release;
+          out = app::run_grid(request);
+        }
+        check_interrupted(out.run);
+        return sink.result(as_array);
+      },
+      py::arg("problems"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary",
+      py::arg("as_array") = false);
 
   m.def(
       "_network_columns",
       [](const std::vector<std::string>& columns, const std::vector<std::vector<std::optional<std::string>>>& rows,
          const py::list& alternatives, unsigned threads, const std::string& units,
-         const std::vector<std::string>& ignored) {
+         const std::vector<std::string>& ignored, bool as_array) {
         app::NetworkRequest req;
-        py::tuple keep;
         std::vector<std::string> names;
         py::list problems;
         for (const py::handle& a : alternatives) {
@@ -764,9 +1034,9 @@ PYBIND11_MODULE(_tolvan, m) {
           names.push_back(t[0].cast<std::string>());
           problems.append(t[1]);
         }
-        const std::vector<const PyProblem*> ps = problems_of(problems, keep);
+        const std::vector<PyProblem> ps = problems_of(problems);
         for (std::size_t i = 0; i < ps.size(); ++i)
-          req.alternatives.push_back({names[i], app::Loaded{ps[i]->problem, ps[i]->note, ps[i]->count, ps[i]->units}});
+          req.alternatives.push_back({names[i], app::Loaded{ps[i].problem(), ps[i].note, ps[i].count, ps[i].units}});
         const std::unique_ptr<app::SectionSource> sections = app::sections_in_memory(columns, rows);
         req.sections = sections.get();
         req.pool = pool_options(threads, "sections");
@@ -774,46 +1044,138 @@ PYBIND11_MODULE(_tolvan, m) {
         req.units = units.empty() ? (req.alternatives.empty() ? app::Units::Customary : req.alternatives[0].loaded.units)
                                   : units_of(units);
         const app::Network network(req);
-        app::Table t;
-        for (const app::Column& c : network.columns()) t.columns.push_back(c);
+        // The cells as sections.csv writes them (in the units asked for),
+        // each number column's as the double its text reads as.
+        std::vector<app::StudyColumn> study_columns;
+        for (const app::Column& c : network.columns())
+          study_columns.push_back({c.name, c.text ? app::CellKind::Text : app::CellKind::Exact});
+        ColumnSink sink(app::Units::Customary);
+        app::PoolSummary summary;
         {
           py::gil_scoped_release release;
-          t.summary = app::run_network(network, [&](const app::SectionOutcome& s) {
-                        t.rows.push_back(network.cells(s));
-                      }).pool;
+          sink.begin(study_columns, req.sections->size(), 1);
+          summary = app::run_network(network, [&](const app::SectionOutcome& s) {
+                      std::vector<std::string> cells = network.cells(s);
+                      app::CellRow row;
+                      for (std::size_t c = 0; c < cells.size(); ++c) {
+                        if (study_columns[c].text()) row.push_back({0, std::move(cells[c]), false});
+                        else if (cells[c].empty()) row.emplace_back();
+                        else row.push_back({std::strtod(cells[c].c_str(), nullptr), {}, false});
+                      }
+                      std::vector<app::CellRow> one;
+                      one.push_back(std::move(row));
+                      sink.rows(s.index, std::move(one));
+                      sink.ready(s.index + 1);
+                    }).pool;
         }
-        check_interrupted(t.summary);
-        return table_columns(std::move(t), app::Units::Customary);
+        check_interrupted(summary);
+        return sink.result(as_array);
       },
       py::arg("columns"), py::arg("rows"), py::arg("alternatives"), py::arg("threads") = 0, py::arg("units") = "",
-      py::arg("ignored") = std::vector<std::string>{});
+      py::arg("ignored") = std::vector<std::string>{}, py::arg("as_array") = false);
 
   m.def(
       "_monte_carlo_columns",
       [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
-         unsigned threads, const std::string& units) {
+         unsigned threads, const std::string& units, bool as_array) {
         const app::Units u = units_of(units);
-        std::vector<app::Dist> dists;
-        for (const auto& [k, v] : dist) {
-          dists.push_back(app::parse_dist(dist_text(py::str(k).cast<std::string>(), v)));
-          // The same input drawn twice (RMOD with RMOD(k)) would keep only the last draw.
-          for (std::size_t j = 0; j + 1 < dists.size(); ++j)
-            app::refuse_set_twice(dists[j].target, dists.back().target, "dist");
-        }
-        app::check_samples(samples, dists.size());
-        py::tuple keep;
-        std::vector<std::pair<std::string, app::Loaded>> loaded;
-        for (const PyProblem* p : problems_of(problems, keep))
-          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note, p->count});
-        const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
-        app::Table t;
+        app::MonteCarloRequest request;
+        for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
+        for (const auto& [k, v] : dist) request.dist.push_back(dist_text(name_of(k), v));
+        request.samples = samples;
+        request.seed = seed;
+        request.control = control_of(threads);
+        ColumnSink sink(u);
+        request.rows = &sink;
+        app::MonteCarloOutcome out;
         {
           py::gil_scoped_release release;
-          t = app::sample_table(sampled, samples, seed, pool_options(threads, "samples"));
+          out = app::run_monte_carlo(request);
         }
-        check_interrupted(t.summary);
-        return table_columns(std::move(t), u);
+        check_interrupted(out.run);
+        // summary.csv as columns too.
+        std::vector<std::vector<std::string>> texts(2);
+        std::vector<std::vector<double>> numbers(13);
+        for (const app::SummaryRow& row : out.summary) {
+          const app::SummaryValues v = app::summary_values(row, u);
+          texts[0].push_back(v.input);
+          texts[1].push_back(v.output);
+          numbers[0].push_back(v.count ? static_cast<double>(*v.count) : NAN);
+          for (std::size_t k = 0; k < 5; ++k) numbers[1 + k].push_back(v.stats[k]);
+          for (std::size_t k = 0; k < 7; ++k) numbers[6 + k].push_back(v.shares[k] ? *v.shares[k] : NAN);
+        }
+        py::list summary;
+        const std::vector<std::string>& header = app::summary_header();
+        for (std::size_t c = 0; c < header.size(); ++c) {
+          py::object data;
+          if (c < 2) data = ColumnSink::text_list(texts[c], {}, texts[c].size());
+          else data = py::array_t<double>(static_cast<py::ssize_t>(numbers[c - 2].size()), numbers[c - 2].data());
+          summary.append(py::make_tuple(header[c], c < 2, data));
+        }
+        return py::make_tuple(sink.result(as_array), summary);
       },
       py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0,
-      py::arg("units") = "customary");
+      py::arg("units") = "customary", py::arg("as_array") = false);
+
+  m.def(
+      "_optimise",
+      [](const PyProblem& p, const py::object& vary, const std::string& objective, const std::vector<std::string>& min,
+         const std::vector<std::string>& max, unsigned threads, const std::string& units, bool as_array) {
+        const app::Units u = units_of(units);
+        app::OptimiseRequest request(study_problem(p));
+        if (!vary.is_none())
+          for (const auto& [k, v] : py::reinterpret_borrow<py::dict>(vary))
+            request.vary.push_back(option_text(name_of(k), v));
+        request.objective = app::parse_objective(objective);
+        for (const std::string& b : min) request.bounds.push_back(app::parse_bound(b, true, u));
+        for (const std::string& b : max) request.bounds.push_back(app::parse_bound(b, false, u));
+        request.control = control_of(threads);
+        ColumnSink sink(u);
+        request.rows = &sink;
+        std::optional<app::OptimiseOutcome> out;
+        {
+          py::gil_scoped_release release;
+          out.emplace(app::run_optimise(request));
+        }
+        check_interrupted(out->run);
+        // candidates.csv: the rows in the order of the ranking, the rank first.
+        std::vector<double> ranks(out->order.size(), NAN);
+        for (std::size_t k = 0; k < out->order.size(); ++k)
+          if (out->rank_of[out->order[k]]) ranks[k] = static_cast<double>(out->rank_of[out->order[k]]);
+        sink.lead_with("rank", std::move(ranks));
+        const py::object columns = sink.result(as_array, out->order);
+        py::dict d;
+        d["columns"] = columns;
+        d["plan"] = out->plan.description;
+        d["objective"] = app::objective_name(out->objective);
+        d["done"] = out->done;
+        d["failed"] = out->run.failed;
+        d["unranked"] = out->unranked;
+        d["given_line"] = out->given_line;
+        auto result_of = [&](const engine::Result& r) {
+          auto block = std::make_shared<Block>();
+          block->items.push_back({r, p.problem().file_name(), p.note});
+          return PyResult{std::move(block), 0};
+        };
+        d["given"] = result_of(out->given);
+        if (out->best) {
+          d["candidate"] = out->best->index + 1;
+          py::dict values;
+          for (std::size_t a = 0; a < out->plan.axes.size(); ++a) {
+            const int k = out->plan.index(out->best->index, a);
+            if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.axes[a].stored[static_cast<std::size_t>(k)];
+          }
+          d["values"] = values;
+          d["problem"] = make_problem(*out->best_problem, p.note, p.count);
+          d["result"] = result_of(out->best_result);
+        } else {
+          d["candidate"] = py::none();
+          d["values"] = py::dict();
+          d["problem"] = py::none();
+          d["result"] = py::none();
+        }
+        return d;
+      },
+      py::arg("problem"), py::arg("vary"), py::arg("objective"), py::arg("min"), py::arg("max"), py::arg("threads"),
+      py::arg("units"), py::arg("as_array") = false);
 }

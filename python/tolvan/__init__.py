@@ -10,12 +10,18 @@ A problem solves to exactly what TOLVAN1A gives on its input data file.
 Failures of a problem are values (``result.status``, ``result.message``);
 bad names and values raise :class:`InputError` with the engine's message.
 
-Many problems at once: :func:`solve_many` (all cores, in order),
-:func:`sweep` (a grid of one or two inputs, the rows of ``tolvan sweep``'s
-sweep.csv) and :func:`monte_carlo` (the rows of its samples.csv; the same
-seed gives the same samples). The tables are NumPy structured arrays, or
-pandas DataFrames when pandas is installed and ``frame`` is not False.
+Many problems at once: :func:`solve_many` (all cores, in order; its
+``Results.table()`` the columns of ``tolvan run``'s table), :func:`sweep` (a
+grid of one or two inputs, the rows of ``tolvan sweep``'s sweep.csv),
+:func:`monte_carlo` (the rows of its samples.csv; the same seed gives the
+same samples) and :func:`optimise` (the least-cost design of ``tolvan
+optimise``, its candidates.csv). Each is the study the command runs, on all
+cores with the GIL released; the numbers reach the tables as numbers. The
+tables are NumPy structured arrays, or pandas DataFrames when pandas is
+installed and ``frame`` is not False.
 """
+
+import numpy  # noqa: F401  (imported with the module, never first inside a call)
 
 from ._tolvan import (  # noqa: F401
     Costs,
@@ -41,22 +47,38 @@ del _cls
 
 __all__ = [
     "Costs", "Finding", "InputError", "Layer", "Overlay", "Problem", "Result", "Results", "Texts",
-    "__version__", "finding_codes", "monte_carlo", "named_inputs", "network", "solve_many", "sweep",
+    "Optimum", "__version__", "finding_codes", "monte_carlo", "named_inputs", "network", "optimise", "solve_many",
+    "sweep",
     "template_shapes",
 ]
 
 
+def _pandas(frame):
+    """pandas when the tables are to be DataFrames (frame=True, or None with
+    pandas installed), else None."""
+    if frame is False:
+        return None
+    try:
+        import pandas
+    except ImportError:
+        if frame:
+            raise
+        return None
+    return pandas
+
+
+def _as_array(frame):
+    return _pandas(frame) is None
+
+
 def _table(columns, frame):
-    """The columns (name, is_text, values) as a DataFrame or a structured array."""
-    if frame is not False:
-        try:
-            import pandas
-        except ImportError:
-            if frame:
-                raise
-        else:
-            return pandas.DataFrame({name: values for name, _, values in columns})
-    import numpy
+    """The rows as the module gives them (a structured array, or columns of
+    (name, is_text, values)) as a DataFrame or a structured array."""
+    if isinstance(columns, numpy.ndarray):
+        return columns
+    pandas = _pandas(frame)
+    if pandas is not None:
+        return pandas.DataFrame({name: values for name, _, values in columns})
     fields = []
     for name, text, values in columns:
         if text:
@@ -71,9 +93,29 @@ def _table(columns, frame):
     return table
 
 
+def _problems(problems):
+    return [problems] if isinstance(problems, Problem) else list(problems)
+
+
+def _results_table(self, frame=None, units="customary"):
+    """The results as one table: the columns of ``tolvan run``'s CSV table
+    (input, problem, shape, status, message, findings, the layers, slab,
+    subbase, overlays and the ten costs), one row a problem in order; a
+    DataFrame or a structured array as for sweep(), units="si" as ``tolvan
+    run --units si`` writes it."""
+    return _table(_tolvan._results_columns(self, units, _as_array(frame)), frame)
+
+
+Results.table = _results_table
+
+
 def sweep(problem, vary, threads=0, frame=None, units="customary"):
     """The designs and costs over a grid of one or two inputs: the rows of
     ``tolvan sweep``'s sweep.csv.
+
+    ``problem`` is one Problem, or a list of alternatives each swept over the
+    same grid (variant 1 of every alternative, then variant 2, ...; an input
+    one of them does not have is left out of that one).
 
     ``vary`` maps an input's name (or ``"RMOD"``, a factor on the roadbed
     modulus of every season the problem uses) to its values: a sequence of
@@ -93,10 +135,10 @@ def sweep(problem, vary, threads=0, frame=None, units="customary"):
     customary figures converted; the values of ``vary`` stay in the input's
     own units.
     """
-    return _table(_tolvan._sweep_columns(problem, dict(vary), threads, units), frame)
+    return _table(_tolvan._sweep_columns(_problems(problem), dict(vary), threads, units, _as_array(frame)), frame)
 
 
-def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="customary"):
+def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="customary", summary=False):
     """A Monte Carlo of drawn inputs: the rows of ``tolvan sweep``'s
     samples.csv, for the same seed the same samples.
 
@@ -113,11 +155,58 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="c
     The rows: sample 1 of every alternative, then sample 2, ...; the columns
     those of samples.csv (sample, the drawn inputs as stored, then the result
     columns). A pandas DataFrame or a NumPy structured array as for sweep(),
-    and units="si" as for sweep().
+    and units="si" as for sweep(). With summary=True a pair: the samples and
+    the rows of summary.csv (the statistics of every output of each
+    alternative over its acceptable samples, the shares of failures and of
+    the lowest cost).
     """
-    if isinstance(problems, Problem):
-        problems = [problems]
-    return _table(_tolvan._monte_carlo_columns(list(problems), samples, seed, dict(dist), threads, units), frame)
+    samples_columns, summary_columns = _tolvan._monte_carlo_columns(
+        _problems(problems), samples, seed, dict(dist), threads, units, _as_array(frame))
+    table = _table(samples_columns, frame)
+    return (table, _table(summary_columns, frame)) if summary else table
+
+
+class Optimum:
+    """The least-cost design of :func:`optimise`, as ``tolvan optimise``
+    finds it.
+
+    ``candidates``: the rows of candidates.csv (rank, candidate, the varied
+    inputs, the result columns), best first, the unranked and failed last;
+    ``candidate``: the winner's number (None when no candidate can be
+    ranked); ``values``: the winning values by name; ``problem``: the
+    winner's problem (best.DAT); ``result``: its Result; ``given``: the
+    Result of the problem as given and ``given_line`` how it compares;
+    ``plan``, ``objective``, ``done``, ``failed`` and ``unranked`` (solved
+    but unacceptable or outside the bounds).
+    """
+
+    def __init__(self, d, frame):
+        self.candidates = _table(d["columns"], frame)
+        for key in ("plan", "objective", "done", "failed", "unranked", "given", "given_line", "candidate",
+                    "values", "problem", "result"):
+            setattr(self, key, d[key])
+
+    def __repr__(self):
+        if self.candidate is None:
+            return "<tolvan.Optimum: no candidate ranked of %d>" % self.done
+        return "<tolvan.Optimum: candidate %d of %d, %s>" % (
+            self.candidate, self.done, ", ".join("%s = %s" % kv for kv in self.values.items()))
+
+
+def optimise(problem, vary=None, objective="total", min=(), max=(), threads=0, frame=None, units="customary"):
+    """The least-cost design, as ``tolvan optimise`` finds it: every
+    combination of the varied inputs (``vary`` as for sweep(), any number of
+    them) or, without ``vary``, every strategy of the initial pavement's and
+    the first overlay's performance periods, solved and ranked by
+    ``objective`` ("total": the total net present value, or "initial": the
+    initial construction cost). ``min`` and ``max`` are bounds as
+    ``--min``/``--max`` take them ("TH(1)=3"; in mm with units="si"). A
+    candidate the engineering review finds unacceptable, or outside the
+    bounds, is never ranked. Gives an :class:`Optimum`.
+    """
+    d = _tolvan._optimise(problem, None if vary is None else dict(vary), objective, list(min), list(max),
+                          threads, units, _as_array(frame))
+    return Optimum(d, frame)
 
 
 def network(sections, alternatives, threads=0, frame=None, units=None, ignore=()):
@@ -160,4 +249,5 @@ def network(sections, alternatives, threads=0, frame=None, units=None, ignore=()
     else:
         pairs = [(os.path.splitext(p.file_name)[0], p) for p in alternatives]
     columns = [str(c) for c in columns]
-    return _table(_tolvan._network_columns(columns, rows, pairs, threads, units or "", list(ignore)), frame)
+    return _table(_tolvan._network_columns(columns, rows, pairs, threads, units or "", list(ignore),
+                                          _as_array(frame)), frame)

@@ -152,6 +152,8 @@ class Result:
 
 class Results(Sequence[Result]):
     """The results of solve_many, in the order of the problems."""
+    def table(self, frame: bool | None = None, units: Literal["customary", "si"] = "customary") -> Table:
+        """The results as one table: the columns of `tolvan run`'s CSV table, one row a problem."""
     def __len__(self) -> int: ...
     @overload
     def __getitem__(self, index: int) -> Result: ...
@@ -216,12 +218,41 @@ def solve_many(problems: Iterable[Problem], threads: int = 0, texts: bool = Fals
 Values = Union[str, Sequence[Number], numpy.ndarray]
 Distribution = Union[str, tuple[str, Number, Number], tuple[str, Number, Number, Number]]
 
-def sweep(problem: Problem, vary: Mapping[str, Values], threads: int = 0, frame: bool | None = None,
-          units: Literal["customary", "si"] = "customary") -> Table:
-    """The rows of `tolvan sweep`'s sweep.csv for a grid of one or two inputs."""
+def sweep(problem: Problem | Sequence[Problem], vary: Mapping[str, Values], threads: int = 0,
+          frame: bool | None = None, units: Literal["customary", "si"] = "customary") -> Table:
+    """The rows of `tolvan sweep`'s sweep.csv for a grid of one or two inputs (of each alternative)."""
 
+@overload
 def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mapping[str, Distribution],
                 seed: int = 1, threads: int = 0, frame: bool | None = None,
+                units: Literal["customary", "si"] = "customary", summary: Literal[False] = False) -> Table: ...
+@overload
+def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mapping[str, Distribution],
+                seed: int = 1, threads: int = 0, frame: bool | None = None,
+                units: Literal["customary", "si"] = "customary", *, summary: Literal[True]) -> tuple[Table, Table]:
+    """The rows of `tolvan sweep`'s samples.csv (and with summary=True of its summary.csv); the same seed gives
+    the same samples."""
+
+class Optimum:
+    """The least-cost design of optimise(), as `tolvan optimise` finds it."""
+    candidates: Table
+    candidate: int | None
+    values: dict[str, float]
+    problem: Problem | None
+    result: Result | None
+    given: Result
+    given_line: str
+    plan: str
+    objective: str
+    done: int
+    failed: int
+    unranked: int
+
+def optimise(problem: Problem, vary: Mapping[str, Values] | None = None,
+             objective: Literal["total", "initial"] = "total", min: Sequence[str] = (), max: Sequence[str] = (),
+             threads: int = 0, frame: bool | None = None,
+             units: Literal["customary", "si"] = "customary") -> Optimum:
+    """The least-cost design: every combination of `vary` (none: the strategy of the performance periods)."""
                 units: Literal["customary", "si"] = "customary") -> Table:
     """The rows of `tolvan sweep`'s samples.csv; the same seed gives the same samples."""
 

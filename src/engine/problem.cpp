@@ -427,6 +427,28 @@ Edit numeric_edit(const Problem& p, std::string_view name, double value) {
                                               std::to_string(rec) +
                                               (n.kind == Kind::Integer ? " as a whole number" : ""));
   }
+  // The text written holds the value as its columns can: rounded to the
+  // last digit they keep in plain digits, or (written with a power of ten)
+  // as closely as a 32-bit value holds it. A value written as zero, or as a
+  // power of ten that drops digits of its whole part (2**64 as 2E19), does
+  // not fit.
+  if (n.kind == Kind::Real) {
+    real r = 0;
+    rec::read_real(*t, n.decimals, r);
+    const double back = static_cast<double>(r);
+    const bool power = t->find_first_of("EeDd") != std::string::npos;
+    if ((value != 0 && back == 0) || !std::isfinite(back) ||
+        (power && std::fabs(back - value) > std::fabs(value) * 0x1p-23)) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.9g", value);
+      std::string shown = *t;
+      shown.erase(0, shown.find_first_not_of(' '));
+      throw InputError(std::string(n.name), std::string(n.name) + " = " + buf + " does not fit columns " +
+                                                std::to_string(n.first_column) + "-" +
+                                                std::to_string(n.first_column + n.width - 1) + " of record " +
+                                                std::to_string(rec) + " (they would hold it as " + shown + ")");
+    }
+  }
   return {&n, rec, std::move(*t)};
 }
 

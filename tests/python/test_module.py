@@ -192,12 +192,30 @@ BAD = [
     (lambda p: p.__setitem__("RELIAB", "high"), TypeError, "RELIAB"),
     (lambda p: p.__setitem__("LAYDES(1)", 3), TypeError, "LAYDES(1)"),
     (lambda p: p.update({"RELIAB": 99, "NOSUCH": 1}), tolvan.InputError, "NOSUCH"),
+    # Values that do not fit their columns, and wrong types, whatever they are.
+    (lambda p: p.__setitem__("RELIAB", 10**400), tolvan.InputError, "RELIAB = 1000000000"),
+    (lambda p: p.__setitem__("RELIAB", 2**64), tolvan.InputError, "they would hold it as 2E19"),
+    (lambda p: p.__setitem__("RELIAB", 1e-320), tolvan.InputError, "they would hold it as 0"),
+    (lambda p: p.__setitem__("ESAL0", 123456789.0), tolvan.InputError, "ESAL0 = 123456789 does not fit"),
+    (lambda p: p.__setitem__("NLANES", 2**64), tolvan.InputError, "NLANES"),
+    (lambda p: p.__setitem__("RELIAB", True), TypeError, "RELIAB"),
+    (lambda p: p.__setitem__("RELIAB", None), TypeError, "RELIAB"),
+    (lambda p: p.__setitem__("RELIAB", b"95"), TypeError, "RELIAB"),
+    (lambda p: p.__setitem__("LAYDES(1)", "AB\ud800"), tolvan.InputError, "lone surrogate"),
+    (lambda p: p.__setitem__("\ud800", 1), tolvan.InputError, "lone surrogate"),
+    (lambda p: p.__getitem__("\udfff"), tolvan.InputError, "lone surrogate"),
+    (lambda p: p.__getitem__(3), TypeError, "str"),
+    (lambda p: p.update({"\ud800": 1}), tolvan.InputError, "lone surrogate"),
     (lambda p: tolvan.sweep(p, {"NOSUCH": [1, 2]}), RuntimeError, "NOSUCH"),
     (lambda p: tolvan.sweep(p, {"RELIAB": [90, math.inf]}), RuntimeError, "RELIAB"),
     (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RELIAB": "gauss(1,2)"}), RuntimeError, "gauss"),
     (lambda p: tolvan.monte_carlo(p, samples=0, dist={"RELIAB": "normal(95,1)"}), RuntimeError, "at least 1"),
     (lambda p: tolvan.monte_carlo(p, samples=5, dist={"RMOD": "uniform(0.9,1.1)", "RMOD(2)": "normal(5000,100)"}),
      RuntimeError, "RMOD"),
+    (lambda p: tolvan.optimise(p, {"RELIAB": "1:99:1001", "PTDES": "1:3:1000"}), RuntimeError,
+     "the grid has 1,001,000 candidates"),
+    (lambda p: tolvan.sweep(p, {"RELIAB": "1:99:65536", "PTDES": "1:3:65536", "DISRAT": "3:5:65536",
+                                "RMOD": "1:2:65536"}), RuntimeError, "about 1.845e[+]19 variants"),
     (lambda p: tolvan.Problem.new("cobbles"), RuntimeError, "cobbles"),
     (lambda p: tolvan.Problem.from_file("/nonexistent/NOPE.DAT"), RuntimeError, "NOPE.DAT"),
 ]
@@ -207,10 +225,11 @@ BAD = [
 def test_bad_names_and_values_raise_with_the_engines_message(do, error, words):
     p = tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT")
     before = p.text
-    with pytest.raises(error, match=words.replace("(", r"\(").replace(")", r"\)")):
+    with pytest.raises(error, match=words.replace("(", r"\(").replace(")", r"\)").replace("**", r"\*\*")):
         do(p)
     assert p.text == before  # the problem unchanged
     assert issubclass(tolvan.InputError, ValueError)
+    assert "\ud800" not in p  # a name that is no text names no input
 
 
 def test_the_text_of_a_problem_keeps_its_bytes():

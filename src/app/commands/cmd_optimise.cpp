@@ -4,16 +4,17 @@
 // candidate with the lowest objective wins, its input written as
 // DIR/best.DAT with its three files in DIR/best/, every candidate ranked in
 // DIR/candidates.csv and the objective drawn in DIR/optimise.svg.
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,10 +23,12 @@
 
 #include "app/commands/commands.h"
 #include "app/core/visible.h"
-#include "app/files/study_manifest.h"
 #include "app/operations/load.h"
 #include "app/operations/optimise.h"
-#include "app/render/optimise_chart.h"
+#include "app/render/study_charts.h"
+#include "app/commands/study_files.h"
+#include "app/files/study_manifest.h"
+#include "app/operations/study.h"
 #include "app/operations/pool.h"
 #include "app/files/sweep_output.h"
 #include "app/core/table.h"
@@ -49,14 +52,6 @@ struct OptimiseOptions {
   double round = 0;                   // the step the winner's designed thicknesses are rounded up to (in., mm in SI)
   std::string units = "customary";    // of the answer, candidates.csv and the chart; of --min, --max and --round
 };
-
-// The columns of candidates.csv after its rank, in customary units.
-std::vector<std::string> candidate_header(const Plan& plan) {
-  std::vector<std::string> header = {"candidate"};
-  for (const Vary& v : plan.axes) header.push_back(v.target.column());
-  for (const auto& h : result_header()) header.push_back(h);
-  return header;
-}
 
 // A cost per area, "48.56 $/SY" or "58.08 $/m²".
 std::string money(double customary, Units units) {
@@ -92,189 +87,52 @@ std::string structure_text(const engine::Result& r, Units units) {
   return s;
 }
 
-// "PPFIP = 12, PPFOV1 = 8": the values a candidate writes.
-std::string values_text(const Plan& plan, std::size_t i) {
-  std::string s;
-  for (std::size_t a = 0; a < plan.axes.size(); ++a) {
-    const int k = plan.index(i, a);
-    if (k < 0) continue;
-    const Vary& v = plan.axes[a];
-    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + v.target.cell(v.stored[static_cast<std::size_t>(k)]);
-  }
-  return s;
-}
-
-// The same inputs as the problem given holds them.
-std::string given_text(const Plan& plan, const engine::Problem& p) {
-  std::string s;
-  for (const Vary& v : plan.axes) {
-    const Target& t = v.target;
-    std::string value;
-    if (t.is_factor()) value = "1";
-    else if (t.is_part(p)) value = t.cell(p.value(t.name()));
-    else continue;
-    s += (s.empty() ? "" : ", ") + t.name() + " = " + value;
-  }
-  return s;
-}
-
 std::string costs_text(const engine::Result& r, Units units) {
   return "total net present value " + money(r.costs.total, units) + ", initial construction " +
          money(r.costs.initial_construction, units);
 }
 
-// What the candidates left once all are solved.
-struct Candidates {
-  std::vector<Score> scores;
-  std::vector<ChartPoint> points;
-  std::vector<std::uint64_t> offsets;  // of each candidate's row in the part file
-  std::optional<Score> best;
-  std::optional<engine::Problem> best_problem;
-  engine::Result best_result;
-  std::optional<std::size_t> given_index;
-  std::size_t unranked = 0;  // solved, but unacceptable or out of the bounds
-  PoolSummary run;
-};
-
-// Whether candidate i writes the values the input holds already.
-class GivenValues {
- public:
-  GivenValues(const Plan& plan, const engine::Problem& base) : plan_(plan) {
-    for (const Vary& v : plan.axes) {
-      if (v.target.is_factor()) values_.emplace_back(1.0);
-      else if (v.target.is_part(base)) values_.emplace_back(base.value(v.target.name()));
-      else values_.emplace_back();
-    }
-  }
-  bool is_given(std::size_t i) const {
-    for (std::size_t a = 0; a < plan_.axes.size(); ++a) {
-      const int k = plan_.index(i, a);
-      if (k < 0 ? values_[a].has_value()
-                : !values_[a] || plan_.axes[a].stored[static_cast<std::size_t>(k)] != *values_[a])
-        return false;
-    }
-    return true;
-  }
-
- private:
-  const Plan& plan_;
-  std::vector<std::optional<double>> values_;
-};
-
-// Solves every candidate, writing each one's row (without its rank) to the
-// part file in order and keeping its score, its point and the best so far.
-Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, const Plan& plan, Objective objective,
-                         std::span<const Bound> bounds, CsvWriter& part) {
-  const engine::Problem& base = loaded.problem;
-  const std::size_t n = plan.size();
-  Candidates out;
-  out.scores.resize(n);
-  out.points.resize(n);
-  out.offsets.assign(n + 1, 0);
-  const GivenValues given(plan, base);
-  const std::size_t message_column = [] {
-    const std::vector<std::string> h = result_header();
-    return static_cast<std::size_t>(std::find(h.begin(), h.end(), "message") - h.begin());
-  }();
-  const Objective other = objective == Objective::Total ? Objective::Initial : Objective::Total;
-  const std::vector<std::string> header = candidate_header(plan);
-  const Units units = *units_named(o.units);
-  auto consume = [&](std::size_t i, Variant& variant) {
-    Variant* v = &variant;
-    const Score s = score_of(i, *v, objective, bounds);
-    out.scores[i] = s;
-    out.points[i] = {s.ok, s.unbuildable, s.objective, s.ok ? objective_of(v->result, other) : 0.0f};
-    std::vector<std::string> cells = {std::to_string(i + 1)};
-    for (std::size_t a = 0; a < plan.axes.size(); ++a) {
-      const int k = plan.index(i, a);
-      cells.push_back(k < 0 ? "" : plan.axes[a].target.cell(plan.axes[a].stored[static_cast<std::size_t>(k)]));
-    }
-    const std::size_t first_result = cells.size();
-    for (auto& c : variant_cells(o.input, *v, loaded.note)) cells.push_back(std::move(c));
-    if (s.unbuildable) {
-      std::string& m = cells[first_result + message_column];
-      const std::optional<std::string> why = unbuildable(v->result);
-      m += (m.empty() ? "" : "; ") + (why ? *why : *out_of_bounds(v->result, bounds));
-      ++out.unranked;
-    }
-    const std::string line = csv_line(cells_in(header, std::move(cells), units));
-    part.write(line);
-    out.offsets[i + 1] = out.offsets[i] + line.size();
-    if (!out.given_index && given.is_given(i)) out.given_index = i;
-    if (s.ok && (!out.best || ranks_before(s, *out.best))) {
-      out.best = s;
-      out.best_problem = std::move(v->problem);
-      out.best_result = std::move(v->result);
-    }
-  };
-  out.run = solve_variants(
-      base, n, [&](std::size_t i) { return plan.settings(i); }, consume, {o.threads, "candidates", !o.quiet});
-  return out;
-}
-
-// The bytes of the file from the offset on, as many as `into` holds; false
-// when they cannot all be read.
-bool read_at(int fd, std::string& into, std::size_t offset) {
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const ssize_t n = ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The candidates ranked into csv (committed by the caller): the part file's
-// rows in the order of the ranking, a rank before each one ranked. Returns
-// each candidate's rank (0: none).
-std::vector<std::size_t> write_ranked(CsvWriter& csv, const OutputFolder& folder, const std::string& part_name,
-                                      const Plan& plan, Candidates& out, Units units) {
-  const std::size_t done = out.run.done;
-  out.scores.resize(done);
-  const std::vector<std::size_t> order = ranking(out.scores);
-  std::vector<std::size_t> rank_of(done, 0);
-  const std::string part_path = (folder.path() / part_name).string();
+// The candidates ranked: the part file's rows in the order of the ranking,
+// a rank before each one ranked; the run's last file.
+void write_ranked(const OutputFolder& folder, const CsvRows& part, const OptimiseOutcome& out) {
+  const std::string part_name = part.path().filename().string();
   const int in = ::openat(folder.fd(), part_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) throw std::runtime_error("cannot read " + part_path);
-  const std::unique_ptr<const int, void (*)(const int*)> closes(&in, [](const int* fd) { ::close(*fd); });
+  if (in < 0) throw std::runtime_error("cannot read " + part.path().string());
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } closed{in};
+  CsvWriter csv(folder, "candidates.csv");
   std::vector<std::string> header = {"rank"};
-  for (const auto& h : header_in(candidate_header(plan), units)) header.push_back(h);
+  for (const auto& h : part.header()) header.push_back(h);
   csv.write(csv_line(header));
+  const std::vector<std::uint64_t>& offsets = part.offsets();
   std::string line;
-  for (std::size_t r = 0; r < order.size(); ++r) {
-    const std::size_t i = order[r];
-    rank_of[i] = r + 1;
-    line.resize(out.offsets[i + 1] - out.offsets[i]);
-    if (!read_at(in, line, out.offsets[i])) throw std::runtime_error("cannot read " + part_path);
+  for (std::size_t r = 0; r < out.order.size(); ++r) {
+    const std::size_t i = out.order[r];
+    line.resize(offsets[i + 1] - offsets[i]);
+    std::size_t got = 0;
+    while (got < line.size()) {
+      const ssize_t n = ::pread(in, line.data() + got, line.size() - got, static_cast<off_t>(offsets[i] + got));
+      if (n <= 0) throw std::runtime_error("cannot read " + part.path().string());
+      got += static_cast<std::size_t>(n);
+    }
     csv.write(out.scores[i].ok ? std::to_string(r + 1) + "," : std::string(","));
     csv.write(line);
   }
-  return rank_of;
+  csv.commit_last(folder);
 }
 
-// "input as given: RELIAB = 90 (candidate 2, rank 1)".
-std::string given_line_of(const Plan& plan, const engine::Problem& base, const Candidates& out,
-                          const std::vector<std::size_t>& rank_of) {
-  std::string line = "input as given";
-  if (const std::string g = given_text(plan, base); !g.empty()) line += ": " + g;
-  if (!out.given_index) return line + " (not a candidate)";
-  const std::size_t i = *out.given_index;
-  line += " (candidate " + std::to_string(i + 1);
-  if (i < out.run.done && out.scores[i].ok) line += ", rank " + std::to_string(rank_of[i]);
-  return line + ")";
-}
-
-// No winner: a best.DAT and best/ left from an earlier run would pass for
-// this one's: their files were removed at the start, and the folder goes
-// now (or whatever stands at its name, unless a folder that is not empty).
+// No winner: what failed and what is not ranked, and the input as given.
+// A best.DAT and best/ left from an earlier run would pass for this one's:
+// their files were removed at the start, and the folder goes now.
 void remove_best(const OutputFolder& folder) {
   if (::unlinkat(folder.fd(), "best", AT_REMOVEDIR) != 0 && errno == ENOTDIR) ::unlinkat(folder.fd(), "best", 0);
 }
 
-// No winner: what failed and what is not ranked, and the input as given.
-Exit no_winner(const fs::path& dir, const Candidates& out, const engine::Result& given, const std::string& given_line,
-               Units units) {
+Exit no_winner(const fs::path& dir, const OptimiseOutcome& out, Units units) {
+  const engine::Result& given = out.given;
+  const std::string& given_line = out.given_line;
   const std::size_t done = out.run.done, failed = out.run.failed;
   if (out.unranked)
     std::printf("no candidate can be ranked: of the %zu, %zu had a read or design failure and %zu are unacceptable "
@@ -313,9 +171,8 @@ void compare_given(const engine::Result& given, const std::string& given_line, f
                 what.c_str());
 }
 
-// The winner's files: its input as best.DAT, and the three files TOLVAN1A
-// writes for it in best/ (a link there refused).
-void write_winner_files(const OutputFolder& folder, const Candidates& out) {
+// The winner: its input, the three files TOLVAN1A writes for it, and the answer.
+void write_winner_files(const OutputFolder& folder, const OptimiseOutcome& out) {
   write_output(folder, "best.DAT", out.best_problem->text());
   const engine::Result texts =
       engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
@@ -325,13 +182,13 @@ void write_winner_files(const OutputFolder& folder, const Candidates& out) {
   write_output(best, "TOLVAN1X.DAT", texts.texts->trace);
 }
 
-// The winner and the answer.
-void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objective, const Candidates& out,
-                  const engine::Result& given, const std::string& given_line) {
+void write_winner(const OptimiseOptions& o, const OptimiseOutcome& out) {
+  const Plan& plan = out.plan;
+  const Objective objective = out.objective;
   const fs::path dir(o.dir);
   const Units units = *units_named(o.units);
 
-  const std::string winning = values_text(plan, out.best->index);
+  const std::string winning = candidate_values_text(plan, out.best->index);
   std::printf("least %s: %s (candidate %zu)\n", objective_name(objective).c_str(), winning.c_str(),
               out.best->index + 1);
   std::printf("  %s\n", costs_text(out.best_result, units).c_str());
@@ -343,7 +200,7 @@ void write_winner(const OptimiseOptions& o, const Plan& plan, Objective objectiv
                 number_text(o.round).c_str(), std::string(unit_in("in.", units)).c_str(), r.c_str());
   if (!o.vary.empty())
     if (const std::string e = edge_notice(plan, out.best->index); !e.empty()) std::printf("%s\n", e.c_str());
-  compare_given(given, given_line, out.best->objective, objective, units);
+  compare_given(out.given, out.given_line, out.best->objective, objective, units);
   std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(),
               visible((dir / "best").string() + "/").c_str(), visible((dir / "candidates.csv").string()).c_str(),
               visible((dir / "optimise.svg").string()).c_str());
@@ -363,44 +220,48 @@ std::vector<Bound> bounds_of(const OptimiseOptions& o) {
 
 Exit run_optimise(const OptimiseOptions& o) {
   const Objective objective = parse_objective(o.objective);
-  const std::vector<Bound> bounds = bounds_of(o);
-  const Loaded loaded = load_problem(o.input);
-  const engine::Problem& base = loaded.problem;
-  if (!base.ok()) throw std::runtime_error(o.input + " does not read: " + base.read_failure()->message);
-  const Plan plan = o.vary.empty() ? strategy_plan(base) : grid_plan(o.vary, base);
-
-  // best.DAT may be the input itself (the natural step of refining a
-  // winner): refused before anything is removed.
-  const FolderLock lock = begin_run(o.dir, InputFiles({fs::path(o.input)}),
-                                    {"candidates.csv", "candidates.csv.part", "optimise.svg", "best.DAT",
-                                     "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT", kStudyManifest});
-  const fs::path dir(o.dir);
-  const OutputFolder& folder = lock.folder();
-  const std::string part_name = "candidates.csv.part";
-  CsvWriter part(folder, part_name);
-  // The part file goes at the end, whether the run ends well or not.
-  const std::unique_ptr<const OutputFolder, void (*)(const OutputFolder*)> part_goes(
-      &folder, [](const OutputFolder* f) { ::unlinkat(f->fd(), "candidates.csv.part", 0); });
-  Candidates out = solve_candidates(o, loaded, plan, objective, bounds, part);
-  part.close();
+  std::vector<Bound> bounds = bounds_of(o);
+  OptimiseRequest request({o.input, load_problem(o.input)});
+  request.objective = objective;
+  request.bounds = std::move(bounds);
+  request.vary = o.vary;
+  request.control = {o.threads, !o.quiet, true, {}, {}};
   const Units units = *units_named(o.units);
-  CsvWriter csv(folder, "candidates.csv");
-  const std::vector<std::size_t> rank_of = write_ranked(csv, folder, part_name, plan, out, units);
-  ::unlinkat(folder.fd(), part_name.c_str(), 0);
-  const std::size_t done = out.run.done;
-  // The chart, the manifest and the winner's files, then the table: the last file of the run.
-  write_output(folder, "optimise.svg",
-               optimise_chart(plan, objective, std::span<const ChartPoint>(out.points.data(), done),
-                              out.best ? std::optional<std::size_t>(out.best->index) : std::nullopt, units));
+  const fs::path dir(o.dir);
+  // best.DAT may be the input itself (the natural step of refining a
+  // winner): refused before anything is removed. The candidates go to a part
+  // file in their order, then to candidates.csv in the order of the ranking.
+  CsvRows part(dir, {fs::path(o.input)},
+               {"candidates.csv", "candidates.csv.part", "optimise.svg", kStudyManifest, "best.DAT",
+                "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"},
+               "candidates.csv.part", units, true);
+  request.rows = &part;
+  // The part file goes at the end, whether the run ends well or not.
+  struct PartGoes {
+    const CsvRows& part;
+    ~PartGoes() {
+      if (part.offsets().empty()) return;  // never begun: no file of this run
+      ::unlinkat(part.folder().fd(), part.path().filename().c_str(), 0);
+    }
+  } part_goes{part};
+  const OptimiseOutcome out = run_optimise(request);
+  part.close(false);
+  const std::size_t done = out.done;
+  // The chart, the manifest and the winner's files, then the table: the
+  // last file of the run.
+  const OutputFolder& folder = part.folder();
+  write_output(folder, "optimise.svg", optimise_chart(out, units));
   write_output(folder, kStudyManifest,
-               study_manifest("optimise", {{o.input, loaded.sha256}}, units,
+               study_manifest("optimise", {{o.input, request.problem.loaded.sha256}}, units,
                               {{"vary", o.vary}, {"objective", o.objective}, {"min", o.min}, {"max", o.max},
-                               {"round", o.round}, {"candidates", plan.size()}, {"done", done}},
+                               {"round", o.round}, {"candidates", out.plan.size()}, {"done", done}},
                               {"candidates.csv", "optimise.svg", "best.DAT", "best/"}));
   if (out.best) write_winner_files(folder, out);
   else remove_best(folder);
-  csv.commit_last(folder);
+  write_ranked(folder, part, out);
+  ::unlinkat(folder.fd(), part.path().filename().c_str(), 0);
 
+  const Plan& plan = out.plan;
   std::printf("%s: %zu candidates (%s), %zu solved, %zu failed, in %.2f s on %s\n", visible(o.input).c_str(),
               plan.size(), plan.description.c_str(), done - out.run.failed, out.run.failed, out.run.seconds,
               threads_text(out.run.threads).c_str());
@@ -410,10 +271,8 @@ Exit run_optimise(const OptimiseOptions& o) {
                 out.unranked);
   if (out.run.interrupted)
     std::printf("interrupted: %zu of the %zu candidates were solved and are ranked\n", done, plan.size());
-  const engine::Result given = engine::solve(base);
-  const std::string given_line = given_line_of(plan, base, out, rank_of);
-  if (!out.best) return no_winner(dir, out, given, given_line, units);
-  write_winner(o, plan, objective, out, given, given_line);
+  if (!out.best) return no_winner(dir, out, units);
+  write_winner(o, out);
   return out.run.interrupted ? Exit::Interrupted : Exit::Ok;
 }
 

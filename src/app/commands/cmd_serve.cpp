@@ -3,6 +3,7 @@
 // the address to open with its token, and ends its jobs and itself on
 // Ctrl-C (SIGINT) or SIGTERM: both are blocked before any thread starts and
 // waited for here, so no handler runs on a worker.
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,6 +56,14 @@ Exit run_serve(const ServeCommand& c) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   // A browser gone in the middle of an answer is a failed write, not the end.
   std::signal(SIGPIPE, SIG_IGN);
+  // The memory of a long-lived server with a hundred threads: a block of
+  // 256 KiB or more (a page of a job's rows, a chart) goes back to the
+  // system when it is freed, rather than staying in the pool of the thread
+  // that freed it, and the threads share a few pools (bench/serve_jobs_memory.py:
+  // a peak of 250 MiB over jobs of 200,000 rows and their polls, against
+  // 700 and more without).
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  ::mallopt(M_ARENA_MAX, 8);
 
   serve::ServeOptions o;
   o.dir = c.dir;

@@ -25,4 +25,8 @@ struct SweepOptions {
 // alternatives with the same draws.
 Exit run_monte_carlo(const SweepOptions& o);
 
+// One problem file given twice, by any name or link, would be compared with
+// itself as two alternatives: refused (std::runtime_error).
+void refuse_same_alternative(const std::vector<std::string>& inputs);
+
 }  // namespace tolvan::app

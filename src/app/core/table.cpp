@@ -126,38 +126,63 @@ std::string message_of(const Row& row) {
 
 }  // namespace
 
-std::vector<std::string> result_cells(const Row& row) {
+ResultValues result_values(const Row& row) {
   const engine::Result& r = row.result;
   const bool ok = r.status == engine::Status::Ok;
-  std::vector<std::string> c = {row.input,       r.problem_number, shape_cell(r),
-                                review_status(r), message_of(row),  finding_codes_text(r)};
+  ResultValues v;
+  v.texts = {row.input, r.problem_number, shape_cell(r), review_status(r), message_of(row), finding_codes_text(r)};
+  v.texts.reserve(13);
+  v.numbers.reserve(31);
   for (std::size_t k = 0; k < 5; ++k) {
     if (ok && k < r.layers.size()) {
-      c.push_back(r.layers[k].description);
-      c.push_back(number(r.layers[k].thickness));
+      v.texts.push_back(r.layers[k].description);
+      v.numbers.emplace_back(r.layers[k].thickness);
     } else {
-      c.emplace_back();
-      c.emplace_back();
+      v.texts.emplace_back();
+      v.numbers.emplace_back();
     }
   }
   const bool rigid = ok && r.shape.pavement == engine::Pavement::Rigid;
-  c.push_back(rigid ? number(r.slab_thickness) : "");
-  c.push_back(rigid ? number(r.subbase_thickness) : "");
+  v.numbers.push_back(rigid ? std::optional<float>(r.slab_thickness) : std::nullopt);
+  v.numbers.push_back(rigid ? std::optional<float>(r.subbase_thickness) : std::nullopt);
   for (std::size_t k = 0; k < 2; ++k) {
     if (ok && k < r.overlays.size()) {
       const auto& o = r.overlays[k];
-      c.push_back(o.type);
-      c.push_back(number(o.thickness));
-      c.push_back(number(o.year_placed));
-      c.push_back(number(o.life));
-      c.push_back(number(o.allowable_esal));
+      v.texts.push_back(o.type);
+      for (float x : {o.thickness, o.year_placed, o.life, o.allowable_esal}) v.numbers.emplace_back(x);
     } else {
-      for (int i = 0; i < 5; ++i) c.emplace_back();
+      v.texts.emplace_back();
+      for (int i = 0; i < 4; ++i) v.numbers.emplace_back();
     }
   }
-  for (float v : r.costs.as_array()) c.push_back(ok ? number(v) : "");
+  for (float x : r.costs.as_array()) v.numbers.push_back(ok ? std::optional<float>(x) : std::nullopt);
+  return v;
+}
+
+std::vector<std::string> result_cells(ResultValues v) {
+  // The columns in their order: six texts, then a text and a number for
+  // each layer, two numbers, a text and four numbers for each overlay, and
+  // the ten costs (see result_columns).
+  std::vector<std::string> c;
+  c.reserve(v.texts.size() + v.numbers.size());
+  std::size_t t = 0, n = 0;
+  auto text = [&] { c.push_back(std::move(v.texts[t++])); };
+  auto num = [&] {
+    const std::optional<float>& x = v.numbers[n++];
+    c.push_back(x ? number(*x) : std::string());
+  };
+  for (int i = 0; i < 6; ++i) text();
+  for (int k = 0; k < 5; ++k) text(), num();
+  num(), num();
+  for (int k = 0; k < 2; ++k) {
+    text();
+    for (int i = 0; i < 4; ++i) num();
+  }
+  for (int i = 0; i < 10; ++i) num();
   return c;
 }
+
+std::vector<std::string> result_cells(const Row& row) { return result_cells(result_values(row)); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 // with one object a problem. Values are written in full (the shortest text
 // that reads back to the same 32-bit value), never as asterisks.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,9 +55,22 @@ struct Column {
 std::vector<Column> result_columns();
 // The header names of the result columns, each with its unit.
 std::vector<std::string> result_header();
-// The cells of a row, in the header's order; the message column joins the
-// failure message, the note and the fields TOLVAN1A prints as asterisks.
+// The cells of a row as values, each in the order of result_columns: the
+// texts of the text columns, and the 32-bit numbers of the others (nullopt
+// where the row has none). The message column joins the failure message,
+// the note and the fields TOLVAN1A prints as asterisks.
+struct ResultValues {
+  std::vector<std::string> texts;
+  std::vector<std::optional<float>> numbers;
+};
+ResultValues result_values(const Row& row);
+// The places of the status and the message among the texts.
+inline constexpr std::size_t kStatusText = 3, kMessageText = 4;
+// The cells of a row, in the header's order: result_values written out, each
+// number in the fewest digits that read back to it.
 std::vector<std::string> result_cells(const Row& row);
+// The same for values already made.
+std::vector<std::string> result_cells(ResultValues values);
 // One CSV line of cells, ended by "\n".
 std::string csv_line(const std::vector<std::string>& cells);
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace tolvan::app {
@@ -272,6 +273,34 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
                              " both set ESAL0 (one part of the traffic count at a time)");
   if (season)
     throw std::runtime_error(std::string(option) + " " + a + " and " + b + " both set a season's roadbed modulus");
+}
+
+std::string grouped(unsigned long long n) {
+  std::string s = std::to_string(n);
+  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), 1, ',');
+  return s;
+}
+
+std::size_t count_grid(std::span<const std::string> options, std::size_t most, const std::string& noun) {
+  // Each option's values are at most a million (parse_vary), but their
+  // product may pass any integer: an overflow is a count too large, said
+  // approximately.
+  unsigned long long n = options.empty() ? 0 : 1;
+  bool overflow = false;
+  long double approx = 1;
+  for (const std::string& o : options) {
+    const auto k = static_cast<unsigned long long>(parse_vary(o).values.size());
+    approx *= static_cast<long double>(k);
+    if (__builtin_mul_overflow(n, k, &n)) overflow = true;
+  }
+  if (overflow || n > most) {
+    char buf[64];
+    if (overflow) std::snprintf(buf, sizeof buf, "about %.3Le", approx);
+    const std::string count = overflow ? std::string(buf) : grouped(n);
+    throw std::runtime_error("the grid has " + count + " " + noun + "; at most " + grouped(most) +
+                             " are solved: narrow the ranges or lower the counts");
+  }
+  return static_cast<std::size_t>(n);
 }
 
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base,

@@ -39,6 +39,9 @@ class Target {
   std::string column() const;      // CSV header: "RELIAB (percent)", "RMOD factor"
   std::string axis_label() const;  // "desired level of reliability RELIAB (percent)"
   bool whole() const;              // years and counts: whole ticks on a chart
+  // Whether a cell holds the value as given (RMOD's factor, a part of a
+  // traffic count), not a 32-bit value as the columns store it.
+  bool exact() const { return !input_ || !count_key_.empty(); }
 
   // Why the value cannot be written (does not fit the columns, or a factor
   // that is not positive), or nullopt when it can.
@@ -100,6 +103,16 @@ struct Grid {
 // Throws std::runtime_error when the two set the same input ("OPTION NAME is
 // given twice"), or RMOD and one season's RMOD(k) both set a modulus.
 void refuse_set_twice(const Target& earlier, const Target& later, const char* option);
+
+// A count with its thousands grouped, "1,234,567".
+std::string grouped(unsigned long long n);
+
+// The number of combinations of the --vary options (each parsed, none bound
+// yet), counted without overflow: more than `most` are refused before
+// anything is bound, with their number ("the grid has about 1.208e+24
+// variants; at most 1,000,000 are solved: ..."), `noun` naming what they
+// are. Throws std::runtime_error.
+std::size_t count_grid(std::span<const std::string> options, std::size_t most, const std::string& noun);
 
 // Parses and binds each --vary option against the base problem: every value
 // is checked up front (see bind_vary), and one input varied twice (also RMOD

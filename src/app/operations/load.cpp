@@ -8,15 +8,17 @@ namespace tolvan::app {
 namespace fs = std::filesystem;
 
 Loaded load_problem(const fs::path& path) {
-  const std::string name = path.filename().string();
-  if (path.extension() == ".toml") {
-    const std::string text = read_file(path);
-    Loaded l{problem_from_toml_text(text, path.string()), "", count_of_toml(text), units_of_toml(text)};
+  const bool toml = path.extension() == ".toml";
+  return load_text(read_file(path), toml ? path.string() : path.filename().string(), toml);
+}
+
+Loaded load_text(std::string text, const std::string& name, bool toml) {
+  if (toml) {
+    Loaded l{problem_from_toml_text(text, name), "", count_of_toml(text), units_of_toml(text)};
     l.sha256 = sha256_hex(text);
     l.section = section_of_toml(text);
     return l;
   }
-  std::string text = read_file(path);
   const std::string digest = sha256_hex(text);
   std::string note;
   if (auto t = lf_as_crlf(text)) {

@@ -28,6 +28,9 @@ struct Loaded {
 // be read, naming it; a TOML problem that does not hold a problem throws
 // naming the file, the line and the key.
 Loaded load_problem(const std::filesystem::path& path);
+// The same for a file's text: a .toml problem's (`toml`), or an input data
+// file's; `name` names it in the tables and messages.
+Loaded load_text(std::string text, const std::string& name, bool toml);
 
 
 }  // namespace tolvan::app

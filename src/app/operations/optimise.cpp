@@ -15,12 +15,6 @@ namespace tolvan::app {
 namespace {
 
 
-std::string with_thousands(unsigned long long n) {
-  std::string s = std::to_string(n);
-  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), 1, ',');
-  return s;
-}
-
 // The value index of v among the sorted values.
 int position(const std::vector<double>& sorted, double v) {
   const auto it = std::lower_bound(sorted.begin(), sorted.end(), v);
@@ -49,7 +43,7 @@ unsigned long long count_up_to(double to) {
 void refuse_large_strategy(double period, bool overlay_periods) {
   auto refuse = [&](const std::string& count) {
     throw std::runtime_error("an analysis period of " + number_text(period) + " years gives " + count +
-                             " strategies; at most " + with_thousands(kMaxCandidates) +
+                             " strategies; at most " + grouped(kMaxCandidates) +
                              " are solved: give --vary with narrower ranges");
   };
   if (!std::isfinite(period)) refuse("no finite number of");
@@ -68,7 +62,7 @@ void refuse_large_strategy(double period, bool overlay_periods) {
              ? count_up_to(static_cast<double>(static_cast<float>(period) - static_cast<float>(p)))
              : 1;
   }
-  if (n > kMaxCandidates) refuse(with_thousands(n));
+  if (n > kMaxCandidates) refuse(grouped(n));
 }
 
 std::string cost_text(float v) {
@@ -107,28 +101,15 @@ void Plan::add(std::span<const int> indices) {
   ++count_;
 }
 
-Plan grid_plan(std::span<const std::string> options, const engine::Problem& base) {
+Plan grid_plan(std::span<const std::string> options, const engine::Problem& base, std::size_t most,
+               const std::optional<TrafficCount>& count) {
   if (options.empty()) throw std::runtime_error("no --vary given");
   Plan plan;
   // The number of combinations first: a grid too large is refused before
   // its values are checked one by one.
-  unsigned long long n = 1;
-  bool overflow = false;
-  long double approx = 1;
-  for (const std::string& o : options) {
-    const auto k = static_cast<unsigned long long>(parse_vary(o).values.size());
-    approx *= static_cast<long double>(k);
-    if (__builtin_mul_overflow(n, k, &n)) overflow = true;
-  }
-  if (overflow || n > kMaxCandidates) {
-    char buf[64];
-    if (overflow) std::snprintf(buf, sizeof buf, "about %.3Le", approx);
-    const std::string count = overflow ? std::string(buf) : with_thousands(n);
-    throw std::runtime_error("the grid has " + count + " candidates; at most " + with_thousands(kMaxCandidates) +
-                             " are solved: narrow the ranges or lower the counts");
-  }
+  const unsigned long long n = count_grid(options, most, "candidates");
   // Then every value checked against the problem, and no input varied twice.
-  plan.axes = make_grid(options, base).vary;
+  plan.axes = make_grid(options, base, count).vary;
   std::vector<int> idx(plan.axes.size());
   for (unsigned long long i = 0; i < n; ++i) {
     unsigned long long r = i;

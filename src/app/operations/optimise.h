@@ -57,11 +57,13 @@ class Plan {
 };
 
 // Every combination of the --vary options (the first outermost), checked
-// against the problem: more than kMaxCandidates combinations are refused
+// against the problem (a part of a traffic count against `count`): more
+// than `most` combinations are refused
 // before any value is checked, with their number; a value that does not fit
 // its columns and an input varied twice are refused too. Throws
 // std::runtime_error.
-Plan grid_plan(std::span<const std::string> options, const engine::Problem& base);
+Plan grid_plan(std::span<const std::string> options, const engine::Problem& base,
+               std::size_t most = kMaxCandidates, const std::optional<TrafficCount>& count = std::nullopt);
 
 // The strategy question: the initial pavement's performance period (PPFIP
 // or PPRIP) in whole years from 5 up to the analysis period, the analysis

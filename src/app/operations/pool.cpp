@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -83,14 +84,24 @@ class Pool {
     }
     if (failure_) std::rethrow_exception(failure_);
     summary_.failed = failed_.load();
-    summary_.interrupted = g_interrupted.load() != 0;
+    summary_.interrupted = interrupted();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     if (bar_) draw(true);
     return summary_;
   }
 
  private:
-  bool stopping() const { return g_interrupted.load() != 0 || stop_.load(); }
+  // Ctrl-C (when the pool takes it) or the caller's cancel, once seen, for
+  // good.
+  bool interrupted() const {
+    if (cancel_seen_.load()) return true;
+    if ((options_.interruptible && g_interrupted.load() != 0) || (options_.cancelled && options_.cancelled())) {
+      cancel_seen_.store(true);
+      return true;
+    }
+    return false;
+  }
+  bool stopping() const { return stop_.load() || interrupted(); }
 
   // Records the first failure and wakes every thread that waits.
   void fail(std::exception_ptr e) {
@@ -149,6 +160,7 @@ class Pool {
     consume_(emitted_++);
     ++summary_.done;
     consumed_.store(emitted_);
+    if (options_.on_done) options_.on_done(summary_.done);
   }
 
   // Waits (a while) for the next task in order; false when it is not done.
@@ -217,6 +229,7 @@ class Pool {
   std::size_t wanted_ = 0;         // the task the consumer waits for; under m_
   std::exception_ptr failure_;     // under m_
   std::atomic<bool> stop_{false};
+  mutable std::atomic<bool> cancel_seen_{false};
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> failed_{0};
   std::atomic<std::size_t> consumed_{0};
@@ -244,7 +257,8 @@ std::string threads_text(unsigned n) { return std::to_string(n) + (n == 1 ? " th
 
 PoolSummary run_pool(std::size_t count, const PoolOptions& options, const std::function<bool(std::size_t)>& work,
                      const std::function<void(std::size_t)>& consume) {
-  const InterruptGuard guard;
+  std::optional<InterruptGuard> guard;
+  if (options.interruptible) guard.emplace();
   Pool pool(count, options, work, consume);
   return pool.run();
 }

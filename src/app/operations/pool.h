@@ -19,12 +19,22 @@ struct PoolOptions {
   // slow consumer, so the results held in memory stay bounded and Ctrl-C
   // leaves little to hand back.
   std::size_t window = 0;
+  // Whether Ctrl-C stops the work (a command's, Python's). A server that
+  // waits for SIGINT on a thread of its own leaves it alone and stops its
+  // jobs with `cancelled`.
+  bool interruptible = true;
+  // Polled by the workers and the consumer: once it says true the work stops
+  // as after Ctrl-C (the tasks under way end, those done are handed back).
+  std::function<bool()> cancelled;
+  // Called on the calling thread after each task handed back, with the
+  // number handed back so far.
+  std::function<void(std::size_t)> on_done;
 };
 
 struct PoolSummary {
   std::size_t done = 0;      // tasks handed back
   std::size_t failed = 0;    // of which `work` said failed
-  bool interrupted = false;  // Ctrl-C stopped the work
+  bool interrupted = false;  // Ctrl-C (or `cancelled`) stopped the work
   unsigned threads = 0;      // the workers that ran
   double seconds = 0;
 };

@@ -9,11 +9,6 @@ namespace tolvan::app {
 
 namespace {
 
-std::size_t column_of(const std::string& name) {
-  const std::vector<std::string> h = result_header();
-  return static_cast<std::size_t>(std::find(h.begin(), h.end(), name) - h.begin());
-}
-
 std::string one_line(std::string s) {
   for (char& c : s)
     if (c == '\n' || c == '\r') c = ' ';
@@ -87,19 +82,22 @@ PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
       base, grid.size(), [&](std::size_t i) { return grid.settings(i); }, consume, pool, options);
 }
 
-std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& read_note) {
+ResultValues variant_values(const std::string& input, const Variant& v, const std::string& read_note) {
   std::string note = read_note;
   if (!v.skipped.empty()) {
     note += (note.empty() ? "" : "; ") + std::string("not part of this variant, not read: ");
     for (std::size_t i = 0; i < v.skipped.size(); ++i) note += (i ? ", " : "") + v.skipped[i];
   }
-  std::vector<std::string> cells = result_cells(Row{input, v.result, note});
+  ResultValues values = result_values(Row{input, v.result, note});
   if (v.outcome == VariantOutcome::NotFitting) {
-    static const std::size_t status = column_of("status"), message = column_of("message");
-    if (status < cells.size()) cells[status] = outcome_text(v.outcome);
-    if (message < cells.size()) cells[message] = v.message;
+    values.texts[kStatusText] = outcome_text(v.outcome);
+    values.texts[kMessageText] = v.message;
   }
-  return cells;
+  return values;
+}
+
+std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& read_note) {
+  return result_cells(variant_values(input, v, read_note));
 }
 
 float structure_thickness(const engine::Result& r) {

@@ -11,6 +11,7 @@
 
 #include "app/operations/grid.h"
 #include "app/operations/pool.h"
+#include "app/core/table.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -61,6 +62,8 @@ PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
 // the input was read, as in `tolvan run`'s table ("LF line ends read as CR
 // LF"; empty when as it stands).
 std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& note = "");
+// The same cells as values (see result_values).
+ResultValues variant_values(const std::string& input, const Variant& v, const std::string& note = "");
 
 // The thickness of the initial structure (layers, or slab and subbase) and
 // of the overlays, in.: ties between equally cheap candidates go to the

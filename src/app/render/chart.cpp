@@ -133,7 +133,8 @@ std::string series_svg(const Series& s, const std::string& col, bool band, const
       if (std::isfinite(s.y[m]) && std::isfinite(s.x[m]))
         out += "<circle class=\"marker\"" + attr("cx", sx(s.x[m])) + attr("cy", sy(s.y[m])) +
                " r=\"3\" fill=\"" + col + "\"/>";
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 // The reference lines, the failed points and the highlighted point of a line chart.
@@ -290,11 +291,12 @@ std::string line_chart(const LineChart& c, int width, int height) {
       const auto& s = c.series[k];
       const bool band = !s.band_low.empty();
       if (band != (pass == 0)) continue;
-      out += series_svg(s, colour_of(s, k), band, sx, sy);
+      out += series_svg(s, colour_of(s, k), band, sx, sy);  // a temporary appended, not copied twice
     }
   out += "</g>";
   out += references(c, sx, sy, x0, x1, y0, y1);
-  return out + "</svg>";
+  out += "</svg>";
+  return out;
 }
 
 std::string bar_chart(const BarChart& c, int width, int height) {
@@ -359,7 +361,8 @@ std::string bar_chart(const BarChart& c, int width, int height) {
   }
   if (yr.lo < 0 && yr.hi > 0) out += line(x0, sy(0), x1, sy(0), "#222222", 1.2, " class=\"zero\"");
   if (c.line) out += bar_line(*c.line, n, sy, cx);
-  return out + "</svg>";
+  out += "</svg>";
+  return out;
 }
 
 std::string stack_vertically(const std::vector<std::string>& svgs) {
@@ -370,18 +373,32 @@ std::string stack_vertically(const std::vector<std::string>& svgs) {
     return std::atof(svg.c_str() + p + name.size() + 3);
   };
   double w = 0, h = 0;
-  std::string body;
+  // Each chart's place (y) set in its <svg> tag; the texts, which may be
+  // tens of megabytes, each copied once into the whole.
+  std::vector<std::string> places;
+  std::size_t size = 0;
   for (const auto& s : svgs) {
-    const double sw = number_attr(s, "width"), sh = number_attr(s, "height");
-    std::string inner = s;
-    const std::size_t at = inner.find("<svg");
-    if (at != std::string::npos) inner.insert(at + 4, " x=\"0\" y=\"" + px(h) + "\"");
-    body += inner;
-    w = std::max(w, sw);
-    h += sh;
+    places.push_back(" x=\"0\" y=\"" + px(h) + "\"");
+    size += s.size() + places.back().size();
+    w = std::max(w, number_attr(s, "width"));
+    h += number_attr(s, "height");
   }
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"charts\"" + attr("width", w) + attr("height", h) +
-         " viewBox=\"0 0 " + px(w) + " " + px(h) + "\" font-family=\"sans-serif\">" + body + "</svg>";
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"charts\"" + attr("width", w) + attr("height", h) +
+                    " viewBox=\"0 0 " + px(w) + " " + px(h) + "\" font-family=\"sans-serif\">";
+  out.reserve(out.size() + size + 6);
+  for (std::size_t k = 0; k < svgs.size(); ++k) {
+    const std::string& s = svgs[k];
+    const std::size_t at = s.find("<svg");
+    if (at == std::string::npos) {
+      out += s;
+      continue;
+    }
+    out.append(s, 0, at + 4);
+    out += places[k];
+    out.append(s, at + 4, std::string::npos);
+  }
+  out += "</svg>";
+  return out;
 }
 
 }  // namespace tolvan::app::chart

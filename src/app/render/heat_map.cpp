@@ -90,7 +90,8 @@ std::string cells(const Values& v, const Layout& g, const std::string& ids) {
         out += rect(g.x0 + g.cw * ix, g.y1 - g.ch * (iy + 1), g.cw, g.ch, "url(#" + ids + "unranked)",
                     " pointer-events=\"none\"");
     }
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 // One straight piece of a contour, in cell-centre coordinates.
@@ -215,7 +216,8 @@ std::string contours(const Values& v, const Layout& g, const std::vector<double>
              " text-anchor=\"middle\" fill=\"#ffffff\" stroke=\"none\" font-size=\"10\">" + escape(t) + "</text>";
     }
   }
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 std::string cell_texts(const Values& v, const Layout& g) {
@@ -230,7 +232,8 @@ std::string cell_texts(const Values& v, const Layout& g) {
       out += text(g.cx(ix), g.cy(iy) + 4, c.cell_text[k], "middle",
                   std::string(" fill=\"") + (on_dark ? "#ffffff" : "#000000") + "\"");
     }
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 std::string rotated_label(double x, double y, const std::string& label) {
@@ -256,7 +259,8 @@ std::string heat_axes(const HeatMap& c, const Layout& g) {
   if (!c.x.label.empty())
     out += text((g.x0 + g.x1) / 2, g.y1 + 38, c.x.label, "middle", " class=\"axis-label\" font-size=\"13\"");
   if (!c.y.label.empty()) out += rotated_label(16, (g.y0 + g.y1) / 2, c.y.label);
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 // The colour scale at the right, with the contour levels marked across it
@@ -281,7 +285,8 @@ std::string colour_scale(const Values& v, const Layout& g, int width, const std:
     out += text(bx + bwid + 6, sv(t) + 4, tick_text(t, vstep), "start", " class=\"tick\"");
   }
   if (!v.c.value.label.empty()) out += rotated_label(width - 8.0, (g.y0 + g.y1) / 2, v.c.value.label);
-  return out + "</g>";
+  out += "</g>";
+  return out;
 }
 
 }  // namespace
@@ -323,7 +328,8 @@ std::string heat_map(const HeatMap& c, int width, int height) {
                 " class=\"marked\" stroke=\"#d00000\" stroke-width=\"3\"");
   out += heat_axes(c, g);
   out += colour_scale(v, g, width, on_scale ? levels : std::vector<double>{}, ids);
-  return out + "</svg>";
+  out += "</svg>";
+  return out;
 }
 
 }  // namespace tolvan::app::chart

@@ -66,7 +66,8 @@ std::string histogram(const Histogram& c, int width, int height) {
     out += text(right ? xx - 4 : xx + 4, y0 + 14 + 14.0 * (i % 3), label, right ? "end" : "start",
                 " fill=\"" + palette()[1] + "\"");
   }
-  return out + "</svg>";
+  out += "</svg>";
+  return out;
 }
 
 }  // namespace tolvan::app::chart

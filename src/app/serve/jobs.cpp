@@ -2,82 +2,219 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
-#include "app/operations/grid.h"
-#include "app/operations/montecarlo.h"
-#include "app/operations/optimise.h"
-#include "app/render/optimise_chart.h"
-#include "app/operations/toml_problem.h"
-#include "app/operations/variants.h"
-#include "app/render/chart.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
+#include "app/operations/load.h"
+#include "app/operations/study.h"
+#include "app/render/study_charts.h"
 #include "app/serve/api.h"
+#include "app/serve/job_rows.h"
 
 namespace tolvan::app::serve {
 
 namespace {
 
+// A byte of a text as a JSON string writes it: itself, or an escape.
+void escape_into(unsigned char c, std::string& out) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    default:
+      if (c < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
+  }
+}
+
+std::size_t escaped_size(unsigned char c) {
+  if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') return 2;
+  return c < 0x20 ? 6 : 1;
+}
+
+}  // namespace
+
+std::size_t json_string_size(const std::string& text) {
+  std::size_t n = 2;
+  for (unsigned char c : text) n += escaped_size(c);
+  return n;
+}
+
+std::size_t JobReply::size() const {
+  std::size_t n = 0;
+  for (const Piece& p : pieces) n += p.json_string ? p.sent : p.size;
+  return n;
+}
+
+std::string JobReply::joined() const {
+  std::string s;
+  s.reserve(size());
+  Reader reader(std::make_shared<const JobReply>(*this));
+  while (reader.read(s.size(), std::size_t{1} << 20, s)) {
+  }
+  return s;
+}
+
+bool JobReply::Reader::read(std::size_t offset, std::size_t most, std::string& out) {
+  if (offset != offset_) {
+    // Not where the last read ended: from the start again.
+    offset_ = piece_ = at_ = within_ = 0;
+    std::string skipped;
+    while (offset_ < offset) {
+      skipped.clear();
+      if (!read(offset_, std::min<std::size_t>(offset - offset_, std::size_t{1} << 16), skipped)) return false;
+    }
+  }
+  const std::vector<Piece>& pieces = reply_->pieces;
+  while (piece_ < pieces.size()) {
+    const Piece& p = pieces[piece_];
+    const std::size_t total = p.json_string ? p.sent : p.size;
+    if (within_ >= total) {
+      ++piece_;
+      at_ = within_ = 0;
+      continue;
+    }
+    const std::size_t before = out.size();
+    if (!p.json_string) {
+      const std::size_t n = std::min(most, total - within_);
+      out.append(*p.text, p.from + within_, n);
+    } else {
+      // The opening quote, the escaped text, the closing quote.
+      if (within_ == 0) out += '"';
+      while (at_ < p.text->size() && out.size() - before + 6 <= most) escape_into((*p.text)[at_++], out);
+      if (at_ == p.text->size() && out.size() - before < most) out += '"';
+    }
+    const std::size_t n = out.size() - before;
+    within_ += n;
+    offset_ += n;
+    return n > 0;
+  }
+  return false;
+}
+
+struct Jobs::Job {
+  Jobs* owner = nullptr;
+  std::string id, kind;
+  std::atomic<std::size_t> total{0};  // the tasks (variants, samples, candidates), once checked
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> finished{false};
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  mutable std::mutex m;  // guards state, message, head and chart
+  std::string state = "running";  // running, done, cancelled, failed
+  std::string message;
+  // The result without its rows, a JSON object; and its rows, in the order
+  // of the table (`order` gives that of the ranking, `ranks` each row's rank).
+  std::shared_ptr<const std::string> head;
+  std::shared_ptr<const std::string> chart;  // its SVG, kept apart (it may be large) and escaped as it is sent
+  std::size_t chart_sent = 0;                 // the bytes of it as a JSON string
+  RowStore rows;  // written by the job's thread alone, read once it has finished
+  std::vector<std::uint32_t> order, ranks;
+  std::atomic<std::size_t> bytes{0};  // taken from the server's budget
+  std::thread thread;
+  ~Job() {
+    if (thread.joinable()) thread.join();
+    if (owner) owner->give_back(bytes.load());
+  }
+};
+
+namespace {
+
+using Job = Jobs::Job;
+
 std::vector<std::string> strings_of(const nlohmann::json& req, const char* key) {
   std::vector<std::string> v;
   if (!req.contains(key)) return v;
-  for (const auto& s : req.at(key)) v.push_back(s.get<std::string>());
+  const nlohmann::json& a = req.at(key);
+  if (!a.is_array()) throw std::runtime_error(std::string("\"") + key + "\": a list of texts");
+  for (const auto& s : a) {
+    if (!s.is_string()) throw std::runtime_error(std::string("\"") + key + "\": a list of texts");
+    v.push_back(s.get<std::string>());
+  }
   return v;
 }
 
-// What a job computes, made ready (parsed, bound and counted) before it
-// starts, so that a request that cannot run is refused at once.
-struct Work {
-  std::string kind;
-  engine::Problem base;
-  std::size_t total = 0;
-  std::optional<Grid> grid;
-  std::vector<Dist> dists;
-  std::uint64_t seed = 1;
-  std::optional<Plan> plan;
-  Objective objective = Objective::Total;
-  Units units = Units::Customary;  // of the rows, statistics and charts
-};
-
-Work prepare(const nlohmann::json& req) {
-  const std::string kind = req.at("kind").get<std::string>();
-  Work w{kind, problem_from_toml_text(req.at("problem").get<std::string>(), "problem.toml"), 0, {}, {}, 1, {},
-         Objective::Total, units_of_request(req)};
-  if (!w.base.ok()) throw std::runtime_error("the problem does not read: " + w.base.read_failure()->message);
-  if (kind == "sweep") {
-    const std::vector<std::string> vary = strings_of(req, "vary");
-    if (vary.empty() || vary.size() > 4) throw std::runtime_error("a sweep varies 1 to 4 inputs (\"vary\")");
-    w.grid = make_grid(vary, w.base);
-    w.total = w.grid->size();
-  } else if (kind == "montecarlo") {
-    for (const std::string& d : strings_of(req, "dist")) {
-      w.dists.push_back(parse_dist(d));
-      w.dists.back().target.bind(w.base);
+// The problems of a request: "problem" (one text), or "problems" (texts or
+// {"name", "problem"}), each read as TOML (with its traffic count) or, with
+// "format": "fixed", in fixed columns.
+std::vector<StudyProblem> problems_of(const nlohmann::json& req) {
+  const std::string format = req.value("format", std::string("toml"));
+  if (format != "toml" && format != "fixed") throw std::runtime_error("\"format\": toml or fixed");
+  auto one = [&](const std::string& name, const std::string& text) {
+    return StudyProblem{name, load_text(text, name, format == "toml")};
+  };
+  std::vector<StudyProblem> out;
+  if (req.contains("problems")) {
+    const nlohmann::json& list = req.at("problems");
+    if (!list.is_array() || list.empty() || list.size() > 16)
+      throw std::runtime_error("\"problems\": 1 to 16 problems as texts or {\"name\", \"problem\"}");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const nlohmann::json& p = list[i];
+      const std::string name = p.is_object() ? p.value("name", "problem " + std::to_string(i + 1))
+                                             : "problem " + std::to_string(i + 1);
+      out.push_back(one(name, p.is_object() ? p.at("problem").get<std::string>() : p.get<std::string>()));
     }
-    if (w.dists.empty()) throw std::runtime_error("a Monte Carlo draws at least one input (\"dist\")");
-    const double samples = req.value("samples", 1000.0);
-    if (!(samples >= 1 && samples <= static_cast<double>(kMostJobVariants)) || samples != std::floor(samples))
-      throw std::runtime_error("\"samples\": a whole number from 1 to " + std::to_string(kMostJobVariants));
-    w.total = static_cast<std::size_t>(samples);
-    w.seed = req.value("seed", std::uint64_t{1});
-  } else if (kind == "optimise") {
-    const std::vector<std::string> vary = strings_of(req, "vary");
-    w.objective = parse_objective(req.value("objective", std::string("total")));
-    w.plan = vary.empty() ? strategy_plan(w.base) : grid_plan(vary, w.base);
-    w.total = w.plan->size();
   } else {
-    throw std::runtime_error("\"kind\": sweep, montecarlo or optimise");
+    out.push_back(one(req.value("name", std::string(format == "fixed" ? "problem.dat" : "problem.toml")),
+                      req.at("problem").get<std::string>()));
   }
-  if (w.total > kMostJobVariants)
-    throw std::runtime_error(std::to_string(w.total) + " variants: a job solves at most " +
-                             std::to_string(kMostJobVariants));
-  return w;
+  return out;
 }
 
-float total_npv(const engine::Result& r) { return r.costs.total; }
+// The rows of a job's study as it runs: each task's rows from its worker,
+// kept in order while the job's budget lasts.
+class JobRows : public RowSink {
+ public:
+  JobRows(Jobs& jobs, Job& job, Units units, std::promise<void>& checked)
+      : jobs_(jobs), job_(job), units_(units), checked_(checked) {}
+  void begin(const std::vector<StudyColumn>& columns, std::size_t tasks, std::size_t) override {
+    job_.rows.set_columns(columns, units_);
+    slots_.resize(tasks);
+    job_.total.store(tasks);
+    checked_.set_value();
+    begun_ = true;
+  }
+  void rows(std::size_t task, std::vector<CellRow>&& rows) override { slots_[task] = std::move(rows); }
+  void ready(std::size_t end) override {
+    std::vector<CellRow> rows = std::move(slots_[end - 1]);
+    for (const CellRow& r : rows) {
+      ++made_;
+      if (full_) continue;
+      const std::size_t n = job_.rows.prepare(r);
+      if (job_.bytes.load() + n > kMostJobBytes || !jobs_.take(n)) {
+        full_ = true;
+        continue;
+      }
+      job_.bytes.fetch_add(n);
+      job_.rows.append();
+    }
+  }
+  bool begun() const { return begun_; }
+  bool full() const { return full_; }
+  std::size_t made() const { return made_; }
+
+ private:
+  Jobs& jobs_;
+  Job& job_;
+  Units units_;
+  std::promise<void>& checked_;
+  std::vector<std::vector<CellRow>> slots_;
+  bool begun_ = false, full_ = false;
+  std::size_t made_ = 0;
+};
 
 // Statistics of customary figures in the units of `unit` asked for (every
 // conversion is a factor, the spread scaled with it), with that unit.
@@ -88,244 +225,338 @@ nlohmann::json stats_json(const Stats& s, std::string_view unit, Units units) {
           {"p50", c.p50},     {"p95", c.p95},   {"unit", f.unit}};
 }
 
-using Tick = std::function<bool(std::size_t)>;  // progress; false: cancelled
+nlohmann::json optional_json(const std::optional<double>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
 
-nlohmann::json run_sweep(const Work& w, const Tick& tick) {
-  const Grid& g = *w.grid;
-  nlohmann::json rows = nlohmann::json::array();
-  std::vector<double> xs, tnpv, first, rejected;
-  std::size_t failed = 0, unacceptable = 0;
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    if (!tick(i)) break;
-    const std::vector<Setting> settings = g.settings(i);
-    const Variant v = solve_variant(w.base, settings);
-    nlohmann::json values = nlohmann::json::object();
-    for (const Setting& s : settings) values[s.target->name()] = s.value;
-    const bool ok = v.outcome == VariantOutcome::Ok;
-    if (!ok) ++failed;
-    Row row{"variant " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = json_in(result_json(row), w.units);
-    r["outcome"] = outcome_text(v.outcome);
-    if (!v.message.empty()) r["message"] = v.message;
-    if (rows.size() < 2000) rows.push_back({{"values", values}, {"result", r}});
-    xs.push_back(settings.front().value);
-    tnpv.push_back(ok ? total_npv(v.result) : NAN);
-    first.push_back(ok ? first_thickness(v.result) : NAN);
-    const bool bad = ok && v.result.unacceptable();
-    unacceptable += bad;
-    rejected.push_back(bad ? tnpv.back() : NAN);
-  }
-  nlohmann::json j = {{"variants", xs.size()}, {"failed", failed}, {"unacceptable", unacceptable}, {"rows", rows}};
-  const Scale money = scale_in("total net present value ($/SY)", w.units);
-  tnpv = scaled(std::move(tnpv), money.factor);
-  rejected = scaled(std::move(rejected), money.factor);
-  if (g.vary.size() == 1) {
-    chart::LineChart c;
-    const Scale x = scale_in(g.vary[0].target.axis_label(), w.units);
-    c.title = "Total net present value against " + g.vary[0].target.name();
-    c.x.label = x.label;
-    c.x.whole_ticks = g.vary[0].target.whole() && x.factor == 1;
-    c.y.label = money.label;
-    chart::Series line;
-    line.name = "TNPV";
-    line.x = scaled(xs, x.factor);
-    line.y = tnpv;
-    c.series.push_back(std::move(line));
-    if (unacceptable > 0) {
-      // Marked, never taken for a design that serves.
-      chart::Series bad;
-      bad.name = "unacceptable (see the findings)";
-      bad.x = line.x;
-      bad.y = rejected;
-      bad.colour = "#d55e00";
-      c.series.push_back(std::move(bad));
-      c.title += "; unacceptable designs marked";
-    }
-    j["chart"] = chart::line_chart(c);
-  } else if (g.vary.size() == 2 && xs.size() == g.size()) {
-    chart::HeatMap h;
-    h.title = "Total net present value";
-    const Scale x = scale_in(g.vary[1].target.axis_label(), w.units), y = scale_in(g.vary[0].target.axis_label(), w.units);
-    h.x.label = x.label;
-    h.y.label = y.label;
-    h.value.label = money.label;
-    h.xs = scaled(g.vary[1].values, x.factor);
-    h.ys = scaled(g.vary[0].values, y.factor);
-    h.values = tnpv;
-    j["chart"] = chart::heat_map(h);
-  }
+// What every result says of its rows.
+void add_rows_head(nlohmann::json& j, const JobRows& sink, const Job& job, Units units) {
+  nlohmann::json columns = nlohmann::json::array();
+  if (job.kind == "optimise") columns.push_back("rank");
+  for (const StudyColumn& c : job.rows.columns()) columns.push_back(column_name(c, units));
+  j["columns"] = columns;
+  j["row_count"] = sink.made();
+  j["rows_kept"] = job.rows.size();
+  if (sink.full())
+    j["rows_note"] = "only the first " + std::to_string(job.rows.size()) + " of the " + std::to_string(sink.made()) +
+                     " rows are kept (a job keeps at most " + std::to_string(kMostJobBytes >> 20) +
+                     " MiB of rows, the server " + std::to_string(kMostJobsBytes >> 20) +
+                     " MiB of all its jobs'); the command writes them all";
+}
+
+nlohmann::json result_of(const std::string& input, const Variant& v, const std::string& note, Units units) {
+  nlohmann::json r = json_in(result_json(Row{input, v.result, note}), units);
+  r["outcome"] = outcome_text(v.outcome);
+  if (!v.message.empty()) r["message"] = v.message;
+  return r;
+}
+
+// ------------------------------------------------------------ the studies
+
+struct Prepared {
+  std::string kind;
+  Units units = Units::Customary;
+  StudyControl control;
+  std::vector<StudyProblem> problems;
+  std::vector<std::string> lines;  // vary or dist
+  std::size_t samples = 0;
+  std::uint64_t seed = 1;
+  Objective objective = Objective::Total;
+  std::vector<Bound> bounds;
+};
+
+nlohmann::json run_sweep(const Prepared& w, JobRows& sink, const Job& job, std::string& chart) {
+  GridRequest r;
+  r.problems = w.problems;
+  r.vary = w.lines;
+  r.most = kMostJobVariants;
+  r.control = w.control;
+  r.rows = &sink;
+  const GridOutcome out = run_grid(r);
+  nlohmann::json alternatives = nlohmann::json::array();
+  for (const GridAlternative& a : out.alternatives) alternatives.push_back(a.label);
+  nlohmann::json j = {{"variants", out.variants}, {"done", out.done},         {"failed", out.failed},
+                      {"unacceptable", out.unacceptable}, {"alternatives", alternatives}};
+  add_rows_head(j, sink, job, w.units);
+  chart = grid_chart(out, w.units);
   return j;
 }
 
-nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
-  std::vector<float> tnpv, first;
-  std::size_t failed = 0, unacceptable = 0, done = 0;
-  for (std::size_t i = 0; i < w.total; ++i) {
-    if (!tick(i)) break;
-    const std::vector<double> u = uniforms(w.seed, i, w.dists.size());
-    std::vector<Setting> settings;
-    for (std::size_t k = 0; k < w.dists.size(); ++k) settings.push_back({&w.dists[k].target, w.dists[k].quantile(u[k])});
-    const Variant v = solve_variant(w.base, settings);
-    ++done;
-    // Only an acceptable design has values: a sample whose design cannot be
-    // built or does not serve is counted, not averaged in.
-    if (v.outcome != VariantOutcome::Ok || !v.result.acceptable()) {
-      if (v.outcome != VariantOutcome::Ok) ++failed;
-      else ++unacceptable;
-      tnpv.push_back(NAN);
-      first.push_back(NAN);
-      continue;
-    }
-    tnpv.push_back(total_npv(v.result));
-    first.push_back(first_thickness(v.result));
+nlohmann::json run_monte_carlo(const Prepared& w, JobRows& sink, const Job& job, std::string& chart) {
+  MonteCarloRequest r;
+  r.problems = w.problems;
+  r.dist = w.lines;
+  r.samples = w.samples;
+  r.seed = w.seed;
+  r.most = kMostJobVariants;
+  r.control = w.control;
+  r.rows = &sink;
+  const MonteCarloOutcome out = run_monte_carlo(r);
+  const MonteCarloAlternative& first = out.alternatives.front();
+  const std::size_t done = out.done;
+  auto share = [done](std::size_t k) { return done ? static_cast<double>(k) / static_cast<double>(done) : 0.0; };
+  nlohmann::json alternatives = nlohmann::json::array();
+  for (const MonteCarloAlternative& a : out.alternatives) {
+    const SampleCounts& c = a.counts;
+    alternatives.push_back({{"input", a.problem.input},
+                            {"label", a.label},
+                            {"failed", c.failed()},
+                            {"read_failure", c.kinds[1]},
+                            {"design_failure", c.kinds[2]},
+                            {"value_does_not_fit", c.kinds[3]},
+                            {"unacceptable", c.unacceptable},
+                            {"acceptable", c.acceptable()},
+                            {"lowest_share", out.alternatives.size() > 1 ? nlohmann::json(share(c.wins)) : nullptr},
+                            {"total_npv", stats_json(a.outputs.back(), "$/SY", w.units)},
+                            {"first_thickness", stats_json(a.outputs[a.first_output], "in.", w.units)},
+                            {"first_thickness_of", a.first_name}});
   }
-  const std::string first_name = first_thickness_name(engine::solve(w.base));
-  const Stats st = statistics(tnpv), sf = statistics(first);
-  std::vector<std::string> charts;
-  for (int h = 0; h < 2; ++h) {
-    const Scale in = scale_in(h == 0 ? "total net present value ($/SY)" : first_name + " thickness (in.)", w.units);
-    const Stats s = scaled(h == 0 ? st : sf, in.factor);
-    chart::Histogram hist;
-    hist.title = (h == 0 ? std::string("Total net present value") : first_name + " thickness") + " of " +
-                 std::to_string(s.count) + " samples";
-    hist.x.label = in.label;
-    for (float v : h == 0 ? tnpv : first) hist.values.push_back(v * in.factor);
-    if (s.count) {
-      hist.marks.emplace_back(s.p5, "5%: " + number_text(std::round(s.p5 * 100) / 100));
-      hist.marks.emplace_back(s.p50, "50%: " + number_text(std::round(s.p50 * 100) / 100));
-      hist.marks.emplace_back(s.p95, "95%: " + number_text(std::round(s.p95 * 100) / 100));
-    }
-    charts.push_back(chart::histogram(hist));
+  nlohmann::json summary_rows = nlohmann::json::array();
+  for (const SummaryRow& s : out.summary) {
+    const SummaryValues v = summary_values(s, w.units);
+    nlohmann::json row = {v.input, v.output, v.count ? nlohmann::json(*v.count) : nullptr};
+    for (double x : v.stats) row.push_back(std::isnan(x) ? nlohmann::json(nullptr) : nlohmann::json(x));
+    for (const std::optional<double>& x : v.shares) row.push_back(optional_json(x));
+    summary_rows.push_back(std::move(row));
   }
-  return {{"samples", done},
-          {"failed", failed},
-          {"unacceptable", unacceptable},
-          {"total_npv", stats_json(st, "$/SY", w.units)},
-          {"first_thickness", stats_json(sf, "in.", w.units)},
-          {"first_thickness_of", first_name},
-          {"chart", chart::stack_vertically(charts)}};
+  nlohmann::json j = {
+      {"samples", done},
+      {"variants", done},  // the page of a job counts its variants whatever the kind
+      {"asked", out.samples},
+      // Those of the first alternative, as a job of one problem gave them.
+      {"failed", first.counts.failed()},
+      {"unacceptable", first.counts.unacceptable},
+      {"total_npv", stats_json(first.outputs.back(), "$/SY", w.units)},
+      {"first_thickness", stats_json(first.outputs[first.first_output], "in.", w.units)},
+      {"first_thickness_of", first.first_name},
+      {"compared", out.compared_name},
+      {"alternatives", alternatives},
+      {"summary", {{"columns", summary_header()}, {"rows", summary_rows}}},
+      {"percentiles", kPercentileDefinition}};
+  if (out.alternatives.size() > 1) j["none_acceptable"] = share(out.none_acceptable);
+  add_rows_head(j, sink, job, w.units);
+  chart = monte_carlo_chart(out, w.units);
+  return j;
 }
 
-nlohmann::json run_optimise(const Work& w, const Tick& tick) {
-  const Plan& plan = *w.plan;
-  std::vector<Score> scores;
-  std::vector<ChartPoint> points;
-  std::vector<nlohmann::json> described;
-  const Objective other = w.objective == Objective::Total ? Objective::Initial : Objective::Total;
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (!tick(i)) break;
-    const Variant v = solve_variant(w.base, plan.settings(i));
-    const Score s = score_of(i, v, w.objective);
-    scores.push_back(s);
-    points.push_back({s.ok, s.unbuildable, s.objective, s.ok ? objective_of(v.result, other) : 0.0f});
-    nlohmann::json values = nlohmann::json::object();
-    for (std::size_t a = 0; a < plan.axes.size(); ++a) {
-      const int k = plan.index(i, a);
-      if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
-    }
-    Row row{"candidate " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = json_in(result_json(row), w.units);
-    r["outcome"] = outcome_text(v.outcome);
-    if (s.unbuildable) r["unbuildable"] = *unbuildable(v.result);
-    described.push_back({{"candidate", i + 1}, {"values", values}, {"ranked", s.ok}, {"result", r}});
+nlohmann::json values_of(const Plan& plan, std::size_t i) {
+  nlohmann::json values = nlohmann::json::object();
+  for (std::size_t a = 0; a < plan.axes.size(); ++a) {
+    const int k = plan.index(i, a);
+    if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
   }
-  const std::vector<std::size_t> order = ranking(scores);
+  return values;
+}
+
+nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job, std::string& chart) {
+  OptimiseRequest r(w.problems.front());
+  r.vary = w.lines;
+  r.objective = w.objective;
+  r.bounds = w.bounds;
+  r.most = kMostJobVariants;
+  r.control = w.control;
+  r.rows = &sink;
+  const OptimiseOutcome out = run_optimise(r);
+  const StudyProblem& p = r.problem;
+  // The best of the ranked, solved again (a handful) for their results.
   nlohmann::json best = nlohmann::json::array();
-  for (std::size_t r = 0; r < order.size() && best.size() < 20; ++r) {
-    if (!scores[order[r]].ok) break;
-    nlohmann::json c = described[order[r]];
-    c["rank"] = r + 1;
-    best.push_back(std::move(c));
+  for (std::size_t k = 0; k < out.order.size() && best.size() < 20; ++k) {
+    const std::size_t i = out.order[k];
+    if (!out.scores[i].ok) break;
+    const Variant v = solve_variant(p.loaded.problem, out.plan.settings(i));
+    best.push_back({{"rank", k + 1},
+                    {"candidate", i + 1},
+                    {"values", values_of(out.plan, i)},
+                    {"ranked", true},
+                    {"result", result_of(p.input, v, p.loaded.note, w.units)}});
   }
-  const std::optional<std::size_t> winner =
-      !order.empty() && scores[order.front()].ok ? std::optional<std::size_t>(order.front()) : std::nullopt;
-  return {{"plan", plan.description},
-          {"objective", objective_name(w.objective)},
-          {"candidates", scores.size()},
-          {"best", best},
-          {"chart", optimise_chart(plan, w.objective, points, winner, w.units)}};
+  nlohmann::json j = {{"plan", out.plan.description},
+                      {"objective", objective_name(out.objective)},
+                      {"candidates", out.plan.size()},
+                      {"done", out.done},
+                      {"variants", out.done},
+                      {"failed", out.run.failed},
+                      {"unacceptable", out.unacceptable},
+                      {"unranked", out.unranked},
+                      {"best", best},
+                      {"winner", best.empty() ? nlohmann::json(nullptr) : best.front()},
+                      {"given", {{"line", out.given_line},
+                                 {"result", json_in(result_json(Row{p.input, out.given, p.loaded.note}), w.units)}}}};
+  add_rows_head(j, sink, job, w.units);
+  // The rows in the order of the ranking, as candidates.csv has them.
+  for (std::size_t i : out.order)
+    if (i < job.rows.size()) job.order.push_back(static_cast<std::uint32_t>(i));
+  job.ranks.assign(job.rows.size(), 0);
+  for (std::size_t i = 0; i < job.rows.size() && i < out.rank_of.size(); ++i)
+    job.ranks[i] = static_cast<std::uint32_t>(out.rank_of[i]);
+  chart = optimise_chart(out, w.units);
+  return j;
+}
+
+Prepared prepare(const nlohmann::json& req, unsigned threads) {
+  if (!req.is_object()) throw std::runtime_error("the body is a JSON object");
+  Prepared w;
+  w.kind = req.at("kind").get<std::string>();
+  if (w.kind != "sweep" && w.kind != "montecarlo" && w.kind != "optimise")
+    throw std::runtime_error("\"kind\": sweep, montecarlo or optimise");
+  w.units = units_of_request(req);
+  w.control.threads = threads;
+  w.control.interruptible = false;
+  w.problems = problems_of(req);
+  if (w.kind == "montecarlo") {
+    w.lines = strings_of(req, "dist");
+    if (w.lines.empty()) throw std::runtime_error("a Monte Carlo draws at least one input (\"dist\")");
+    const double samples = req.value("samples", 1000.0);
+    if (!(samples >= 1 && samples <= static_cast<double>(kMostJobVariants)) || samples != std::floor(samples))
+      throw std::runtime_error("\"samples\": a whole number from 1 to " + std::to_string(kMostJobVariants));
+    w.samples = static_cast<std::size_t>(samples);
+    w.seed = req.value("seed", std::uint64_t{1});
+    return w;
+  }
+  w.lines = strings_of(req, "vary");
+  if (w.kind == "sweep") {
+    if (w.lines.empty()) throw std::runtime_error("a sweep varies one or two inputs (\"vary\")");
+    return w;
+  }
+  if (w.problems.size() > 1) throw std::runtime_error("a least-cost design starts from one problem");
+  w.objective = parse_objective(req.value("objective", std::string("total")));
+  for (const std::string& b : strings_of(req, "min")) w.bounds.push_back(parse_bound(b, true, w.units));
+  for (const std::string& b : strings_of(req, "max")) w.bounds.push_back(parse_bound(b, false, w.units));
+  return w;
+}
+
+// The rows from `offset`, at most `limit`, as a JSON array's text.
+std::string page_of(const Job& job, std::size_t offset, std::size_t limit) {
+  const bool ranked = job.kind == "optimise";
+  const std::size_t n = ranked ? job.order.size() : job.rows.size();
+  std::string s = "[";
+  for (std::size_t k = offset; k < n && k - offset < limit; ++k) {
+    const std::size_t i = ranked ? job.order[k] : k;
+    nlohmann::json row = job.rows.row(i);
+    if (ranked) row.insert(row.begin(), job.ranks[i] ? nlohmann::json(job.ranks[i]) : nlohmann::json(nullptr));
+    if (k > offset) s += ',';
+    s += row.dump();
+  }
+  return s + "]";
 }
 
 }  // namespace
 
-struct Jobs::Job {
-  std::string id, kind;
-  std::size_t total = 0;
-  std::atomic<std::size_t> done{0};
-  std::atomic<bool> cancelled{false};
-  std::atomic<bool> finished{false};
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  mutable std::mutex m;  // guards the fields below
-  std::string state = "running";  // running, done, cancelled, failed
-  std::string message;
-  nlohmann::json result;
-  std::thread thread;
-};
-
-Jobs::Jobs(std::size_t running, std::size_t kept) : running_(running), kept_(kept) {}
+Jobs::Jobs(std::size_t running, std::size_t kept, std::size_t most_bytes)
+    : running_(running), kept_(kept), most_bytes_(most_bytes) {}
 
 Jobs::~Jobs() { stop_all(); }
 
-void Jobs::forget_old() {
-  while (jobs_.size() > kept_) {
+void Jobs::forget_old(std::size_t kept, std::size_t room) {
+  while (jobs_.size() > kept || bytes_.load() + room > most_bytes_) {
     auto oldest = jobs_.end();
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
       if (it->second->finished && (oldest == jobs_.end() || it->second->started < oldest->second->started)) oldest = it;
     if (oldest == jobs_.end()) return;
-    if (oldest->second->thread.joinable()) oldest->second->thread.join();
-    jobs_.erase(oldest);
+    jobs_.erase(oldest);  // joined, and its bytes given back, as it goes
   }
 }
 
-Jobs::Started Jobs::start(const nlohmann::json& request) {
-  std::optional<Work> work;
-  try {
-    work.emplace(prepare(request));
-  } catch (const std::exception& e) {
-    return {"", 400, e.what()};
+bool Jobs::take(std::size_t n) {
+  for (int tries = 0; tries < 2; ++tries) {
+    std::size_t have = bytes_.load();
+    while (have + n <= most_bytes_)
+      if (bytes_.compare_exchange_weak(have, have + n)) return true;
+    if (tries == 0) {
+      // Room made by forgetting the oldest finished jobs (never one that runs).
+      std::lock_guard lock(m_);
+      forget_old(kept_, n);
+    }
   }
-  std::lock_guard lock(m_);
+  return false;
+}
+
+Jobs::Started Jobs::start(const nlohmann::json& request) {
+  std::unique_lock lock(m_);
   if (stopped_) return {"", 503, "the server is stopping"};
   std::size_t running = 0;
   for (const auto& [id, j] : jobs_) running += !j->finished;
   if (running >= running_)
     return {"", 429, std::to_string(running) + " jobs are running: wait for one to end or cancel one"};
+  // The processors shared among the jobs that may run at once.
+  const unsigned threads = std::max(1u, thread_count(0) / static_cast<unsigned>(std::max<std::size_t>(1, running_)));
+  Prepared work;
+  try {
+    work = prepare(request, threads);
+  } catch (const std::exception& e) {
+    return {"", 400, e.what()};
+  }
   auto job = std::make_shared<Job>();
+  job->owner = this;
   job->id = std::to_string(next_++);
-  job->kind = work->kind;
-  job->total = work->total;
-  jobs_[job->id] = job;
+  job->kind = work.kind;
   Job* raw = job.get();
-  job->thread = std::thread([raw, w = std::move(*work)] {
-    const Tick tick = [raw](std::size_t i) {
-      raw->done.store(i);
-      return !raw->cancelled.load();
-    };
+  work.control.cancelled = [raw] { return raw->cancelled.load(); };
+  work.control.on_done = [raw](std::size_t n) { raw->done.store(n); };
+  // The study is checked on the job's thread as it starts: a request that
+  // cannot run is refused here, before anything is solved.
+  auto checked = std::make_shared<std::promise<void>>();
+  std::future<void> is_checked = checked->get_future();
+  job->thread = std::thread([this, raw, checked, w = std::move(work)]() mutable {
+    JobRows sink(*this, *raw, w.units, *checked);
     nlohmann::json result;
+    std::string chart;
     std::string state = "done", message;
     try {
-      if (w.kind == "sweep") result = run_sweep(w, tick);
-      else if (w.kind == "montecarlo") result = run_montecarlo(w, tick);
-      else result = run_optimise(w, tick);
+      if (w.kind == "sweep") result = run_sweep(w, sink, *raw, chart);
+      else if (w.kind == "montecarlo") result = run_monte_carlo(w, sink, *raw, chart);
+      else result = run_optimise(w, sink, *raw, chart);
       if (raw->cancelled) state = "cancelled";
-      else raw->done.store(w.total);
     } catch (const std::exception& e) {
+      if (!sink.begun()) {
+        checked->set_exception(std::current_exception());
+        raw->finished.store(true);
+        return;
+      }
       state = "failed";
       message = e.what();
     }
+    auto head = std::make_shared<const std::string>(result.is_null() ? std::string("null") : result.dump());
+    std::shared_ptr<const std::string> chart_kept;
+    std::size_t chart_sent = 0;
+    if (!result.is_null()) {
+      chart_sent = json_string_size(chart);
+      chart_kept = std::make_shared<const std::string>(std::move(chart));
+    }
+    // The charts and statistics are kept whatever the budget: the oldest
+    // finished jobs make room for them.
+    const std::size_t kept = head->size() + (chart_kept ? chart_kept->size() : 0);
+    raw->bytes.fetch_add(kept);
+    bytes_.fetch_add(kept);
     {
       std::lock_guard l(raw->m);
       raw->state = state;
       raw->message = message;
-      raw->result = std::move(result);
+      raw->head = std::move(head);
+      raw->chart = std::move(chart_kept);
+      raw->chart_sent = chart_sent;
     }
     raw->finished.store(true);
   });
-  forget_old();
+  // Counted among the running while it is checked.
+  jobs_[job->id] = job;
+  lock.unlock();
+  std::string refused;
+  try {
+    is_checked.get();
+  } catch (const std::exception& e) {
+    refused = e.what();
+  }
+  lock.lock();
+  if (!refused.empty()) {
+    jobs_.erase(job->id);
+    return {"", 400, refused};
+  }
+  forget_old(kept_, 0);
   return {job->id, 202, ""};
 }
 
-std::optional<nlohmann::json> Jobs::state(const std::string& id) const {
+std::optional<JobReply> Jobs::reply(const std::string& id, std::size_t offset, std::size_t limit) const {
   std::shared_ptr<Job> job;
   {
     std::lock_guard lock(m_);
@@ -333,12 +564,50 @@ std::optional<nlohmann::json> Jobs::state(const std::string& id) const {
     if (it == jobs_.end()) return std::nullopt;
     job = it->second;
   }
-  nlohmann::json j = {{"id", job->id}, {"kind", job->kind}, {"total", job->total}, {"done", job->done.load()}};
-  std::lock_guard l(job->m);
-  j["state"] = job->state;
-  if (!job->message.empty()) j["message"] = job->message;
-  if (job->state != "running") j["result"] = job->result;
-  return j;
+  nlohmann::json j = {{"id", job->id}, {"kind", job->kind}, {"total", job->total.load()}, {"done", job->done.load()}};
+  std::shared_ptr<const std::string> head, chart;
+  std::size_t chart_sent = 0;
+  {
+    std::lock_guard l(job->m);
+    j["state"] = job->state;
+    if (!job->message.empty()) j["message"] = job->message;
+    head = job->head;
+    chart = job->chart;
+    chart_sent = job->chart_sent;
+  }
+  JobReply r;
+  const std::string state = j.dump();
+  if (!head || !job->finished) {
+    r.pieces.push_back({std::make_shared<const std::string>(state), 0, state.size()});
+    return r;
+  }
+  // {"id": ..., "result": {HEAD, "chart": CHART, "offset": o, "limit": l, "rows": [...]}}
+  auto prefix = std::make_shared<const std::string>(state.substr(0, state.size() - 1) + ",\"result\":");
+  r.pieces.push_back({prefix, 0, prefix->size()});
+  if (*head == "null" || head->size() < 2) {
+    r.pieces.push_back({head, 0, head->size()});
+  } else {
+    const bool empty = head->size() == 2;  // {}
+    r.pieces.push_back({head, 0, head->size() - 1});
+    if (chart) {
+      auto key = std::make_shared<const std::string>(empty ? "\"chart\":" : ",\"chart\":");
+      r.pieces.push_back({key, 0, key->size()});
+      r.pieces.push_back({chart, 0, chart->size(), true, chart_sent});
+    }
+    auto rows = std::make_shared<const std::string>(
+        std::string(empty && !chart ? "" : ",") + "\"offset\":" + std::to_string(offset) + ",\"limit\":" + std::to_string(limit) +
+        ",\"rows\":" + page_of(*job, offset, limit) + "}");
+    r.pieces.push_back({rows, 0, rows->size()});
+  }
+  auto end = std::make_shared<const std::string>("}");
+  r.pieces.push_back({end, 0, 1});
+  return r;
+}
+
+std::optional<nlohmann::json> Jobs::state(const std::string& id, std::size_t offset, std::size_t limit) const {
+  const std::optional<JobReply> r = reply(id, offset, limit);
+  if (!r) return std::nullopt;
+  return nlohmann::json::parse(r->joined());
 }
 
 bool Jobs::cancel(const std::string& id) {

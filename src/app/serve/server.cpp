@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -427,9 +428,34 @@ struct Server::Impl {
       res.set_header("Location", "/api/jobs/" + s.id);
       send(res, json_reply({{"id", s.id}}, 202));
     });
+    // A job's state and, once it has ended, its result with a page of its
+    // rows (?offset=&limit=); the result's pieces are sent as they are kept.
     http.Get("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto st = jobs.state(req.matches[1].str());
-      send(res, st ? json_reply(*st) : error_reply(404, "no such job"));
+      std::size_t at[2] = {0, kJobPage};
+      const char* names[2] = {"offset", "limit"};
+      for (int k = 0; k < 2; ++k) {
+        if (!req.has_param(names[k])) continue;
+        const std::string v = req.get_param_value(names[k]);
+        std::size_t n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || (k == 1 && n > kLargestJobPage))
+          return send(res, error_reply(400, std::string(names[k]) + ": a whole number" +
+                                                (k == 1 ? " up to " + std::to_string(kLargestJobPage) : "")));
+        at[k] = n;
+      }
+      auto reply = jobs.reply(req.matches[1].str(), at[0], at[1]);
+      if (!reply) return send(res, error_reply(404, "no such job"));
+      auto pieces = std::make_shared<const JobReply>(std::move(*reply));
+      auto reader = std::make_shared<JobReply::Reader>(pieces);
+      res.status = 200;
+      res.set_content_provider(pieces->size(), "application/json",
+                               [reader, chunk = std::string()](std::size_t offset, std::size_t length,
+                                                               httplib::DataSink& sink) mutable {
+                                 chunk.clear();
+                                 if (!reader->read(offset, std::min(length, std::size_t{1} << 16), chunk))
+                                   return false;
+                                 return sink.write(chunk.data(), chunk.size());
+                               });
     });
     http.Delete("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
       send(res, jobs.cancel(req.matches[1].str()) ? json_reply({{"cancelled", req.matches[1].str()}})

@@ -22,7 +22,9 @@
 #include "app/core/digest.h"
 #include "app/companion_support.h"
 #include "app/files/output.h"
+#include "app/core/number.h"
 #include "app/core/si_results.h"
+#include "app/serve/jobs.h"
 #include "app/serve/server.h"
 
 namespace fs = std::filesystem;
@@ -536,9 +538,24 @@ TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
                     u["total_npv"][k].get<double>() * static_cast<double>(tolvan::app::conversion_of("$/SY")->factor),
                     1e-9)
             << k;
+    } else if (req["kind"] == "sweep") {
+      // The rows' figures in SI, each the customary one converted (a 32-bit value).
+      const auto column = [](const json& r, const std::string& name) {
+        const auto& c = r["columns"];
+        return static_cast<std::size_t>(std::find(c.begin(), c.end(), name) - c.begin());
+      };
+      const std::size_t us_total = column(u, "total net present value ($/SY)");
+      const std::size_t si_total = column(m, "total net present value ($/m\u00b2)");
+      ASSERT_LT(us_total, u["columns"].size());
+      ASSERT_LT(si_total, m["columns"].size());
+      ASSERT_EQ(m["rows"].size(), u["rows"].size());
+      for (std::size_t i = 0; i < u["rows"].size(); ++i)
+        EXPECT_EQ(m["rows"][i][si_total].get<double>(),
+                  tolvan::app::number_value(static_cast<float>(tolvan::app::to_units(
+                      u["rows"][i][us_total].get<double>(), "$/SY", tolvan::app::Units::SI))));
     } else {
-      const json& ur = req["kind"] == "sweep" ? u["rows"][0]["result"] : u["best"][0]["result"];
-      const json& mr = req["kind"] == "sweep" ? m["rows"][0]["result"] : m["best"][0]["result"];
+      const json& ur = u["best"][0]["result"];
+      const json& mr = m["best"][0]["result"];
       EXPECT_EQ(mr["costs_per_m2"], tolvan::app::json_in(ur, tolvan::app::Units::SI)["costs_per_m2"]) << req["kind"];
     }
   }
@@ -572,6 +589,98 @@ TEST_F(ServeApi, JobsRunReportProgressAndCancel) {
   auto h = c->Post("/api/jobs", huge.dump(), "application/json");
   ASSERT_TRUE(h);
   EXPECT_EQ(h->status, 400);
+}
+
+// A job counted like `tolvan optimise` counts: a grid past every integer is
+// refused, not reported done with a count wrapped round; its rows come a page
+// at a time.
+TEST_F(ServeApi, JobsAreCountedBeforeTheyStartAndTheirRowsPaged) {
+  auto c = client();
+  struct Refused {
+    json request;
+    const char* says;
+  } refused[] = {
+      {{{"kind", "sweep"},
+        {"problem", toml},
+        {"vary", {"RELIAB=1:99:77000", "PTDES=1:3:54000", "DISRAT=1:9:469000", "RMOD=1:2:530000"}}},
+       "about 1.034e+21 variants"},
+      {{{"kind", "sweep"},
+        {"problem", toml},
+        {"vary", {"RELIAB=1:99:65536", "PTDES=1:3:65536", "DISRAT=1:9:65536", "RMOD=1:2:65536"}}},
+       "about 1.845e+19 variants"},
+      {{{"kind", "optimise"}, {"problem", toml}, {"vary", {"RELIAB=1:99:1000", "RMOD=1:2:1000"}}},
+       "the grid has 1,000,000 candidates; at most 200,000"},
+      {{{"kind", "sweep"}, {"problem", toml}, {"vary", {"RELIAB=90", "PTDES=2.5", "DISRAT=4"}}}, "at most two"},
+      {{{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"ESAL0=normal(1,0.1)", "esal0*=normal(1,0.1)"}}},
+       "given twice"},
+      {{{"kind", "sweep"}, {"problem", toml}, {"vary", {"aadt=1000:2000:3"}}}, "aadt is part of a traffic count"},
+      {{{"kind", "sweep"}, {"problems", json::array()}, {"vary", {"RELIAB=90"}}}, "1 to 16 problems"},
+  };
+  for (const Refused& r : refused) {
+    auto res = c->Post("/api/jobs", r.request.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << r.says;
+    EXPECT_NE(res->body.find(r.says), std::string::npos) << res->body;
+  }
+  const json sweep = {{"kind", "sweep"}, {"problem", toml}, {"vary", {"RELIAB=80:99:20", "RMOD=0.5,1"}}};
+  auto started = c->Post("/api/jobs", sweep.dump(), "application/json");
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  const std::string id = json::parse(started->body)["id"];
+  const json all = finished_job(id);
+  ASSERT_EQ(all["state"], "done");
+  EXPECT_EQ(all["total"], 40);
+  EXPECT_EQ(all["result"]["row_count"], 40);
+  EXPECT_EQ(all["result"]["rows"].size(), 40u);  // the first page holds them all
+  auto page = c->Get("/api/jobs/" + id + "?offset=35&limit=3");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  const json p = json::parse(page->body)["result"];
+  EXPECT_EQ(p["offset"], 35);
+  ASSERT_EQ(p["rows"].size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(p["rows"][k], all["result"]["rows"][35 + k]);
+  auto past = c->Get("/api/jobs/" + id + "?offset=40");
+  ASSERT_TRUE(past);
+  EXPECT_EQ(json::parse(past->body)["result"]["rows"], json::array());
+  for (const char* bad : {"?offset=-1", "?limit=10001", "?offset=x", "?limit="}) {
+    auto r = c->Get("/api/jobs/" + id + bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+}
+
+// The rows a job keeps are bounded: past the server's budget a job keeps its
+// statistics and charts and says how many rows it kept; a new job makes room
+// by forgetting the oldest finished one.
+TEST(JobsThreads, RowsAreKeptWithinTheBudgetAndTheOldestFinishedJobsMakeRoom) {
+  const std::string flex = slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT");
+  tolvan::app::serve::Jobs jobs(2, 16, std::size_t{3} << 20);
+  auto run = [&](const json& request) {
+    const auto s = jobs.start(request);
+    EXPECT_EQ(s.status, 202) << s.message;
+    for (int i = 0; i < 1200; ++i) {
+      const auto st = jobs.state(s.id, 0, 0);
+      if (st && (*st)["state"] != "running") return std::make_pair(s.id, *st);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ADD_FAILURE() << "still running";
+    return std::make_pair(s.id, json());
+  };
+  const json big = {{"kind", "sweep"}, {"problem", flex}, {"format", "fixed"}, {"vary", {"RELIAB=50:99:60000"}}};
+  const auto [first, a] = run(big);
+  ASSERT_EQ(a["state"], "done");
+  const std::size_t kept = a["result"]["rows_kept"];
+  EXPECT_EQ(a["result"]["row_count"], 60000);
+  EXPECT_GT(kept, 1000u);
+  EXPECT_LT(kept, 60000u);
+  EXPECT_NE(a["result"]["rows_note"].get<std::string>().find("only the first"), std::string::npos);
+  EXPECT_EQ((*jobs.state(first, kept - 1, 5))["result"]["rows"].size(), 1u);
+  EXPECT_LE(jobs.bytes(), (std::size_t{3} << 20) + a.dump().size());
+  // The second needs the room the first holds: the first is forgotten.
+  const auto [second, b] = run(big);
+  EXPECT_EQ(b["state"], "done");
+  EXPECT_FALSE(jobs.state(first));
+  EXPECT_GT(b["result"]["rows_kept"].get<std::size_t>(), 1000u);
 }
 
 TEST_F(ServeApi, StopEndsRunningJobsAndTheServer) {

@@ -1,0 +1,31 @@
+#pragma once
+// What the three studies share (study.cpp, study_monte_carlo.cpp,
+// study_optimise.cpp): the cells of a variant's row, the pool's options of
+// a study and the names of its alternatives.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/operations/study.h"
+
+namespace tolvan::app::study {
+
+// The result columns of a study's table.
+std::vector<StudyColumn> result_study_columns();
+// How a varied input's cells are written: as its columns store it, or the
+// value as given (a factor, a part of a traffic count).
+CellKind kind_of(const Target& t);
+Cell number_cell_of(double v);
+// Appends the cells of the variant's results, with `extra_message` added to
+// its message (why a candidate is not ranked).
+void add_result_cells(CellRow& row, const std::string& input, const Variant& v, const std::string& note,
+                      const std::string& extra_message = "");
+// The designed thicknesses by name: "layer 1 (ASPH CONC)", "slab", "overlay 1".
+std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& r);
+PoolOptions pool_options(const StudyControl& c, const char* what);
+// The problems by name, with folders where two share a file name.
+std::vector<std::string> labels_of(const std::vector<StudyProblem>& problems);
+// Throws std::runtime_error for a problem that does not read.
+void refuse_unread(const StudyProblem& p);
+
+}  // namespace tolvan::app::study

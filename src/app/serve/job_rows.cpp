@@ -1,0 +1,108 @@
+#include "app/serve/job_rows.h"
+
+#include <cstring>
+
+namespace tolvan::app::serve {
+
+namespace {
+
+template <typename T>
+void put(std::string& s, T v) {
+  char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  s.append(b, sizeof(T));
+}
+
+template <typename T>
+T take(const char*& p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  p += sizeof(T);
+  return v;
+}
+
+// The bytes a kept text costs beyond its characters: its string and its
+// entry in the index of texts.
+constexpr std::size_t kTextOverhead = 96;
+
+}  // namespace
+
+void RowStore::set_columns(std::vector<StudyColumn> columns, Units units) {
+  columns_ = std::move(columns);
+  units_ = units;
+}
+
+std::uint32_t RowStore::text_id(const std::string& s, std::size_t& added) {
+  const auto it = ids_.find(s);
+  if (it != ids_.end()) return it->second;
+  const auto id = static_cast<std::uint32_t>(texts_.size());
+  texts_.push_back(s);
+  ids_.emplace(s, id);
+  added += 2 * s.size() + kTextOverhead;
+  return id;
+}
+
+std::size_t RowStore::prepare(const CellRow& row) {
+  pending_.clear();
+  std::size_t texts = 0;
+  // Which cells are empty, a bit each.
+  std::string empty((columns_.size() + 7) / 8, '\0');
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (row[c].empty) empty[c / 8] = static_cast<char>(empty[c / 8] | (1 << (c % 8)));
+  pending_ += empty;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const Cell& cell = row[c];
+    if (cell.empty) continue;
+    switch (columns_[c].kind) {
+      case CellKind::Text: put(pending_, text_id(cell.text, texts)); break;
+      case CellKind::Result:
+      case CellKind::Input: put(pending_, static_cast<float>(cell.number)); break;
+      case CellKind::Whole:
+      case CellKind::Exact: put(pending_, cell.number); break;
+    }
+  }
+  // A new text is kept from now on, whether the row is or not.
+  bytes_ += texts;
+  return texts + (needs_block() ? kBlock : 0) + sizeof(std::uint64_t);
+}
+
+bool RowStore::needs_block() const { return blocks_.empty() || blocks_.back().size() + pending_.size() > kBlock; }
+
+void RowStore::append() {
+  if (needs_block()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlock);
+    bytes_ += kBlock;
+  }
+  std::string& b = blocks_.back();
+  at_.push_back((static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | b.size());
+  bytes_ += sizeof(std::uint64_t);
+  b += pending_;
+}
+
+nlohmann::json RowStore::row(std::size_t k) const {
+  const std::uint64_t at = at_[k];
+  const char* p = blocks_[at >> 32].data() + (at & 0xFFFFFFFFu);
+  const char* empty = p;
+  p += (columns_.size() + 7) / 8;
+  nlohmann::json r = nlohmann::json::array();
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (empty[c / 8] & (1 << (c % 8))) {
+      r.push_back(nullptr);
+      continue;
+    }
+    const StudyColumn& col = columns_[c];
+    Cell cell{0, {}, false};
+    switch (col.kind) {
+      case CellKind::Text: r.push_back(texts_[take<std::uint32_t>(p)]); continue;
+      case CellKind::Result:
+      case CellKind::Input: cell.number = take<float>(p); break;
+      case CellKind::Whole: r.push_back(static_cast<std::uint64_t>(take<double>(p))); continue;
+      case CellKind::Exact: cell.number = take<double>(p); break;
+    }
+    r.push_back(cell_value(col, cell, units_));
+  }
+  return r;
+}
+
+}  // namespace tolvan::app::serve

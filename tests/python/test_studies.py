@@ -1,0 +1,214 @@
+"""The studies through Python against the commands: for each kind of study
+Python's tables hold the numbers of the files `tolvan sweep`, `tolvan
+optimise` and `tolvan run` write for the same question (the server's jobs are
+compared with the same files in tests/app/serve/doors_test.cpp). And the
+module under threads: no deadlock when two threads' first call is a study,
+no torn problem when threads set inputs of a problem others study."""
+
+import csv
+import math
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import textwrap
+
+import numpy
+import pytest
+
+import tolvan
+
+TOLVAN = os.environ.get("TOLVAN_APP_EXE", "tolvan")
+EXAMPLES = pathlib.Path(os.environ.get("TOLVAN_EXAMPLES", "examples"))
+
+
+def run_tolvan(*args, cwd):
+    out = subprocess.run([TOLVAN, *map(str, args)], cwd=cwd, capture_output=True, timeout=120)
+    assert out.returncode in (0, 2), out.stderr
+    return out
+
+
+def same_table(table, path):
+    """The structured array holds the CSV file's cells: the same columns in
+    order, each number cell the number its text reads as (NaN when empty),
+    each text the same, an input named by its file name on both sides."""
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    header, rows = rows[0], rows[1:]
+    assert list(table.dtype.names) == header
+    assert len(table) == len(rows)
+    for c, name in enumerate(header):
+        column = table[name]
+        if column.dtype.kind == "f":
+            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
+            numpy.testing.assert_array_equal(column, expected, err_msg=name)
+        else:
+            def cell(x):
+                return pathlib.Path(x).name if name == "input" else x
+            assert [cell(x) for x in column] == [cell(r[c]) for r in rows], name
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    d = tmp_path_factory.mktemp("studies")
+    for f in ("flexible/FLEX.DAT", "rigid/RIGID.DAT", "flexible-overlay/FLEXOV.DAT"):
+        (d / pathlib.Path(f).name).write_bytes((EXAMPLES / f).read_bytes())
+    run_tolvan("convert", "FLEX.DAT", "-o", "flex.toml", cwd=d)
+    text = re.sub(r"esal0 = [^\n]*", "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1",
+                  (d / "flex.toml").read_text())
+    (d / "count.toml").write_text(text)
+    return d
+
+
+def problems(folder, *names):
+    return [tolvan.Problem.from_file(folder / n) for n in names]
+
+
+def dist_args(dist):
+    return [a for k, v in dist.items() for a in ("--dist", k + "=" + v)]
+
+
+# kind: the command's arguments, Python's call on the problems, the file compared.
+STUDIES = [
+    ("grid of one input", ["sweep", "FLEX.DAT", "--vary", "RELIAB=80:99:9"],
+     lambda ps: tolvan.sweep(ps[0], {"RELIAB": "80:99:9"}, frame=False), "sweep.csv"),
+    ("grid of two inputs in SI", ["sweep", "FLEX.DAT", "--vary", "RELIAB=85:95:3", "--vary", "RMOD=0.5:1.5:4",
+                                  "--units", "si"],
+     lambda ps: tolvan.sweep(ps[0], {"RELIAB": [85, 90, 95], "RMOD": "0.5:1.5:4"}, frame=False, units="si"),
+     "sweep.csv"),
+    ("grid of a traffic count", ["sweep", "count.toml", "--vary", "aadt=10000:30000:3"],
+     lambda ps: tolvan.sweep(ps[0], {"aadt": "10000:30000:3"}, frame=False), "sweep.csv"),
+    ("grid over two alternatives", ["sweep", "FLEX.DAT", "RIGID.DAT", "--vary", "ESAL0=1e5:1e7:5"],
+     lambda ps: tolvan.sweep(ps, {"ESAL0": "1e5:1e7:5"}, frame=False), "sweep.csv"),
+    ("Monte Carlo of a relative draw", ["sweep", "FLEX.DAT", "--samples", "50"] +
+     dist_args({"ESAL0*": "normal(1,0.05)"}),
+     lambda ps: tolvan.monte_carlo(ps[0], 50, {"ESAL0*": "normal(1,0.05)"}, frame=False), "samples.csv"),
+    ("Monte Carlo of absolute and relative draws over two alternatives",
+     ["sweep", "FLEX.DAT", "RIGID.DAT", "--samples", "120", "--seed", "9"] +
+     dist_args({"RELIAB": "uniform(85,99)", "ESAL0*": "lognormal(1,0.3)"}),
+     lambda ps: tolvan.monte_carlo(ps, 120, {"RELIAB": "uniform(85,99)", "ESAL0*": ("lognormal", 1, 0.3)},
+                                   seed=9, frame=False, summary=True), "samples.csv"),
+    ("least cost of a grid", ["optimise", "FLEX.DAT", "--vary", "RELIAB=85:99:8", "--vary", "RMOD=0.6:1.4:3"],
+     lambda ps: tolvan.optimise(ps[0], {"RELIAB": "85:99:8", "RMOD": "0.6:1.4:3"}, frame=False), "candidates.csv"),
+    ("least cost of the strategy in SI", ["optimise", "FLEXOV.DAT", "--units", "si"],
+     lambda ps: tolvan.optimise(ps[0], frame=False, units="si"), "candidates.csv"),
+    ("least cost of a traffic count with a bound", ["optimise", "count.toml", "--vary", "aadt=5000:30000:6",
+                                                    "--max", "TH(1)=6.5", "--objective", "initial"],
+     lambda ps: tolvan.optimise(ps[0], {"aadt": [5000, 10000, 15000, 20000, 25000, 30000]}, objective="initial",
+                                max=["TH(1)=6.5"], frame=False), "candidates.csv"),
+]
+
+
+@pytest.mark.parametrize("kind,args,call,table", STUDIES, ids=[s[0] for s in STUDIES])
+def test_python_gives_the_numbers_of_the_commands_files(folder, tmp_path, kind, args, call, table):
+    out = tmp_path / "out"
+    run_tolvan(*args, "-o", out, "-q", cwd=folder)
+    names = [a for a in args[1:] if a.endswith((".DAT", ".toml"))]
+    got = call(problems(folder, *names))
+    if isinstance(got, tuple):
+        got, summary = got
+        same_table(summary, out / "summary.csv")
+    if isinstance(got, tolvan.Optimum):
+        same_table(got.candidates, out / table)
+        answer = run_tolvan(*args, "-o", tmp_path / "again", "-q", cwd=folder).stdout.decode()
+        if got.candidate is None:
+            assert "no candidate" in answer
+        else:
+            winner = ", ".join("%s = %s" % (k, format(v, "g")) for k, v in got.values.items())
+            assert "(candidate %d)" % got.candidate in answer and winner in answer
+            assert got.problem.text == (tmp_path / "again/best.DAT").read_bytes().decode("ascii")
+            assert got.candidates["candidate"][0] == got.candidate and got.candidates["rank"][0] == 1
+        return
+    same_table(got, out / table)
+
+
+def test_results_table_is_tolvan_runs_table(folder, tmp_path):
+    names = ["FLEX.DAT", "RIGID.DAT", "FLEXOV.DAT"]
+    for units in ("customary", "si"):
+        run_tolvan("run", *names, "-o", tmp_path / units, "--table", tmp_path / (units + ".csv"), "-q",
+                   "--units", units, cwd=folder)
+        results = tolvan.solve_many(problems(folder, *names))
+        # The run's table ends with what names its file (the section's cost,
+        # the input's SHA-256, the program and the units), which a problem in
+        # memory has not: the rest is the table's.
+        with open(tmp_path / (units + ".csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        own = len([c for c in rows[0] if c in ("section cost ($)", "input SHA-256", "program", "units")])
+        assert rows[0][-own:] == ["section cost ($)", "input SHA-256", "program", "units"]
+        with open(tmp_path / (units + "-results.csv"), "w", newline="") as f:
+            csv.writer(f, lineterminator="\n").writerows(r[:-own] for r in rows)
+        same_table(results.table(frame=False, units=units), tmp_path / (units + "-results.csv"))
+
+
+def in_a_fresh_python(script, timeout=120):
+    """Runs the script in a new interpreter on the module (the deadlock
+    needs a first import), stopped after `timeout` seconds."""
+    env = dict(os.environ)
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
+                          timeout=timeout, env=env)
+
+
+def test_two_threads_whose_first_call_is_a_study_end():
+    script = """
+        import sys, threading, tolvan
+        p = tolvan.Problem.from_file(sys.argv[1] if len(sys.argv) > 1 else %r)
+        start = threading.Barrier(4)
+        def sweep():
+            start.wait()
+            tolvan.sweep(p, {"RELIAB": [90, 95]}, threads=1, frame=False)
+        def mc():
+            start.wait()
+            tolvan.monte_carlo(p, 20, {"RELIAB": "normal(90,2)"}, threads=1, frame=False)
+        threads = [threading.Thread(target=f) for f in (sweep, mc, sweep, mc)]
+        for t in threads: t.start()
+        for t in threads: t.join(30)
+        print("alive" if any(t.is_alive() for t in threads) else "ended")
+    """ % str(EXAMPLES / "flexible/FLEX.DAT")
+    for _ in range(5):
+        out = in_a_fresh_python(script, timeout=60)
+        assert out.returncode == 0, out.stderr
+        assert out.stdout.strip() == "ended"
+
+
+def test_setting_inputs_while_other_threads_study_the_problem():
+    # Setters change RELIAB and ESAL0 between values; each study sees the
+    # problem as it stood when it started: a whole problem, solved.
+    script = """
+        import threading, math, tolvan
+        p = tolvan.Problem.from_file(%r)
+        tolvan.sweep(p, {"DISRAT": [3]}, frame=False)  # the threads' first calls are not what is tried here
+        stop = threading.Event()
+        errors = []
+        def setter(k):
+            i = 0
+            while not stop.is_set():
+                p["RELIAB"] = 80 + (i + k) %% 19
+                p.update({"ESAL0": 400000 + 1000 * (i %% 50), "TITLE(1)": "RUN %%d" %% i})
+                i += 1
+        def study(k):
+            try:
+                for n in range(25):
+                    if k %% 3 == 0:
+                        t = tolvan.sweep(p, {"DISRAT": [3, 5, 7]}, threads=2, frame=False)
+                    elif k %% 3 == 1:
+                        t = tolvan.monte_carlo(p, 30, {"RMOD*": "normal(1,0.1)"}, threads=2, frame=False)
+                    else:
+                        t = tolvan.solve_many([p] * 20, threads=2).table(frame=False)
+                    assert set(t["status"]) <= {"ok", "review"}, set(t["status"])
+                    assert all(x > 0 for x in t["total net present value ($/SY)"])
+                    r = p.solve()
+                    assert r.ok and 80 <= p["RELIAB"] <= 98
+            except Exception as e:
+                errors.append(repr(e))
+        setters = [threading.Thread(target=setter, args=(k,)) for k in range(2)]
+        studies = [threading.Thread(target=study, args=(k,)) for k in range(6)]
+        for t in setters + studies: t.start()
+        for t in studies: t.join(90)
+        stop.set()
+        for t in setters: t.join(10)
+        print(errors[:3] if errors else "clean")
+    """ % str(EXAMPLES / "flexible/FLEX.DAT")
+    out = in_a_fresh_python(script, timeout=150)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "clean"
