@@ -231,7 +231,12 @@ std::string Problem::text_of(std::string_view name) const {
   return t;
 }
 
-std::optional<std::string> field_text(const NamedInput& input, double value) {
+namespace {
+
+// The plain digits and the power of ten of the fixed columns' writing: as
+// many digits as fit, without the zero before the point; nullopt when
+// `value` fits neither way.
+std::optional<std::string> digits_text(const NamedInput& input, double value) {
   const std::size_t w = static_cast<std::size_t>(input.width);
   // Right-justified in the field, and only a text that reads as a number.
   auto justify = [&](std::string s) -> std::optional<std::string> {
@@ -307,6 +312,76 @@ std::optional<std::string> field_text(const NamedInput& input, double value) {
     if (t.size() <= w) return justify(t);
   }
   return std::nullopt;
+}
+
+// What a text of the columns reads as.
+std::optional<float> read_back(const NamedInput& input, const std::string& text) {
+  real r = 0;
+  if (rec::read_real(text, input.decimals, r) != rec::FieldStatus::Ok) return std::nullopt;
+  return r;
+}
+
+// A value its columns hold only in part, with the most significant digits
+// they take: besides the plain digits, a whole number of digits times a
+// power of ten ("105E3" for 104999 in five columns; "123-6", the sign
+// standing for the E, for 0.000123). The text that reads closest to the
+// value wins; of two as close, the plain digits, then a power after E (the
+// sign alone only where it keeps more), then the shorter.
+// A mantissa without a point is divided by 10^d: the power makes up for it.
+std::optional<std::string> widest_text(const NamedInput& input, double value, std::optional<std::string> plain) {
+  const std::size_t w = static_cast<std::size_t>(input.width);
+  std::optional<std::string> best;
+  std::size_t best_size = 0;
+  double best_error = 0;
+  int best_rank = 0;
+  // rank: 0 the plain digits, 1 a power of ten after E, 2 after the sign alone
+  const auto consider = [&](const std::string& t, int rank) {
+    if (t.size() > w) return;
+    std::string s = std::string(w - t.size(), ' ') + t;
+    const std::optional<float> r = read_back(input, s);
+    if (!r || !std::isfinite(*r)) return;
+    const double error = std::fabs(static_cast<double>(*r) - value);
+    if (best && (error > best_error ||
+                 (error == best_error && (rank > best_rank || (rank == best_rank && t.size() >= best_size)))))
+      return;
+    best = std::move(s);
+    best_size = t.size();
+    best_error = error;
+    best_rank = rank;
+  };
+  if (plain) {
+    std::string t = *plain;
+    t.erase(0, t.find_first_not_of(' '));
+    consider(t, 0);
+  }
+  char buf[64];
+  for (int m = 1; m <= 9; ++m) {
+    // m significant digits and the power of ten of the first.
+    std::snprintf(buf, sizeof buf, "%.*E", m - 1, value);
+    const std::string e(buf);
+    const std::size_t at = e.find('E');
+    std::string digits;
+    for (char c : e.substr(0, at))
+      if (c >= '0' && c <= '9') digits += c;
+    const int power = std::atoi(e.c_str() + at + 1) - (m - 1) + input.decimals;
+    const std::string sign = value < 0 ? "-" : "";
+    consider(sign + digits + "E" + std::to_string(power), 1);
+    if (power < 0) consider(sign + digits + std::to_string(power), 2);
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::string> field_text(const NamedInput& input, double value) {
+  std::optional<std::string> t = digits_text(input, value);
+  if (input.kind != Kind::Real || !std::isfinite(value) || value == 0) return t;
+  const auto f = static_cast<float>(value);
+  if (t) {
+    const std::optional<float> r = read_back(input, *t);
+    if (r && *r == f) return t;  // the columns hold it as it is
+  }
+  return widest_text(input, value, t);
 }
 
 namespace {
