@@ -196,7 +196,7 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
       m += (m.empty() ? "" : "; ") + (why ? *why : *out_of_bounds(v->result, bounds));
       ++out.unranked;
     }
-    const std::string line = csv_line(cells_in(header, std::move(cells), units));
+    const std::string line = csv_line(cells_in(header, std::move(cells), units, typed_units(loaded.problem)));
     part.write(line);
     out.offsets[i + 1] = out.offsets[i] + line.size();
     if (!out.given_index && given.is_given(i)) out.given_index = i;

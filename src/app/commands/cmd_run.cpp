@@ -124,6 +124,7 @@ struct Done {
   Row row;
   std::optional<engine::Texts> texts;
   bool loaded = true;  // false: the file could not be read as a problem at all
+  Units typed = Units::Customary;  // the units the problem was typed in
 };
 
 // The table and the JSON are written at the end: a folder missing for them
@@ -150,6 +151,7 @@ Done solve_file(const fs::path& file) {
   try {
     Loaded l = load_problem(file);
     d.row.note = std::move(l.note);
+    d.typed = typed_units(l.problem);
     engine::Result r = engine::solve(l.problem, {.texts = true});
     d.texts = std::move(r.texts);
     r.texts.reset();
@@ -225,8 +227,8 @@ Exit run(const RunOptions& o) {
     if (d.texts) {
       write_problem_files(inputs, lock.folder(), folders[i], *d.texts);
     }
-    table.add(csv_line(cells_in(header, result_cells(d.row), units)));
-    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
+    table.add(csv_line(cells_in(header, result_cells(d.row), units, d.typed)));
+    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units, d.typed));
     results[i].reset();
   };
 

@@ -172,7 +172,7 @@ Exit run_grid(const SweepOptions& o) {
 
   std::vector<GridPoint> pts(n);
   auto consume = [&](std::size_t i, Variant& v) {
-    csv.write(csv_line(cells_in(header, grid_cells(g, i, o.inputs[0], v, loaded.note), units)));
+    csv.write(csv_line(cells_in(header, grid_cells(g, i, o.inputs[0], v, loaded.note), units, typed_units(base))));
     GridPoint& p = pts[i];
     p.outcome = v.outcome;
     if (v.outcome == VariantOutcome::Ok) {

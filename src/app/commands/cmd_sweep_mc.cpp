@@ -174,7 +174,7 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<DrawnAlter
     Sample sample = solve_sample(alt, i, drawn);
     const Variant& v = sample.variant;
     for (std::size_t j = 0; j < m.dists.size(); ++j) alt.drawn[j][i] = static_cast<float>(sample.stored[j]);
-    out += csv_line(cells_in(m.header, std::move(sample.cells), m.units));
+    out += csv_line(cells_in(m.header, std::move(sample.cells), m.units, typed_units(alt.base)));
     alt.outcome[i] = static_cast<std::uint8_t>(v.outcome);
     if (v.outcome != VariantOutcome::Ok) {
       failed = true;

@@ -305,7 +305,7 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   if (a.count)
     s += "<div class=\"traffic\"><h3>First-year traffic from the count</h3><pre class=\"traffic\">" +
          html(join_lines(count_lines(*a.count, a.problem.value("ESAL0")))) + "</pre></div>";
-  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step, o.units) + "</div>";
+  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step, o.units, typed_units(a.problem)) + "</div>";
   if (has_structure(r)) s += figures(a, index, o.units);
   if (r.texts && !r.texts->report.empty())
     s += "<details class=\"report\"><summary>The report of TOLVAN1A (TOLVAN1P.DAT)</summary><pre class=\"report\">" +

@@ -104,7 +104,7 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
     const bool ok = v.outcome == VariantOutcome::Ok;
     if (!ok) ++failed;
     Row row{"variant " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = json_in(result_json(row), w.units);
+    nlohmann::json r = json_in(result_json(row), w.units, typed_units(w.base));
     r["outcome"] = outcome_text(v.outcome);
     if (!v.message.empty()) r["message"] = v.message;
     if (rows.size() < 2000) rows.push_back({{"values", values}, {"result", r}});
@@ -224,7 +224,7 @@ nlohmann::json run_optimise(const Work& w, const Tick& tick) {
       if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
     }
     Row row{"candidate " + std::to_string(i + 1), v.result, {}};
-    nlohmann::json r = json_in(result_json(row), w.units);
+    nlohmann::json r = json_in(result_json(row), w.units, typed_units(w.base));
     r["outcome"] = outcome_text(v.outcome);
     if (s.unbuildable) r["unbuildable"] = *unbuildable(v.result);
     described.push_back({{"candidate", i + 1}, {"values", values}, {"ranked", s.ok}, {"result", r}});
