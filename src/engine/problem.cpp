@@ -323,36 +323,34 @@ std::optional<float> read_back(const NamedInput& input, const std::string& text)
 
 // A value its columns hold only in part, with the most significant digits
 // they take: besides the plain digits, a whole number of digits times a
-// power of ten ("105E3" for 104999 in five columns; "123-6", the sign
-// standing for the E, for 0.000123). The text that reads closest to the
-// value wins; of two as close, the plain digits, then a power after E (the
-// sign alone only where it keeps more), then the shorter.
+// power of ten ("105E3" for 104999 in five columns, "12E-5" for 0.000123).
+// The text that reads closest to the value wins; of two as close, the plain
+// digits, then the shorter. (The reader also takes the sign alone for the E,
+// "123-6", which would keep a digit more of a small value; it is not written:
+// every other reader of a number takes that for a subtraction.)
 // A mantissa without a point is divided by 10^d: the power makes up for it.
 std::optional<std::string> widest_text(const NamedInput& input, double value, std::optional<std::string> plain) {
   const std::size_t w = static_cast<std::size_t>(input.width);
   std::optional<std::string> best;
   std::size_t best_size = 0;
   double best_error = 0;
-  int best_rank = 0;
-  // rank: 0 the plain digits, 1 a power of ten after E, 2 after the sign alone
-  const auto consider = [&](const std::string& t, int rank) {
+  bool best_plain = false;
+  const auto consider = [&](const std::string& t, bool plain_digits) {
     if (t.size() > w) return;
     std::string s = std::string(w - t.size(), ' ') + t;
     const std::optional<float> r = read_back(input, s);
     if (!r || !std::isfinite(*r)) return;
     const double error = std::fabs(static_cast<double>(*r) - value);
-    if (best && (error > best_error ||
-                 (error == best_error && (rank > best_rank || (rank == best_rank && t.size() >= best_size)))))
-      return;
+    if (best && (error > best_error || (error == best_error && (best_plain || t.size() >= best_size)))) return;
     best = std::move(s);
     best_size = t.size();
     best_error = error;
-    best_rank = rank;
+    best_plain = plain_digits;
   };
   if (plain) {
     std::string t = *plain;
     t.erase(0, t.find_first_not_of(' '));
-    consider(t, 0);
+    consider(t, true);
   }
   char buf[64];
   for (int m = 1; m <= 9; ++m) {
@@ -365,8 +363,7 @@ std::optional<std::string> widest_text(const NamedInput& input, double value, st
       if (c >= '0' && c <= '9') digits += c;
     const int power = std::atoi(e.c_str() + at + 1) - (m - 1) + input.decimals;
     const std::string sign = value < 0 ? "-" : "";
-    consider(sign + digits + "E" + std::to_string(power), 1);
-    if (power < 0) consider(sign + digits + std::to_string(power), 2);
+    consider(sign + digits + "E" + std::to_string(power), false);
   }
   return best;
 }

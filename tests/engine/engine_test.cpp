@@ -168,7 +168,7 @@ TEST(Engine, FieldTextHoldsTheValueInItsColumns) {
       // Wider than the columns: the most significant digits that fit, as
       // digits times a power of ten; a value held exactly as before.
       {reliab, 104999, "105E3"},  {reliab, -104999, " -1E5"}, {reliab, 1.5e6, "1.5E6"},
-      {reliab, 0.000123, "123-6"}, {reliab, 0.00012, "12E-5"}, {reliab, 0.0001, ".0001"},
+      {reliab, 0.000123, "12E-5"}, {reliab, 0.00012, "12E-5"}, {reliab, 0.0001, ".0001"},
       {reliab, 5.9055118, "5.906"}, {reliab, 12345.6, "12346"}, {reliab, 99999.7, "  1E5"},
       {esal, 123456789, "123457E3"}, {reliab, 1.23e12, "12E11"},
       {lanes, 123456, nullptr},   {reliab, 1e300, nullptr},  {reliab, std::nan(""), nullptr},

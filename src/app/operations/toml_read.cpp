@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -139,6 +140,7 @@ class Reader {
   // is rounded to what they hold: a value worked out, not given).
   void value(const NamedInput& n, const toml::node& v, const Place& at, bool exact = true) {
     places_[std::string(n.name)] = at;
+    const bool given = exact;
     std::string field;
     if (n.kind == Kind::Text) {
       const std::string s = string_of(v, at);
@@ -160,9 +162,11 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
+      const double as_written = d;
       // An SI value is converted, rounded to a 32-bit real and then to what
       // the columns hold.
-      if (units_ == Units::SI && conversion_of(n.unit)) {
+      const bool converted = units_ == Units::SI && conversion_of(n.unit);
+      if (converted) {
         d = static_cast<double>(from_si(d, n.unit));
         exact = false;
       }
@@ -182,9 +186,17 @@ class Reader {
                      std::to_string(n.width) + " columns");
       field = *t;
       if (exact) wanted_[std::string(n.name)] = f;
+      if (given && as_written != 0) {
+        char w[40];
+        std::snprintf(w, sizeof w, "%.10g", as_written);
+        const std::string_view unit = converted ? unit_in(n.unit, Units::SI) : n.unit;
+        typed_.push_back({std::string(n.name), d, std::string(w) + (unit.empty() ? "" : " " + std::string(unit))});
+      }
     }
     fields_.push_back({&n, field});
   }
+
+  const std::vector<TypedNumber>& typed() const { return typed_; }
 
   void code(const NamedInput& n, char c) { fields_.push_back({&n, std::string(1, c)}); }
 
@@ -507,6 +519,7 @@ class Reader {
   std::vector<std::pair<const NamedInput*, std::string>> fields_;
   std::map<std::string, float> wanted_;
   std::map<std::string, Place> places_;
+  std::vector<TypedNumber> typed_;
   Units units_ = Units::Customary;
   engine::Context context_;
 };
@@ -610,7 +623,8 @@ void read_layers(Reader& r, const toml::table& doc) {
 
 }  // namespace
 
-engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
+                                       std::vector<TypedNumber>* typed) {
   refuse_beyond_toml_bounds(text, file);
   toml::table doc;
   try {
@@ -634,6 +648,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   if (!p.ok()) throw std::runtime_error(file + ": the problem does not read: " + p.read_failure()->message);
   r.check(p);
   p.set_context(r.context());
+  if (typed) *typed = r.typed();
   const Shape got = p.shape();
   if (got.pavement != s.pavement || got.overlay != s.overlay)
     throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());
