@@ -3,6 +3,7 @@
 // TOLVAN1A would.
 #include "app/operations/toml_problem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,9 +80,50 @@ class Reader {
     used_[t].insert(key);
     if (!n && required) {
       given_elsewhere(key);
+      if (t) standing_in_place(*t, table, key);
       fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
     }
     return n;
+  }
+
+  // A key missing from its table where the table holds keys no problem
+  // reads: the one closest to the missing key stands in its place
+  // (`reliability = 95` for reliab), or each is named.
+  void standing_in_place(const toml::table& t, const std::string& table, const std::string& key) const {
+    std::vector<std::pair<int, std::string>> unknown;  // in the order of the lines
+    for (auto&& [k, v] : t)
+      if (!read_here(table, std::string(k.str())))
+        unknown.emplace_back(static_cast<int>(k.source().begin.line), std::string(k.str()));
+    if (unknown.empty()) return;
+    std::sort(unknown.begin(), unknown.end());
+    for (const auto& [line, name] : unknown) {
+      const std::vector<std::string> near = closest_keys(table, name);
+      if (std::find(near.begin(), near.end(), key) != near.end())
+        fail({table, key, line}, "the key is missing, and `" + name + "` stands in its place (did you mean `" + key +
+                                     "`?)");
+    }
+    std::string list;
+    for (std::size_t i = 0; i < unknown.size(); ++i)
+      list += (i == 0 ? "`" : i + 1 == unknown.size() ? " and `" : ", `") + unknown[i].second + "`";
+    fail({table, key, line_of(t)}, "the key is missing; the table holds " + list + ", which no problem reads here" +
+                                       " (tolvan inputs lists every key)");
+  }
+
+  // Whether some problem reads the key in the table, as an input, a code or
+  // a measured form (a traffic count, drainage, CBR, the class of road).
+  static bool read_here(const std::string& table, const std::string& key) {
+    const std::string own = table.rfind("layer", 0) == 0 ? "layer" : table;
+    for (const TomlKey& k : toml_keys())
+      if (k.table == own && k.key == key) return true;
+    static constexpr std::pair<std::string_view, std::string_view> kMeasured[] = {
+        {"design", "functional_class"}, {"design", "setting"}, {"roadbed", "cbr"},
+        {"rigid", "drainage"},          {"overlay", "drainage"}, {"layer", "drainage"}};
+    for (const auto& [tb, k] : kMeasured)
+      if (own == tb && key == k) return true;
+    if (own == "traffic")
+      for (const char* k : kCountKeys)
+        if (key == k) return true;
+    return false;
   }
 
   // A key missing from its table but given in another table, or outside
