@@ -183,6 +183,31 @@ TEST(Engine, FieldTextHoldsTheValueInItsColumns) {
   }
 }
 
+TEST(Engine, FieldTextKeepsThreeDigitsOfAnyValueFiveColumnsCanHold) {
+  // Random values from 0.01 to 10^10 (log-uniform) into five columns: read
+  // back as TOLVAN1A reads them (blanks as zeros, a power after E), each is
+  // within half a unit of its third significant digit, 0.5 %; and into ten
+  // columns within 0.5 in 10^7. Plain digits alone lose the digits of a
+  // value over 99999 (104999 was 1E5).
+  const auto& five = *engine::find_input("RMOD(1)");
+  const auto& ten = *engine::find_input("E(1)");
+  Problem p = Problem::read(read_fixture(std::string(TOLVAN_EXAMPLES) + "/flexible/FLEX.DAT"), "FLEX.DAT");
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> power(-2, 10);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::pow(10.0, power(rng));
+    for (const auto* n : {&five, &ten}) {
+      const auto t = engine::field_text(*n, v);
+      ASSERT_TRUE(t) << v;
+      ASSERT_EQ(t->size(), static_cast<std::size_t>(n->width));
+      p.set(n->name, v);  // written into its columns and read as TOLVAN1A reads them
+      const double back = p.value(n->name);
+      const double bound = n == &five ? 0.005 : 5e-7;
+      EXPECT_LE(std::fabs(back - v) / v, bound * (1 + 1e-6)) << v << " as '" << *t << "'";
+    }
+  }
+}
+
 TEST(Engine, SetByNameGivesWhatTheEditedFileGives) {
   // Random fields of random fixtures set to random values within their
   // typical ranges; each problem is solved with texts and compared with the
