@@ -314,6 +314,31 @@ std::optional<std::string> digits_text(const NamedInput& input, double value) {
   return std::nullopt;
 }
 
+// The decimal exponent of the first significant digit of a value (not 0).
+int first_digit_power(double value) { return static_cast<int>(std::floor(std::log10(std::fabs(value)))); }
+
+// The most significant digits the columns take of the value as digits times
+// a power of ten ("105E3": 3 in five columns).
+int exponent_digits(const NamedInput& input, double value) {
+  const int p = first_digit_power(value);
+  const int sign = value < 0 ? 1 : 0;
+  for (int m = 9; m >= 1; --m) {
+    const int power = p - (m - 1) + input.decimals;
+    const int size = sign + m + 1 + static_cast<int>(std::to_string(power).size());
+    if (size <= input.width) return m;
+  }
+  return 0;
+}
+
+// The significant digits of the value the plain digits of its columns hold
+// (4 of 5.9055 in five columns, "5.906"; 1 of 0.000123, ".0001").
+int plain_digits(const NamedInput& input, double value) {
+  const int p = first_digit_power(value);
+  const int room = input.width - (value < 0 ? 1 : 0);
+  if (p >= 0) return p + 1 > room ? 0 : std::max(p + 1, room - 1);
+  return room - 1 + p + 1;  // the point, then -p - 1 zeros
+}
+
 // What a text of the columns reads as.
 std::optional<float> read_back(const NamedInput& input, const std::string& text) {
   real r = 0;
@@ -353,7 +378,10 @@ std::optional<std::string> widest_text(const NamedInput& input, double value, st
     consider(t, true);
   }
   char buf[64];
-  for (int m = 1; m <= 9; ++m) {
+  // The most digits a power of ten leaves room for, and one fewer should
+  // rounding carry into another digit of the power.
+  const int most = exponent_digits(input, value);
+  for (int m = std::max(1, most - 1); m <= most; ++m) {
     // m significant digits and the power of ten of the first.
     std::snprintf(buf, sizeof buf, "%.*E", m - 1, value);
     const std::string e(buf);
@@ -377,6 +405,8 @@ std::optional<std::string> field_text(const NamedInput& input, double value) {
   if (t) {
     const std::optional<float> r = read_back(input, *t);
     if (r && *r == f) return t;  // the columns hold it as it is
+    // No power of ten keeps more digits than the plain ones.
+    if (plain_digits(input, value) >= exponent_digits(input, value)) return t;
   }
   return widest_text(input, value, t);
 }

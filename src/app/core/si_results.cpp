@@ -49,7 +49,8 @@ bool ends_with(std::string_view s, std::string_view end) {
 // text.
 nlohmann::json converted(const nlohmann::json& j, std::string_view unit, Units typed = Units::Customary) {
   if (!j.is_number()) return j;
-  const std::string t = cell_in(j.get<double>(), unit, Units::SI, unit == "in." ? &thickness_columns() : nullptr, typed);
+  const std::string t =
+      cell_in(j.get<double>(), unit, Units::SI, unit == "in." ? &thickness_columns() : nullptr, typed);
   double d = 0;
   std::from_chars(t.data(), t.data() + t.size(), d);
   return d;
