@@ -65,4 +65,31 @@ TOLVAN_ENGINE_BENCH(BM_solve_results);
 TOLVAN_ENGINE_BENCH(BM_solve_texts);
 TOLVAN_ENGINE_BENCH(BM_read);
 
+// A value into its five columns: one they hold as it stands (95.5), and
+// values they hold only in part, as a Monte Carlo draws them (the plain
+// digits and every power of ten weighed: 5.9055118, 104999.3).
+void BM_field_text(benchmark::State& st, double value) {
+  const tolvan::engine::NamedInput& n = *tolvan::engine::find_input("RMOD(1)");
+  for (auto _ : st) {
+    auto t = tolvan::engine::field_text(n, value);
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK_CAPTURE(BM_field_text, held, 95.5);
+BENCHMARK_CAPTURE(BM_field_text, drawn, 5.9055118);
+BENCHMARK_CAPTURE(BM_field_text, wide, 104999.3);
+
+// One input of a problem set to a drawn value, in place, as a sample of a
+// Monte Carlo sets it before it solves.
+void BM_set_drawn(benchmark::State& st) {
+  Problem p = problem_in(example("flexible"));
+  double v = 5000.123;
+  for (auto _ : st) {
+    p.set("RMOD(1)", v);
+    v = v > 6000 ? 5000.123 : v + 0.37;
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_set_drawn);
+
 }  // namespace

@@ -105,7 +105,10 @@ const NamedInput* find_input(std::string_view name);
 // The text, at most `input.width` characters and right-justified in them,
 // that writes `value` into the input's columns with as many digits as fit;
 // nullopt when no text of that width holds it (or it is not a whole number
-// for an integer field).
+// for an integer field). A real the plain digits hold only in part is
+// written with the most significant digits the columns take, as digits
+// times a power of ten where that keeps more of it (104999 in five columns
+// is "105E3", 0.000123 is "12E-5").
 std::optional<std::string> field_text(const NamedInput& input, double value);
 
 // An input that cannot be read or set: unknown name, not part of this

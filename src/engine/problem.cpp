@@ -231,7 +231,12 @@ std::string Problem::text_of(std::string_view name) const {
   return t;
 }
 
-std::optional<std::string> field_text(const NamedInput& input, double value) {
+namespace {
+
+// The plain digits and the power of ten of the fixed columns' writing: as
+// many digits as fit, without the zero before the point; nullopt when
+// `value` fits neither way.
+std::optional<std::string> digits_text(const NamedInput& input, double value) {
   const std::size_t w = static_cast<std::size_t>(input.width);
   // Right-justified in the field, and only a text that reads as a number.
   auto justify = [&](std::string s) -> std::optional<std::string> {
@@ -307,6 +312,103 @@ std::optional<std::string> field_text(const NamedInput& input, double value) {
     if (t.size() <= w) return justify(t);
   }
   return std::nullopt;
+}
+
+// The decimal exponent of the first significant digit of a value (not 0).
+int first_digit_power(double value) { return static_cast<int>(std::floor(std::log10(std::fabs(value)))); }
+
+// The most significant digits the columns take of the value as digits times
+// a power of ten ("105E3": 3 in five columns).
+int exponent_digits(const NamedInput& input, double value) {
+  const int p = first_digit_power(value);
+  const int sign = value < 0 ? 1 : 0;
+  for (int m = 9; m >= 1; --m) {
+    const int power = p - (m - 1) + input.decimals;
+    const int size = sign + m + 1 + static_cast<int>(std::to_string(power).size());
+    if (size <= input.width) return m;
+  }
+  return 0;
+}
+
+// The significant digits of the value the plain digits of its columns hold
+// (4 of 5.9055 in five columns, "5.906"; 1 of 0.000123, ".0001").
+int plain_digits(const NamedInput& input, double value) {
+  const int p = first_digit_power(value);
+  const int room = input.width - (value < 0 ? 1 : 0);
+  if (p >= 0) return p + 1 > room ? 0 : std::max(p + 1, room - 1);
+  return room - 1 + p + 1;  // the point, then -p - 1 zeros
+}
+
+// What a text of the columns reads as.
+std::optional<float> read_back(const NamedInput& input, const std::string& text) {
+  real r = 0;
+  if (rec::read_real(text, input.decimals, r) != rec::FieldStatus::Ok) return std::nullopt;
+  return r;
+}
+
+// A value its columns hold only in part, with the most significant digits
+// they take: besides the plain digits, a whole number of digits times a
+// power of ten ("105E3" for 104999 in five columns, "12E-5" for 0.000123).
+// The text that reads closest to the value wins; of two as close, the plain
+// digits, then the shorter. (The reader also takes the sign alone for the E,
+// "123-6", which would keep a digit more of a small value; it is not written:
+// every other reader of a number takes that for a subtraction.)
+// A mantissa without a point is divided by 10^d: the power makes up for it.
+std::optional<std::string> widest_text(const NamedInput& input, double value, std::optional<std::string> plain) {
+  const std::size_t w = static_cast<std::size_t>(input.width);
+  std::optional<std::string> best;
+  std::size_t best_size = 0;
+  double best_error = 0;
+  bool best_plain = false;
+  const auto consider = [&](const std::string& t, bool plain_digits) {
+    if (t.size() > w) return;
+    std::string s = std::string(w - t.size(), ' ') + t;
+    const std::optional<float> r = read_back(input, s);
+    if (!r || !std::isfinite(*r)) return;
+    const double error = std::fabs(static_cast<double>(*r) - value);
+    if (best && (error > best_error || (error == best_error && (best_plain || t.size() >= best_size)))) return;
+    best = std::move(s);
+    best_size = t.size();
+    best_error = error;
+    best_plain = plain_digits;
+  };
+  if (plain) {
+    std::string t = *plain;
+    t.erase(0, t.find_first_not_of(' '));
+    consider(t, true);
+  }
+  char buf[64];
+  // The most digits a power of ten leaves room for, and one fewer should
+  // rounding carry into another digit of the power.
+  const int most = exponent_digits(input, value);
+  for (int m = std::max(1, most - 1); m <= most; ++m) {
+    // m significant digits and the power of ten of the first.
+    std::snprintf(buf, sizeof buf, "%.*E", m - 1, value);
+    const std::string e(buf);
+    const std::size_t at = e.find('E');
+    std::string digits;
+    for (char c : e.substr(0, at))
+      if (c >= '0' && c <= '9') digits += c;
+    const int power = std::atoi(e.c_str() + at + 1) - (m - 1) + input.decimals;
+    const std::string sign = value < 0 ? "-" : "";
+    consider(sign + digits + "E" + std::to_string(power), false);
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::string> field_text(const NamedInput& input, double value) {
+  std::optional<std::string> t = digits_text(input, value);
+  if (input.kind != Kind::Real || !std::isfinite(value) || value == 0) return t;
+  const auto f = static_cast<float>(value);
+  if (t) {
+    const std::optional<float> r = read_back(input, *t);
+    if (r && *r == f) return t;  // the columns hold it as it is
+    // No power of ten keeps more digits than the plain ones.
+    if (plain_digits(input, value) >= exponent_digits(input, value)) return t;
+  }
+  return widest_text(input, value, t);
 }
 
 namespace {
@@ -413,6 +515,10 @@ struct Edit {
   std::string field;
 };
 
+// How far off its columns may hold a value written with a power of ten:
+// what `tolvan check` warns of in a file.
+constexpr double kHeldShare = 0.005;
+
 Edit numeric_edit(const Problem& p, std::string_view name, double value) {
   const NamedInput& n = known(name);
   const int rec = part_of(p, n);
@@ -428,17 +534,17 @@ Edit numeric_edit(const Problem& p, std::string_view name, double value) {
                                               (n.kind == Kind::Integer ? " as a whole number" : ""));
   }
   // The text written holds the value as its columns can: rounded to the
-  // last digit they keep in plain digits, or (written with a power of ten)
-  // as closely as a 32-bit value holds it. A value written as zero, or as a
-  // power of ten that drops digits of its whole part (2**64 as 2E19), does
-  // not fit.
+  // last digit they keep in plain digits, or with a power of ten in the most
+  // significant digits they take (104999 in five columns as 105E3). A value
+  // written as zero, or held more than half a percent off what was given
+  // (2**64 in five columns as 18E18), does not fit.
   if (n.kind == Kind::Real) {
     real r = 0;
     rec::read_real(*t, n.decimals, r);
     const double back = static_cast<double>(r);
     const bool power = t->find_first_of("EeDd") != std::string::npos;
     if ((value != 0 && back == 0) || !std::isfinite(back) ||
-        (power && std::fabs(back - value) > std::fabs(value) * 0x1p-23)) {
+        (power && std::fabs(back - value) > std::fabs(value) * kHeldShare)) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.9g", value);
       std::string shown = *t;

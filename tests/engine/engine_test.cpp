@@ -163,8 +163,14 @@ TEST(Engine, FieldTextHoldsTheValueInItsColumns) {
   } cases[] = {
       {reliab, 95, "   95"},      {reliab, 99.9, " 99.9"},   {reliab, 0.25, "  .25"},
       {reliab, -0.5, "  -.5"},    {reliab, 123.456, "123.5"}, {reliab, 99999, "99999"},
-      {reliab, 123456, "1.2E5"},  {reliab, 0, "    0"},     {esal, 1.5e6, " 1500000"},
+      {reliab, 123456, "123E3"},  {reliab, 0, "    0"},     {esal, 1.5e6, " 1500000"},
       {esal, 1e12, "    1E12"},   {lanes, 2, "    2"},      {lanes, 2.5, nullptr},
+      // Wider than the columns: the most significant digits that fit, as
+      // digits times a power of ten; a value held exactly as before.
+      {reliab, 104999, "105E3"},  {reliab, -104999, " -1E5"}, {reliab, 1.5e6, "1.5E6"},
+      {reliab, 0.000123, "12E-5"}, {reliab, 0.00012, "12E-5"}, {reliab, 0.0001, ".0001"},
+      {reliab, 5.9055118, "5.906"}, {reliab, 12345.6, "12346"}, {reliab, 99999.7, "  1E5"},
+      {esal, 123456789, "123457E3"}, {reliab, 1.23e12, "12E11"},
       {lanes, 123456, nullptr},   {reliab, 1e300, nullptr},  {reliab, std::nan(""), nullptr},
   };
   for (const Case& c : cases) {
@@ -173,6 +179,31 @@ TEST(Engine, FieldTextHoldsTheValueInItsColumns) {
       EXPECT_FALSE(t) << c.in.name << " " << c.value << " gave '" << t.value_or("") << "'";
     } else {
       EXPECT_EQ(t.value_or("<none>"), c.text) << c.in.name << " " << c.value;
+    }
+  }
+}
+
+TEST(Engine, FieldTextKeepsThreeDigitsOfAnyValueFiveColumnsCanHold) {
+  // Random values from 0.01 to 10^10 (log-uniform) into five columns: read
+  // back as TOLVAN1A reads them (blanks as zeros, a power after E), each is
+  // within half a unit of its third significant digit, 0.5 %; and into ten
+  // columns within 0.5 in 10^7. Plain digits alone lose the digits of a
+  // value over 99999 (104999 was 1E5).
+  const auto& five = *engine::find_input("RMOD(1)");
+  const auto& ten = *engine::find_input("E(1)");
+  Problem p = Problem::read(read_fixture(std::string(TOLVAN_EXAMPLES) + "/flexible/FLEX.DAT"), "FLEX.DAT");
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> power(-2, 10);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::pow(10.0, power(rng));
+    for (const auto* n : {&five, &ten}) {
+      const auto t = engine::field_text(*n, v);
+      ASSERT_TRUE(t) << v;
+      ASSERT_EQ(t->size(), static_cast<std::size_t>(n->width));
+      p.set(n->name, v);  // written into its columns and read as TOLVAN1A reads them
+      const double back = p.value(n->name);
+      const double bound = n == &five ? 0.005 : 5e-7;
+      EXPECT_LE(std::fabs(back - v) / v, bound * (1 + 1e-6)) << v << " as '" << *t << "'";
     }
   }
 }

@@ -194,9 +194,9 @@ BAD = [
     (lambda p: p.update({"RELIAB": 99, "NOSUCH": 1}), tolvan.InputError, "NOSUCH"),
     # Values that do not fit their columns, and wrong types, whatever they are.
     (lambda p: p.__setitem__("RELIAB", 10**400), tolvan.InputError, "RELIAB = 1000000000"),
-    (lambda p: p.__setitem__("RELIAB", 2**64), tolvan.InputError, "they would hold it as 2E19"),
+    (lambda p: p.__setitem__("RELIAB", 2**64), tolvan.InputError, "they would hold it as 18E18"),
     (lambda p: p.__setitem__("RELIAB", 1e-320), tolvan.InputError, "they would hold it as 0"),
-    (lambda p: p.__setitem__("ESAL0", 123456789.0), tolvan.InputError, "ESAL0 = 123456789 does not fit"),
+    (lambda p: p.__setitem__("ESAL0", 1e39), tolvan.InputError, r"ESAL0 = 1e\+39 does not fit"),
     (lambda p: p.__setitem__("NLANES", 2**64), tolvan.InputError, "NLANES"),
     (lambda p: p.__setitem__("RELIAB", True), TypeError, "RELIAB"),
     (lambda p: p.__setitem__("RELIAB", None), TypeError, "RELIAB"),

@@ -38,16 +38,17 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
   const std::string name = path.filename().string();
   std::string bytes, toml;
   std::vector<std::string> context;  // what the problem says of itself, with the computations
+  std::vector<TypedNumber> typed;    // the numbers as the TOML gives them
   if (path.extension() == ".toml") {
     // A readable problem is checked as the fixed-column file it stands for.
     toml = read_file(path);
-    const engine::Problem p = problem_from_toml_text(toml, path.string());
+    const engine::Problem p = problem_from_toml_text(toml, path.string(), &typed);
     bytes = p.text();
     context = context_lines(p);
   } else {
     bytes = read_file(path);
   }
-  const CheckReport r = check_text(bytes, name);
+  const CheckReport r = check_text(bytes, name, typed);
 
   std::string head = path.string() + ": ";
   if (path.extension() == ".toml") head += "read as the fixed-column file it stands for; ";
@@ -129,7 +130,8 @@ void add_check(CLI::App& app, ExitStatus& status) {
       "alone (TOLVAN1A fails on them; `tolvan run` and check read them as CR LF), digits followed by blanks "
       "in a line that goes on (the blanks read as zeros), tabs, a UTF-8 byte-order mark, a lower-case code, a "
       "value outside the typical range of its input, values read but not used, records after the last one the "
-      "problem needs, a record missing.\n" +
+      "problem needs, a record missing; in a .toml problem, a number its columns hold more than 0.5 % off what "
+      "is typed (too wide for them, or given in SI with more digits than they keep).\n" +
       exit_statuses({{Exit::Ok, "no warnings"},
                      {Exit::Flagged, "warnings only"},
                      {Exit::Failure, "TOLVAN1A would stop reading an input (or a usage or file error)"}}));

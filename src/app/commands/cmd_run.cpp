@@ -126,6 +126,7 @@ struct Done {
   Row row;
   std::optional<engine::Texts> texts;  // until the worker has written them
   bool loaded = true;  // false: the file could not be read as a problem at all
+  Units typed = Units::Customary;  // the units the problem was typed in
 };
 
 // The table and the JSON are written at the end: a folder missing for them
@@ -154,6 +155,7 @@ Done solve_file(const fs::path& file) {
     Loaded l = load_problem(file);
     d.row.note = std::move(l.note);
     d.row.sha256 = std::move(l.sha256);
+    d.typed = typed_units(l.problem);
     engine::Result r = engine::solve(l.problem, {.texts = true});
     if (l.section) d.row.section = section_cost(*l.section, l.problem, r);
     d.texts = std::move(r.texts);
@@ -232,8 +234,8 @@ Exit run(const RunOptions& o) {
       ++unloadable;
       say_error("tolvan run", d.row.result.message);
     }
-    table.add(csv_line(run_cells(d.row, units)));
-    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
+    table.add(csv_line(run_cells(d.row, units, d.typed)));
+    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units, d.typed));
     results[i].reset();
   };
 

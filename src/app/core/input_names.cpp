@@ -72,6 +72,8 @@ const engine::NamedInput& esal0() { return *engine::find_input("ESAL0"); }
 
 }  // namespace
 
+std::size_t edit_distance(std::string_view a, std::string_view b) { return edits(a, b); }
+
 KeyOfInput toml_key_of(const engine::NamedInput& input) {
   const std::string_view full = input.key;
   const std::size_t dot = full.find('.');

@@ -75,6 +75,10 @@ double value_by_name(const engine::Problem& p, const std::optional<TrafficCount>
 engine::Problem::Change change_by_name(std::optional<TrafficCount>& count, std::string_view name, double value);
 engine::Problem::Change text_change_by_name(std::string_view name, std::string text);
 
+// The fewest edits (characters put in, taken out or changed) that make one
+// text the other.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
 // The known names closest to `name` (fewest edits, any case), at most
 // `most`, none when nothing is near.
 std::vector<std::string> closest_names(std::string_view name, std::span<const std::string> known, std::size_t most = 3);

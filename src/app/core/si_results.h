@@ -22,7 +22,10 @@ Figure figure_in(double customary, std::string_view unit, Units units);
 // A customary figure as a page or picture writes it in SI, with its unit:
 // millimetres to a tenth ("189.7 mm"), money to the cent ("14.76 $/m²"),
 // anything else to four digits, thousands grouped ("2,413 MPa", "4.482 MPa").
-std::string si_text(double customary, std::string_view unit);
+// In a problem typed in SI (`typed`), a thickness the thickness columns hold
+// exactly is written as typed, to a tenth at least ("150.0 mm", "150.24
+// mm"), not as 150.0124 converted.
+std::string si_text(double customary, std::string_view unit, Units typed = Units::Customary);
 
 // The unit of a header or an axis label "layer1 thickness (in.)": "in.";
 // empty when it has none.
@@ -43,12 +46,16 @@ std::vector<double> scaled(std::vector<double> xs, double factor);
 // units asked for.
 std::vector<std::string> header_in(const std::vector<std::string>& header, Units units);
 // The cells of a row under the customary `header`, each figure of a column
-// with a unit converted (a 32-bit value in its shortest text).
-std::vector<std::string> cells_in(const std::vector<std::string>& header, std::vector<std::string> cells, Units units);
+// with a unit converted (a 32-bit value in its shortest text); of a problem
+// typed in SI (`typed`), a value of an input the header names, or a
+// thickness, that its columns hold exactly as typed (cell_in).
+std::vector<std::string> cells_in(const std::vector<std::string>& header, std::vector<std::string> cells, Units units,
+                                  Units typed = Units::Customary);
 // A problem's JSON object with its figures converted and their keys named
 // for the SI unit: thickness_in to thickness_mm, effective_k_pci to
 // effective_k_mpa_per_m, roadbed_modulus_psi to roadbed_modulus_mpa,
-// costs_per_sy to costs_per_m2.
-nlohmann::json json_in(const nlohmann::json& row, Units units);
+// costs_per_sy to costs_per_m2. Thicknesses of a problem typed in SI as
+// cells_in writes them.
+nlohmann::json json_in(const nlohmann::json& row, Units units, Units typed = Units::Customary);
 
 }  // namespace tolvan::app

@@ -69,7 +69,7 @@ std::optional<float> held(const engine::NamedInput& n, long double value) {
 
 }  // namespace
 
-std::string si_value_text(const engine::NamedInput& n, float stored) {
+std::string si_digits(const engine::NamedInput& n, float stored) {
   const long double si = to_units(stored, n.unit, Units::SI);
   const std::optional<float> want = held(n, stored);
   char buf[64];
@@ -79,12 +79,11 @@ std::string si_value_text(const engine::NamedInput& n, float stored) {
     if (back && want && std::memcmp(&*back, &*want, sizeof(float)) == 0) break;
   }
   std::string t = buf;
-  // The digits in full where an engineer writes them so (3100.0, not
+  // The digits in full where an engineer writes them so (3100, not
   // 3.1e+03): the same value.
   if (t.find('e') != std::string::npos) {
     const long double x = std::strtold(buf, nullptr);
     if (std::fabs(x) >= 1e-4L && std::fabs(x) < 1e15L) {
-      std::snprintf(buf, sizeof buf, "%.17Lg", x);
       // The fewest digits of the fixed form that read back to x.
       for (int decimals = 0; decimals <= 20; ++decimals) {
         std::snprintf(buf, sizeof buf, "%.*Lf", decimals, x);
@@ -93,12 +92,19 @@ std::string si_value_text(const engine::NamedInput& n, float stored) {
       t = buf;
     }
   }
+  return t;
+}
+
+std::string si_value_text(const engine::NamedInput& n, float stored) {
+  std::string t = si_digits(n, stored);
   // Always a TOML float, never an exponent TOML would not read.
   if (t.find_first_of(".e") == std::string::npos) t += ".0";
   else if (const auto e = t.find('e'); e != std::string::npos && t.find('.') == std::string::npos)
     t.insert(e, ".0");
   return t;
 }
+
+Units typed_units(const engine::Problem& p) { return p.context().si ? Units::SI : Units::Customary; }
 
 std::optional<Units> units_named(std::string_view name) {
   std::string n;

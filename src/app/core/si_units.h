@@ -36,7 +36,11 @@ long double from_si(long double si, std::string_view unit);
 
 // The SI value of a real input stored in customary units, in the fewest
 // digits that come back to the same stored value once converted and
-// written into the input's columns (the TOML of an SI problem).
+// written into the input's columns: "150" for a thickness stored as 5.906
+// in. (150.0124 mm), "3.65" for a lane width of 11.98 ft. What is shown of a
+// value typed in SI.
+std::string si_digits(const engine::NamedInput& input, float stored);
+// The same as a TOML float ("150.0"; the TOML of an SI problem).
 std::string si_value_text(const engine::NamedInput& input, float stored);
 
 // A value a user typed for an input whose columns hold `unit`: a number,
@@ -51,6 +55,10 @@ struct TypedValue {
 };
 TypedValue typed_value(std::string_view text, std::string_view unit, Units units,
                        std::string_view meaning = "this input");
+
+// The units a problem's values were typed in: SI for a TOML problem given
+// in SI (`units = "SI"`), customary for any other.
+Units typed_units(const engine::Problem& problem);
 
 // "SI" or "customary" (any case) as given to --units or `units =`; nullopt
 // for anything else.

@@ -277,8 +277,8 @@ std::vector<std::string> run_header(Units units) {
   return h;
 }
 
-std::vector<std::string> run_cells(const Row& row, Units units) {
-  std::vector<std::string> c = cells_in(result_header(), result_cells(row), units);
+std::vector<std::string> run_cells(const Row& row, Units units, Units typed) {
+  std::vector<std::string> c = cells_in(result_header(), result_cells(row), units, typed);
   c.push_back(row.section ? number(row.section->total) : "");
   c.push_back(row.sha256);
   c.push_back(program_text());

@@ -89,6 +89,6 @@ std::string program_text();
 // ($) and the manifest (the input's SHA-256, the program, the units), each
 // figure in the units asked for.
 std::vector<std::string> run_header(Units units);
-std::vector<std::string> run_cells(const Row& row, Units units);
+std::vector<std::string> run_cells(const Row& row, Units units, Units typed = Units::Customary);
 
 }  // namespace tolvan::app

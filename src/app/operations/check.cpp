@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/core/number.h"
+#include "app/core/si_units.h"
 #include "app/files/inputs.h"
 #include "app/operations/check_words.h"
 
@@ -129,7 +130,8 @@ std::optional<std::string> right_justified(const std::string& text) {
 
 class Checker {
  public:
-  Checker(CheckReport& r, const Problem& p) : r_(r), p_(p), recs_(p.records()) {}
+  Checker(CheckReport& r, const Problem& p, std::span<const TypedNumber> typed)
+      : r_(r), p_(p), recs_(p.records()), typed_(typed) {}
 
   int warn(int record, int first, int last, std::string field, std::string text, int last_record = 0) {
     CheckWarning w;
@@ -224,6 +226,34 @@ class Checker {
     const NamedInput& n = *f.input;
     if (numeric(n.kind) && (f.read || f.failed)) blanks_after_digits(rec, f);
     if (n.kind == Kind::Code && f.read) lower_case_code(rec, f);
+    if (n.kind == Kind::Real && f.read) held_off(rec, f);
+  }
+
+  // A number typed in the TOML problem that its columns hold more than
+  // 0.5 % off: too wide for them, or given in SI with more digits than they
+  // keep once converted.
+  void held_off(int rec, CheckField& f) {
+    const NamedInput& n = *f.input;
+    const auto t = std::find_if(typed_.begin(), typed_.end(), [&](const TypedNumber& x) { return x.input == n.name; });
+    if (t == typed_.end() || t->customary == 0) return;
+    const auto held = static_cast<float>(p_.value(n.name));
+    const double off = (static_cast<double>(held) - t->customary) / t->customary;
+    if (!(std::fabs(off) > kTypedShare)) return;
+    const std::string unit = n.unit.empty() ? "" : " " + std::string(n.unit);
+    const std::string_view si = unit_in(n.unit, Units::SI);
+    const bool converted = si != n.unit && t->written.size() > si.size() &&
+                           t->written.compare(t->written.size() - si.size(), si.size(), si) == 0;
+    char share[32];
+    std::snprintf(share, sizeof share, "%.2g %%", std::fabs(off) * 100);
+    std::string text = std::string(n.name) + " = " + t->written + " as typed" +
+                       (converted ? " (" + number_cell(static_cast<float>(t->customary)) + unit + ")" : "") + " is held as " +
+                       in_quotes(trim(f.text)) + ", " +
+                       number_cell(held) + unit;
+    if (converted)
+      text += " (" + number(static_cast<float>(to_units(held, n.unit, Units::SI))) + " " + std::string(si) + ")";
+    text += ", " + std::string(share) + (off < 0 ? " less" : " more") + ": no text of its " + std::to_string(n.width) +
+            " columns comes closer, and the design uses the value they hold";
+    f.warnings.push_back(warn(rec, f.first_column, f.last_column, std::string(n.name), text));
   }
 
   void control_characters(int rec, CheckField& f, const std::string& name) {
@@ -491,11 +521,12 @@ class Checker {
   const Problem& p_;
   std::vector<std::string> recs_;
   std::vector<const NamedInput*> blank_zero_;  // fields already warned of blanks read as zeros
+  std::span<const TypedNumber> typed_;
 };
 
 }  // namespace
 
-CheckReport check_text(const std::string& bytes, const std::string& file) {
+CheckReport check_text(const std::string& bytes, const std::string& file, std::span<const TypedNumber> typed) {
   CheckReport r;
   r.file = file;
   std::string text = bytes;
@@ -518,7 +549,7 @@ CheckReport check_text(const std::string& bytes, const std::string& file) {
     }
   }
   const Problem p = Problem::read(text, file);
-  Checker c(r, p);
+  Checker c(r, p, typed);
   if (line_feeds) {
     const int n = static_cast<int>(p.records().size());
     c.warn(1, 0, 0, "", "the lines end in LF alone, and records end with CR LF: " + *line_feeds +

@@ -3,9 +3,11 @@
 // reads it, field by field, and the warnings about what it reads
 // differently from what the file seems to say.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/operations/toml_problem.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -59,8 +61,13 @@ struct CheckReport {
 
 // Checks the bytes of an input data file named `file`: reads them as
 // TOLVAN1A does (a text whose lines all end in LF alone as if each LF were
-// CR LF, and says so).
-CheckReport check_text(const std::string& bytes, const std::string& file);
+// CR LF, and says so). `typed`: the numbers as a TOML problem gave them, of
+// which each that its columns hold more than 0.5 % off is warned of.
+CheckReport check_text(const std::string& bytes, const std::string& file, std::span<const TypedNumber> typed = {});
+
+// How far off the columns hold a number as typed, beyond which check warns:
+// 0.5 %.
+inline constexpr double kTypedShare = 0.005;
 
 // The records under a column ruler with every field's name, columns, text,
 // value and unit; each warning is marked by its number.

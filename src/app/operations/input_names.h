@@ -11,6 +11,12 @@
 
 namespace tolvan::app {
 
+// The keys of a TOML table closest to a key typed in it, at most three: by
+// their names ("relib" -> reliab) and by the words of their inputs' meanings
+// ("reliability", "reliabilty" -> reliab, the desired level of reliability;
+// "lane_width" -> lanew). `table` as messages write it ("design", "layer 2").
+std::vector<std::string> closest_keys(const std::string& table, const std::string& key);
+
 // What is wrong with a key of a TOML problem that no table of it reads:
 // "belongs to the table [design], not [traffic]", or "unknown key (did you
 // mean `reliab`?) ...". `table` as messages write it ("design", "layer 2").

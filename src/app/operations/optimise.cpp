@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/core/columns.h"
 #include "app/core/si_results.h"
 
 namespace tolvan::app {
@@ -307,7 +308,9 @@ std::string rounded_text(const engine::Result& r, double step, Units units) {
   const bool si = units == Units::SI;
   auto add = [&](const std::string& what, float customary) {
     const auto designed = static_cast<float>(figure_in(customary, "in.", units).value);
-    const double up = std::ceil(static_cast<double>(designed) / step - 1e-9) * step;
+    // Within the last digit of the columns (a 50 mm minimum overlay given in
+    // SI, 1.969 in., builds as 50 mm).
+    const double up = to_build(customary, step, units);
     char buf[96];
     std::snprintf(buf, sizeof buf, si ? "%s %.1f mm (designed %.1f)" : "%s %.2f in. (designed %.2f)", what.c_str(), up,
                   static_cast<double>(designed));

@@ -12,12 +12,24 @@
 
 namespace tolvan::app {
 
+// A number as a TOML problem gives it and the input it goes to: its value
+// in the columns' customary units (a value given in SI converted, before
+// the columns round it) and as written, with its unit ("724 MPa").
+struct TypedNumber {
+  std::string input;  // "RMOD(1)"
+  double customary = 0;
+  std::string written;
+};
+
 // The problem a .toml file describes, as an input data file in the
 // fixed-column format. Throws std::runtime_error naming the file, the line
 // and the key of what is wrong.
 engine::Problem problem_from_toml(const std::filesystem::path& path);
 // The same for the text of a .toml file; `file` names it in the messages.
-engine::Problem problem_from_toml_text(const std::string& text, const std::string& file);
+// With `typed`, every real the text gives is added to it as typed (values
+// worked out, such as an ESAL0 from a traffic count, are not).
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
+                                       std::vector<TypedNumber>* typed = nullptr);
 
 // The TOML text of a problem, each key with its unit and meaning in a
 // comment; in SI units (`units = "SI"`) each value converted from the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -81,9 +82,50 @@ class Reader {
     used_[t].insert(key);
     if (!n && required) {
       given_elsewhere(key);
+      if (t) standing_in_place(*t, table, key);
       fail({table, key, t ? line_of(*t) : 0}, "the key is missing");
     }
     return n;
+  }
+
+  // A key missing from its table where the table holds keys no problem
+  // reads: the one closest to the missing key stands in its place
+  // (`reliability = 95` for reliab), or each is named.
+  void standing_in_place(const toml::table& t, const std::string& table, const std::string& key) const {
+    std::vector<std::pair<int, std::string>> unknown;  // in the order of the lines
+    for (auto&& [k, v] : t)
+      if (!read_here(table, std::string(k.str())))
+        unknown.emplace_back(static_cast<int>(k.source().begin.line), std::string(k.str()));
+    if (unknown.empty()) return;
+    std::sort(unknown.begin(), unknown.end());
+    for (const auto& [line, name] : unknown) {
+      const std::vector<std::string> near = closest_keys(table, name);
+      if (std::find(near.begin(), near.end(), key) != near.end())
+        fail({table, key, line}, "the key is missing, and `" + name + "` stands in its place (did you mean `" + key +
+                                     "`?)");
+    }
+    std::string list;
+    for (std::size_t i = 0; i < unknown.size(); ++i)
+      list += (i == 0 ? "`" : i + 1 == unknown.size() ? " and `" : ", `") + unknown[i].second + "`";
+    fail({table, key, line_of(t)}, "the key is missing; the table holds " + list + ", which no problem reads here" +
+                                       " (tolvan inputs lists every key)");
+  }
+
+  // Whether some problem reads the key in the table, as an input, a code or
+  // a measured form (a traffic count, drainage, CBR, the class of road).
+  static bool read_here(const std::string& table, const std::string& key) {
+    const std::string own = table.rfind("layer", 0) == 0 ? "layer" : table;
+    for (const TomlKey& k : toml_keys())
+      if (k.table == own && k.key == key) return true;
+    static constexpr std::pair<std::string_view, std::string_view> kMeasured[] = {
+        {"design", "functional_class"}, {"design", "setting"}, {"roadbed", "cbr"},
+        {"rigid", "drainage"},          {"overlay", "drainage"}, {"layer", "drainage"}};
+    for (const auto& [tb, k] : kMeasured)
+      if (own == tb && key == k) return true;
+    if (own == "traffic")
+      for (const char* k : kCountKeys)
+        if (key == k) return true;
+    return false;
   }
 
   // A key missing from its table but given in another table, or outside
@@ -142,6 +184,7 @@ class Reader {
   // is rounded to what they hold: a value worked out, not given).
   void value(const NamedInput& n, const toml::node& v, const Place& at, bool exact = true) {
     places_[std::string(n.name)] = at;
+    const bool given = exact;
     std::string field;
     if (n.kind == Kind::Text) {
       const std::string s = string_of(v, at);
@@ -163,9 +206,11 @@ class Reader {
       if (v.is_integer()) d = static_cast<double>(v.as_integer()->get());
       else if (v.is_floating_point()) d = v.as_floating_point()->get();
       else fail(at, std::string("a number is needed, not ") + type_name(v));
+      const double as_written = d;
       // An SI value is converted, rounded to a 32-bit real and then to what
       // the columns hold.
-      if (units_ == Units::SI && conversion_of(n.unit)) {
+      const bool converted = units_ == Units::SI && conversion_of(n.unit);
+      if (converted) {
         d = static_cast<double>(from_si(d, n.unit));
         exact = false;
       }
@@ -185,9 +230,17 @@ class Reader {
                      std::to_string(n.width) + " columns");
       field = *t;
       if (exact) wanted_[std::string(n.name)] = f;
+      if (given && as_written != 0) {
+        char w[40];
+        std::snprintf(w, sizeof w, "%.10g", as_written);
+        const std::string_view unit = converted ? unit_in(n.unit, Units::SI) : n.unit;
+        typed_.push_back({std::string(n.name), d, std::string(w) + (unit.empty() ? "" : " " + std::string(unit))});
+      }
     }
     fields_.push_back({&n, field});
   }
+
+  const std::vector<TypedNumber>& typed() const { return typed_; }
 
   void code(const NamedInput& n, char c) { fields_.push_back({&n, std::string(1, c)}); }
 
@@ -536,6 +589,7 @@ class Reader {
   std::vector<std::pair<const NamedInput*, std::string>> fields_;
   std::map<std::string, float> wanted_;
   std::map<std::string, Place> places_;
+  std::vector<TypedNumber> typed_;
   Units units_ = Units::Customary;
   engine::Context context_;
 };
@@ -656,7 +710,8 @@ void read_layers(Reader& r, const toml::table& doc) {
 
 }  // namespace
 
-engine::Problem problem_from_toml_text(const std::string& text, const std::string& file) {
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
+                                       std::vector<TypedNumber>* typed) {
   refuse_beyond_toml_bounds(text, file);
   toml::table doc;
   try {
@@ -681,6 +736,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   if (!p.ok()) throw Error(ErrorKind::Read, file + ": the problem does not read: " + p.read_failure()->message);
   r.check(p);
   p.set_context(r.context());
+  if (typed) *typed = r.typed();
   const Shape got = p.shape();
   if (got.pavement != s.pavement || got.overlay != s.overlay)
     throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());

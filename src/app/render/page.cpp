@@ -393,7 +393,7 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   s += failure_box(r);
   if (r.status != engine::Status::ReadFailure) s += inputs_sheet(a, o.units);
   if (has_structure(r))
-    s += "<h3>Results</h3><div class=\"outcome\">" + thickness_table(r, o.step, o.units) + costs_table(r, o.units) +
+    s += "<h3>Results</h3><div class=\"outcome\">" + thickness_table(r, o.step, o.units, typed_units(a.problem)) + costs_table(r, o.units) +
          "<div class=\"lives\">" + performance_table(r) + section_table(a, o.units) + "</div></div>";
   if (has_structure(r)) s += figures(a, index, o.units);
   s += signature_block();

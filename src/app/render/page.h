@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/columns.h"
 #include "app/core/road_section.h"
 #include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
@@ -66,19 +67,22 @@ std::string captioned(const Alternative& a, const std::string& svg, const Captio
 // page-break line, every other control character left out.
 std::string report_text(const std::string& report);
 
-// A thickness rounded up to a whole number of steps (in the thickness's own
-// unit); a thickness of nothing or less, or a step of nothing, as it is.
-float rounded_up(float thickness, double step);
 // The tables of a solved problem's results: every thickness as designed and
 // rounded up to `step` (marked as a suggestion), the structural numbers, the
 // overlays' years and lives and the allowable traffic; and the table of the
 // ten costs. Each "" without a structure. In SI each thickness and cost is
-// the customary one converted, and `step` is in millimetres.
-std::string results_tables(const engine::Result& r, double step, Units units = Units::Customary);
+// the customary one converted, and `step` is in millimetres; of a problem
+// typed in SI (`typed`), a thickness its columns hold exactly is shown as
+// typed. A thickness to build is rounded up within the last digit of the
+// columns that would hold it (a 150 mm given in SI, 150.0124 mm, builds as
+// 150 mm).
+std::string results_tables(const engine::Result& r, double step, Units units = Units::Customary,
+                           Units typed = Units::Customary);
 std::string costs_table(const engine::Result& r, Units units = Units::Customary);
 // The thicknesses alone, and the lives and allowable traffic alone (which
 // results_tables holds both of).
-std::string thickness_table(const engine::Result& r, double step, Units units = Units::Customary);
+std::string thickness_table(const engine::Result& r, double step, Units units = Units::Customary,
+                            Units typed = Units::Customary);
 std::string performance_table(const engine::Result& r);
 // Every input of the problem, grouped as the input form groups the records,
 // each value as its columns hold it in `units`.

@@ -7,18 +7,12 @@
 #include "app/render/page.h"
 #include "app/render/page_parts.h"
 #include "app/render/section.h"
+#include "app/core/columns.h"
 #include "app/core/si_results.h"
 
 namespace tolvan::app {
 
 using namespace page_parts;
-
-float rounded_up(float thickness, double step) {
-  if (!(step > 0) || !(thickness > 0)) return thickness;
-  // A thickness a hair over a step (7.0000005) is that step, not the next.
-  const double n = std::ceil(thickness / step - 1e-4);
-  return static_cast<float>(n * step);
-}
 
 namespace {
 
@@ -38,19 +32,30 @@ struct ThicknessRow {
   std::string sn, note;
 };
 
-std::string thickness_row(const ThicknessRow& t, double step, Units units) {
+// A thickness in the page's units: in SI to a tenth of a millimetre; of a
+// problem typed in SI, one the thickness columns hold exactly as typed, to a
+// tenth at least (150.0 for 5.906 in., not 150.0124).
+std::string thickness_text(float inches, Units units, Units typed) {
+  if (units == Units::Customary) return fixed_text(inches, 2);
+  if (const auto t = typed_text(inches, "in.", units, &thickness_columns(), typed))
+    return t->find('.') == std::string::npos ? *t + ".0" : *t;
+  return fixed_text(static_cast<float>(figure_in(inches, "in.", units).value), 1);
+}
+
+std::string thickness_row(const ThicknessRow& t, double step, Units units, Units typed) {
   const bool show = t.designed > 0;
-  // In SI the customary thickness converted, rounded up to a step of millimetres.
-  const float designed = static_cast<float>(figure_in(t.designed, "in.", units).value);
+  // In SI the customary thickness converted, rounded up to a step of
+  // millimetres within the step of the columns that would hold it.
   const int decimals = units == Units::SI ? 1 : 2;
-  std::string built = show ? fixed_text(t.given ? designed : rounded_up(designed, step), decimals) : std::string("-");
+  const std::string designed = thickness_text(t.designed, units, typed);
+  std::string built = !show ? std::string("-") : t.given ? designed : fixed_text(to_build(t.designed, step, units), decimals);
   if (t.given && show) built += " (given)";
   return "<tr><th scope=\"row\"" + (t.note.empty() ? std::string() : " title=\"" + html(t.note) + "\"") + ">" +
-         html(t.what) + "</th><td class=\"material\">" + html(t.material) + "</td>" + cell(fixed_text(designed, decimals)) +
+         html(t.what) + "</th><td class=\"material\">" + html(t.material) + "</td>" + cell(designed) +
          "<td class=\"num suggestion\">" + built + "</td>" + cell(t.sn) + "</tr>";
 }
 
-std::string thickness_rows(const engine::Result& r, double step, Units units) {
+std::string thickness_rows(const engine::Result& r, double step, Units units, Units typed) {
   std::string rows;
   for (std::size_t k = r.overlays.size(); k-- > 0;) {
     const auto& o = r.overlays[k];
@@ -60,13 +65,14 @@ std::string thickness_rows(const engine::Result& r, double step, Units units) {
                            o.thickness, false, rigid ? std::string("-") : fixed_text(o.structural_number, 2),
                            "placed in year " + number_cell(static_cast<float>(o.year_placed)) + ", life " + fixed_text(o.life, 1) +
                                " years, allowable ESAL " + esal_text(o.allowable_esal)},
-                          step, units);
+                          step, units, typed);
   }
   if (r.shape.pavement == engine::Pavement::Rigid) {
     rows += thickness_row({"slab: " + trim(r.slab_type), std::string(material_name(Material::Concrete)),
                            r.slab_thickness, false, "-", ""},
-                          step, units);
-    rows += thickness_row({"subbase: " + trim(r.subbase_type), "", r.subbase_thickness, false, "-", ""}, step, units);
+                          step, units, typed);
+    rows += thickness_row({"subbase: " + trim(r.subbase_type), "", r.subbase_thickness, false, "-", ""}, step, units,
+                          typed);
     return rows;
   }
   float total = 0;
@@ -77,7 +83,7 @@ std::string thickness_rows(const engine::Result& r, double step, Units units) {
                            std::string(material_name(material_of(l.description, l.modulus))), l.thickness,
                            l.specified > 0, fixed_text(l.structural_number, 2),
                            "SN required down to it " + fixed_text(l.sn_required, 2)},
-                          step, units);
+                          step, units, typed);
   }
   rows += "<tr class=\"total\"><th scope=\"row\" colspan=\"3\">structural number of the initial pavement</th>"
           "<td class=\"material\"></td>" +
@@ -100,19 +106,20 @@ std::string costs_rows(const engine::Costs& c, Units units) {
 
 }  // namespace
 
-std::string results_tables(const engine::Result& r, double step, Units units) {
-  return thickness_table(r, step, units) + performance_table(r);
+std::string results_tables(const engine::Result& r, double step, Units units, Units typed) {
+  return thickness_table(r, step, units, typed) + performance_table(r);
 }
 
-std::string thickness_table(const engine::Result& r, double step, Units units) {
+std::string thickness_table(const engine::Result& r, double step, Units units, Units typed) {
   if (!has_structure(r)) return {};
   const std::string unit(unit_in("in.", units));
   std::string s = "<div class=\"results\">";
   s += "<table class=\"thicknesses\"><caption>Thicknesses (" + unit + ")</caption><thead><tr><th>band</th><th class=\"material\">material</th>"
        "<th>designed</th><th>to build*</th><th>SN</th></tr></thead><tbody>" +
-       thickness_rows(r, step, units) + "</tbody></table>";
+       thickness_rows(r, step, units, typed) + "</tbody></table>";
   s += "<p class=\"footnote\">* A suggestion: the designed thickness rounded up to " + number(static_cast<float>(step)) +
-       " " + unit + "; the costs and lives are those of the designed thickness.</p>";
+       " " + unit + " (one over a step by no more than the last digit its columns hold is that step); the costs "
+       "and lives are those of the designed thickness.</p>";
   return s + "</div>";
 }
 

@@ -122,8 +122,9 @@ std::string input_text(float v) { return v > 0 ? number(v) : std::string("-"); }
 // as it stands, or that figure converted to SI.
 struct Shown {
   Units units = Units::Customary;
+  Units typed = Units::Customary;  // a thickness of a problem typed in SI as typed
   bool si() const { return units == Units::SI; }
-  std::string thickness(float in) const { return si() ? si_text(in, "in.") : fixed_text(in, 2) + " in."; }
+  std::string thickness(float in) const { return si() ? si_text(in, "in.", typed) : fixed_text(in, 2) + " in."; }
   std::string modulus(float psi) const { return si() ? si_text(psi, "psi") : grouped(psi) + " psi"; }
   std::string strength(float psi) const {
     return si() ? (psi > 0 ? si_text(psi, "psi") : "- MPa") : input_text(psi) + " psi";
@@ -338,13 +339,13 @@ SlabInputs slab_inputs(const engine::Problem& p) {
       return 0;
     }
   };
-  return {get("EC"), get("SC"), get("AJ"), get("ESB"), get("ECOV"), get("SCOV"), get("AJOV")};
+  return {get("EC"), get("SC"), get("AJ"), get("ESB"), get("ECOV"), get("SCOV"), get("AJOV"), typed_units(p)};
 }
 
 std::string cross_section(const engine::Result& r, int width, const std::string& ids, const SlabInputs& slab,
                           double max_structure_px, Units units) {
   using chart::escape;
-  const Shown u{units};
+  const Shown u{units, slab.typed};
   std::vector<Band> bands;  // top first
   add_overlays(bands, r, slab, u);
   const bool rigid = r.shape.pavement == engine::Pavement::Rigid;

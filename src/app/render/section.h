@@ -30,6 +30,7 @@ std::string_view material_fill(Material m);
 struct SlabInputs {
   float ec = 0, sc = 0, j = 0, esb = 0;        // EC, SC, AJ (load transfer), ESB (subbase modulus)
   float ec_ov = 0, sc_ov = 0, j_ov = 0;        // ECOV, SCOV, AJOV of a rigid overlay
+  Units typed = Units::Customary;              // the units the problem was typed in (a thickness as typed)
 };
 SlabInputs slab_inputs(const engine::Problem& p);
 

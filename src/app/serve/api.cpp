@@ -243,7 +243,8 @@ Reply edit(const std::string& body) {
   row.result.texts.reset();
   nlohmann::json j = {{"shape", p->shape().name()},   {"fixed", p->text()},
                       {"inputs", values},             {"refused", refused},
-                      {"warnings", warnings_json(*p, name)}, {"result", json_in(result_json(row), units)},
+                      {"warnings", warnings_json(*p, name)},
+                      {"result", json_in(result_json(row), units, typed_units(*p))},
                       {"units", units == Units::SI ? "si" : "customary"}};
   try {
     j["toml"] = toml_of(*p);

@@ -611,6 +611,38 @@ def main():
                 check_page(browser, page, out_dir, len(re.findall(r'<rect class="band"', open(
                     os.path.join(out_dir, "flexible.html"), encoding="utf-8").read())))
 
+    # A rigid problem typed in SI with a 150 mm subbase (5.906 in. in its
+    # columns, 150.0124 mm): shown and built as 150 mm, in the page as the
+    # browser lays it out, in its table and under the cross-section's band.
+    rigid = dict(inputs).get("rigid")
+    if rigid:
+        toml = os.path.join(out_dir, "rigid-si.toml")
+        r = subprocess.run([tolvan, "convert", "--force", "--units", "si", rigid, "-o", toml],
+                           capture_output=True, text=True)
+        text = open(toml, encoding="utf-8").read() if r.returncode == 0 else ""
+        if not re.search(r"(?m)^thsb = 152\.4 ", text):
+            fail("typed in SI: tolvan convert exits %d: %s" % (r.returncode, r.stderr))
+        else:
+            with open(toml, "w", encoding="utf-8") as f:
+                f.write(re.sub(r"(?m)^thsb = 152\.4 ", "thsb = 150.0 ", text))
+            page = os.path.join(out_dir, "rigid-si.html")
+            r = subprocess.run([tolvan, "report", "-q", "--units", "si", toml, "-o", page],
+                               capture_output=True, text=True)
+            if r.returncode != 0:
+                fail("typed in SI: tolvan report exits %d: %s" % (r.returncode, r.stderr))
+            else:
+                dom = chromium(browser, ["--dump-dom", "file://" + os.path.abspath(page)]).stdout
+                row = re.search(r'subbase: GRANULAR</th><td class="material"></td><td class="num">([^<]*)</td>'
+                                r'<td class="num suggestion">([^<]*)</td>', dom)
+                if not row or row.groups() != ("150.0", "150.0"):
+                    fail("typed in SI: the subbase row reads %r, not designed 150.0 and built 150.0" %
+                         (row.groups() if row else None,))
+                if "subbase: GRANULAR, 150.0 mm" not in dom:
+                    fail("typed in SI: the cross-section does not label the subbase 150.0 mm")
+                check_page(browser, page, out_dir, len(re.findall(r'<rect class="band"', open(
+                    page, encoding="utf-8").read())))
+
+    
     # Printed on paper: one page a problem, one more for the comparison, in
     # customary units and in SI; the longest problem (five layers, 24
     # seasons, two overlays, a section of road) on one page too.

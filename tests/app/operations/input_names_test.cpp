@@ -120,6 +120,43 @@ TEST(InputNames, AnUnknownNameGivesTheClosestKnownNames) {
   }
 }
 
+TEST(InputNames, AKeySpeltAfterItsMeaningGivesTheKeyOfThatMeaning) {
+  // A key of a TOML table typed as what it means, or misspelt: the keys of
+  // that table whose names or meanings lie closest, at most three.
+  const struct {
+    const char* table;
+    const char* key;
+    std::vector<std::string> closest;
+  } cases[] = {
+      {"design", "reliability", {"reliab"}},          // desired level of reliability
+      {"design", "reliabilty", {"reliab"}},
+      {"design", "Reliability", {"reliab"}},
+      {"design", "relib", {"reliab"}},                // by its name
+      {"design", "terminal_serviceability", {"ptdes"}},
+      {"roadbed", "frost-heave-rate", {"phi"}},
+      {"roadbed", "swell_rate", {"theta"}},
+      {"roadway", "lane_width", {"lanew"}},
+      {"roadway", "lanewidth", {"lanew"}},
+      {"roadway", "shoulder_width", {"shldw"}},
+      {"roadway", "width", {"lanew", "shldw"}},        // both widths
+      {"problem", "analysis_period", {"period"}},
+      {"traffic", "growth", {"growth_rate"}},
+      {"traffic", "lane_distribution", {"ldf"}},
+      {"traffic", "truck_percnt", {"truck_percent"}},  // a key of a traffic count
+      {"layer 2", "thickness", {"thspec"}},
+      {"layer 1", "layer_coefficient", {"acoef"}},
+      {"layer 1", "modulus", {"e"}},
+      {"layer 3", "unit_cost", {"ucost"}},
+      {"rigid", "subbase_thickness", {"thsb"}},
+      {"overlay", "minimum_thickness", {"thmov", "thmro"}},
+      {"costs", "discount_rate", {"disrat"}},
+      {"design", "lane_width", {}},                    // a meaning of another table's key
+      {"design", "zzzzzzzz", {}},
+      {"design", "reliab", {}},                        // the key itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::closest_keys(c.table, c.key), c.closest) << c.table << " " << c.key;
+}
+
 // Through the built program: a sweep by the TOML key writes the same table
 // as by the named input; tolvan inputs --json lists all 141 with both names.
 TEST(InputNames, TheProgramTakesBothNamesAndListsEveryInput) {

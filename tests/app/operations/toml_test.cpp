@@ -143,7 +143,7 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
     std::string also_from = "", also_to = "";  // a second edit, after the first
   };
   const Case cases[] = {
-      {&flex, "reliab = 95.0", "reliab = 95.0\nreliability = 95.0", "reliability =", "[design] reliability: unknown key"},
+      {&flex, "reliab = 95.0", "reliab = 95.0\nreliability = 95.0", "reliability =", "[design] reliability: unknown key (did you mean `reliab`?)"},
       {&flex, "[costs]", "[cost]\nx = 1\n[costs]", "[cost]", "cost: unknown key"},
       {&flex, "reliab = 95.0", "reliab = \"high\"", "reliab =", "[design] reliab: a number is needed, not a text"},
       {&flex, "ps = 0.0", "ps = true", "ps =", "[roadbed] ps: a number is needed, not true or false"},
@@ -175,6 +175,21 @@ TEST(TomlProblem, WhatIsWrongIsNamedByFileLineAndKey) {
       {&flex, "ddf = ", "thspec = 2.0\nddf = ", "thspec = 2.0\nddf", "[traffic] thspec: belongs to the table [[layer]], not [traffic]"},
       {&flex, "[costs]", "[costz]\nx = 1\n[costs]", "[costz]", "costz: unknown key (did you mean `costs`?)"},
       {&flex, "[problem]", "reliab = 95.0\n[problem]", "reliab = 95.0\n[problem]", "reliab: belongs inside the table [design]"},
+      // A required key misspelt where it should stand: both named, at the line of the one there.
+      {&flex, "reliab = 95.0", "reliability = 95.0", "reliability =",
+       "[design] reliab: the key is missing, and `reliability` stands in its place (did you mean `reliab`?)"},
+      {&flex, "reliab = 95.0", "reliabilty = 95.0", "reliabilty =",
+       "[design] reliab: the key is missing, and `reliabilty` stands in its place (did you mean `reliab`?)"},
+      {&flex, "lanew = 12.0", "lane_width = 12.0", "lane_width =",
+       "[roadway] lanew: the key is missing, and `lane_width` stands in its place (did you mean `lanew`?)"},
+      {&flex, "ddf = 50.0", "directional_distribution = 50.0", "directional_distribution =",
+       "[traffic] ddf: the key is missing, and `directional_distribution` stands in its place (did you mean `ddf`?)"},
+      {&flex, "thspec = 0.0", "thickness = 0.0", "thickness =",
+       "[layer 1] thspec: the key is missing, and `thickness` stands in its place (did you mean `thspec`?)"},
+      {&flex, "reliab = 95.0", "rel = 95.0", "[design]",
+       "[design] reliab: the key is missing; the table holds `rel`, which no problem reads here"},
+      {&flex, "reliab = 95.0", "rel = 95.0\nfoo = 1", "[design]",
+       "[design] reliab: the key is missing; the table holds `rel` and `foo`, which no problem reads here"},
       // A key moved out of its table: where it stands is said, not that it is missing.
       {&flex, "reliab = 95.0", "reliab = 95.0\nnlanes = 2", "nlanes =", "[design] nlanes: belongs to the table [roadway], not [design]", "nlanes = 2", ""},
       {&flex, "[problem]", "reliab = 90.0\n[problem]", "reliab = 90.0", "reliab: belongs inside the table [design]", "reliab = 95.0", ""},

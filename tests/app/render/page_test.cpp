@@ -396,7 +396,9 @@ TEST(PageResults, EveryThicknessAsDesignedAndRoundedUpAsASuggestionAndTheTenCost
       if (given[i]) {
         EXPECT_NEAR(built[i], designed[i], 0.005);
       } else if (designed[i] > 0) {
-        EXPECT_GE(built[i] + 1e-6, designed[i]);
+        // Up, but within the last digit the columns hold (6.00028 builds as 6.0).
+        EXPECT_GE(built[i] + tolvan::app::column_step(tolvan::app::thickness_columns(), designed[i]) + 1e-6,
+                  designed[i]);
         EXPECT_LT(built[i], designed[i] + 0.5 + 1e-6);
         EXPECT_NEAR(std::fmod(built[i], 0.5), 0.0, 1e-6);
       }
