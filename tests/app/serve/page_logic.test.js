@@ -88,8 +88,10 @@ test('the help beside an input', () => {
   assert.deepEqual(page.inputHelp(thick, 'customary'), { unit: 'in.', meaning: 'thickness (columns 1-10)' });
   assert.deepEqual(page.inputHelp(thick, 'si'), { unit: 'mm', meaning: 'thickness (columns 1-10)' });
   // The typical range in the units shown, never a customary number beside a metric unit.
-  const lanew = { unit: 'ft', si_unit: 'm', meaning: 'lane width', typical: [10, 14], typical_si: [3.048, 4.267] };
+  const lanew = { unit: 'ft', si_unit: 'm', meaning: 'lane width', typical: [10, 14], typical_si: [3.048, 4.2672] };
   assert.equal(page.inputHelp(lanew, 'si').meaning, 'lane width (typical 3.048 to 4.267 m)');
+  const cost = { unit: '$/CY', si_unit: '$/m³', meaning: 'unit cost', typical: [0, 300], typical_si: [0, 392.3851857943177] };
+  assert.equal(page.inputHelp(cost, 'si').meaning, 'unit cost (typical 0 to 392.4 $/m³)');
   assert.equal(page.inputHelp(lanew, 'customary').meaning, 'lane width (typical 10 to 14 ft)');
   const code = { unit: '', meaning: 'pavement', codes: ['R', 'F'], columns: [5, 5] };
   assert.equal(page.inputHelp(code).meaning, 'pavement (codes: R, F; columns 5-5)');

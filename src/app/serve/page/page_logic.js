@@ -52,7 +52,9 @@
     const si = units === 'si' && m.si_unit !== undefined;
     const unit = (si ? m.si_unit : m.unit) || '';
     const help = [];
-    const typical = si && Array.isArray(m.typical_si) ? m.typical_si : m.typical;
+    // A converted range in four significant digits: a guide, not a value.
+    const typical = si && Array.isArray(m.typical_si) ? m.typical_si.map((x) => Number(Number(x).toPrecision(4)))
+      : m.typical;
     if (Array.isArray(typical)) help.push('typical ' + typical[0] + ' to ' + typical[1] + (unit ? ' ' + unit : ''));
     if (Array.isArray(m.codes)) help.push(m.code_meanings || 'codes: ' + m.codes.join(', '));
     if (m.toml_key) help.push('TOML key ' + m.toml_key);
