@@ -2,6 +2,7 @@
 #include "app/core/road_section.h"
 #include "app/serve/api.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "app/core/json_text.h"
 #include "app/core/si_units.h"
 #include "app/operations/templates.h"
+#include "app/operations/toml_edit.h"
 #include "app/operations/toml_problem.h"
 #include "app/render/page.h"
 #include "app/render/section.h"
@@ -173,6 +175,81 @@ Reply report(const std::string& body, std::string_view format, const std::string
   }
 }
 
+namespace {
+
+// The template whose problem stands nearest a shape: its pavement's, with an
+// overlay when the shape has one.
+std::string_view template_near(const engine::Shape& shape) {
+  if (shape.pavement == engine::Pavement::Analysis) return "analysis";
+  const bool rigid = shape.pavement == engine::Pavement::Rigid;
+  if (shape.overlay == engine::OverlayKind::None) return rigid ? "rigid" : "flexible";
+  return rigid ? "rigid-overlay" : "flexible-overlay";
+}
+
+// The inputs a change of shape brings into the problem, each given the
+// value of the template nearest the new shape (or of the first template that
+// has the input), so that a new field starts from a value an engineer would
+// start from and never from blank columns. Inputs the request set are left
+// as they are; a template value the problem does not take is left out.
+void fill_from_templates(engine::Problem& p, const engine::Shape& before,
+                         const std::vector<const NamedInput*>& set_now) {
+  std::vector<engine::Problem> sources;
+  std::vector<std::string> order = {std::string(template_near(p.shape()))};
+  for (const std::string& t : template_shapes())
+    if (t != order.front()) order.push_back(t);
+  for (const std::string& t : order)
+    if (const std::optional<std::string_view> fixed = template_text(t))
+      sources.push_back(engine::Problem::read(std::string(*fixed), t));
+  for (int round = 0; round < 3; ++round) {  // a code filled in may bring further inputs
+    const engine::Shape now = p.shape();
+    std::vector<engine::Problem::Change> fill;
+    for (const NamedInput& in : engine::named_inputs()) {
+      if (p.record_of(in) == 0 || engine::record_of(in, before) != 0) continue;
+      if (std::find(set_now.begin(), set_now.end(), &in) != set_now.end()) continue;
+      for (const engine::Problem& t : sources) {
+        if (t.record_of(in) == 0) continue;
+        try {
+          if (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text)
+            fill.push_back({std::string(in.name), std::nullopt, t.text_of(in.name)});
+          else
+            fill.push_back({std::string(in.name), t.value(in.name), {}});
+          break;
+        } catch (const std::exception&) {
+        }
+      }
+    }
+    if (fill.empty()) return;
+    // One change at a time: one the problem refuses leaves the others.
+    for (const engine::Problem::Change& c : fill) {
+      try {
+        p.set_all(std::span(&c, 1));
+      } catch (const std::exception&) {
+      }
+    }
+    if (p.shape().name() == now.name()) return;
+  }
+}
+
+// A code's or text's value as the form shows it: the columns' blanks and
+// NULs of records not yet written are no characters of it.
+std::string shown_text(std::string t) {
+  for (char& c : t)
+    if (c == '\0') c = ' ';
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// A stored real in the units asked for, in the fewest digits that come back
+// to it.
+std::string value_in(const NamedInput& in, float stored, Units units) {
+  if (units == Units::Customary || !conversion_of(in.unit)) return number_cell(stored);
+  std::string t = si_value_text(in, stored);
+  if (t.ends_with(".0")) t.resize(t.size() - 2);
+  return t;
+}
+
+}  // namespace
+
 Reply edit(const std::string& body) {
   nlohmann::json req;
   try {
@@ -184,9 +261,9 @@ Reply edit(const std::string& body) {
   const std::string name = req.value("name", std::string("problem.toml"));
   std::optional<engine::Problem> p;
   std::optional<TrafficCount> count;  // a TOML problem's traffic count, which ESAL0 follows
+  std::optional<std::string> toml_text;  // the TOML text the request gives, edited in place
   Units units = Units::Customary;
   try {
-    units = units_of_request(req);
     if (req.contains("template")) {
       const std::string shape = req.at("template").get<std::string>();
       if (const std::optional<std::string_view> fixed = template_text(shape))
@@ -196,25 +273,59 @@ Reply edit(const std::string& body) {
       const std::string text = req.at("problem").get<std::string>();
       const std::string format = req.value("format", std::string("toml"));
       p = problem_of(text, format, name);
-      if (format == "toml") count = count_of_toml(text);
+      if (format == "toml") {
+        count = count_of_toml(text);
+        toml_text = text;
+        units = units_of_toml(text);  // a TOML problem is shown in its own units
+      }
     }
+    if (req.contains("units")) units = units_of_request(req);
   } catch (...) {
     return error_reply(failure_of(std::current_exception()));
   }
+  const engine::Shape shape_before = p->shape();
+  std::vector<const NamedInput*> set_now;
   nlohmann::json refused = nlohmann::json::array();
   if (req.contains("set")) {
     if (!req["set"].is_array() || req["set"].size() > 1000) return error_reply(400, "\"set\": a list of changes");
     for (const auto& c : req["set"]) {
       std::string input;
       try {
-        // Any name of the input, a part of the traffic count too.
+        // Any name of the input, a part of the traffic count too; a value in
+        // the units of the request (the problem's own unless it says), or a
+        // text with a unit of its own ("12ft", "3.65 m").
         input = c.at("name").get<std::string>();
+        const NamedTarget target = target_named(input);
         std::optional<TrafficCount> changed = count;
-        const engine::Problem::Change change = c.contains("text")
-                                                   ? text_change_by_name(input, c["text"].get<std::string>())
-                                                   : change_by_name(changed, input, c.at("value").get<double>());
+        engine::Problem::Change change;
+        if (c.contains("text")) {
+          change = text_change_by_name(input, c["text"].get<std::string>());
+        } else {
+          const nlohmann::json& v = c.at("value");
+          double customary = 0;
+          const bool plain = target.is_count() || target.input->kind == engine::Kind::Integer;
+          if (v.is_string()) {
+            const std::string given = v.get<std::string>();
+            if (plain) {
+              const TypedValue t = typed_value(given, "", Units::Customary, input);
+              if (!t.error.empty()) throw engine::InputError(input, t.error);
+              customary = t.customary;
+            } else {
+              const TypedValue t = typed_value(given, target.input->unit, units, target.input->meaning);
+              if (!t.error.empty()) throw engine::InputError(input, t.error);
+              customary = t.customary;
+            }
+          } else {
+            const double given = v.get<double>();
+            customary = plain || units == Units::Customary
+                            ? given
+                            : static_cast<double>(from_si(given, target.input->unit));
+          }
+          change = change_by_name(changed, input, customary);
+        }
         p->set_all(std::span(&change, 1));
         count = changed;
+        if (const NamedInput* in = engine::find_input(change.name)) set_now.push_back(in);
       } catch (...) {
         // A change refused is said beside its field; a fault of the program
         // is no refusal of the change.
@@ -224,15 +335,18 @@ Reply edit(const std::string& body) {
       }
     }
   }
+  if (p->shape().name() != shape_before.name()) fill_from_templates(*p, shape_before, set_now);
   nlohmann::json values = nlohmann::json::array();
   for (const NamedInput& in : engine::named_inputs()) {
     if (p->record_of(in) == 0) continue;
     nlohmann::json v = {{"name", in.name}, {"record", p->record_of(in)}};
     try {
-      if (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text)
-        v["value"] = p->text_of(in.name);
-      else
-        v["value"] = number_cell(static_cast<float>(p->value(in.name)));
+      if (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text) {
+        v["value"] = shown_text(p->text_of(in.name));
+      } else {
+        v["value"] = value_in(in, static_cast<float>(p->value(in.name)), units);
+        v["unit"] = std::string(unit_in(in.unit, units));
+      }
     } catch (const std::exception&) {
       v["value"] = nullptr;  // past where the reading stopped
     }
@@ -246,8 +360,22 @@ Reply edit(const std::string& body) {
                       {"warnings", warnings_json(*p, name)},
                       {"result", json_in(result_json(row), units, typed_units(*p))},
                       {"units", units == Units::SI ? "si" : "customary"}};
+  // The TOML the request gave, edited where it stands (its units, count,
+  // comments and order kept); the whole problem written afresh when the
+  // change is one the text cannot follow, and the reply says so.
+  j["rewritten"] = false;
   try {
-    j["toml"] = toml_of(*p);
+    if (toml_text) {
+      try {
+        j["toml"] = edited_toml(*toml_text, *p, count);
+      } catch (const std::exception& e) {
+        j["toml"] = toml_of(*p, units_of_toml(*toml_text));
+        j["rewritten"] = true;
+        j["rewritten_why"] = e.what();
+      }
+    } else {
+      j["toml"] = toml_of(*p);
+    }
   } catch (const std::exception& e) {
     j["toml"] = nullptr;
     j["toml_error"] = e.what();

@@ -99,6 +99,7 @@ def main():
     os.makedirs(project)
     os.makedirs(scratch)
     shutil.copy(os.path.join(examples, "flexible", "FLEX.DAT"), project)
+    shutil.copy(os.path.join(examples, "engineer", "flexible-si.toml"), project)
     server = subprocess.Popen([tolvan, "serve", project, "--port", "0"], stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, text=True)
     profile = tempfile.mkdtemp(prefix="tolvan-selenium-")
@@ -274,6 +275,91 @@ def main():
             fail("the field warned about is not marked for assistive technology")
         driver.execute_script("arguments[0].scrollIntoView();", code)
         driver.save_screenshot(os.path.join(out_dir, "6-warning.png"))
+
+        # A problem written in SI: opened in its own units, a lane width
+        # typed in metres, the shape changed by a shorter performance period
+        # (typed key by key while the answers come: the field keeps its focus
+        # and every key), saved, and the file read back: the author's text
+        # with the changed lines alone changed and the overlay's keys added.
+        Select(driver.find_element(By.ID, "open-name")).select_by_value("flexible-si.toml")
+        driver.find_element(By.ID, "open").send_keys(Keys.ENTER)
+        try:
+            wait_for(driver, 90, poll_frequency=0.1).until(
+                lambda d: d.find_element(By.ID, "f-LANEW").get_attribute("value") == "3.658"
+                and d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no")
+        except Exception:
+            fail("the SI problem's lane width is not shown in metres: %s"
+                 % driver.find_element(By.ID, "f-LANEW").get_attribute("value"))
+        if driver.find_element(By.ID, "u-LANEW").text != "m" or driver.find_element(By.ID, "u-RMOD(1)").text != "MPa":
+            fail("the SI problem's units are not beside its fields: %s, %s"
+                 % (driver.find_element(By.ID, "u-LANEW").text, driver.find_element(By.ID, "u-RMOD(1)").text))
+        if Select(driver.find_element(By.ID, "units")).first_selected_option.get_attribute("value") != "si":
+            fail("the SI problem is not shown in SI")
+        if "(SI:" in driver.find_element(By.ID, "form").text:
+            fail("the form still offers a second unit beside a field")
+        lanew = driver.find_element(By.ID, "f-LANEW")
+        lanew.send_keys(Keys.CONTROL, "a")
+        lanew.send_keys("3.5")
+        wait_for(driver, 90, poll_frequency=0.1).until(
+            lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no")
+        if driver.find_elements(By.ID, "f-OVTYPE") and driver.find_element(By.ID, "f-OVTYPE").is_displayed():
+            fail("an overlay field shows before the shape has an overlay")
+        ppfip = driver.find_element(By.ID, "f-PPFIP")
+        ppfip.send_keys(Keys.CONTROL, "a")
+        ppfip.send_keys("1")
+        time.sleep(0.4)  # the answer for "1" under way or come
+        ppfip.send_keys("0")
+        time.sleep(0.05)
+        ppfip.send_keys(".0")
+        try:
+            wait_for(driver, 90, poll_frequency=0.1).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
+                and d.find_element(By.ID, "f-OVTYPE").is_displayed())
+        except Exception:
+            fail("no overlay fields after the performance period was shortened")
+        if driver.switch_to.active_element.get_attribute("id") != "f-PPFIP":
+            fail("the field typed in lost its focus on the change of shape: "
+                 + str(driver.switch_to.active_element.get_attribute("id")))
+        if ppfip.get_attribute("value") != "10.0":
+            fail("keys typed were lost on the change of shape: " + ppfip.get_attribute("value"))
+        new_fields = {n: driver.find_element(By.ID, "f-" + n).get_attribute("value") for n in ("OVTYPE", "THMOV", "AOV")}
+        if new_fields != {"OVTYPE": "ASPH CONC", "THMOV": "38.1", "AOV": "0.44"}:
+            fail("the overlay's new fields do not start from the template's values: %s" % new_fields)
+        codes = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#form input')).map(e => e.value).join('');")
+        if "\x00" in codes:
+            fail("a field shows a NUL")
+        hidden_shown = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#form .field')).filter(r => r.hidden && r.offsetParent !== null)"
+            ".map(r => r.querySelector('input').id);")
+        if hidden_shown:
+            fail("fields of no part of the problem are shown: %s" % hidden_shown)
+        driver.find_element(By.ID, "f-THMOV").location_once_scrolled_into_view
+        driver.save_screenshot(os.path.join(out_dir, "9-si-overlay.png"))
+        name = driver.find_element(By.ID, "save-name")
+        name.send_keys(Keys.CONTROL, "a")
+        name.send_keys("si-saved.toml")
+        driver.find_element(By.ID, "save").send_keys(Keys.ENTER)
+        saved = os.path.join(project, "si-saved.toml")
+        for _ in range(900):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.1)
+        with open(os.path.join(examples, "engineer", "flexible-si.toml"), newline="") as f:
+            before = f.read().split("\n")
+        with open(saved, newline="") as f:
+            after = f.read().split("\n")
+        before.pop()  # the last line's end
+        changed = [b for a, b in zip(before, after) if a != b]
+        if changed != ["lanew = 3.5  # m: lane width",
+                       "ppfip = 10.0   # years: performance period of the flexible initial pavement"]:
+            fail("the saved SI file changed other lines than the two typed: %s" % changed)
+        added = after[len(before):]
+        if "[overlay]" not in added or not any(l.startswith("thmov = 38.1") for l in added):
+            fail("the saved file lacks the overlay's keys: %s" % added)
+        back = run_json(tolvan, saved, os.path.join(scratch, "si-saved"), "si")
+        if back.get("status") not in ("ok", "review") or len(back.get("overlays", [])) < 1:
+            fail("the saved SI file does not solve to a design with an overlay: %s" % back.get("status"))
 
         # A new tab of the page without the token (its storage empty): it
         # says what to open, and asks nothing of the API.

@@ -179,6 +179,115 @@ TEST(OneInput, TheTrafficCountsPartsAreNamesAtEveryDoor) {
             std::string::npos);
 }
 
+// The lines of `after` that differ from `before`'s, with their number (1 on),
+// when both have as many lines; the whole of `after` otherwise.
+std::vector<std::string> changed_lines(const std::string& before, const std::string& after) {
+  const auto lines = [](const std::string& t) {
+    std::vector<std::string> all;
+    std::size_t at = 0;
+    while (at <= t.size()) {
+      const std::size_t end = std::min(t.find('\n', at), t.size());
+      all.push_back(t.substr(at, end - at));
+      at = end + 1;
+    }
+    return all;
+  };
+  const std::vector<std::string> a = lines(before), b = lines(after);
+  if (a.size() != b.size()) {
+    std::string said = std::to_string(b.size());
+    said += " lines for ";
+    said += std::to_string(a.size());
+    return {said};
+  }
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) out.push_back(std::to_string(i + 1) + ": " + b[i]);
+  return out;
+}
+
+std::string value_of(const json& reply, const std::string& name, const char* field = "value") {
+  for (const json& v : reply["inputs"])
+    if (v["name"] == name) return v.contains(field) && v[field].is_string() ? v[field].get<std::string>() : "null";
+  return "none";
+}
+
+// A TOML problem is edited in its own units: the values set and the inputs
+// given back are in them (a unit of its own after a value taken), the
+// results too unless the request says, and the TOML given back is the
+// request's text with the changed line alone changed.
+TEST(EditInTheProblemsUnits, SiProblemsTakeAndGiveSiAndKeepTheirText) {
+  const std::string flex_si = slurp(fs::path(TOLVAN_EXAMPLES) / "engineer/flexible-si.toml");
+  const std::string rigid_si = slurp(fs::path(TOLVAN_EXAMPLES) / "engineer/rigid-si.toml");
+  const std::string flex_us = app::toml_of(
+      engine::Problem::read(slurp(fs::path(TOLVAN_EXAMPLES) / "flexible/FLEX.DAT"), "F.DAT"));
+  const struct {
+    const char* what;
+    const std::string& toml;
+    json change;
+    const char* input;       // the input read back
+    const char* value;       // its value in the reply
+    const char* unit;        // its unit in the reply
+    const char* line;        // the one line of the TOML that changes ("" for none)
+    const char* units;       // of the reply's results
+  } cases[] = {
+      {"metres, a number", flex_si, {{"name", "LANEW"}, {"value", 3.5}}, "LANEW", "3.5", "m",
+       "lanew = 3.5  # m: lane width", "si"},
+      {"metres, a text", flex_si, {{"name", "lanew"}, {"value", "3.5"}}, "LANEW", "3.5", "m",
+       "lanew = 3.5  # m: lane width", "si"},
+      {"feet typed in an SI problem", flex_si, {{"name", "LANEW"}, {"value", "12ft"}}, "LANEW", "3.658", "m",
+       "", "si"},
+      {"megapascals of the roadbed", flex_si, {{"name", "RMOD(2)"}, {"value", 40}}, "RMOD(2)", "40", "MPa",
+       "moduli = [34.474, 40.0, 34.474, 34.474, 34.474, 34.474, 34.474, 34.474, 34.474, 34.474, 34.474, 34.474]  "
+       "# MPa: roadbed soil resilient modulus of each season, up to 24 (the seasons end at the first zero)",
+       "si"},
+      {"a part of the count", flex_si, {{"name", "aadt"}, {"value", 8000}}, "LANEW", "3.658", "m",
+       "aadt = 8000           # vehicles a day, both directions, opening year", "si"},
+      {"the slab's modulus", rigid_si, {{"name", "EC"}, {"value", "3100MPa"}}, "EC", "3100", "MPa",
+       "ec = 3100.0        # MPa: PCC elastic modulus", "si"},
+      {"a customary problem in feet", flex_us, {{"name", "LANEW"}, {"value", 11}}, "LANEW", "11", "ft", "",
+       "customary"},
+      {"metres typed in a customary problem", flex_us, {{"name", "LANEW"}, {"value", "3.65 m"}}, "LANEW", "11.98",
+       "ft", "", "customary"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const app::serve::Reply r = app::serve::edit(json{{"problem", c.toml}, {"set", json::array({c.change})}}.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json j = json::parse(r.body);
+    EXPECT_EQ(j["refused"], json::array());
+    EXPECT_EQ(value_of(j, c.input), c.value);
+    EXPECT_EQ(value_of(j, c.input, "unit"), c.unit);
+    EXPECT_EQ(j["units"], c.units);
+    EXPECT_EQ(j["rewritten"], false);
+    const std::vector<std::string> changed = changed_lines(c.toml, j["toml"].get<std::string>());
+    if (*c.line) {
+      ASSERT_EQ(changed.size(), 1u) << json(changed).dump(1);
+      EXPECT_EQ(changed[0].substr(changed[0].find(' ') + 1), c.line);
+    } else {
+      EXPECT_LE(changed.size(), 1u) << json(changed).dump(1);
+    }
+    // The TOML given back reads to the value the reply holds (to the
+    // columns' precision: the reader and the change may round the last digit
+    // of a converted value apart).
+    const engine::Problem back = app::problem_from_toml_text(j["toml"].get<std::string>(), "back.toml");
+    const engine::Problem held = engine::Problem::read(j["fixed"].get<std::string>(), "held.DAT");
+    EXPECT_NEAR(back.value(c.input), held.value(c.input), 1e-6 * std::abs(held.value(c.input)));
+  }
+  // Nothing changed: the author's bytes back; the results in customary
+  // units when asked.
+  const app::serve::Reply same = app::serve::edit(json{{"problem", flex_si}, {"units", "customary"}}.dump());
+  const json j = json::parse(same.body);
+  EXPECT_EQ(j["toml"], flex_si);
+  EXPECT_EQ(j["units"], "customary");
+  EXPECT_EQ(value_of(j, "LANEW"), "12");
+  // A unit that is not one of the input's is refused beside its field.
+  const app::serve::Reply kg = app::serve::edit(
+      json{{"problem", flex_si}, {"set", json::array({{{"name", "LANEW"}, {"value", "12 kg"}}})}}.dump());
+  const json refused = json::parse(kg.body)["refused"];
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0]["line"].get<std::string>().find("kg"), std::string::npos) << refused;
+}
+
 // The server's one mapping of a failure's kind to its HTTP status, and
 // /api/edit giving it: a body that does not hold a problem is a bad request.
 TEST(ServeErrors, EveryKindOfFailureHasOneHttpStatus) {

@@ -81,8 +81,18 @@ test('the help beside an input', () => {
     toml_key: 'reliab', columns: [11, 20] };
   assert.deepEqual(page.inputHelp(reliab),
     { unit: 'percent', meaning: 'reliability (typical 80 to 99.9 percent; TOML key reliab; columns 11-20)' });
+  assert.deepEqual(page.inputHelp(reliab, 'si'),
+    { unit: 'percent', meaning: 'reliability (typical 80 to 99.9 percent; TOML key reliab; columns 11-20)' });
   const thick = { unit: 'in.', si_unit: 'mm', meaning: 'thickness', typical: null, columns: [1, 10] };
-  assert.deepEqual(page.inputHelp(thick), { unit: 'in. (SI: mm)', meaning: 'thickness (columns 1-10)' });
+  assert.deepEqual(page.inputHelp(thick), { unit: 'in.', meaning: 'thickness (columns 1-10)' });
+  assert.deepEqual(page.inputHelp(thick, 'customary'), { unit: 'in.', meaning: 'thickness (columns 1-10)' });
+  assert.deepEqual(page.inputHelp(thick, 'si'), { unit: 'mm', meaning: 'thickness (columns 1-10)' });
+  // The typical range in the units shown, never a customary number beside a metric unit.
+  const lanew = { unit: 'ft', si_unit: 'm', meaning: 'lane width', typical: [10, 14], typical_si: [3.048, 4.2672] };
+  assert.equal(page.inputHelp(lanew, 'si').meaning, 'lane width (typical 3.048 to 4.267 m)');
+  const cost = { unit: '$/CY', si_unit: '$/m³', meaning: 'unit cost', typical: [0, 300], typical_si: [0, 392.3851857943177] };
+  assert.equal(page.inputHelp(cost, 'si').meaning, 'unit cost (typical 0 to 392.4 $/m³)');
+  assert.equal(page.inputHelp(lanew, 'customary').meaning, 'lane width (typical 10 to 14 ft)');
   const code = { unit: '', meaning: 'pavement', codes: ['R', 'F'], columns: [5, 5] };
   assert.equal(page.inputHelp(code).meaning, 'pavement (codes: R, F; columns 5-5)');
   assert.equal(page.inputHelp({ ...code, code_meanings: '"R": rigid' }).meaning, 'pavement ("R": rigid; columns 5-5)');
@@ -105,12 +115,22 @@ test('the changes typed: numbers sent as numbers, texts as texts, what is no num
       { name: 'LAYDES(1)', text: ' asphalt ' }, { name: 'UNKNOWN', text: 'x' }],
     invalid: [],
   });
-  for (const bad of ['', '  ', 'abc', '1e999', 'NaN', 'Infinity', '1,5']) {
+  for (const bad of ['', '  ', 'abc', '1e999', 'NaN', 'Infinity', '1,5', 'ft', '12 ft 3', 'Infinity m', '3..5 m']) {
     const got = page.changesOf(new Map([['RELIAB', bad]]), meta);
     assert.deepEqual(got, { set: [], invalid: ['RELIAB'] }, JSON.stringify(bad));
   }
   assert.deepEqual(page.changesOf(new Map([['RELIAB', '1e3'], ['NLAYER', '-2.5']]), meta).set,
     [{ name: 'RELIAB', value: 1000 }, { name: 'NLAYER', value: -2.5 }]);
+  // A number with a unit of its own goes as typed, for the server to read;
+  // a whole-number input has no unit to give.
+  for (const given of ['12ft', '3.65 m', '3100MPa', '150 mm', '.5 in.', '1e3 psi', '160.6 $/CY'])
+    assert.deepEqual(page.changesOf(new Map([['RELIAB', given]]), meta).set, [{ name: 'RELIAB', value: given }], given);
+  assert.deepEqual(page.changesOf(new Map([['NLAYER', '3 m']]), meta), { set: [], invalid: ['NLAYER'] });
+});
+
+test('the next change goes from the TOML the answer gave, else from the fixed columns', () => {
+  assert.deepEqual(page.sourceOf({ toml: 'units = "SI"\n', fixed: 'F' }), { problem: 'units = "SI"\n', format: 'toml' });
+  assert.deepEqual(page.sourceOf({ toml: null, toml_error: 'x', fixed: 'F' }), { problem: 'F', format: 'fixed' });
 });
 
 test('a name is saved as TOML only when it ends in .toml', () => {

@@ -1,6 +1,7 @@
 'use strict';
 // The page of tolvan serve: a form over the inputs of the problem's shape.
-// Each change goes to POST /api/edit with the problem's fixed-column text;
+// Each change goes to POST /api/edit with the problem's TOML (the author's
+// text, edited where it stands) or, lacking one, its fixed-column text;
 // the answer is the problem after the change, its result, warnings and
 // pictures. The token comes in the address's fragment (#token=), which no
 // request carries; the page keeps it in the tab's session storage, takes it
@@ -17,7 +18,7 @@
   let timer = null, inflight = false;
   const alternatives = [];
   let job = null;
-  let units = 'customary';     // of the results and pictures: 'customary' or 'si'
+  let units = 'customary';     // of the inputs, results and pictures: 'customary' or 'si' (the last answer's)
 
 
   function status(text) { $('status').textContent = text; }
@@ -61,17 +62,21 @@
 
   function fieldId(name) { return 'f-' + name; }
 
+  // The form holds a row for every input of every shape, built once; a
+  // problem shows the rows of its own inputs and hides the others. A change
+  // of shape shows and hides rows and never rebuilds one, so the field being
+  // typed in keeps its focus and every key typed.
+  const rows = new Map();      // input name -> its row
   function buildForm() {
     const form = $('form');
-    const focused = document.activeElement ? document.activeElement.id : null;
-    form.replaceChildren();
     let group = null, fs = null;
-    for (const name of names) {
-      const m = meta.get(name);
-      if (!m) continue;
+    const seen = new Map();  // group -> how many fieldsets of it so far
+    for (const [name, m] of meta) {
       if (m.group !== group) {
         group = m.group;
-        fs = el('fieldset', { id: logic.groupId(group) });
+        const n = (seen.get(group) || 0) + 1;
+        seen.set(group, n);
+        fs = el('fieldset', { id: logic.groupId(group) + (n > 1 ? '-' + n : '') });
         fs.append(el('legend', {}, group));
         form.append(fs);
       }
@@ -82,20 +87,40 @@
                                   spellcheck: 'false' });
       if (m.kind === 'real' || m.kind === 'integer') input.setAttribute('inputmode', 'decimal');
       if (m.kind === 'text') { input.className = 'text'; row.className = 'field wide'; }
-      const help = logic.inputHelp(m);
-      row.append(label, input, el('span', { class: 'unit' }, help.unit));
-      row.append(el('div', { class: 'meaning', id: 'm-' + name }, help.meaning));
+      row.append(label, input, el('span', { class: 'unit', id: 'u-' + name }));
+      row.append(el('div', { class: 'meaning', id: 'm-' + name }));
       row.append(el('div', { class: 'warn', id: 'w-' + name, 'aria-live': 'polite' }));
       input.addEventListener('input', () => { dirty.set(name, input.value); schedule(); });
+      row.hidden = true;
+      fs.hidden = true;
+      rows.set(name, row);
       fs.append(row);
     }
-    if (focused && $(focused)) $(focused).focus();
+  }
+
+  // The rows of the problem's inputs shown, with their units and help in
+  // the units shown.
+  function showRows(answer) {
+    const shown = new Map(answer.inputs.map((i) => [i.name, i]));
+    for (const [name, row] of rows) {
+      const i = shown.get(name);
+      if (row.hidden !== !i) row.hidden = !i;
+      if (!i) continue;
+      const help = logic.inputHelp(meta.get(name), answer.units);
+      const unit = i.unit !== undefined ? i.unit : help.unit;
+      if ($('u-' + name).textContent !== unit) $('u-' + name).textContent = unit;
+      if ($('m-' + name).textContent !== help.meaning) $('m-' + name).textContent = help.meaning;
+    }
+    for (const fs of document.querySelectorAll('#form fieldset'))
+      fs.hidden = ![...fs.querySelectorAll('.field')].some((r) => !r.hidden);
   }
 
   function fill(answer) {
     problem = answer;
-    const newNames = answer.inputs.map((i) => i.name);
-    if (newNames.join(' ') !== names.join(' ')) { names = newNames; buildForm(); }
+    units = answer.units;
+    $('units').value = units;
+    names = answer.inputs.map((i) => i.name);
+    showRows(answer);
     $('shape').textContent = '(' + answer.shape + ')';
     for (const i of answer.inputs) {
       const input = $(fieldId(i.name));
@@ -113,6 +138,8 @@
         $(fieldId(w.field)).setAttribute('aria-invalid', 'true');
       } else general.push(w.line);
     }
+    if (answer.rewritten) general.push('The TOML could not be edited where it stands (' + (answer.rewritten_why || 'a change of shape') +
+      '): saving writes the whole problem afresh.');
     showResult(answer.result, general);
     $('pic-section').innerHTML = answer.pictures.section;
     $('pic-serviceability').innerHTML = answer.pictures.serviceability;
@@ -211,7 +238,7 @@
     inflight = true;
     busy();
     try {
-      const answer = await api('POST', '/api/edit', { problem: problem.fixed, format: 'fixed', set, units });
+      const answer = await api('POST', '/api/edit', Object.assign(logic.sourceOf(problem), { set, units }));
       for (const [name, text] of sent) if (dirty.get(name) === text) dirty.delete(name);
       fill(answer);
     } catch (e) {
@@ -225,9 +252,11 @@
     busy();
   }
 
-  async function load(body) {
+  // A problem opened shows in its own units (a TOML problem's `units`);
+  // a new one and one shown again in the units chosen.
+  async function load(body, ownUnits) {
     dirty.clear();
-    fill(await api('POST', '/api/edit', Object.assign({ units }, body)));
+    fill(await api('POST', '/api/edit', ownUnits ? body : Object.assign({ units }, body)));
     busy();
   }
 
@@ -241,7 +270,7 @@
     busy();
     try {
       const name = problem.result && problem.result.input;
-      await load(Object.assign({ problem: problem.fixed, format: 'fixed' }, name ? { name } : {}));
+      await load(Object.assign(logic.sourceOf(problem), name ? { name } : {}));
     } finally {
       inflight = false;
       busy();
@@ -351,6 +380,7 @@
     }
     const [inputs, tpl] = await Promise.all([api('GET', '/api/inputs'), api('GET', '/api/templates')]);
     for (const i of inputs.inputs) meta.set(i.name, i);
+    buildForm();
     for (const t of tpl.templates) $('template').append(el('option', { value: t }, t));
     await refreshList();
     $('new').addEventListener('click', () => load({ template: $('template').value }).then(() => status('New ' + $('template').value + ' problem.')));
@@ -359,7 +389,7 @@
       if (!name) return;
       try {
         const text = await api('GET', '/api/problems/' + encodeURIComponent(name));
-        await load({ problem: text, format: logic.formatOf(name), name });
+        await load({ problem: text, format: logic.formatOf(name), name }, true);
         $('save-name').value = name;
         status('Opened ' + name + '.');
       } catch (e) { status('Not opened: ' + e.message); }

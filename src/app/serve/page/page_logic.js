@@ -45,14 +45,17 @@
     return [x.severity, x.code, x.message || x.text].filter(Boolean).join(': ');
   }
 
-  // What the form says beside an input: its unit (with the SI unit when it
-  // differs) and its meaning with the typical range, codes, TOML key and
-  // columns.
-  function inputHelp(m) {
-    let unit = m.unit || '';
+  // What the form says beside an input in the units shown ('customary' or
+  // 'si'): its unit and its meaning with the typical range (in the same
+  // units), codes, TOML key and columns.
+  function inputHelp(m, units) {
+    const si = units === 'si' && m.si_unit !== undefined;
+    const unit = (si ? m.si_unit : m.unit) || '';
     const help = [];
-    if (Array.isArray(m.typical)) help.push('typical ' + m.typical[0] + ' to ' + m.typical[1] + (unit ? ' ' + unit : ''));
-    if (m.si_unit && m.si_unit !== m.unit) unit += ' (SI: ' + m.si_unit + ')';
+    // A converted range in four significant digits: a guide, not a value.
+    const typical = si && Array.isArray(m.typical_si) ? m.typical_si.map((x) => Number(Number(x).toPrecision(4)))
+      : m.typical;
+    if (Array.isArray(typical)) help.push('typical ' + typical[0] + ' to ' + typical[1] + (unit ? ' ' + unit : ''));
     if (Array.isArray(m.codes)) help.push(m.code_meanings || 'codes: ' + m.codes.join(', '));
     if (m.toml_key) help.push('TOML key ' + m.toml_key);
     if (Array.isArray(m.columns)) help.push('columns ' + m.columns[0] + '-' + m.columns[1]);
@@ -63,20 +66,32 @@
   function groupId(group) { return 'g-' + String(group).trim().replace(/\s+/g, '-'); }
 
   // The changes typed (name -> text) as /api/edit's "set": a number for a
-  // real or whole-number input, the text for the others. A number field
-  // that does not hold a finite number is not sent: it is in `invalid`.
+  // real or whole-number input, a number followed by a unit of its own
+  // ("12ft", "3.65 m") as the text typed (the server reads the unit), the
+  // text for the others. A number field that holds neither is not sent: it
+  // is in `invalid`.
   function changesOf(typed, meta) {
     const set = [], invalid = [];
+    const withUnit = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*[A-Za-z$%][A-Za-z$%/.²³]*$/;
     for (const [name, text] of typed) {
       const m = meta.get(name);
       if (m && (m.kind === 'real' || m.kind === 'integer')) {
         const t = String(text).trim();
         const v = Number(t);
-        if (t === '' || !Number.isFinite(v)) { invalid.push(name); continue; }
-        set.push({ name, value: v });
+        if (t !== '' && Number.isFinite(v)) set.push({ name, value: v });
+        else if (m.kind === 'real' && withUnit.test(t) && !/^[-+]?[\d.]+[eE][-+]?\d+$/.test(t)) set.push({ name, value: t });
+        else invalid.push(name);
       } else set.push({ name, text });
     }
     return { set, invalid };
+  }
+
+  // The problem the next change goes from: the TOML the last answer gave
+  // (the author's text, edited where it stands) when there is one, else the
+  // fixed columns.
+  function sourceOf(answer) {
+    return answer && typeof answer.toml === 'string' ? { problem: answer.toml, format: 'toml' }
+      : { problem: answer.fixed, format: 'fixed' };
   }
 
   // A name of the folder saved or opened as TOML (.toml) or fixed columns.
@@ -116,6 +131,7 @@
   page.groupId = groupId;
   page.changesOf = changesOf;
   page.formatOf = formatOf;
+  page.sourceOf = sourceOf;
   page.jobRequest = jobRequest;
   page.monteCarloSummary = monteCarloSummary;
   page.progressText = progressText;
