@@ -23,6 +23,10 @@
 #include "app/core/input_description.h"
 #include "app/core/input_names.h"
 #include "app/operations/load.h"
+#include <filesystem>
+#include "app/files/output.h"
+#include "app/operations/toml_problem.h"
+#include "app/operations/toml_edit.h"
 #include "app/operations/grid.h"
 #include "app/operations/montecarlo.h"
 #include "app/operations/network.h"
@@ -52,6 +56,7 @@ struct PyProblem {
   std::string note;
   std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
   app::Units units = app::Units::Customary;  // the units a TOML problem is written in
+  std::shared_ptr<const std::string> source = nullptr;  // the text of a TOML file it was read from
   const engine::Problem& problem() const { return *shared; }
   void change(std::span<const engine::Problem::Change> changes) {
     auto changed = std::make_shared<engine::Problem>(*shared);
@@ -806,7 +811,10 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const py::object& path) {
             const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
             app::Loaded l = app::load_problem(name);
-            return make_problem(std::move(l.problem), std::move(l.note), std::move(l.count), l.units);
+            PyProblem p = make_problem(std::move(l.problem), std::move(l.note), std::move(l.count), l.units);
+            if (std::filesystem::path(name).extension() == ".toml")
+              p.source = std::make_shared<const std::string>(app::read_file(name));
+            return p;
           },
           py::arg("path"),
           "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
@@ -913,6 +921,41 @@ PYBIND11_MODULE(_tolvan, m) {
             }
             return p;
           }))
+      .def(
+          "to_toml",
+          [](const PyProblem& p, const std::optional<std::string>& units) {
+            // A problem read from a TOML file: that text with the values that
+            // changed edited where they stand (units, count, comments kept).
+            if (p.source && !units) {
+              try {
+                return app::edited_toml(*p.source, p.problem(), p.count);
+              } catch (const std::exception&) {
+                // a change of shape the edit cannot follow: written whole
+              }
+            }
+            return app::toml_of(p.problem(), units ? units_of(*units) : p.units);
+          },
+          py::arg("units") = py::none(),
+          "The problem as a TOML text. Read from a .toml file, it is that file's text with only the values "
+          "that changed edited where they stand (its units, traffic count, comments and key order kept); "
+          "otherwise, or with units given ('customary' or 'si'), the problem written whole.")
+      .def(
+          "save",
+          [](const PyProblem& p, const py::object& path) {
+            const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
+            std::string text;
+            if (std::filesystem::path(name).extension() == ".toml") {
+              text = p.source ? app::edited_toml(*p.source, p.problem(), p.count)
+                              : app::toml_of(p.problem(), p.units);
+            } else {
+              text = p.problem().text();
+            }
+            app::write_result(app::InputFiles({}), name, text, "the problem");
+          },
+          py::arg("path"),
+          "Writes the problem to a file: a .toml name gets to_toml() (the file it was read from edited in "
+          "place), any other the input data file in fixed columns. Written under a temporary name and renamed "
+          "into place.")
       .def("copy", &copy_of, "A copy to change without changing this one.")
       .def("__copy__", &copy_of)
       .def("__deepcopy__", [](const PyProblem& p, const py::dict&) { return copy_of(p); }, py::arg("memo"))

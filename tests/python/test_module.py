@@ -579,3 +579,23 @@ def test_the_parts_of_a_traffic_count_are_names_of_a_problem_that_gives_one(tmp_
         plain["aadt"]
     with pytest.raises(tolvan.InputError, match="gives ESAL0 itself"):
         plain["aadt"] = 1
+
+
+def test_a_toml_problem_saved_from_python_keeps_what_its_author_wrote(tmp_path):
+    out = run_tolvan("new", "flexible", "--units", "si", "-o", tmp_path / "si.toml", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    mine = (tmp_path / "si.toml").read_text().replace("# m: lane width", "# measured 2026")
+    (tmp_path / "si.toml").write_text(mine)
+    p = tolvan.Problem.from_file(tmp_path / "si.toml")
+    assert p.to_toml() == mine
+    p["RELIAB"] = 99
+    edited = p.to_toml()
+    changed = [(a, b) for a, b in zip(mine.splitlines(), edited.splitlines()) if a != b]
+    assert len(mine.splitlines()) == len(edited.splitlines())
+    assert len(changed) == 1 and changed[0][1].startswith("reliab = 99")
+    assert "lanew = 3.658  # measured 2026" in edited
+    p.save(tmp_path / "saved.toml")
+    assert (tmp_path / "saved.toml").read_text() == edited
+    p.save(tmp_path / "saved.dat")
+    assert tolvan.Problem.from_file(tmp_path / "saved.dat")["RELIAB"] == 99
+    assert 'units = "SI"' not in p.to_toml(units="customary")

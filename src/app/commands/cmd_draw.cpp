@@ -31,6 +31,7 @@ struct DrawOptions {
   std::string input;
   std::string out_dir = ".";
   std::string units = "customary";
+  bool units_given = false;  // otherwise the units the problem is written in
 };
 
 std::string svg_file(const std::string& svg) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n"; }
@@ -60,6 +61,8 @@ Exit draw(const DrawOptions& o) {
     throw std::runtime_error(o.input + ": draw takes one problem file (for several, use tolvan report)");
   const InputFiles inputs(files);
   Loaded l = load_problem(files.front());
+  // The pictures in the units the problem is written in, unless asked for.
+  const Units units = o.units_given ? *units_named(o.units) : l.units;
   // The folder locked while its pictures are replaced (when it exists: a
   // problem that draws nothing makes none), and the temporary files a killed
   // run left in it removed.
@@ -80,7 +83,6 @@ Exit draw(const DrawOptions& o) {
   }
   if (!lock.folder().is_open()) lock = begin_run(o.out_dir, inputs, {});
   const OutputFolder& dir = lock.folder();
-  const Units units = *units_named(o.units);
   const std::pair<const char*, std::string> pictures[] = {
       {"cross-section.svg", captioned(a, cross_section(a.result, 720, "cs-", slab_inputs(a.problem), 420, units),
                                       cross_section_caption())},
@@ -114,15 +116,19 @@ void add_draw(CLI::App& app, ExitStatus& status) {
   cmd->add_option("INPUT", opts->input, "An input data file (fixed columns) or a .toml problem")->required();
   cmd->add_option("-o,--output", opts->out_dir, "The folder the SVG files go to (made when missing)")
       ->capture_default_str();
-  add_units_option(cmd, opts->units,
-                   "The units of the pictures: customary (the default) or si (mm, MPa, $/m²; each figure the "
-                  "customary result converted, never a separate design)");
+  CLI::Option* units = add_units_option(
+      cmd, opts->units,
+      "The units of the pictures: customary or si (mm, MPa, $/m²; each figure the customary result converted, "
+      "never a separate design); by default those the problem is written in (a TOML problem's units)");
   cmd->footer("Each file written is named on standard output; pictures of an earlier run in the folder that this "
               "problem does not have are removed (standard error names them).\n" +
       exit_statuses({{Exit::Ok, "drawn (an analysis-only problem has nothing to draw)"},
                      {Exit::ProblemFailed, "the problem had a read or design failure (nothing drawn)"},
                      {Exit::Failure, "a usage or file error"}}));
-  on_run(cmd, status, [opts] { return draw(*opts); });
+  on_run(cmd, status, [opts, units] {
+    opts->units_given = units->count() > 0;
+    return draw(*opts);
+  });
 }
 
 }  // namespace tolvan::app

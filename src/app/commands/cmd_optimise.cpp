@@ -25,6 +25,8 @@
 #include "app/core/visible.h"
 #include "app/operations/load.h"
 #include "app/operations/optimise.h"
+#include "app/operations/toml_edit.h"
+#include "app/operations/toml_problem.h"
 #include "app/render/study_charts.h"
 #include "app/commands/study_files.h"
 #include "app/files/study_manifest.h"
@@ -171,9 +173,21 @@ void compare_given(const engine::Result& given, const std::string& given_line, f
                 what.c_str());
 }
 
-// The winner: its input, the three files TOLVAN1A writes for it, and the answer.
-void write_winner_files(const OutputFolder& folder, const OptimiseOutcome& out) {
+// The winner: its input (best.DAT, and for a TOML input best.toml: the
+// input's own text with the winning values changed where they stand), the
+// three files TOLVAN1A writes for it, and the answer.
+void write_winner_files(const OutputFolder& folder, const OptimiseOutcome& out, const fs::path& input,
+                        const std::optional<TrafficCount>& count) {
   write_output(folder, "best.DAT", out.best_problem->text());
+  if (input.extension() == ".toml") {
+    std::string toml;
+    try {
+      toml = edited_toml(read_file(input), *out.best_problem, count);
+    } catch (const std::exception&) {
+      toml = toml_of(*out.best_problem, units_of_toml(read_file(input)));  // a shape the edit cannot follow
+    }
+    write_output(folder, "best.toml", toml);
+  }
   const engine::Result texts =
       engine::solve(engine::Problem::read(out.best_problem->text(), "best.DAT"), {.texts = true});
   const OutputFolder best = folder.within("best");
@@ -201,7 +215,9 @@ void write_winner(const OptimiseOptions& o, const OptimiseOutcome& out) {
   if (!o.vary.empty())
     if (const std::string e = edge_notice(plan, out.best->index); !e.empty()) std::printf("%s\n", e.c_str());
   compare_given(out.given, out.given_line, out.best->objective, objective, units);
-  std::printf("wrote %s, %s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(),
+  const std::string toml =
+      fs::path(o.input).extension() == ".toml" ? visible((dir / "best.toml").string()) + ", " : std::string();
+  std::printf("wrote %s, %s%s, %s and %s\n", visible((dir / "best.DAT").string()).c_str(), toml.c_str(),
               visible((dir / "best").string() + "/").c_str(), visible((dir / "candidates.csv").string()).c_str(),
               visible((dir / "optimise.svg").string()).c_str());
 }
@@ -232,7 +248,7 @@ Exit run_optimise(const OptimiseOptions& o) {
   // winner): refused before anything is removed. The candidates go to a part
   // file in their order, then to candidates.csv in the order of the ranking.
   CsvRows part(dir, {fs::path(o.input)},
-               {"candidates.csv", "candidates.csv.part", "optimise.svg", kStudyManifest, "best.DAT",
+               {"candidates.csv", "candidates.csv.part", "optimise.svg", kStudyManifest, "best.DAT", "best.toml",
                 "best/TOLVAN1P.DAT", "best/TOLVAN1S.DAT", "best/TOLVAN1X.DAT"},
                "candidates.csv.part", units, true);
   request.rows = &part;
@@ -256,7 +272,7 @@ Exit run_optimise(const OptimiseOptions& o) {
                               {{"vary", o.vary}, {"objective", o.objective}, {"min", o.min}, {"max", o.max},
                                {"round", o.round}, {"candidates", out.plan.size()}, {"done", done}},
                               {"candidates.csv", "optimise.svg", "best.DAT", "best/"}));
-  if (out.best) write_winner_files(folder, out);
+  if (out.best) write_winner_files(folder, out, o.input, request.problem.loaded.count);
   else remove_best(folder);
   write_ranked(folder, part, out);
   ::unlinkat(folder.fd(), part.path().filename().c_str(), 0);
@@ -306,11 +322,12 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
                   "STEP: also state the winner's designed thicknesses rounded up to this step (in., e.g. 0.5; mm with "
                   "--units si, e.g. 10)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
-  add_units_option(cmd, o->units,
-                   "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: "
-                  "customary (the default) or si (each figure the customary result converted, never a separate "
-                  "design; --vary values stay in the inputs' own units; best.DAT and best/ stay as TOLVAN1A reads "
-                  "and writes them)");
+  CLI::Option* units = add_units_option(
+      cmd, o->units,
+      "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: customary or si "
+      "(each figure the customary result converted, never a separate design; --vary values stay in the inputs' "
+      "own units; best.DAT and best/ stay as TOLVAN1A reads and writes them); by default those the problem is "
+      "written in (a TOML problem's units)");
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. A "
@@ -324,7 +341,10 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
                      {Exit::ProblemFailed, "every candidate failed"},
                      {Exit::Failure, "a usage or file error"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the candidates under way (the files hold those done, the best of them written)"}}));
-  on_run(cmd, status, [o] { return run_optimise(*o); });
+  on_run(cmd, status, [o, units] {
+    if (units->count() == 0) o->units = units_of_inputs({o->input});
+    return run_optimise(*o);
+  });
 }
 
 }  // namespace tolvan::app

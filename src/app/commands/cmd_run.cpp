@@ -42,6 +42,7 @@ struct RunOptions {
   std::string table;  // empty: DIR/results.csv
   std::string json;   // empty: none
   std::string units = "customary";
+  bool units_given = false;  // otherwise the units the problems are written in
   bool strict = false;  // an unacceptable finding fails the run
 };
 
@@ -181,6 +182,26 @@ void write_problem_files(const InputFiles& inputs, const OutputFolder& run, cons
                 "the problem's output file");
 }
 
+// The units the problems are written in: SI when every one is a TOML
+// problem written in SI; customary otherwise, said when some are in SI.
+Units units_of_problems(const std::vector<fs::path>& files) {
+  std::size_t si = 0;
+  for (const fs::path& f : files) {
+    if (f.extension() != ".toml") continue;
+    try {
+      if (units_of_toml(read_file(f)) == Units::SI) ++si;
+    } catch (const std::exception&) {
+      // said when the problem is read
+    }
+  }
+  if (si == files.size() && si > 0) return Units::SI;
+  if (si > 0)
+    std::fprintf(stderr, "tolvan run: %zu of the %zu problems are written in SI, the others in customary units: the "
+                         "table and JSON are in customary units (--units si for SI)\n",
+                 si, files.size());
+  return Units::Customary;
+}
+
 Exit run(const RunOptions& o) {
   if (o.table == "-" && o.json == "-")
     throw std::runtime_error("--table - and --json - cannot both go to standard output");
@@ -208,7 +229,7 @@ Exit run(const RunOptions& o) {
   if (!o.json.empty()) json_sink.emplace(inputs, o.json);
   nlohmann::json json_rows = nlohmann::json::array();
 
-  const Units units = *units_named(o.units);
+  const Units units = o.units_given ? *units_named(o.units) : units_of_problems(files);
   table.add(csv_line(run_header(units)));
 
   std::vector<std::optional<Done>> results(files.size());
@@ -278,9 +299,11 @@ void add_run(CLI::App& app, ExitStatus& status) {
   add_pool_options(cmd, opts->threads, opts->quiet);
   cmd->add_option("--table", opts->table, "The results table (CSV; default DIR/results.csv; - for standard output)");
   cmd->add_option("--json", opts->json, "The results also as JSON, one object a problem (- for standard output)");
-  add_units_option(cmd, opts->units,
-                   "The units of the table and the JSON: customary (the default) or si (each figure the customary "
-                  "result converted; TOLVAN1A's files stay as they are)");
+  CLI::Option* units = add_units_option(
+      cmd, opts->units,
+      "The units of the table and the JSON: customary or si (each figure the customary result converted; "
+      "TOLVAN1A's files stay as they are); by default those the problems are written in: SI when every one is a "
+      "TOML problem written in SI, else customary (a run of both says so)");
   cmd->add_flag("--strict", opts->strict,
                 "Exit 3 when the engineering review finds some problem's design unacceptable");
   cmd->footer(
@@ -296,7 +319,10 @@ void add_run(CLI::App& app, ExitStatus& status) {
                      {Exit::ProgramFault, "a fault of the program itself while reading or solving some problem (its row says so)"},
                      {Exit::Failure, "a usage or file error (also an input that cannot be read as a problem at all, and a file that cannot be written: the run stops there, naming it)"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the problems under way (their files and the table of those done are written)"}}));
-  on_run(cmd, status, [opts] { return run(*opts); });
+  on_run(cmd, status, [opts, units] {
+    opts->units_given = units->count() > 0;
+    return run(*opts);
+  });
 }
 
 }  // namespace tolvan::app

@@ -88,10 +88,11 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
                   "NAME*=... multiplies each alternative's own value; several are independent")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  add_units_option(cmd, o->units,
-                   "The units of the tables, charts and printed summary: customary (the default) or si (each figure "
-                  "the customary result converted, never a separate design; --vary and --dist values stay in the "
-                  "inputs' own units)");
+  CLI::Option* units = add_units_option(
+      cmd, o->units,
+      "The units of the tables, charts and printed summary: customary or si (each figure the customary result "
+      "converted, never a separate design; --vary and --dist values stay in the inputs' own units); by default "
+      "those the problems are written in (SI when every one is a TOML problem written in SI)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
@@ -109,7 +110,10 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
                      {Exit::ProblemFailed, "some variant had a read or design failure or a value that does not fit"},
                      {Exit::Failure, "a usage or file error"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the variants under way (the files hold those done)"}}));
-  on_run(cmd, status, [o] { return run_sweep(*o); });
+  on_run(cmd, status, [o, units] {
+    if (units->count() == 0) o->units = units_of_inputs(o->inputs);
+    return run_sweep(*o);
+  });
 }
 
 }  // namespace tolvan::app

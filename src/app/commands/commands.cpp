@@ -1,4 +1,7 @@
 #include "app/commands/commands.h"
+#include <filesystem>
+#include "app/files/inputs.h"
+#include "app/core/road_section.h"
 
 #include <exception>
 #include <string>
@@ -58,6 +61,19 @@ CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::stri
       ->check(CLI::Validator(
           [](const std::string& v) { return units_named(v) ? std::string() : "customary or si, not " + v; },
           ""));
+}
+
+std::string units_of_inputs(const std::vector<std::string>& inputs) {
+  std::size_t si = 0;
+  for (const std::string& in : inputs) {
+    if (std::filesystem::path(in).extension() != ".toml") return "customary";
+    try {
+      si += units_of_toml(read_file(in)) == Units::SI;
+    } catch (const std::exception&) {
+      return "customary";  // said when the problem is read
+    }
+  }
+  return si > 0 && si == inputs.size() ? "si" : "customary";
 }
 
 }  // namespace tolvan::app

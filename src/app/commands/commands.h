@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/core/error.h"
 
@@ -55,6 +56,9 @@ void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet);
 // --units customary|si (any case), the units the subcommand shows or writes;
 // `help` says what they apply to.
 CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::string& help);
+// "si" when every input is a TOML problem written in SI, else "customary":
+// the units a command shows its results in unless --units is given.
+std::string units_of_inputs(const std::vector<std::string>& inputs);
 
 // A check of an option that takes a whole number from 0 to `most`, in
 // digits alone: no sign (-1 would wrap around to the largest count), no
