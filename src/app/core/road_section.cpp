@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include "app/core/table.h"
+#include "app/core/toml_bounds.h"
 
 namespace tolvan::app {
 
@@ -63,12 +64,9 @@ Units units_in(const toml::table& doc) {
 
 std::optional<RoadSection> section_of_toml(const std::string& text) {
   if (text.find("section_length") == std::string::npos) return std::nullopt;
-  toml::table doc;
-  try {
-    doc = toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
+  const std::optional<toml::table> parsed = toml_within_bounds(text);
+  if (!parsed) return std::nullopt;
+  const toml::table& doc = *parsed;
   const toml::table* roadway = doc.get_as<toml::table>("roadway");
   const toml::node* length = roadway ? roadway->get("section_length") : nullptr;
   if (!length) return std::nullopt;
@@ -82,11 +80,8 @@ std::optional<RoadSection> section_of_toml(const std::string& text) {
 
 Units units_of_toml(const std::string& text) {
   if (text.find("units") == std::string::npos) return Units::Customary;
-  try {
-    return units_in(toml::parse(text));
-  } catch (const toml::parse_error&) {
-    return Units::Customary;
-  }
+  const std::optional<toml::table> doc = toml_within_bounds(text);
+  return doc ? units_in(*doc) : Units::Customary;
 }
 
 std::string with_section(std::string toml, const RoadSection& s, Units units) {

@@ -178,4 +178,13 @@ void refuse_beyond_toml_bounds(std::string_view text, const std::string& file) {
   if (const auto b = toml_beyond_bounds(text)) throw std::runtime_error(file + ":" + std::to_string(b->line) + ": " + b->what);
 }
 
+std::optional<toml::table> toml_within_bounds(const std::string& text) {
+  if (toml_beyond_bounds(text)) return std::nullopt;
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace tolvan::app

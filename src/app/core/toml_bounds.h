@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <toml++/toml.h>
+
 namespace tolvan::app {
 
 // Parts of one dotted key ("a.b.c" has three), in a table header or before
@@ -32,5 +34,10 @@ std::optional<TomlBeyond> toml_beyond_bounds(std::string_view text);
 // Throws std::runtime_error ("FILE:LINE: WHAT") when the text goes beyond a
 // bound, as a reading failure of the file names it.
 void refuse_beyond_toml_bounds(std::string_view text, const std::string& file);
+
+// The document of a TOML text within the bounds, or nullopt for one beyond
+// them or that does not parse: for the readers that only look a key up
+// (the error, if any, is the full reader's to say).
+std::optional<toml::table> toml_within_bounds(const std::string& text);
 
 }  // namespace tolvan::app

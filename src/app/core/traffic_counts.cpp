@@ -75,14 +75,9 @@ std::vector<std::string> count_lines(const TrafficCount& c, double stored) {
 }
 
 std::optional<TrafficCount> count_of_toml(const std::string& text) {
-  if (toml_beyond_bounds(text)) return std::nullopt;
-  toml::table doc;
-  try {
-    doc = toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-  const toml::table* t = doc["traffic"].as_table();
+  const std::optional<toml::table> doc = toml_within_bounds(text);
+  if (!doc) return std::nullopt;
+  const toml::table* t = (*doc)["traffic"].as_table();
   if (!t || !t->get("aadt")) return std::nullopt;
   TrafficCount c;
   for (const char* k : kCountKeys)

@@ -149,13 +149,9 @@ std::string unknown_table_message(const std::string& name) {
 }
 
 std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view input) {
-  if (toml_beyond_bounds(text)) return std::nullopt;
-  toml::table doc;
-  try {
-    doc = toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
+  const std::optional<toml::table> parsed = toml_within_bounds(text);
+  if (!parsed) return std::nullopt;
+  const toml::table& doc = *parsed;
   const auto line = [](const toml::node& n) { return static_cast<int>(n.source().begin.line); };
   if (input == "ESAL0")
     if (const toml::node* a = doc.at_path("traffic.aadt").node())

@@ -116,7 +116,10 @@ void Reception::close_gently(int socket, Connections::Id id) {
 }
 
 void Reception::add_closing(int socket, Connections::Id id, Clock::time_point now) {
-  Waiting w{socket, {}, true, now, now, false, true, 0};
+  watch(socket, id, Waiting{socket, {}, true, now, now, false, true, 0});
+}
+
+void Reception::watch(int socket, Connections::Id id, Waiting w) {
   epoll_event e{};
   e.events = EPOLLIN | EPOLLRDHUP;
   e.data.u64 = id;
@@ -137,15 +140,7 @@ void Reception::add(int socket, Connections::Id id, std::string bytes, bool kept
     ready_({socket, id, std::move(w.bytes), now});
     return;
   }
-  epoll_event e{};
-  e.events = EPOLLIN | EPOLLRDHUP;
-  e.data.u64 = id;
-  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &e) != 0) {
-    connections_.close(id);
-    ::close(socket);
-    return;
-  }
-  waiting_.emplace(id, std::move(w));
+  watch(socket, id, std::move(w));
 }
 
 void Reception::drop(Connections::Id id, int status, const std::string& message) {

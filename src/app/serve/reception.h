@@ -92,6 +92,8 @@ class Reception {
   };
   void add(int socket, Connections::Id id, std::string bytes, bool kept, Clock::time_point now);
   void add_closing(int socket, Connections::Id id, Clock::time_point now);
+  // Waits for the connection's bytes (epoll); one that cannot be watched is closed.
+  void watch(int socket, Connections::Id id, Waiting w);
   void hand(Handed h);
   void read_from(Connections::Id id, Clock::time_point now);
   void drop(Connections::Id id, int status, const std::string& message);
