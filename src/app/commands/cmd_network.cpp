@@ -55,7 +55,9 @@ Exit run_network_command(const NetworkOptions& o) {
   }
   const std::unique_ptr<SectionSource> sections = open_sections(o.sections);
   req.sections = sections.get();
-  req.pool = {o.threads, "sections", !o.quiet, 0};
+  req.pool.threads = o.threads;
+  req.pool.what = "sections";
+  req.pool.progress = !o.quiet;
   req.ignored = o.ignored;
   const Network network(req);  // every column bound before anything is written
 

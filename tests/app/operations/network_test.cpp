@@ -250,7 +250,9 @@ TEST(Network, GeoJsonFeaturesComeBackWholeWithTheResultsInTheirProperties) {
   const nlohmann::json j = nlohmann::json::parse(out);
   ASSERT_EQ(j["features"].size(), geometry.size());
   for (std::size_t i = 0; i < geometry.size(); ++i) {
-    EXPECT_NE(out.find("\"geometry\":" + geometry[i]), std::string::npos) << "geometry " << i << " changed";
+    std::string member = "\"geometry\":";
+    member += geometry[i];
+    EXPECT_NE(out.find(member), std::string::npos) << "geometry " << i << " changed";
     const auto& p = j["features"][i]["properties"];
     EXPECT_EQ(p["id"], "R" + std::to_string(i));
     EXPECT_EQ(p["name"], "Main St\u00e9");
@@ -294,7 +296,7 @@ TEST(Network, AnSiAlternativeTakesItsValuesInSiAndGivesTheSameDesign) {
 TEST(Network, ThreadsStreamTheSectionsInOrderWhateverTheirNumber) {
   Alternatives alt;
   std::string csv = "id,aadt\n";
-  for (int i = 0; i < 3000; ++i) csv += "S" + std::to_string(i) + "," + std::to_string(5000 + i * 10) + "\n";
+  for (int i = 0; i < 3000; ++i) csv.append("S").append(std::to_string(i)).append(",").append(std::to_string(5000 + i * 10)).append("\n");
   spit(alt.s / "s.csv", csv);
   auto source = app::open_sections(alt.s / "s.csv");
   std::vector<std::string> one, many;
