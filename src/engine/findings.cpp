@@ -13,6 +13,8 @@
 #include "engine/findings.h"
 
 #include <cmath>
+#include <optional>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -231,10 +233,23 @@ class Reviewer {
 
  private:
   // The structural number of layers 1 to k as built.
-  real sn_to(integer k) const {
+  // The structural number of layers 1 to k as built; nullopt where it is
+  // beyond every 32-bit value (coefficients and thicknesses no design has).
+  std::optional<real> sn_to(integer k) const {
     real sn = 0;
-    for (integer j = 1; j <= k; ++j) sn = store(ext{sn} + store(ext{d_.ACOEF(j)} * d_.DCOEF(j) * d_.TH(j)));
+    for (integer j = 1; j <= k; ++j) {
+      const std::optional<real> layer = finite(ext{d_.ACOEF(j)} * d_.DCOEF(j) * d_.TH(j));
+      const std::optional<real> sum = layer ? finite(ext{sn} + *layer) : std::nullopt;
+      if (!sum) return std::nullopt;
+      sn = *sum;
+    }
     return sn;
+  }
+  // A quantity of the review stored, or nullopt where it is beyond every
+  // 32-bit value: then there is nothing to hold against it.
+  static std::optional<real> finite(ext x) {
+    if (!(std::fabs(x) <= ext{std::numeric_limits<real>::max()})) return std::nullopt;
+    return store(x);
   }
   integer designed_layers() const {
     integer n = 0;
@@ -261,8 +276,9 @@ void Reviewer::flexible_layers() {
   // The surface raised to the minimum thickness of the traffic (designed
   // layer by layer only).
   if (designed_layers() >= 2 && !(d_.THSPEC(1) > 0) && d_.ACOEF(1) * d_.DCOEF(1) > 0) {
-    const real computed = store(ext{d_.SNTOP(1)} / (ext{d_.ACOEF(1)} * d_.DCOEF(1)));
-    if (d_.TH(1) > computed * (1 + 1e-5f) + 1e-5f)
+    const std::optional<real> thickness = finite(ext{d_.SNTOP(1)} / (ext{d_.ACOEF(1)} * d_.DCOEF(1)));
+    const real computed = thickness ? *thickness : std::numeric_limits<real>::max();
+    if (thickness && d_.TH(1) > computed * (1 + 1e-5f) + 1e-5f)
       add(C::MinimumGoverns, Stage::Initial, 1, "TH(1)", d_.TH(1), computed,
           "The minimum surface thickness of the traffic, " + shown(d_.TH(1)) + " in., governs layer 1 (the "
           "structural number asks for " + shown(computed) + " in.).");
@@ -296,20 +312,25 @@ void Reviewer::layer_protection() {
         continue;  // no number for these terms: nothing to hold the layers against
       }
     }
-    const real provided = sn_to(k);
+    const std::optional<real> built = sn_to(k);
+    if (!built) continue;
+    const real provided = *built;
     if (!(provided < required * (1 - 1e-4f) - 1e-4f)) continue;
     const std::string layers = k == 1 ? "layer 1" : "layers 1 to " + std::to_string(k);
     const std::string beneath = bottom ? "the roadbed (" + shown(MR) + " psi)"
                                        : "layer " + std::to_string(k + 1) + " (" + shown(MR) + " psi)";
     const ext per_inch = ext{d_.ACOEF(k)} * d_.DCOEF(k);
-    const real missing = per_inch > 0 ? store((ext{required} - provided) / per_inch) : 0;
-    const bool within = per_inch > 0 && within_step(missing);
+    const std::optional<real> short_by = per_inch > 0 ? finite((ext{required} - provided) / per_inch) : std::nullopt;
+    const real missing = short_by ? *short_by : 0;
+    const bool within = short_by && within_step(missing);
     std::string m = "The structural number of " + layers + " is " + shown(provided) + ", below the " +
                     shown(required) + " required over " + beneath + ": ";
     if (within)
       m += ended("add " + inches(missing) + " to layer " + std::to_string(k) + ", within " + step_text());
-    else if (per_inch > 0)
+    else if (short_by)
       m += ended("layer " + std::to_string(k) + " would need " + inches(missing) + " more, beyond " + step_text());
+    else if (per_inch > 0)
+      m += "layer " + std::to_string(k) + " would need more than any thickness (its coefficients are too small).";
     else
       m += "layer " + std::to_string(k) + " adds nothing to it (its coefficients are not positive).";
     add(C::LayerUnprotected, within ? Severity::Review : Severity::Unacceptable, Stage::Initial, k,
