@@ -36,10 +36,13 @@ void say(const std::string& s) { std::fputs(visible(s).c_str(), stderr); }
 Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
   const std::string name = path.filename().string();
   std::string bytes, toml;
+  std::optional<AxleLoads> axles;
   if (path.extension() == ".toml") {
     // A readable problem is checked as the fixed-column file it stands for.
     toml = read_file(path);
-    bytes = problem_from_toml_text(toml, path.string()).text();
+    TomlProblem t = read_toml_problem(toml, path.string(), beside_file(path));
+    bytes = t.problem.text();
+    axles = std::move(t.axles);
   } else {
     bytes = read_file(path);
   }
@@ -58,6 +61,10 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
     if (const auto count = count_of_toml(toml); count && !r.failure)
       for (const std::string& l : count_lines(*count, engine::Problem::read(bytes, name).value("ESAL0")))
         listing += l + "\n";
+    if (axles && !r.failure) {
+      const engine::Problem p = engine::Problem::read(bytes, name);
+      for (const std::string& l : axle_lines(*axles, p.shape().pavement, p.value("PTDES"))) listing += l + "\n";
+    }
   }
 
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {

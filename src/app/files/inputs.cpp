@@ -169,7 +169,8 @@ Loaded load_problem(const fs::path& path) {
   const std::string name = path.filename().string();
   if (path.extension() == ".toml") {
     const std::string text = read_file(path);
-    return {problem_from_toml_text(text, path.string()), "", count_of_toml(text)};
+    TomlProblem t = read_toml_problem(text, path.string(), beside_file(path));
+    return {std::move(t.problem), "", count_of_toml(text), std::move(t.axles)};
   }
   std::string text = read_file(path);
   std::string note;
@@ -177,7 +178,7 @@ Loaded load_problem(const fs::path& path) {
     text = std::move(*t);
     note = "LF line ends read as CR LF";
   }
-  return {engine::Problem::read(std::move(text), name), note, std::nullopt};
+  return {engine::Problem::read(std::move(text), name), note, std::nullopt, std::nullopt};
 }
 
 }  // namespace tolvan::app

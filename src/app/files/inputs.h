@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/operations/axle_traffic.h"
 #include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
@@ -28,6 +29,7 @@ struct Loaded {
   engine::Problem problem;
   std::string note;  // how it was read, when not as it stands ("LF line ends read as CR LF")
   std::optional<TrafficCount> count;  // the traffic count a TOML problem's ESAL0 is worked out from
+  std::optional<AxleLoads> axles;     // the axle traffic its ESAL0 is settled on (a CSV of groups read beside it)
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the

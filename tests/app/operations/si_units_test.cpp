@@ -28,6 +28,7 @@ TEST(SiUnits, EachFactorIsItsDefinition) {
       {"$/linear ft", "$/linear m", 1 / 0.3048L},                   // per foot to per metre
       {"$/lane mile/year", "$/lane-km/year", 1 / 1.609344L},        // 1 mile = 1.609344 km exactly
       {"$/lane mile", "$/lane-km", 1 / 1.609344L},
+      {"kips", "kN", 4.4482216152605L},                             // 1 kip = 4448.2216152605 N
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.customary);
