@@ -22,6 +22,7 @@
 #include "app/operations/pool.h"
 #include "app/operations/sweep_rows.h"
 #include "app/operations/templates.h"
+#include "app/render/axle_tables.h"
 #include "app/render/si_results.h"
 #include "app/render/table.h"
 #include "tolvan/engine.h"
@@ -38,7 +39,19 @@ struct PyProblem {
   engine::Problem problem;
   std::string note;
   std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
+  std::shared_ptr<const app::AxleLoads> axles = nullptr;   // a TOML problem's axle traffic, its ESAL0 settled on it
+  const app::AxleTraffic* traffic() const { return axles ? &axles->traffic : nullptr; }
 };
+
+// A problem solved; with axle traffic its ESAL0 settles anew with the
+// design (an input set since may have moved both).
+engine::Result solved(const PyProblem& p, const engine::SolveOptions& options) {
+  if (!p.axles || !p.problem.ok()) return engine::solve(p.problem, options);
+  engine::Problem q = p.problem;
+  engine::Result r;
+  app::settle_axle_traffic(q, p.axles->traffic, options, &r);
+  return r;
+}
 
 struct Solved {
   engine::Result result;
@@ -587,7 +600,9 @@ PYBIND11_MODULE(_tolvan, m) {
           [](const py::object& path) {
             const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
             app::Loaded l = app::load_problem(name);
-            return PyProblem{std::move(l.problem), std::move(l.note), std::move(l.count)};
+            PyProblem p{std::move(l.problem), std::move(l.note), std::move(l.count)};
+            if (l.axles) p.axles = std::make_shared<const app::AxleLoads>(std::move(*l.axles));
+            return p;
           },
           py::arg("path"),
           "The problem in a file: a .toml problem, or an input data file in fixed columns (whose lines, when "
@@ -608,6 +623,15 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem.file_name(); })
       .def_property_readonly("note", [](const PyProblem& p) { return p.note; },
                              "how the file was read when not as it stands ('LF line ends read as CR LF')")
+      .def_property_readonly(
+          "traffic",
+          [](const PyProblem& p) -> py::object {
+            if (!p.axles) return py::none();
+            return json_to_python(
+                app::axle_json(*p.axles, p.problem.shape().pavement, p.problem.value("PTDES")));
+          },
+          "a TOML problem's axle traffic as it was read (its groups with their load equivalency, the truck "
+          "factor, the rounds that settled ESAL0: the 'traffic' of `tolvan run --json`), or None")
       .def_property_readonly("shape", [](const PyProblem& p) { return p.problem.shape().name(); },
                              "'analysis', 'flexible', 'flexible+flexible-overlay', ... as far as the reading got")
       .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem.problem_number(); },
@@ -689,7 +713,7 @@ PYBIND11_MODULE(_tolvan, m) {
             block->items.push_back({{}, p.problem.file_name(), p.note});
             {
               py::gil_scoped_release release;
-              block->items[0].result = engine::solve(p.problem, engine::SolveOptions{texts});
+              block->items[0].result = solved(p, engine::SolveOptions{texts});
             }
             return PyResult{std::move(block), 0};
           },
@@ -718,7 +742,7 @@ PYBIND11_MODULE(_tolvan, m) {
               ps.size(), pool_options(threads, "problems"),
               [&](std::size_t i) {
                 Solved& out = block->items[i];
-                out.result = engine::solve(ps[i]->problem, engine::SolveOptions{texts});
+                out.result = solved(*ps[i], engine::SolveOptions{texts});
                 out.input = ps[i]->problem.file_name();
                 out.note = ps[i]->note;
                 return out.result.status != engine::Status::Ok;
@@ -740,7 +764,7 @@ PYBIND11_MODULE(_tolvan, m) {
           throw std::runtime_error(p.problem.file_name() + " does not read: " + p.problem.read_failure()->message);
         std::vector<std::string> options;
         for (const auto& [k, v] : vary) options.push_back(option_text(py::str(k).cast<std::string>(), v));
-        const app::Grid g = app::make_grid(options, p.problem, p.count);
+        const app::Grid g = app::make_grid(options, p.problem, p.count, p.traffic());
         app::Table t;
         {
           py::gil_scoped_release release;
@@ -767,7 +791,9 @@ PYBIND11_MODULE(_tolvan, m) {
         py::tuple keep;
         std::vector<std::pair<std::string, app::Loaded>> loaded;
         for (const PyProblem* p : problems_of(problems, keep))
-          loaded.emplace_back(p->problem.file_name(), app::Loaded{p->problem, p->note, p->count});
+          loaded.emplace_back(p->problem.file_name(),
+                              app::Loaded{p->problem, p->note, p->count,
+                                          p->axles ? std::optional<app::AxleLoads>(*p->axles) : std::nullopt});
         const std::vector<app::SampledProblem> sampled = app::sampled_problems(std::move(loaded), dists);
         app::Table t;
         {

@@ -181,6 +181,9 @@ class Problem:
     @property
     def note(self) -> str: ...
     @property
+    def traffic(self) -> dict[str, Any] | None:
+        """A TOML problem's axle traffic as read (the 'traffic' of `tolvan run --json`), or None."""
+    @property
     def shape(self) -> str: ...
     @property
     def problem_number(self) -> str: ...

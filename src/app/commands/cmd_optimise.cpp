@@ -204,7 +204,8 @@ Candidates solve_candidates(const OptimiseOptions& o, const Loaded& loaded, cons
     }
   };
   out.run = solve_variants(
-      base, n, [&](std::size_t i) { return plan.settings(i); }, consume, {o.threads, "candidates", !o.quiet});
+      base, n, [&](std::size_t i) { return plan.settings(i); }, consume, {o.threads, "candidates", !o.quiet}, {},
+      loaded.axles ? &loaded.axles->traffic : nullptr);
   return out;
 }
 

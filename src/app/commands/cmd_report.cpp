@@ -77,6 +77,7 @@ Exit report(const ReportOptions& o) {
       all[i] = evaluate(files[i].string(), std::move(l.problem), std::move(l.note));
       all[i]->label = labels[i];
       all[i]->count = l.count;
+      all[i]->axles = std::move(l.axles);
       return all[i]->result.status != engine::Status::Ok;
     } catch (const std::exception& e) {
       errors[i] = e.what();

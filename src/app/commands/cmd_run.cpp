@@ -23,6 +23,7 @@
 #include "app/files/inputs.h"
 #include "app/files/output.h"
 #include "app/operations/pool.h"
+#include "app/render/axle_tables.h"
 #include "app/render/si_results.h"
 #include "app/render/table.h"
 
@@ -122,6 +123,7 @@ void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& fil
 struct Done {
   Row row;
   std::optional<engine::Texts> texts;
+  std::optional<nlohmann::json> traffic;  // the axle traffic its ESAL0 settled on
   bool loaded = true;  // false: the file could not be read as a problem at all
 };
 
@@ -149,6 +151,7 @@ Done solve_file(const fs::path& file) {
   try {
     Loaded l = load_problem(file);
     d.row.note = std::move(l.note);
+    if (l.axles) d.traffic = axle_json(*l.axles, l.problem.shape().pavement, l.problem.value("PTDES"));
     engine::Result r = engine::solve(l.problem, {.texts = true});
     d.texts = std::move(r.texts);
     r.texts.reset();
@@ -227,7 +230,11 @@ Exit run(const RunOptions& o) {
       write_problem_files(inputs, dir, folders[i], *d.texts);
     }
     table.add(csv_line(cells_in(header, result_cells(d.row), units)));
-    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units));
+    if (json_sink) {
+      nlohmann::json j = result_json(d.row);
+      if (d.traffic) j["traffic"] = std::move(*d.traffic);
+      json_rows.push_back(json_in(j, units));
+    }
     results[i].reset();
   };
 

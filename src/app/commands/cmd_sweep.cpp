@@ -159,7 +159,7 @@ Exit run_grid(const SweepOptions& o) {
   const Loaded loaded = load_problem(o.inputs[0]);
   const engine::Problem& base = loaded.problem;
   if (!base.ok()) throw std::runtime_error(o.inputs[0] + " does not read: " + base.read_failure()->message);
-  const Grid g = make_grid(o.vary, base, loaded.count);
+  const Grid g = make_grid(o.vary, base, loaded.count, loaded.axles ? &loaded.axles->traffic : nullptr);
   check_grid(g);
   const std::size_t n = g.size();
 

@@ -33,6 +33,22 @@ const engine::NamedInput& rmod(int k) {
   return *engine::find_input("RMOD(" + std::to_string(k) + ")");
 }
 
+// A count of the axle traffic, in upper case: AXLES (or AXLES*), a factor
+// on every group's count, is 0; AXLES[K].PER_DAY (or AXLES(K).PER_DAY) is
+// K; anything else -1. "TRAFFIC." may come first.
+int axle_target_of(std::string n) {
+  if (n.rfind("TRAFFIC.", 0) == 0) n.erase(0, 8);
+  if (n == "AXLES" || n == "AXLES*") return 0;
+  if (n.rfind("AXLES", 0) != 0 || n.size() < 8 || (n[5] != '[' && n[5] != '(')) return -1;
+  const char close = n[5] == '[' ? ']' : ')';
+  const std::size_t end = n.find(close, 6);
+  if (end == std::string::npos || n.substr(end + 1) != ".PER_DAY") return -1;
+  int k = 0;
+  const auto r = std::from_chars(n.data() + 6, n.data() + end, k);
+  if (r.ec != std::errc() || r.ptr != n.data() + end || k < 1) return -1;
+  return k;
+}
+
 }  // namespace
 
 std::string trim(std::string_view s) {
@@ -63,6 +79,11 @@ Target Target::parse(std::string_view name) {
   Target t;
   const std::string n = upper(trim(name));
   if (n == "RMOD" || n == "MODULI") return t;
+  if (const int k = axle_target_of(n); k >= 0) {
+    t.axle_ = k;
+    t.input_ = engine::find_input("ESAL0");
+    return t;
+  }
   for (const char* k : kCountKeys)
     if (n == upper(k) || n == upper(std::string("traffic.") + k)) {
       t.count_key_ = k;
@@ -81,7 +102,26 @@ Target Target::parse(std::string_view name) {
   return t;
 }
 
-void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>& count) {
+void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>& count, const AxleTraffic* axles) {
+  if (axle_ >= 0) {
+    if (!axles)
+      throw std::runtime_error(name() + " is a count of axle traffic, and this problem's ESAL0 is not worked out from "
+                               "axle loads (a TOML problem's [traffic] may give [[traffic.axles]] in place of esal0)");
+    if (static_cast<std::size_t>(axle_) > axles->groups.size())
+      throw std::runtime_error(name() + ": the problem's traffic has " + std::to_string(axles->groups.size()) +
+                               " axle groups, numbered from 1");
+    if (axle_ > 0) {
+      const AxleGroup& g = axles->groups[static_cast<std::size_t>(axle_ - 1)];
+      axle_own_ = g.per_day;
+      axle_group_ = std::string(axle_type_name(g.type)) + " " + number_text(load_in(g.load, axles->units)) + " " +
+                    std::string(load_unit(axles->units));
+    }
+    base_ = std::make_shared<const engine::Problem>(base);
+    return;
+  }
+  if (axles && (!count_key_.empty() || (input_ && std::string_view(input_->name) == "ESAL0")))
+    throw std::runtime_error(name() + ": this problem's ESAL0 settles on its axle loads with the design; vary "
+                             "axles[K].per_day (the count of group K) or axles (a factor on every group's count)");
   if (!count_key_.empty()) {
     if (!count)
       throw std::runtime_error(count_key_ + " is part of a traffic count, and this problem gives ESAL0 itself (a "
@@ -105,6 +145,8 @@ void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>
 }
 
 std::string Target::name() const {
+  if (axle_ == 0) return "axles";
+  if (axle_ > 0) return "axles[" + std::to_string(axle_) + "].per_day";
   if (!count_key_.empty()) return count_key_;
   return input_ ? std::string(input_->name) : "RMOD";
 }
@@ -128,6 +170,8 @@ const char* count_meaning(std::string_view key) {
 }  // namespace
 
 std::string Target::column() const {
+  if (axle_ == 0) return "axles factor";
+  if (axle_ > 0) return name() + " (groups/day)";
   if (!count_key_.empty()) return count_key_ + " (" + count_unit(count_key_) + ")";
   if (!input_) return "RMOD factor";
   std::string c(input_->name);
@@ -136,6 +180,10 @@ std::string Target::column() const {
 }
 
 std::string Target::axis_label() const {
+  if (axle_ == 0) return "factor on every axle group's count axles";
+  if (axle_ > 0)
+    return "groups a day of axle group " + std::to_string(axle_) +
+           (axle_group_.empty() ? "" : " (" + axle_group_ + ")") + " " + name() + " (groups/day)";
   if (!count_key_.empty())
     return std::string(count_meaning(count_key_)) + " " + count_key_ + " (" + count_unit(count_key_) + ")";
   if (!input_) return "factor on the roadbed moduli of all seasons RMOD";
@@ -167,6 +215,11 @@ std::optional<std::string> field_misfit(const engine::NamedInput& n, double valu
 }  // namespace
 
 std::optional<std::string> Target::misfit(double value) const {
+  if (axle_ == 0 && !(std::isfinite(value) && value > 0))
+    return "axles factor " + number_text(value) + " is not positive";
+  if (axle_ > 0 && !(std::isfinite(value) && value >= 0))
+    return name() + " = " + number_text(value) + " is not a count (0 or more)";
+  if (axle_ >= 0) return std::nullopt;  // ESAL0 is known only as it settles
   if (!count_key_.empty()) {
     TrafficCount c = *count_;
     set_count(c, count_key_, value);
@@ -192,7 +245,18 @@ std::optional<std::string> Target::misfit(double value) const {
 
 
 
+void Target::apply_axles(AxleTraffic& t, double value) const {
+  if (auto why = misfit(value)) throw engine::InputError(name(), *why);
+  if (axle_ == 0)
+    for (AxleGroup& g : t.groups) g.per_day *= value;
+  else if (axle_ > 0 && static_cast<std::size_t>(axle_) <= t.groups.size())
+    t.groups[static_cast<std::size_t>(axle_ - 1)].per_day = value;
+  else
+    throw std::logic_error(name() + " is not a count of this axle traffic");
+}
+
 void Target::apply(engine::Problem& p, double value) const {
+  if (axle_ >= 0) throw std::logic_error(name() + " goes into the axle traffic (apply_axles), not the problem");
   if (!count_key_.empty()) {
     // ESAL0 follows the count, rounded to its columns.
     TrafficCount c = *count_;
@@ -213,6 +277,7 @@ void Target::apply(engine::Problem& p, double value) const {
 }
 
 double Target::value_in(const engine::Problem& p) const {
+  if (axle_ >= 0) return axle_own_;
   if (!count_key_.empty()) return count_value(*count_, count_key_);
   return p.value(name());
 }
@@ -220,7 +285,7 @@ double Target::value_in(const engine::Problem& p) const {
 bool Target::is_part(const engine::Problem& p) const { return !input_ || p.record_of(*input_) != 0; }
 
 double Target::stored_in(const engine::Problem& p, double value) const {
-  if (!input_ || !count_key_.empty()) return value;
+  if (!input_ || !count_key_.empty() || axle_ >= 0) return value;
   if (is_part(p)) return p.value(input_->name);
   // Not read in this variant: what its columns read as in the problem
   // where it is part.
@@ -231,7 +296,7 @@ double Target::stored_in(const engine::Problem& p, double value) const {
 }
 
 std::string Target::cell(double stored) const {
-  if (!input_ || !count_key_.empty()) return number_text(stored);
+  if (!input_ || !count_key_.empty() || axle_ >= 0) return number_text(stored);
   return shortest_text(static_cast<float>(stored));
 }
 
@@ -281,8 +346,9 @@ Vary parse_vary(std::string_view option) {
   return v;
 }
 
-void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count) {
-  v.target.bind(base, count);
+void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count,
+               const AxleTraffic* axles) {
+  v.target.bind(base, count, axles);
   v.stored.clear();
   // Every value that does not fit is named at once, not only the first.
   std::vector<std::string> misfits;
@@ -296,6 +362,10 @@ void bind_vary(Vary& v, const engine::Problem& base, const std::optional<Traffic
     throw std::runtime_error(m);
   }
   for (double x : v.values) {
+    if (v.target.is_axles()) {
+      v.stored.push_back(x);  // a count of the traffic, as given
+      continue;
+    }
     engine::Problem probe = base;
     try {
       v.target.apply(probe, x);
@@ -310,6 +380,14 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
   const std::string a = earlier.name(), b = later.name();
   const bool season = (a == "RMOD" && b.rfind("RMOD(", 0) == 0) || (b == "RMOD" && a.rfind("RMOD(", 0) == 0);
   if (a == b) throw std::runtime_error(std::string(option) + " " + b + " is given twice");
+  if (earlier.is_axles() && later.is_axles()) {
+    // Two groups' counts may be varied together; the factor on all of them
+    // with one of them would set that one twice.
+    if (a == "axles" || b == "axles")
+      throw std::runtime_error(std::string(option) + " " + a + " and " + b + " both set " +
+                               (a == "axles" ? b : a) + " (the factor axles sets every group's count)");
+    return;
+  }
   if (earlier.input() && earlier.input() == later.input())
     throw std::runtime_error(std::string(option) + " " + a + " and " + b +
                              " both set ESAL0 (one part of the traffic count at a time)");
@@ -318,12 +396,13 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
 }
 
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
-               const std::optional<TrafficCount>& count) {
+               const std::optional<TrafficCount>& count, const AxleTraffic* axles) {
   Grid g;
+  if (axles) g.axles = std::make_shared<const AxleTraffic>(*axles);
   for (const std::string& o : options) {
     Vary v = parse_vary(o);
     for (const Vary& w : g.vary) refuse_set_twice(w.target, v.target, "--vary");
-    bind_vary(v, base, count);
+    bind_vary(v, base, count, axles);
     g.vary.push_back(std::move(v));
   }
   return g;
@@ -352,11 +431,17 @@ std::vector<std::size_t> Grid::indices(std::size_t i) const {
   return idx;
 }
 
-std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings) {
+std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings, AxleTraffic* axles) {
   std::vector<const Setting*> waiting;
   for (const Setting& s : settings) {
-    if (s.target->is_part(p)) s.target->apply(p, s.value);
-    else waiting.push_back(&s);
+    if (s.target->is_axles()) {
+      if (!axles) throw std::logic_error(s.target->name() + " is set without the axle traffic it counts");
+      s.target->apply_axles(*axles, s.value);
+    } else if (s.target->is_part(p)) {
+      s.target->apply(p, s.value);
+    } else {
+      waiting.push_back(&s);
+    }
   }
   bool progress = true;
   while (!waiting.empty() && progress) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/operations/axle_loads.h"
 #include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
 
@@ -18,7 +19,10 @@ namespace tolvan::app {
 
 // Where a value goes: one named input of the engine's table, or `RMOD`
 // alone, a factor on RMOD(1), RMOD(2), ... up to the first zero (the
-// seasons the problem uses).
+// seasons the problem uses). Of a problem whose traffic is axle loads,
+// `axles[k].per_day` (group k, from 1) or `axles` (also `axles*`: a factor
+// on every group's count) changes the traffic, on which ESAL0 then settles
+// with the design.
 class Target {
  public:
   // Throws std::runtime_error for a name that is neither.
@@ -30,9 +34,13 @@ class Target {
   // part of that problem. A part of a traffic count (aadt, truck_percent,
   // truck_factor, days_per_year) needs the count the problem's ESAL0 is
   // worked out from; ESAL0 follows the value.
-  void bind(const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt);
+  void bind(const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt,
+            const AxleTraffic* axles = nullptr);
 
   bool is_factor() const { return input_ == nullptr; }
+  // A count of the axle traffic (see above): apply_axles writes it.
+  bool is_axles() const { return axle_ >= 0; }
+  void apply_axles(AxleTraffic& t, double value) const;
   const engine::NamedInput* input() const { return input_; }
   std::string name() const;        // "RELIAB", "RMOD"
   std::string column() const;      // CSV header: "RELIAB (percent)", "RMOD factor"
@@ -63,6 +71,9 @@ class Target {
   std::vector<double> moduli_;  // the seasons of the base problem, for the factor
   std::string count_key_;       // "aadt", ...: a part of the traffic count (input_ is then ESAL0)
   std::optional<TrafficCount> count_;
+  int axle_ = -1;               // 0: a factor on every axle group's count; k: group k's per_day (input_ is ESAL0)
+  std::string axle_group_;      // "tandem 34 kips": group k as bound, for labels
+  double axle_own_ = 1;         // group k's own per_day (1 for the factor)
   std::shared_ptr<const engine::Problem> base_;  // where the input is part, to read a value back
 };
 
@@ -78,7 +89,8 @@ Vary parse_vary(std::string_view option);
 // Binds the target and checks every value up front: a value that does not
 // fit its columns is refused, naming the input and the value. Fills
 // `stored`. Throws std::runtime_error.
-void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt);
+void bind_vary(Vary& v, const engine::Problem& base, const std::optional<TrafficCount>& count = std::nullopt,
+               const AxleTraffic* axles = nullptr);
 
 // One value to write.
 struct Setting {
@@ -89,6 +101,9 @@ struct Setting {
 // The variants of a grid: the first --vary outermost, the last innermost.
 struct Grid {
   std::vector<Vary> vary;
+  // The base problem's axle traffic, when its ESAL0 settles on axle loads:
+  // each variant's settles anew.
+  std::shared_ptr<const AxleTraffic> axles;
   std::size_t size() const;
   // The value index of each varied input in variant i.
   std::vector<std::size_t> indices(std::size_t i) const;
@@ -104,15 +119,16 @@ void refuse_set_twice(const Target& earlier, const Target& later, const char* op
 // is checked up front (see bind_vary), and one input varied twice (also RMOD
 // with one season's RMOD(k)) is refused. Throws std::runtime_error.
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
-               const std::optional<TrafficCount>& count = std::nullopt);
+               const std::optional<TrafficCount>& count = std::nullopt, const AxleTraffic* axles = nullptr);
 
 // Writes the settings in their order. A named input that is not part of the
 // problem as it stands (an overlay's period after the initial period was made
 // the whole analysis period) waits until the others are written and is
 // skipped when it is still not part: TOLVAN1A does not read its record.
-// Returns the names skipped. Throws engine::InputError when a value does not
-// fit.
-std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings);
+// A count of the axle traffic goes into `axles` (which it needs). Returns
+// the names skipped. Throws engine::InputError when a value does not fit.
+std::vector<std::string> apply_settings(engine::Problem& p, std::span<const Setting> settings,
+                                        AxleTraffic* axles = nullptr);
 
 // The text without the blanks (and other white space) at either end: what
 // an option's parts are read from.

@@ -54,15 +54,19 @@ std::vector<SampledProblem> sampled_problems(std::vector<std::pair<std::string, 
   for (auto& [in, l] : problems) {
     if (!l.problem.ok()) throw std::runtime_error(in + " does not read: " + l.problem.read_failure()->message);
     SampledProblem a{in, std::move(l.problem), dists, std::vector<bool>(dists.size(), true),
-                     std::vector<double>(dists.size(), NAN), std::move(l.note)};
+                     std::vector<double>(dists.size(), NAN), std::move(l.note), std::nullopt};
+    if (l.axles) a.axles = l.axles->traffic;
     for (std::size_t j = 0; j < a.dists.size(); ++j) {
       Dist& d = a.dists[j];
-      if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
+      // A count of axle traffic is left out of an alternative whose ESAL0 is
+      // not worked out from axle loads, as an input it does not have.
+      if (alternatives && ((d.target.is_axles() && !a.axles) ||
+                           (!d.target.is_factor() && a.base.record_of(*d.target.input()) == 0))) {
         a.applies[j] = false;
         continue;
       }
       try {
-        d.target.bind(a.base, l.count);
+        d.target.bind(a.base, l.count, a.axles ? &*a.axles : nullptr);
       } catch (const std::exception& e) {
         throw std::runtime_error("--dist " + d.text + ": " + in + ": " + e.what());
       }
@@ -114,7 +118,8 @@ Sample solve_sample(const SampledProblem& p, std::size_t i, const std::vector<do
     if (p.dists[j].relative && !p.dists[j].target.is_factor()) values[j] *= p.own[j];
     if (p.applies[j]) settings.push_back({&p.dists[j].target, values[j]});
   }
-  Sample s{solve_variant(p.base, settings), {std::to_string(i + 1)}, std::vector<double>(p.dists.size(), NAN)};
+  Sample s{solve_variant(p.base, settings, {}, p.axles ? &*p.axles : nullptr), {std::to_string(i + 1)},
+           std::vector<double>(p.dists.size(), NAN)};
   for (std::size_t j = 0; j < p.dists.size(); ++j) {
     if (s.variant.outcome == VariantOutcome::NotFitting || !p.applies[j]) {
       s.cells.emplace_back();

@@ -63,6 +63,7 @@ struct SampledProblem {
   std::vector<bool> applies;  // [dist]: the input is part of this problem
   std::vector<double> own;    // [dist]: the input's own value, for a relative draw (NaN for RMOD)
   std::string note;           // how the input was read (see Loaded)
+  std::optional<AxleTraffic> axles;  // its axle traffic, on which each sample's ESAL0 settles
 };
 
 // Binds the --dist options to each problem. Throws std::runtime_error for a

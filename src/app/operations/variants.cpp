@@ -33,18 +33,24 @@ std::string outcome_text(VariantOutcome o) {
 }
 
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
-                      const engine::SolveOptions& options) {
-  Variant v{base, {}, VariantOutcome::Ok, {}, {}};
+                      const engine::SolveOptions& options, const AxleTraffic* axles) {
+  Variant v{base, {}, VariantOutcome::Ok, {}, {}, std::nullopt};
+  std::optional<AxleTraffic> traffic;
+  if (axles) traffic = *axles;
   try {
-    v.skipped = apply_settings(v.problem, settings);
+    v.skipped = apply_settings(v.problem, settings, traffic ? &*traffic : nullptr);
+    // The traffic settles with the design: the last round's design is the
+    // variant's.
+    if (traffic) v.settling = settle_axle_traffic(v.problem, *traffic, options, &v.result);
   } catch (const engine::InputError& e) {
     v.outcome = VariantOutcome::NotFitting;
     v.message = e.what();
+    v.result = {};
     v.result.shape = base.shape();
     v.result.problem_number = base.problem_number();
     return v;
   }
-  v.result = engine::solve(v.problem, options);
+  if (!traffic) v.result = engine::solve(v.problem, options);
   switch (v.result.status) {
     case engine::Status::Ok: v.outcome = VariantOutcome::Ok; break;
     case engine::Status::ReadFailure: v.outcome = VariantOutcome::ReadFailure; break;
@@ -59,13 +65,13 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
 PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
                            const std::function<std::vector<Setting>(std::size_t)>& settings_of,
                            const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool,
-                           const engine::SolveOptions& options) {
+                           const engine::SolveOptions& options, const AxleTraffic* axles) {
   // One pointer a slot: each is written by the one worker that solves it
   // and read by the consumer after the pool has seen it done.
   std::vector<std::unique_ptr<Variant>> slots(count);
   auto work = [&](std::size_t i) {
     const std::vector<Setting> settings = settings_of(i);
-    slots[i] = std::make_unique<Variant>(solve_variant(base, settings, options));
+    slots[i] = std::make_unique<Variant>(solve_variant(base, settings, options, axles));
     return slots[i]->outcome != VariantOutcome::Ok;
   };
   auto take = [&](std::size_t i) {
@@ -79,7 +85,7 @@ PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
                        const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool,
                        const engine::SolveOptions& options) {
   return solve_variants(
-      base, grid.size(), [&](std::size_t i) { return grid.settings(i); }, consume, pool, options);
+      base, grid.size(), [&](std::size_t i) { return grid.settings(i); }, consume, pool, options, grid.axles.get());
 }
 
 std::vector<std::string> variant_cells(const std::string& input, const Variant& v, const std::string& read_note) {
@@ -88,6 +94,9 @@ std::vector<std::string> variant_cells(const std::string& input, const Variant& 
     note += (note.empty() ? "" : "; ") + std::string("not part of this variant, not read: ");
     for (std::size_t i = 0; i < v.skipped.size(); ++i) note += (i ? ", " : "") + v.skipped[i];
   }
+  if (v.settling && !v.settling->rounds.empty())
+    note += (note.empty() ? "" : "; ") + std::string("ESAL0 ") + stored_text(v.settling->stored) +
+            " from the axle loads, " + settling_text(v.problem.shape().pavement, *v.settling);
   std::vector<std::string> cells = result_cells(Row{input, v.result, note});
   if (v.outcome == VariantOutcome::NotFitting) {
     static const std::size_t status = column_of("status"), message = column_of("message");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/operations/axle_traffic.h"
 #include "app/operations/grid.h"
 #include "app/operations/pool.h"
 #include "tolvan/engine.h"
@@ -24,15 +25,19 @@ struct Variant {
   VariantOutcome outcome = VariantOutcome::Ok;
   std::string message;                // why it failed, on one line ("" when Ok)
   std::vector<std::string> skipped;   // inputs not part of this variant (see apply_settings)
+  std::optional<Settling> settling;   // how its ESAL0 settled on the axle traffic, when it has one
 };
 
 // The status column's text: "ok", "read failure", "design failure",
 // "value does not fit".
 std::string outcome_text(VariantOutcome o);
 
-// Copies the problem, writes the settings and solves it.
+// Copies the problem, writes the settings and solves it. With the base's
+// axle traffic, the settings of its counts go into a copy of it and the
+// variant's ESAL0 settles on that with its own design (an ESAL0 that does
+// not fit its columns ends it as NotFitting).
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
-                      const engine::SolveOptions& options = {});
+                      const engine::SolveOptions& options = {}, const AxleTraffic* axles = nullptr);
 
 // Solves variants 0 .. count-1 on the pool's workers, variant i being the
 // base with settings_of(i) written (settings_of is called on the workers
@@ -44,9 +49,10 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
 PoolSummary solve_variants(const engine::Problem& base, std::size_t count,
                            const std::function<std::vector<Setting>(std::size_t)>& settings_of,
                            const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
-                           const engine::SolveOptions& options = {});
+                           const engine::SolveOptions& options = {}, const AxleTraffic* axles = nullptr);
 
-// The variants of a grid in its order (the first --vary outermost).
+// The variants of a grid in its order (the first --vary outermost), each
+// settled on the grid's axle traffic when it has one.
 PoolSummary solve_grid(const engine::Problem& base, const Grid& grid,
                        const std::function<void(std::size_t, Variant&)>& consume, const PoolOptions& pool = {},
                        const engine::SolveOptions& options = {});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/operations/axle_traffic.h"
 #include "app/operations/si_units.h"
 #include "app/operations/traffic_counts.h"
 #include "tolvan/engine.h"
@@ -21,6 +22,7 @@ struct Alternative {
   engine::CashFlows flows;
   std::string label;  // its name in tables, headings and charts (input_labels); empty: the file name
   std::optional<TrafficCount> count;  // the traffic count its ESAL0 was worked out from, when it came from one
+  std::optional<AxleLoads> axles;     // the axle traffic its ESAL0 settled on, when it came from axle loads
 };
 
 // The alternative's name in tables, headings and charts: its label, or the

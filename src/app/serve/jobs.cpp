@@ -39,22 +39,25 @@ struct Work {
   std::optional<Plan> plan;
   Objective objective = Objective::Total;
   Units units = Units::Customary;  // of the rows, statistics and charts
+  std::optional<AxleTraffic> axles;  // the problem's axle traffic: each variant's ESAL0 settles on it
+  const AxleTraffic* traffic() const { return axles ? &*axles : nullptr; }
 };
 
 Work prepare(const nlohmann::json& req) {
   const std::string kind = req.at("kind").get<std::string>();
-  Work w{kind, problem_from_toml_text(req.at("problem").get<std::string>(), "problem.toml"), 0, {}, {}, 1, {},
-         Objective::Total, units_of_request(req)};
+  TomlProblem read = read_toml_problem(req.at("problem").get<std::string>(), "problem.toml");
+  Work w{kind, std::move(read.problem), 0, {}, {}, 1, {}, Objective::Total, units_of_request(req), std::nullopt};
+  if (read.axles) w.axles = std::move(read.axles->traffic);
   if (!w.base.ok()) throw std::runtime_error("the problem does not read: " + w.base.read_failure()->message);
   if (kind == "sweep") {
     const std::vector<std::string> vary = strings_of(req, "vary");
     if (vary.empty() || vary.size() > 4) throw std::runtime_error("a sweep varies 1 to 4 inputs (\"vary\")");
-    w.grid = make_grid(vary, w.base);
+    w.grid = make_grid(vary, w.base, std::nullopt, w.traffic());
     w.total = w.grid->size();
   } else if (kind == "montecarlo") {
     for (const std::string& d : strings_of(req, "dist")) {
       w.dists.push_back(parse_dist(d));
-      w.dists.back().target.bind(w.base);
+      w.dists.back().target.bind(w.base, std::nullopt, w.traffic());
     }
     if (w.dists.empty()) throw std::runtime_error("a Monte Carlo draws at least one input (\"dist\")");
     const double samples = req.value("samples", 1000.0);
@@ -97,7 +100,7 @@ nlohmann::json run_sweep(const Work& w, const Tick& tick) {
   for (std::size_t i = 0; i < g.size(); ++i) {
     if (!tick(i)) break;
     const std::vector<Setting> settings = g.settings(i);
-    const Variant v = solve_variant(w.base, settings);
+    const Variant v = solve_variant(w.base, settings, {}, w.traffic());
     nlohmann::json values = nlohmann::json::object();
     for (const Setting& s : settings) values[s.target->name()] = s.value;
     const bool ok = v.outcome == VariantOutcome::Ok;
@@ -164,7 +167,7 @@ nlohmann::json run_montecarlo(const Work& w, const Tick& tick) {
     const std::vector<double> u = uniforms(w.seed, i, w.dists.size());
     std::vector<Setting> settings;
     for (std::size_t k = 0; k < w.dists.size(); ++k) settings.push_back({&w.dists[k].target, w.dists[k].quantile(u[k])});
-    const Variant v = solve_variant(w.base, settings);
+    const Variant v = solve_variant(w.base, settings, {}, w.traffic());
     ++done;
     // Only an acceptable design has values: a sample whose design cannot be
     // built or does not serve is counted, not averaged in.
@@ -213,7 +216,7 @@ nlohmann::json run_optimise(const Work& w, const Tick& tick) {
   const Objective other = w.objective == Objective::Total ? Objective::Initial : Objective::Total;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (!tick(i)) break;
-    const Variant v = solve_variant(w.base, plan.settings(i));
+    const Variant v = solve_variant(w.base, plan.settings(i), {}, w.traffic());
     const Score s = score_of(i, v, w.objective);
     scores.push_back(s);
     points.push_back({s.ok, s.unbuildable, s.objective, s.ok ? objective_of(v.result, other) : 0.0f});
