@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/operations/grid.h"
 
@@ -68,26 +69,42 @@ double load_in(double kips, Units units) { return static_cast<double>(to_units(k
 
 std::string_view load_unit(Units units) { return unit_in("kips", units); }
 
+std::string load_text(double kips, Units units) {
+  if (units == Units::Customary) return number_text(kips);
+  // A load given in kN comes back from kips within the last digits of a
+  // double: written to nine digits, it reads as given.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", load_in(kips, units));
+  return buf;
+}
+
 std::optional<std::string> group_misfit(const AxleGroup& g, Units units, std::string_view per) {
   const std::string unit(load_unit(units));
-  const std::string load = "load = " + number_text(load_in(g.load, units)) + " " + unit;
+  const std::string load = "load = " + load_text(g.load, units) + " " + unit;
   if (!std::isfinite(g.load) || !(g.load > 0)) return load + " is not a positive load";
   if (g.load > heaviest_load(g.type))
-    return load + " is over " + number_text(load_in(heaviest_load(g.type), units)) + " " + unit +
+    return load + " is over " + load_text(heaviest_load(g.type), units) + " " + unit +
            ", the heaviest a " + axle_type_name(g.type) + " group is taken at (100 kips an axle)";
   if (!std::isfinite(g.per_day) || !(g.per_day >= 0))
     return std::string(per) + " = " + number_text(g.per_day) + " is not a count (0 or more)";
   return std::nullopt;
 }
 
+std::optional<std::string> traffic_number_misfit(std::string_view key, double v) {
+  const std::string k(key);
+  if (key == "days_per_year" && !(v >= 1 && v <= 366)) return k + " = " + number_text(v) + " is not from 1 to 366";
+  if (key == "trucks_per_day" && !(std::isfinite(v) && v >= 0))
+    return k + " = " + number_text(v) + " is not a count (0 or more)";
+  if (key == "aadt" && !(std::isfinite(v) && v > 0)) return k + " = " + number_text(v) + " is not a positive count";
+  return std::nullopt;
+}
+
 std::optional<std::string> traffic_misfit(const AxleTraffic& t) {
   if (t.groups.empty()) return "no axle groups are given";
-  if (!(t.days_per_year >= 1 && t.days_per_year <= 366))
-    return "days_per_year = " + number_text(t.days_per_year) + " is not from 1 to 366";
-  if (!std::isfinite(t.trucks_per_day) || !(t.trucks_per_day >= 0))
-    return "trucks_per_day = " + number_text(t.trucks_per_day) + " is not a count (0 or more)";
+  if (auto why = traffic_number_misfit("days_per_year", t.days_per_year)) return why;
+  if (auto why = traffic_number_misfit("trucks_per_day", t.trucks_per_day)) return why;
   if (!t.classes.empty()) {
-    if (!(t.aadt > 0) || !std::isfinite(t.aadt)) return "aadt = " + number_text(t.aadt) + " is not a positive count";
+    if (auto why = traffic_number_misfit("aadt", t.aadt)) return why;
     long double share = 0;
     for (const VehicleClass& c : t.classes) {
       if (!(c.percent >= 0 && c.percent <= 100))
@@ -103,11 +120,15 @@ std::optional<std::string> traffic_misfit(const AxleTraffic& t) {
 }
 
 std::optional<std::string> terminal_misfit(engine::Pavement pavement, double pt) {
-  const double top = pavement == engine::Pavement::Rigid ? 4.5 : 4.2;
-  if (!(pt < top))
-    return "the load equivalency of an axle needs a design terminal serviceability below " + number_text(top) +
-           " on a " + (pavement == engine::Pavement::Rigid ? "rigid" : "flexible") + " pavement (PTDES = " +
-           number_text(pt) + ")";
+  // PTDES is a 32-bit value: 4.2 as written is the float just below 4.2.
+  const float top = pavement == engine::Pavement::Rigid ? 4.5f : 4.2f;
+  if (!(pt < top)) {
+    char given[32];
+    std::snprintf(given, sizeof given, "%.7g", pt);
+    return "the load equivalency of an axle needs a design terminal serviceability below " +
+           number_text(pavement == engine::Pavement::Rigid ? 4.5 : 4.2) + " on a " +
+           (pavement == engine::Pavement::Rigid ? "rigid" : "flexible") + " pavement (PTDES = " + given + ")";
+  }
   return std::nullopt;
 }
 

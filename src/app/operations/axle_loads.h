@@ -94,6 +94,9 @@ long double load_equivalency(engine::Pavement pavement, AxleType t, long double 
 // "per_vehicle").
 std::optional<std::string> group_misfit(const AxleGroup& g, Units units = Units::Customary,
                                         std::string_view per = "per_day");
+// What is wrong with a number of the traffic ("days_per_year", from 1 to
+// 366; "trucks_per_day", 0 or more; "aadt", positive), or nullopt.
+std::optional<std::string> traffic_number_misfit(std::string_view key, double value);
 // What is wrong with the traffic as a whole (no groups, days_per_year,
 // trucks_per_day, the classes' shares), or nullopt.
 std::optional<std::string> traffic_misfit(const AxleTraffic& t);
@@ -116,5 +119,8 @@ double vehicles_per_day(const AxleTraffic& t);
 // A load as the problem gave it: kips, or kN in SI.
 double load_in(double kips, Units units);
 std::string_view load_unit(Units units);  // "kips" or "kN"
+// The load's number as the problem gave it ("34", "80"): in kN to nine
+// digits, so that a load given in kN reads as given.
+std::string load_text(double kips, Units units);
 
 }  // namespace tolvan::app

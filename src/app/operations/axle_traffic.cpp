@@ -67,7 +67,7 @@ std::string settling_text(engine::Pavement pavement, const Settling& s) {
 }
 
 Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const engine::SolveOptions& options,
-                             engine::Result* last) {
+                             engine::Result* last, int most_rounds) {
   const engine::Pavement pavement = p.shape().pavement;
   if (pavement == engine::Pavement::Analysis)
     throw engine::InputError("ESAL0", "an analysis problem has no traffic to settle");
@@ -91,9 +91,9 @@ Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const eng
       s.esal0 = e;
       break;
     }
-    if (s.rounds.size() == static_cast<std::size_t>(kMostRounds)) {
-      s.why = "the ESAL0 its columns hold did not repeat in " + std::to_string(kMostRounds) +
-              " rounds; the ESAL0 of the last round is kept";
+    if (s.rounds.size() >= static_cast<std::size_t>(most_rounds)) {
+      s.why = "the ESAL0 its columns hold did not repeat in " + std::to_string(most_rounds) +
+              (most_rounds == 1 ? " round" : " rounds") + "; the ESAL0 of the last round is kept";
       break;
     }
     p.set(n.name, static_cast<double>(f));
@@ -267,7 +267,7 @@ std::vector<std::string> axle_lines(const AxleLoads& l, engine::Pavement pavemen
   for (std::size_t k = 0; k < a.rows.size(); ++k) {
     const AxleTableRow& r = a.rows[k];
     std::snprintf(buf, sizeof buf, "  %5zu  %-6s  %12s  %12s  %10s  %12s", k + 1, axle_type_name(r.group.type),
-                  number_text(load_in(r.group.load, t.units)).c_str(), number_text(r.group.per_day).c_str(),
+                  load_text(r.group.load, t.units).c_str(), number_text(r.group.per_day).c_str(),
                   factor_text(r.lef).c_str(), fixed(r.esal_per_day, 2).c_str());
     out.emplace_back(buf);
   }
@@ -280,8 +280,9 @@ std::vector<std::string> axle_lines(const AxleLoads& l, engine::Pavement pavemen
                 " = ESAL0 " + fixed(a.esal0, 3));
   if (a.vehicles_per_day > 0)
     out.push_back("  truck factor: " + fixed(a.esal_per_day, 2) + " ESAL a day / " + number_text(a.vehicles_per_day) +
-                  (t.classes.empty() ? " trucks_per_day" : " vehicles a day of the classes") + " = " +
-                  factor_text(a.truck_factor) + " ESAL a truck on this pavement");
+                  (t.classes.empty() ? " trucks_per_day = " : " vehicles a day of the classes = ") +
+                  factor_text(a.truck_factor) + (t.classes.empty() ? " ESAL a truck" : " ESAL a vehicle") +
+                  " on this pavement");
   else
     out.push_back("  " + factor_text(a.esal_per_group) +
                   " ESAL an axle group (trucks_per_day, the trucks that carry them, gives the truck factor)");

@@ -55,7 +55,7 @@ std::optional<double> designed_structure(const engine::Result& r);
 // an ESAL0 does not fit its columns or the terminal serviceability has no
 // load equivalency.
 Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const engine::SolveOptions& options = {},
-                             engine::Result* last = nullptr);
+                             engine::Result* last = nullptr, int most_rounds = kMostRounds);
 
 // A problem's axle traffic and how its ESAL0 settled.
 struct AxleLoads {

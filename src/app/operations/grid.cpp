@@ -113,7 +113,7 @@ void Target::bind(const engine::Problem& base, const std::optional<TrafficCount>
     if (axle_ > 0) {
       const AxleGroup& g = axles->groups[static_cast<std::size_t>(axle_ - 1)];
       axle_own_ = g.per_day;
-      axle_group_ = std::string(axle_type_name(g.type)) + " " + number_text(load_in(g.load, axles->units)) + " " +
+      axle_group_ = std::string(axle_type_name(g.type)) + " " + load_text(g.load, axles->units) + " " +
                     std::string(load_unit(axles->units));
     }
     base_ = std::make_shared<const engine::Problem>(base);

@@ -17,6 +17,7 @@
 
 #include "app/files/inputs.h"
 #include "app/operations/axle_traffic.h"
+#include "app/operations/grid.h"
 #include "app/operations/input_names.h"
 #include "app/operations/si_units.h"
 #include "app/operations/toml_format.h"
@@ -288,10 +289,9 @@ class Reader {
     const Place type_at{table, "type", line_of(type)};
     const std::string word = type.is_string() ? std::string(type.as_string()->get()) : "";
     const auto t = axle_type_named(word);
-    if (!t)
-      fail(type_at, (type.is_string() ? "\"" + word + "\" is" : std::string("a text is needed, not ") + type_name(type) +
-                                                                   ", and it is") +
-                        " not an axle group: \"single\", \"tandem\" or \"tridem\"");
+    if (!type.is_string())
+      fail(type_at, std::string("a text is needed, not ") + type_name(type) + ": \"single\", \"tandem\" or \"tridem\"");
+    if (!t) fail(type_at, "\"" + word + "\" is not an axle group: \"single\", \"tandem\" or \"tridem\"");
     const toml::node& load = key("load");
     const Place load_at{table, "load", line_of(load)};
     double kips = number_of(load, load_at);
@@ -333,28 +333,33 @@ class Reader {
     AxleTraffic a;
     a.units = units_;
     for (const char* k : {"axles", "classes", "days_per_year", "trucks_per_day", "aadt"}) used_[&t].insert(k);
-    if (const toml::node* d = t.get("days_per_year")) a.days_per_year = number_of(*d, {"traffic", "days_per_year", line_of(*d)});
+    // Each number of [traffic] checked where it stands.
+    const auto checked = [&](const char* key, double& into) {
+      const toml::node* v = t.get(key);
+      if (!v) return;
+      const Place p{"traffic", key, line_of(*v)};
+      into = number_of(*v, p);
+      if (auto why = traffic_number_misfit(key, into)) fail(p, *why);
+    };
+    checked("days_per_year", a.days_per_year);
     const toml::node* aadt = t.get("aadt");
     if (t.get("axles")) {
       if (aadt)
         fail({"traffic", "aadt", line_of(*aadt)},
              "aadt goes with vehicle classes ([[traffic.classes]]), not with axle groups: the groups count "
              "themselves (trucks_per_day gives the trucks that carry them)");
-      if (const toml::node* tr = t.get("trucks_per_day"))
-        a.trucks_per_day = number_of(*tr, {"traffic", "trucks_per_day", line_of(*tr)});
+      checked("trucks_per_day", a.trucks_per_day);
       const toml::node& v = *t.get("axles");
       if (v.is_string()) {
         const std::string name(v.as_string()->get());
         if (!beside_)
           fail(at, "\"" + name + "\" names a CSV file beside the problem, and this problem is read from no folder "
                    "(give the groups as [[traffic.axles]] tables)");
-        std::string csv;
         try {
-          csv = beside_(name);
-        } catch (const std::exception& e) {
-          fail(at, e.what());
+          a.groups = axle_groups_of_csv(beside_(name), name, units_);
+        } catch (const std::runtime_error& e) {
+          fail(at, e.what());  // the file, and the line of a row that does not read
         }
-        a.groups = axle_groups_of_csv(csv, name, units_);
         a.source = name;
       } else {
         a.groups = axle_groups(v, "traffic.axles", "per_day");
@@ -366,7 +371,7 @@ class Reader {
         fail({"traffic", "trucks_per_day", line_of(*tr)},
              "the vehicles of the classes are counted by aadt and their percent; trucks_per_day goes with axle "
              "groups");
-      a.aadt = number_of(*aadt, {"traffic", "aadt", line_of(*aadt)});
+      checked("aadt", a.aadt);
       const toml::array* cs = t.get("classes")->as_array();
       if (!cs || !cs->is_array_of_tables() || cs->empty())
         fail(at, "is written [[traffic.classes]], one table a vehicle class");
@@ -385,6 +390,8 @@ class Reader {
         const toml::node* pc = c.get("percent");
         if (!pc) fail({table, "percent", line_of(*cs->get(k))}, "the key is missing (the class's percent of the AADT)");
         vc.percent = number_of(*pc, {table, "percent", line_of(*pc)});
+        if (!(vc.percent >= 0 && vc.percent <= 100))
+          fail({table, "percent", line_of(*pc)}, "percent = " + number_text(vc.percent) + " is not from 0 to 100");
         const toml::node* ax = c.get("axles");
         if (!ax) fail({table, "axles", line_of(*cs->get(k))}, "the class has no [[traffic.classes.axles]]");
         vc.groups = axle_groups(*ax, "traffic.classes.axles", "per_vehicle");

@@ -105,7 +105,7 @@ std::string axle_html(const AxleLoads& a, engine::Pavement pavement, double pt) 
   for (std::size_t k = 0; k < tab.rows.size(); ++k) {
     const AxleTableRow& r = tab.rows[k];
     h += "<tr>" + cell(std::to_string(k + 1)) + cell(axle_type_name(r.group.type), false) +
-         cell(number_text(load_in(r.group.load, t.units))) + cell(number_text(r.group.per_day)) +
+         cell(load_text(r.group.load, t.units)) + cell(number_text(r.group.per_day)) +
          cell(four_digits(r.lef)) + cell(fixed(r.esal_per_day, 1)) + "</tr>";
   }
   h += "</tbody><tfoot><tr><td colspan=\"5\">ESAL a day</td>" + cell(fixed(tab.esal_per_day, 1)) + "</tr></tfoot>";
