@@ -196,6 +196,53 @@ std::string overlay_kind_text(engine::OverlayKind k) {
 
 PyProblem copy_of(const PyProblem& p) { return p; }
 
+// The axle traffic in a pickle: its groups (type, kips, a day), the days a
+// year, the trucks a day, the AADT and classes, where it was given and the
+// units of its loads; how ESAL0 settled is worked out again when unpickled.
+py::object groups_state(const std::vector<app::AxleGroup>& groups) {
+  py::list l;
+  for (const app::AxleGroup& g : groups) l.append(py::make_tuple(static_cast<int>(g.type), g.load, g.per_day));
+  return l;
+}
+
+std::vector<app::AxleGroup> groups_of_state(const py::list& l) {
+  std::vector<app::AxleGroup> groups;
+  for (const py::handle& h : l) {
+    const auto g = h.cast<py::tuple>();
+    const int type = g[0].cast<int>();
+    if (type < 1 || type > 3) throw std::runtime_error("not the state of a tolvan.Problem");
+    groups.push_back({static_cast<app::AxleType>(type), g[1].cast<double>(), g[2].cast<double>()});
+  }
+  return groups;
+}
+
+py::object axles_state(const PyProblem& p) {
+  if (!p.axles) return py::none();
+  const app::AxleTraffic& t = p.axles->traffic;
+  py::list classes;
+  for (const app::VehicleClass& c : t.classes) classes.append(py::make_tuple(c.name, c.percent, groups_state(c.groups)));
+  return py::make_tuple(groups_state(t.groups), t.days_per_year, t.trucks_per_day, t.aadt, classes, t.source,
+                        t.units == app::Units::SI ? "si" : "customary");
+}
+
+std::shared_ptr<const app::AxleLoads> axles_of_state(const py::tuple& s, const engine::Problem& problem) {
+  if (s.size() != 7) throw std::runtime_error("not the state of a tolvan.Problem");
+  app::AxleLoads a;
+  a.traffic.groups = groups_of_state(s[0].cast<py::list>());
+  a.traffic.days_per_year = s[1].cast<double>();
+  a.traffic.trucks_per_day = s[2].cast<double>();
+  a.traffic.aadt = s[3].cast<double>();
+  for (const py::handle& h : s[4].cast<py::list>()) {
+    const auto c = h.cast<py::tuple>();
+    a.traffic.classes.push_back({c[0].cast<std::string>(), c[1].cast<double>(), groups_of_state(c[2].cast<py::list>())});
+  }
+  a.traffic.source = s[5].cast<std::string>();
+  a.traffic.units = s[6].cast<std::string>() == "si" ? app::Units::SI : app::Units::Customary;
+  engine::Problem q = problem;
+  a.settling = app::settle_axle_traffic(q, a.traffic);
+  return std::make_shared<const app::AxleLoads>(std::move(a));
+}
+
 // "customary" or "si" (any case) as a Python argument.
 app::Units units_of(const std::string& text) {
   const std::optional<app::Units> u = app::units_named(text);
@@ -683,24 +730,27 @@ PYBIND11_MODULE(_tolvan, m) {
       .def(py::pickle(
           // The fixed-column text, the file name, the note and, for a TOML
           // problem that gives a traffic count, the count its ESAL0 follows
-          // (None otherwise; a state of three items has none).
+          // (None otherwise; a state of three items has none), and its axle
+          // traffic likewise (axles_state).
           [](const PyProblem& p) {
             py::object count = py::none();
             if (p.count)
               count = py::make_tuple(p.count->aadt, p.count->truck_percent, p.count->truck_factor,
                                      p.count->days_per_year);
-            return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note, count);
+            return py::make_tuple(py::bytes(p.problem.text()), p.problem.file_name(), p.note, count,
+                                  axles_state(p));
           },
           [](const py::tuple& t) {
-            if (t.size() != 3 && t.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
+            if (t.size() < 3 || t.size() > 5) throw std::runtime_error("not the state of a tolvan.Problem");
             PyProblem p{engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
                         t[2].cast<std::string>()};
-            if (t.size() == 4 && !t[3].is_none()) {
+            if (t.size() >= 4 && !t[3].is_none()) {
               const auto c = t[3].cast<py::tuple>();
               if (c.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
               p.count = app::TrafficCount{c[0].cast<double>(), c[1].cast<double>(), c[2].cast<double>(),
                                           c[3].cast<double>()};
             }
+            if (t.size() == 5 && !t[4].is_none()) p.axles = axles_of_state(t[4].cast<py::tuple>(), p.problem);
             return p;
           }))
       .def("copy", &copy_of, "A copy to change without changing this one.")

@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include "app/operations/axle_loads.h"
 #include "app/operations/toml_problem.h"
 #include "app/operations/traffic_counts.h"
 
@@ -198,11 +199,16 @@ std::string unknown_key_message(const std::string& table, const std::string& key
       elsewhere.push_back(k.table);
     if (k.table == own && std::find(here.begin(), here.end(), k.key) == here.end()) here.push_back(k.key);
   }
-  if (own == "traffic")
+  if (own == "traffic") {
     for (const char* k : kCountKeys) {
       if (key == k) return "is part of a traffic count, which starts with aadt (given in place of esal0)";
       here.emplace_back(k);
     }
+    for (const char* k : kAxleKeys) {
+      if (key == k) return "goes with axle groups (axles) given in place of esal0";
+      here.emplace_back(k);
+    }
+  }
   const auto table_text = [](const std::string& t) { return t == "layer" ? std::string("[[layer]]") : "[" + t + "]"; };
   if (!elsewhere.empty()) {
     std::string m = "belongs to the table " + table_text(elsewhere[0]);
@@ -234,9 +240,13 @@ std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view
     return std::nullopt;
   }
   const auto line = [](const toml::node& n) { return static_cast<int>(n.source().begin.line); };
-  if (input == "ESAL0")
+  if (input == "ESAL0") {
+    for (const char* k : {"axles", "classes"})
+      if (const toml::node* a = doc.at_path(std::string("traffic.") + k).node())
+        return TomlPlace{line(*a), std::string("[traffic] ") + k + " (ESAL0 settled on the axle loads)"};
     if (const toml::node* a = doc.at_path("traffic.aadt").node())
       return TomlPlace{line(*a), "[traffic] aadt (ESAL0 from the traffic count)"};
+  }
   if (const engine::NamedInput* named = engine::find_input(input); named && !named->key.empty()) {
     const TomlKey k = key_of(*named);
     if (k.table == "layer") {
