@@ -216,7 +216,7 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
       ->required();
   cmd->add_option("--vary", o->vary,
                   "NAME=FROM:TO:COUNT or NAME=v1,v2,...: an input by either name, GROWTH or growth_rate (tolvan inputs lists them; RMOD alone: a factor on every season's "
-                  "modulus); one or two")
+                  "modulus; of axle traffic, axles[K].per_day or axles, a factor on every group's count); one or two")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--samples", o->samples, "Monte Carlo: the number of samples (at most 10000000)")

@@ -97,7 +97,7 @@ std::string axle_html(const AxleLoads& a, engine::Pavement pavement, double pt) 
   const Settling& s = a.settling;
   const AxleTable tab = axle_table(t, pavement, s.structure, pt);
   const std::string unit(load_unit(t.units));
-  std::string h = "<div class=\"traffic\"><h3>First-year traffic from axle loads</h3>";
+  std::string h = "<div class=\"traffic axles\"><h3>First-year traffic from axle loads</h3>";
   h += "<table class=\"axles\"><caption>" + html(t.source) + " on " + html(structure_text(pavement, s.structure)) +
        ", pt " + html(number_text(pt)) + "</caption>";
   h += "<thead><tr><th>group</th><th>type</th><th>load (" + html(unit) +
@@ -109,9 +109,14 @@ std::string axle_html(const AxleLoads& a, engine::Pavement pavement, double pt) 
          cell(four_digits(r.lef)) + cell(fixed(r.esal_per_day, 1)) + "</tr>";
   }
   h += "</tbody><tfoot><tr><td colspan=\"5\">ESAL a day</td>" + cell(fixed(tab.esal_per_day, 1)) + "</tr></tfoot>";
-  h += "</table><p class=\"axles\">";
+  // Printed, the page keeps one sheet a problem whatever the number of
+  // groups: the table gives way to this lead, the sums and the rounds.
+  h += "</table><p class=\"axles\"><strong class=\"printed\">First-year traffic from axle loads: " +
+       std::to_string(tab.rows.size()) + (tab.rows.size() == 1 ? " group of " : " groups of ") + html(t.source) +
+       " on " + html(structure_text(pavement, s.structure)) + ", pt " + html(number_text(pt)) +
+       " (the page on screen lists them). </strong>";
   h += "ESAL0 = " + html(number_text(t.days_per_year)) + " days &#215; " + html(fixed(tab.esal_per_day, 1)) + " = " +
-       html(fixed(s.esal0, 0)) + " (its columns hold " + html(stored_text(s.stored)) + "). ";
+       html(fixed(s.esal0, 1)) + " (its columns hold " + html(stored_text(s.stored)) + "). ";
   for (const ClassTableRow& c : tab.classes)
     h += html((c.name.empty() ? std::string("a class") : c.name) + ": " + fixed(c.vehicles_per_day, 0) +
               " vehicles a day, " + four_digits(c.truck_factor) + " ESAL a vehicle. ");

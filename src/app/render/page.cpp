@@ -223,7 +223,9 @@ details { margin: 10px 0; border: 1px solid #c8c8c8; padding: 4px 8px; }
 summary { cursor: pointer; font-weight: bold; }
 pre.report { font-size: 11px; line-height: 1.25; overflow-x: auto; white-space: pre; }
 pre.traffic { font-size: 11px; line-height: 1.3; white-space: pre-wrap; background: #f6f6f6; padding: 6px; }
-p.axles { font-size: 0.8em; color: #333333; margin: 0 0 6px 0; max-width: 60em; }
+p.axles { font-size: 0.8em; color: #333333; margin: 0 0 6px 0; max-width: 40em; }
+div.traffic.axles h3 { margin: 8px 0 2px 0; font-size: 1em; }
+p.axles strong.printed { display: none; }
 @page { size: portrait; margin: 8mm 10mm; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 8pt; line-height: 1.25; }
@@ -244,9 +246,9 @@ p.axles { font-size: 0.8em; color: #333333; margin: 0 0 6px 0; max-width: 60em; 
   table.inputs th { white-space: nowrap; }
   table.inputs caption, div.results caption { padding-bottom: 0; }
   p.footnote { font-size: 6.5pt; margin: 0; }
-  div.traffic h3 { margin: 2px 0; font-size: 8pt; }
-  table.axles { font-size: 6.5pt; margin: 0; }
-  p.axles { font-size: 6.5pt; margin: 0 0 2px 0; }
+  div.traffic.axles h3, table.axles { display: none; }
+  p.axles { font-size: 6.5pt; margin: 2px 0 0 0; }
+  p.axles strong.printed { display: inline; }
   figure.comparison { width: 75%; }
   figcaption { font-size: 6.5pt; margin-top: 1px; }
   figcaption ul { margin: 1px 0; }
@@ -310,8 +312,12 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   if (a.count)
     s += "<div class=\"traffic\"><h3>First-year traffic from the count</h3><pre class=\"traffic\">" +
          html(join_lines(count_lines(*a.count, a.problem.value("ESAL0")))) + "</pre></div>";
-  if (a.axles) s += axle_html(*a.axles, a.problem.shape().pavement, a.problem.value("PTDES"));
-  s += "<div class=\"tables\">" + inputs_table(a.problem) + results_tables(r, o.step, o.units) + "</div>";
+  // The axle traffic under the results, beside the (longer) inputs table.
+  const std::string traffic = a.axles ? axle_html(*a.axles, a.problem.shape().pavement, a.problem.value("PTDES")) : "";
+  s += "<div class=\"tables\">" + inputs_table(a.problem) +
+       (traffic.empty() ? results_tables(r, o.step, o.units)
+                        : "<div class=\"beside\">" + results_tables(r, o.step, o.units) + traffic + "</div>") +
+       "</div>";
   if (has_structure(r)) s += figures(a, index, o.units);
   if (r.texts && !r.texts->report.empty())
     s += "<details class=\"report\"><summary>The report of TOLVAN1A (TOLVAN1P.DAT)</summary><pre class=\"report\">" +
