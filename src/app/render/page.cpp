@@ -83,7 +83,7 @@ std::string label_of(const Alternative& a) {
 }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
-  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}, {}};
+  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}, {}, {}};
   // The history fine enough that the chart can keep only the points the curves need.
   a.result = engine::solve(a.problem,
                            {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});

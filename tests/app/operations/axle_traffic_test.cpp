@@ -451,13 +451,22 @@ TEST(AxleTraffic, ThroughTheProgram) {
   EXPECT_EQ(row[0], "1200");
   const std::size_t message = 4;  // of the results table, after input, problem, shape and status
   for (std::size_t k = 1; k < by_hand.size(); ++k)
-    if (k != message) EXPECT_EQ(row[k + 1], by_hand[k]) << k;
+    if (k != message) {
+      EXPECT_EQ(row[k + 1], by_hand[k]) << k;
+    }
   EXPECT_NE(row[message + 1].find("ESAL0 651293.7 from the axle loads, settled in"), std::string::npos)
       << row[message + 1];
 
+  // The rigid example with an overlay: its fixed columns run in TOLVAN1A to
+  // the same files as its TOML problem.
+  spit(s / "R.toml", axle_toml(engine::Problem::read(example_file("rigid/RIGID.DAT")), "", kMixed));
+  spit(s / "RO.toml", axle_toml(engine::Problem::read(example_file("rigid-overlay/RIGIDOV.DAT")), "", kMixed));
+  ASSERT_EQ(tolvan(s.dir(), {"convert", "RO.toml", "-o", "RO.DAT"}).status, 0);
+  ASSERT_EQ(tolvan(s.dir(), {"run", "-q", "RO.toml", "-o", "out"}).status, 0);
+  expect_same_as_tolvan1a(s / "out/RO", tolvan1a("RO.DAT", slurp(s / "RO.DAT")));
+
   // A Monte Carlo of a flexible and a rigid alternative of one traffic, and
   // one that gives ESAL0 itself (left out of the factor's draw).
-  spit(s / "R.toml", axle_toml(engine::Problem::read(example_file("rigid/RIGID.DAT")), "", kMixed));
   spit(s / "E.DAT", example_file("flexible/FLEX.DAT"));
   const Tolvan mc = tolvan(s.dir(), {"sweep", "-q", "--samples", "6", "--dist", "axles*=lognormal(1,0.2)", "-o", "mc",
                                      "AX.toml", "R.toml", "E.DAT"});
