@@ -143,6 +143,22 @@ TEST(AxleTraffic, WhatDoesNotSettleIsSaid) {
   EXPECT_EQ(one.structure, one.rounds[0].designed);
   EXPECT_EQ(app::settling_text(engine::Pavement::Flexible, one), "did not settle: " + one.why);
 
+  // A design that fails in a round ends the rounds; the problem keeps the
+  // ESAL0 that failed, and its solve the failure.
+  engine::Problem certain = engine::Problem::read(example_file("flexible/FLEX.DAT"));
+  certain.set("RELIAB", 100);  // no normal deviate of a certainty
+  engine::Result failed;
+  const app::Settling f = app::settle_axle_traffic(certain, mixed(), {}, &failed);
+  EXPECT_FALSE(f.settled);
+  ASSERT_EQ(f.rounds.size(), 1u);
+  EXPECT_TRUE(std::isnan(f.rounds[0].designed));
+  EXPECT_EQ(failed.status, engine::Status::DesignFailure);
+  EXPECT_EQ(f.why, "the design of round 1 failed (ESAL0 418942.5 on SN 5.00)");
+  EXPECT_EQ(f.structure, 5.0);
+  const app::AxleTraffic t = mixed();
+  const app::Variant v = app::solve_variant(certain, {}, {}, &t);
+  EXPECT_EQ(v.outcome, app::VariantOutcome::DesignFailure);
+
   engine::Problem q = engine::Problem::read(example_file("flexible/FLEX.DAT"));
   EXPECT_THROW(app::settle_axle_traffic(q, mixed(1e40)), engine::InputError);
   q.set("PTDES", 4.2);
