@@ -35,6 +35,7 @@
 #include "app/operations/templates.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
+#include "app/render/axle_tables.h"
 #include "tolvan/engine.h"
 
 namespace py = pybind11;
@@ -57,6 +58,7 @@ struct PyProblem {
   std::optional<app::TrafficCount> count = std::nullopt;  // a TOML problem's traffic count, for ESAL0
   app::Units units = app::Units::Customary;  // the units a TOML problem is written in
   std::shared_ptr<const std::string> source = nullptr;  // the text of a TOML file it was read from
+  std::shared_ptr<const app::AxleLoads> axles = nullptr;   // a TOML problem's axle traffic, its ESAL0 settled on it
   const engine::Problem& problem() const { return *shared; }
   void change(std::span<const engine::Problem::Change> changes) {
     auto changed = std::make_shared<engine::Problem>(*shared);
@@ -68,6 +70,17 @@ struct PyProblem {
 PyProblem make_problem(engine::Problem p, std::string note = {}, std::optional<app::TrafficCount> count = std::nullopt,
                        app::Units units = app::Units::Customary) {
   return PyProblem{std::make_shared<const engine::Problem>(std::move(p)), std::move(note), std::move(count), units};
+}
+
+// A problem solved; with axle traffic its ESAL0 settles anew with the
+// design (an input set since may have moved both).
+engine::Result solved(const engine::Problem& problem, const std::shared_ptr<const app::AxleLoads>& axles,
+                      const engine::SolveOptions& options) {
+  if (!axles || !problem.ok()) return engine::solve(problem, options);
+  engine::Problem q = problem;
+  engine::Result r;
+  app::settle_axle_traffic(q, axles->traffic, options, &r);
+  return r;
 }
 
 struct Solved {
@@ -242,6 +255,53 @@ std::string overlay_kind_text(engine::OverlayKind k) {
 
 PyProblem copy_of(const PyProblem& p) { return p; }
 
+// The axle traffic in a pickle: its groups (type, kips, a day), the days a
+// year, the trucks a day, the AADT and classes, where it was given and the
+// units of its loads; how ESAL0 settled is worked out again when unpickled.
+py::object groups_state(const std::vector<app::AxleGroup>& groups) {
+  py::list l;
+  for (const app::AxleGroup& g : groups) l.append(py::make_tuple(static_cast<int>(g.type), g.load, g.per_day));
+  return l;
+}
+
+std::vector<app::AxleGroup> groups_of_state(const py::list& l) {
+  std::vector<app::AxleGroup> groups;
+  for (const py::handle& h : l) {
+    const auto g = h.cast<py::tuple>();
+    const int type = g[0].cast<int>();
+    if (type < 1 || type > 3) throw std::runtime_error("not the state of a tolvan.Problem");
+    groups.push_back({static_cast<app::AxleType>(type), g[1].cast<double>(), g[2].cast<double>()});
+  }
+  return groups;
+}
+
+py::object axles_state(const PyProblem& p) {
+  if (!p.axles) return py::none();
+  const app::AxleTraffic& t = p.axles->traffic;
+  py::list classes;
+  for (const app::VehicleClass& c : t.classes) classes.append(py::make_tuple(c.name, c.percent, groups_state(c.groups)));
+  return py::make_tuple(groups_state(t.groups), t.days_per_year, t.trucks_per_day, t.aadt, classes, t.source,
+                        t.units == app::Units::SI ? "si" : "customary");
+}
+
+std::shared_ptr<const app::AxleLoads> axles_of_state(const py::tuple& s, const engine::Problem& problem) {
+  if (s.size() != 7) throw std::runtime_error("not the state of a tolvan.Problem");
+  app::AxleLoads a;
+  a.traffic.groups = groups_of_state(s[0].cast<py::list>());
+  a.traffic.days_per_year = s[1].cast<double>();
+  a.traffic.trucks_per_day = s[2].cast<double>();
+  a.traffic.aadt = s[3].cast<double>();
+  for (const py::handle& h : s[4].cast<py::list>()) {
+    const auto c = h.cast<py::tuple>();
+    a.traffic.classes.push_back({c[0].cast<std::string>(), c[1].cast<double>(), groups_of_state(c[2].cast<py::list>())});
+  }
+  a.traffic.source = s[5].cast<std::string>();
+  a.traffic.units = s[6].cast<std::string>() == "si" ? app::Units::SI : app::Units::Customary;
+  engine::Problem q = problem;
+  a.settling = app::settle_axle_traffic(q, a.traffic);
+  return std::make_shared<const app::AxleLoads>(std::move(a));
+}
+
 // "customary" or "si" (any case) as a Python argument.
 app::Units units_of(const std::string& text) {
   const std::optional<app::Units> u = app::units_named(text);
@@ -298,7 +358,9 @@ std::vector<PyProblem> problems_of(const py::object& sequence) {
 }
 
 app::StudyProblem study_problem(const PyProblem& p) {
-  return {p.problem().file_name(), app::Loaded{p.problem(), p.note, p.count}};
+  app::Loaded l{p.problem(), p.note, p.count};
+  if (p.axles) l.axles = *p.axles;  // refused by the studies: its ESAL0 is settled with the design
+  return {p.problem().file_name(), std::move(l)};
 }
 
 app::PoolOptions pool_options(unsigned threads, const char* what) {
@@ -814,6 +876,7 @@ PYBIND11_MODULE(_tolvan, m) {
             PyProblem p = make_problem(std::move(l.problem), std::move(l.note), std::move(l.count), l.units);
             if (std::filesystem::path(name).extension() == ".toml")
               p.source = std::make_shared<const std::string>(app::read_file(name));
+            if (l.axles) p.axles = std::make_shared<const app::AxleLoads>(std::move(*l.axles));
             return p;
           },
           py::arg("path"),
@@ -835,6 +898,15 @@ PYBIND11_MODULE(_tolvan, m) {
       .def_property_readonly("file_name", [](const PyProblem& p) { return p.problem().file_name(); })
       .def_property_readonly("note", [](const PyProblem& p) { return p.note; },
                              "how the file was read when not as it stands ('LF line ends read as CR LF')")
+      .def_property_readonly(
+          "traffic",
+          [](const PyProblem& p) -> py::object {
+            if (!p.axles) return py::none();
+            return json_to_python(
+                app::axle_json(*p.axles, p.problem().shape().pavement, p.problem().value("PTDES")));
+          },
+          "a TOML problem's axle traffic as it was read (its groups with their load equivalency, the truck "
+          "factor, the rounds that settled ESAL0: the 'traffic' of `tolvan run --json`), or None")
       .def_property_readonly("shape", [](const PyProblem& p) { return p.problem().shape().name(); },
                              "'analysis', 'flexible', 'flexible+flexible-overlay', ... as far as the reading got")
       .def_property_readonly("problem_number", [](const PyProblem& p) { return p.problem().problem_number(); },
@@ -901,24 +973,27 @@ PYBIND11_MODULE(_tolvan, m) {
       .def(py::pickle(
           // The fixed-column text, the file name, the note and, for a TOML
           // problem that gives a traffic count, the count its ESAL0 follows
-          // (None otherwise; a state of three items has none).
+          // (None otherwise; a state of three items has none), and its axle
+          // traffic likewise (axles_state).
           [](const PyProblem& p) {
             py::object count = py::none();
             if (p.count)
               count = py::make_tuple(p.count->aadt, p.count->truck_percent, p.count->truck_factor,
                                      p.count->days_per_year);
-            return py::make_tuple(py::bytes(p.problem().text()), p.problem().file_name(), p.note, count);
+            return py::make_tuple(py::bytes(p.problem().text()), p.problem().file_name(), p.note, count,
+                                  axles_state(p));
           },
           [](const py::tuple& t) {
-            if (t.size() != 3 && t.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
+            if (t.size() < 3 || t.size() > 5) throw std::runtime_error("not the state of a tolvan.Problem");
             PyProblem p = make_problem(engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
                                        t[2].cast<std::string>());
-            if (t.size() == 4 && !t[3].is_none()) {
+            if (t.size() >= 4 && !t[3].is_none()) {
               const auto c = t[3].cast<py::tuple>();
               if (c.size() != 4) throw std::runtime_error("not the state of a tolvan.Problem");
               p.count = app::TrafficCount{c[0].cast<double>(), c[1].cast<double>(), c[2].cast<double>(),
                                           c[3].cast<double>()};
             }
+            if (t.size() == 5 && !t[4].is_none()) p.axles = axles_of_state(t[4].cast<py::tuple>(), p.problem());
             return p;
           }))
       .def(
@@ -965,9 +1040,10 @@ PYBIND11_MODULE(_tolvan, m) {
             auto block = std::make_shared<Block>();
             block->items.push_back({{}, p.problem().file_name(), p.note});
             const std::shared_ptr<const engine::Problem> problem = p.shared;  // as it stands now
+            const std::shared_ptr<const app::AxleLoads> axles = p.axles;
             {
               py::gil_scoped_release release;
-              block->items[0].result = engine::solve(*problem, engine::SolveOptions{texts});
+              block->items[0].result = solved(*problem, axles, engine::SolveOptions{texts});
             }
             return PyResult{std::move(block), 0};
           },
@@ -995,7 +1071,7 @@ PYBIND11_MODULE(_tolvan, m) {
               ps.size(), pool_options(threads, "problems"),
               [&](std::size_t i) {
                 Solved& out = block->items[i];
-                out.result = engine::solve(ps[i].problem(), engine::SolveOptions{texts});
+                out.result = solved(ps[i].problem(), ps[i].axles, engine::SolveOptions{texts});
                 out.input = ps[i].problem().file_name();
                 out.note = ps[i].note;
                 return out.result.status != engine::Status::Ok;

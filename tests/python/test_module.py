@@ -599,3 +599,48 @@ def test_a_toml_problem_saved_from_python_keeps_what_its_author_wrote(tmp_path):
     p.save(tmp_path / "saved.dat")
     assert tolvan.Problem.from_file(tmp_path / "saved.dat")["RELIAB"] == 99
     assert 'units = "SI"' not in p.to_toml(units="customary")
+
+
+def axle_problem(tmp_path, example, name, reliab=None):
+    """The example with axle groups in place of its esal0, as a TOML problem."""
+    import re
+    out = run_tolvan("convert", EXAMPLES / example, "-o", tmp_path / name, "-f", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    text = re.sub(r"esal0 = [^\n]*", "trucks_per_day = 1000", (tmp_path / name).read_text())
+    if reliab is not None:
+        text = re.sub(r"reliab = [^\n]*", "reliab = %s" % reliab, text)
+    for kind, load, per_day in (("single", 12, 800), ("single", 18, 300), ("tandem", 34, 600), ("tridem", 45, 50)):
+        text += '\n[[traffic.axles]]\ntype = "%s"\nload = %s\nper_day = %s\n' % (kind, load, per_day)
+    (tmp_path / name).write_text(text)
+    return tmp_path / name
+
+
+def test_axle_traffic_reads_settles_and_sweeps_as_the_commands_do(tmp_path):
+    import pickle
+    path = axle_problem(tmp_path, "flexible/FLEX.DAT", "AX.toml")
+    out = run_tolvan("run", path, "-o", tmp_path / "run", "--json", tmp_path / "run.json", "-q", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    written = json.loads((tmp_path / "run.json").read_text())[0]
+    p = tolvan.Problem.from_file(path)
+    assert p.traffic == written["traffic"]
+    assert [g["lef"] for g in p.traffic["groups"]][1] == 1.0
+    assert p["ESAL0"] == written["traffic"]["esal0_stored"]
+    got = p.solve().to_dict()
+    assert {k: v for k, v in got.items() if k != "input"} == \
+        {k: v for k, v in written.items() if k not in ("input", "traffic", "manifest")}
+    # An input set since settles ESAL0 anew when solved, as the problem
+    # written with that value reads; a pickle keeps the traffic.
+    p["RELIAB"] = 90
+    again = pickle.loads(pickle.dumps(p))
+    want = tolvan.Problem.from_file(axle_problem(tmp_path, "flexible/FLEX.DAT", "AX90.toml", reliab=90))
+    assert p.solve().to_dict()["costs_per_sy"] == want.solve().to_dict()["costs_per_sy"]
+    assert again.solve().to_dict() == p.solve().to_dict()
+    assert again.traffic["rounds"] == want.traffic["rounds"]
+    # The studies refuse it, as the commands do: each variant's ESAL0 would
+    # settle with its own design.
+    out = run_tolvan("sweep", path, "--vary", "RELIAB=90,99", "-o", tmp_path / "g", "-q", cwd=tmp_path)
+    assert out.returncode != 0
+    assert b"its ESAL0 is settled with the design: convert it first" in out.stderr
+    with pytest.raises(Exception, match="its ESAL0 is settled with the design: convert it first"):
+        tolvan.sweep(tolvan.Problem.from_file(path), {"RELIAB": [90, 99]}, frame=False)
+    assert tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT").traffic is None

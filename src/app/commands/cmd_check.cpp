@@ -39,12 +39,15 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
   std::string bytes, toml;
   std::vector<std::string> context;  // what the problem says of itself, with the computations
   std::vector<TypedNumber> typed;    // the numbers as the TOML gives them
+  std::optional<AxleLoads> axles;
   if (path.extension() == ".toml") {
     // A readable problem is checked as the fixed-column file it stands for.
     toml = read_file(path);
-    const engine::Problem p = problem_from_toml_text(toml, path.string(), &typed);
+    TomlProblem t = read_toml_problem(toml, path.string(), beside_file(path), &typed);
+    const engine::Problem& p = t.problem;
     bytes = p.text();
     context = context_lines(p);
+    axles = std::move(t.axles);
   } else {
     bytes = read_file(path);
   }
@@ -65,6 +68,10 @@ Exit check_one(const fs::path& path, std::string& listing, bool quiet) {
         listing += l + "\n";
     if (!r.failure)
       for (const std::string& l : context) listing += l + "\n";
+    if (axles && !r.failure) {
+      const engine::Problem p = engine::Problem::read(bytes, name);
+      for (const std::string& l : axle_lines(*axles, p.shape().pavement, p.value("PTDES"))) listing += l + "\n";
+    }
   }
 
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {

@@ -52,6 +52,20 @@ std::string with_count_origin(std::string toml, const TrafficCount& c, const std
                                  "\n");
 }
 
+// The same for ESAL0 settled on axle traffic: its origin, the rounds and the
+// structure it settled at.
+std::string axle_origin(const AxleLoads& a, engine::Pavement pavement, const std::string& from) {
+  return "esal0 worked out in " + from + " from the axle groups of " + a.traffic.source + ", " +
+         settling_text(pavement, a.settling);
+}
+
+std::string with_axle_origin(std::string toml, const AxleLoads& a, engine::Pavement pavement,
+                             const std::string& from) {
+  const std::size_t at = toml.find("\nesal0 = ");
+  if (at == std::string::npos) return toml;
+  return toml.insert(at + 1, "# " + axle_origin(a, pavement, from) + "\n");
+}
+
 Exit convert(const ConvertOptions& o) {
   const fs::path in(o.input);
   std::string out = o.output;
@@ -62,6 +76,7 @@ Exit convert(const ConvertOptions& o) {
     std::string toml = toml_of(l.problem, units);
     if (l.count) toml = with_count_origin(std::move(toml), *l.count, in.filename().string());
     if (l.section) toml = with_section(std::move(toml), *l.section, units);
+    if (l.axles) toml = with_axle_origin(std::move(toml), *l.axles, l.problem.shape().pavement, in.filename().string());
     write_converted(in, out, toml, o.force);
     return Exit::Ok;
   }
@@ -70,8 +85,14 @@ Exit convert(const ConvertOptions& o) {
     if (out != "-" && !is_fixed(out))
       throw std::runtime_error(out + ": a .toml problem converts to an input data file (.DAT or .dat), or to a .toml "
                                "problem in the units of --units");
-    const engine::Problem p = problem_from_toml(in);
-    write_converted(in, out, p.text(), o.force);
+    const Loaded l = load_problem(in);
+    write_converted(in, out, l.problem.text(), o.force);
+    // The fixed columns hold no comment: the origin of an ESAL0 settled on
+    // axle traffic is said here.
+    if (l.axles)
+      say_error("tolvan convert", o.input + ": ESAL0 " + stored_text(l.axles->settling.stored) +
+                                      " from the axle groups of " + l.axles->traffic.source + ", " +
+                                      settling_text(l.problem.shape().pavement, l.axles->settling));
     return Exit::Ok;
   }
   if (!is_fixed(in))

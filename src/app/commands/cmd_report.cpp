@@ -79,6 +79,7 @@ Exit report(const ReportOptions& o) {
       all[i]->sha256 = std::move(l.sha256);
       all[i]->section = l.section;
       written_in[i] = l.units;
+      all[i]->axles = std::move(l.axles);
       return all[i]->result.status != engine::Status::Ok;
     } catch (const std::exception& e) {
       errors[i] = e.what();

@@ -27,6 +27,7 @@
 #include "app/operations/pool.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
+#include "app/render/axle_tables.h"
 
 namespace tolvan::app {
 
@@ -126,6 +127,7 @@ void refuse_own_outputs(const std::string& dir, const std::vector<fs::path>& fil
 struct Done {
   Row row;
   std::optional<engine::Texts> texts;  // until the worker has written them
+  std::optional<nlohmann::json> traffic;  // the axle traffic its ESAL0 settled on
   bool loaded = true;  // false: the file could not be read as a problem at all
   Units typed = Units::Customary;  // the units the problem was typed in
 };
@@ -157,6 +159,7 @@ Done solve_file(const fs::path& file) {
     d.row.note = std::move(l.note);
     d.row.sha256 = std::move(l.sha256);
     d.typed = typed_units(l.problem);
+    if (l.axles) d.traffic = axle_json(*l.axles, l.problem.shape().pavement, l.problem.value("PTDES"));
     engine::Result r = engine::solve(l.problem, {.texts = true});
     if (l.section) d.row.section = section_cost(*l.section, l.problem, r);
     d.texts = std::move(r.texts);
@@ -256,7 +259,11 @@ Exit run(const RunOptions& o) {
       say_error("tolvan run", d.row.result.message);
     }
     table.add(csv_line(run_cells(d.row, units, d.typed)));
-    if (json_sink) json_rows.push_back(json_in(result_json(d.row), units, d.typed));
+    if (json_sink) {
+      nlohmann::json j = result_json(d.row);
+      if (d.traffic) j["traffic"] = std::move(*d.traffic);
+      json_rows.push_back(json_in(j, units, d.typed));
+    }
     results[i].reset();
   };
 

@@ -39,6 +39,7 @@ constexpr KeyUnit kKeys[] = {
     {"_in", "in.", "_mm"},
     {"_pci", "pci", "_mpa_per_m"},
     {"_psi", "psi", "_mpa"},
+    {"_kips", "kips", "_kn"},
 };
 
 bool ends_with(std::string_view s, std::string_view end) {

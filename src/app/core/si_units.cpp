@@ -31,6 +31,7 @@ constexpr UnitConversion kConversions[] = {
     {"$/lane mile/year", "$/lane-km/year", 1000 / kMile, "1 mile = 5280 ft = 1.609344 km"},
     {"$/lane mile", "$/lane-km", 1000 / kMile, "1 mile = 5280 ft = 1.609344 km"},
     {"mile", "km", kMile / 1000, "1 mile = 5280 ft = 1.609344 km"},
+    {"kips", "kN", kPoundForce, "1 kip = 1000 lbf = 1000 × 0.45359237 kg × 9.80665 m/s²"},
 };
 
 }  // namespace

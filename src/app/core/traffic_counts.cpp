@@ -78,7 +78,7 @@ std::optional<TrafficCount> count_of_toml(const std::string& text) {
   const std::optional<toml::table> doc = toml_within_bounds(text);
   if (!doc) return std::nullopt;
   const toml::table* t = (*doc)["traffic"].as_table();
-  if (!t || !t->get("aadt")) return std::nullopt;
+  if (!t || !t->get("aadt") || t->get("classes")) return std::nullopt;  // classes: the AADT of axle traffic
   TrafficCount c;
   for (const char* k : kCountKeys)
     if (const auto v = (*t)[k].value<double>()) set_count(c, k, *v);

@@ -8,6 +8,7 @@
 #include "app/core/number.h"
 
 #include "app/core/toml_bounds.h"
+#include "app/operations/axle_loads.h"
 #include "app/operations/toml_problem.h"
 #include "app/core/traffic_counts.h"
 
@@ -100,8 +101,10 @@ std::vector<std::string> closest_keys(const std::string& table, const std::strin
     const engine::NamedInput* n = k.input.empty() ? nullptr : engine::find_input(k.input);
     consider(k.key, n ? n->meaning : std::string_view());
   }
-  if (own == "traffic")
+  if (own == "traffic") {
     for (const char* k : kCountKeys) consider(k, "");
+    for (const char* k : kAxleKeys) consider(k, "");
+  }
   std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.edits < b.edits; });
   // The closest, and those no more than one edit further.
   std::vector<std::string> out;
@@ -117,9 +120,12 @@ std::string unknown_key_message(const std::string& table, const std::string& key
     if (k.key == key && k.table != own &&
         std::find(elsewhere.begin(), elsewhere.end(), k.table) == elsewhere.end())
       elsewhere.push_back(k.table);
-  if (own == "traffic")
+  if (own == "traffic") {
     for (const char* k : kCountKeys)
       if (key == k) return "is part of a traffic count, which starts with aadt (given in place of esal0)";
+    for (const char* k : kAxleKeys)
+      if (key == k) return "goes with axle groups (axles) given in place of esal0";
+  }
   const auto table_text = [](const std::string& t) { return t == "layer" ? std::string("[[layer]]") : "[" + t + "]"; };
   if (!elsewhere.empty()) {
     std::string m = "belongs to the table " + table_text(elsewhere[0]);
@@ -153,9 +159,13 @@ std::optional<TomlPlace> place_in_toml(const std::string& text, std::string_view
   if (!parsed) return std::nullopt;
   const toml::table& doc = *parsed;
   const auto line = [](const toml::node& n) { return static_cast<int>(n.source().begin.line); };
-  if (input == "ESAL0")
+  if (input == "ESAL0") {
+    for (const char* k : {"axles", "classes"})
+      if (const toml::node* a = doc.at_path(std::string("traffic.") + k).node())
+        return TomlPlace{line(*a), std::string("[traffic] ") + k + " (ESAL0 settled on the axle loads)"};
     if (const toml::node* a = doc.at_path("traffic.aadt").node())
       return TomlPlace{line(*a), "[traffic] aadt (ESAL0 from the traffic count)"};
+  }
   if (const engine::NamedInput* named = engine::find_input(input); named && !named->key.empty()) {
     const KeyOfInput k = toml_key_of(*named);
     if (k.table == "layer") {

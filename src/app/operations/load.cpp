@@ -9,12 +9,14 @@ namespace fs = std::filesystem;
 
 Loaded load_problem(const fs::path& path) {
   const bool toml = path.extension() == ".toml";
-  return load_text(read_file(path), toml ? path.string() : path.filename().string(), toml);
+  return load_text(read_file(path), toml ? path.string() : path.filename().string(), toml, beside_file(path));
 }
 
-Loaded load_text(std::string text, const std::string& name, bool toml) {
+Loaded load_text(std::string text, const std::string& name, bool toml, const ReadBeside& beside) {
   if (toml) {
-    Loaded l{problem_from_toml_text(text, name), "", count_of_toml(text), units_of_toml(text)};
+    TomlProblem t = read_toml_problem(text, name, beside);
+    Loaded l{std::move(t.problem), "", count_of_toml(text), units_of_toml(text)};
+    l.axles = std::move(t.axles);
     l.sha256 = sha256_hex(text);
     l.section = section_of_toml(text);
     return l;

@@ -9,6 +9,8 @@
 #include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
 #include "app/files/inputs.h"
+#include "app/operations/axle_traffic.h"
+#include "app/operations/toml_problem.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -20,6 +22,7 @@ struct Loaded {
   Units units = Units::Customary;     // the units it is written in (a TOML problem's `units`)
   std::string sha256 = {};            // of the file's bytes as read
   std::optional<RoadSection> section = {};  // the section of road a TOML problem's [roadway] gives
+  std::optional<AxleLoads> axles = {};      // the axle traffic its ESAL0 is settled on (a CSV of groups read beside it)
 };
 
 // Reads a problem file: a .toml problem, or an input data file in the
@@ -29,8 +32,9 @@ struct Loaded {
 // naming the file, the line and the key.
 Loaded load_problem(const std::filesystem::path& path);
 // The same for a file's text: a .toml problem's (`toml`), or an input data
-// file's; `name` names it in the tables and messages.
-Loaded load_text(std::string text, const std::string& name, bool toml);
+// file's; `name` names it in the tables and messages. Without `beside` a
+// TOML problem's CSV file of axle groups is refused.
+Loaded load_text(std::string text, const std::string& name, bool toml, const ReadBeside& beside = {});
 
 
 }  // namespace tolvan::app

@@ -131,6 +131,12 @@ std::vector<std::string> labels_of(const std::vector<StudyProblem>& problems) {
 void refuse_unread(const StudyProblem& p) {
   if (!p.loaded.problem.ok())
     throw std::runtime_error(p.input + " does not read: " + p.loaded.problem.read_failure()->message);
+  // Each variant's ESAL0 would have to settle anew with its own design;
+  // the studies do not do that, and the problem's own ESAL0 would be stale.
+  if (p.loaded.axles)
+    throw std::runtime_error(p.input + " gives its traffic as axle loads, and its ESAL0 is settled with the design: "
+                             "convert it first (tolvan convert writes the settled ESAL0) and study the converted "
+                             "problem");
 }
 
 }  // namespace study

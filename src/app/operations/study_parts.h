@@ -25,7 +25,8 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
 PoolOptions pool_options(const StudyControl& c, const char* what);
 // The problems by name, with folders where two share a file name.
 std::vector<std::string> labels_of(const std::vector<StudyProblem>& problems);
-// Throws std::runtime_error for a problem that does not read.
+// Throws std::runtime_error for a problem that does not read, or whose
+// ESAL0 is settled on axle traffic with the design.
 void refuse_unread(const StudyProblem& p);
 
 }  // namespace tolvan::app::study

@@ -4,10 +4,13 @@
 // better. Converting a fixed-column file to TOML and back gives a file that
 // TOLVAN1A runs to the same output files.
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/si_units.h"
+#include "app/operations/axle_traffic.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -30,6 +33,22 @@ engine::Problem problem_from_toml(const std::filesystem::path& path);
 // worked out, such as an ESAL0 from a traffic count, are not).
 engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
                                        std::vector<TypedNumber>* typed = nullptr);
+
+// The bytes of a file a problem names beside itself (`axles = "axles.csv"`);
+// throws std::runtime_error naming it when it cannot be read.
+using ReadBeside = std::function<std::string(const std::string& name)>;
+// The files beside a problem file, in its folder.
+ReadBeside beside_file(const std::filesystem::path& problem);
+
+// A TOML problem with its axle traffic, when [traffic] gives axle groups
+// (or vehicle classes) in place of esal0: its ESAL0 settled with the design
+// (axle_traffic.h). Without `beside` a CSV file of groups is refused.
+struct TomlProblem {
+  engine::Problem problem;
+  std::optional<AxleLoads> axles;
+};
+TomlProblem read_toml_problem(const std::string& text, const std::string& file, const ReadBeside& beside = {},
+                              std::vector<TypedNumber>* typed = nullptr);
 
 // The TOML text of a problem, each key with its unit and meaning in a
 // comment; in SI units (`units = "SI"`) each value converted from the

@@ -19,6 +19,8 @@
 
 #include "app/core/error.h"
 #include "app/files/inputs.h"
+#include "app/operations/axle_traffic.h"
+#include "app/operations/grid.h"
 #include "app/operations/input_names.h"
 #include "app/core/road_section.h"
 #include "app/core/si_units.h"
@@ -260,6 +262,7 @@ class Reader {
   }
 
   void entry(const toml::table* t, const Entry& e) {
+    if (std::string_view(e.input) == "ESAL0" && t && axles_given(*t)) return esal0_from_axles(*t);
     if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
     if (measured_entry(t, e)) return;
     const toml::node* v = node(t, e.table, e.key, true);
@@ -331,6 +334,167 @@ class Reader {
     if (const auto why = section_misfit(v, d))
       fail(directions && (d != 1 && d != 2) ? Place{"roadway", "directions", line_of(*directions)} : at, *why);
   }
+
+  // ------------------------------------------------------ axle traffic
+
+  static bool axles_given(const toml::table& t) { return t.get("axles") || t.get("classes"); }
+
+  // A number of a key (in a table of the traffic's own).
+  double number_of(const toml::node& v, const Place& at) const {
+    if (v.is_integer()) return static_cast<double>(v.as_integer()->get());
+    if (v.is_floating_point()) return v.as_floating_point()->get();
+    fail(at, std::string("a number is needed, not ") + type_name(v));
+  }
+
+  // Every key of an axle group's or a class's table is one of `keys`.
+  void only_keys(const toml::table& t, const std::string& table, std::initializer_list<const char*> keys) const {
+    for (auto&& [k, v] : t) {
+      const std::string key(k.str());
+      bool known = false;
+      for (const char* x : keys) known = known || key == x;
+      if (known) continue;
+      std::vector<std::string> names(keys.begin(), keys.end());
+      fail({table, key, static_cast<int>(k.source().begin.line)},
+           "unknown key" + did_you_mean(key, names) + " (a group has type, load and " + names.back() + ")");
+    }
+  }
+
+  // One axle group: type, load (kips, kN in SI) and its count (`per`).
+  AxleGroup axle_group(const toml::node& n, const std::string& table, const char* per) const {
+    const toml::table* g = n.as_table();
+    if (!g) fail({table, "", line_of(n)}, "an axle group is a table: { type = \"single\", load = 18.0, " +
+                                              std::string(per) + " = ... }");
+    only_keys(*g, table, {"type", "load", per});
+    const auto key = [&](const char* k) -> const toml::node& {
+      const toml::node* v = g->get(k);
+      if (!v) fail({table, k, line_of(n)}, "the key is missing");
+      return *v;
+    };
+    const toml::node& type = key("type");
+    const Place type_at{table, "type", line_of(type)};
+    const std::string word = type.is_string() ? std::string(type.as_string()->get()) : "";
+    const auto t = axle_type_named(word);
+    if (!type.is_string())
+      fail(type_at, std::string("a text is needed, not ") + type_name(type) + ": \"single\", \"tandem\" or \"tridem\"");
+    if (!t) fail(type_at, "\"" + word + "\" is not an axle group: \"single\", \"tandem\" or \"tridem\"");
+    const toml::node& load = key("load");
+    const Place load_at{table, "load", line_of(load)};
+    double kips = number_of(load, load_at);
+    if (units_ == Units::SI) kips = static_cast<double>(from_si(kips, "kips"));
+    const toml::node& count = key(per);
+    const Place count_at{table, per, line_of(count)};
+    const AxleGroup got{*t, kips, number_of(count, count_at)};
+    if (auto why = group_misfit(got, units_, per))
+      fail(why->rfind("load", 0) == 0 ? load_at : count_at, *why);
+    return got;
+  }
+
+  // The groups of an array of tables ([[traffic.axles]]).
+  std::vector<AxleGroup> axle_groups(const toml::node& v, const std::string& table, const char* per) const {
+    const toml::array* a = v.as_array();
+    if (!a || !a->is_array_of_tables() || a->empty())
+      fail({table, "", line_of(v)}, "is written [[" + table + "]], one table an axle group (or a CSV file's name)");
+    std::vector<AxleGroup> out;
+    for (std::size_t k = 0; k < a->size(); ++k)
+      out.push_back(axle_group(*a->get(k), table + " " + std::to_string(k + 1), per));
+    return out;
+  }
+
+  // ESAL0 from axle groups ([[traffic.axles]], a CSV file of them, or
+  // vehicle classes): the traffic kept, and ESAL0 settled once the problem
+  // reads (a placeholder until then).
+  void esal0_from_axles(const toml::table& t) {
+    const char* given = t.get("axles") ? "axles" : "classes";
+    const Place at{"traffic", given, line_of(*t.get(given))};
+    if (t.get("axles") && t.get("classes"))
+      fail({"traffic", "classes", line_of(*t.get("classes"))},
+           "give either the axle groups (axles) or the vehicle classes (classes), not both");
+    for (const char* k : {"esal0", "truck_percent", "truck_factor"})
+      if (const toml::node* e = t.get(k))
+        fail({"traffic", k, line_of(*e)},
+             std::string("give either ") + k + (std::string_view(k) == "esal0" ? "" : " (a traffic count)") +
+                 " or the axle " + (t.get("axles") ? "groups (axles)" : "loads of vehicle classes (classes)") +
+                 ", not both");
+    AxleTraffic a;
+    a.units = units_;
+    for (const char* k : {"axles", "classes", "days_per_year", "trucks_per_day", "aadt"}) used_[&t].insert(k);
+    // Each number of [traffic] checked where it stands.
+    const auto checked = [&](const char* key, double& into) {
+      const toml::node* v = t.get(key);
+      if (!v) return;
+      const Place p{"traffic", key, line_of(*v)};
+      into = number_of(*v, p);
+      if (auto why = traffic_number_misfit(key, into)) fail(p, *why);
+    };
+    checked("days_per_year", a.days_per_year);
+    const toml::node* aadt = t.get("aadt");
+    if (t.get("axles")) {
+      if (aadt)
+        fail({"traffic", "aadt", line_of(*aadt)},
+             "aadt goes with vehicle classes ([[traffic.classes]]), not with axle groups: the groups count "
+             "themselves (trucks_per_day gives the trucks that carry them)");
+      checked("trucks_per_day", a.trucks_per_day);
+      const toml::node& v = *t.get("axles");
+      if (v.is_string()) {
+        const std::string name(v.as_string()->get());
+        if (!beside_)
+          fail(at, "\"" + name + "\" names a CSV file beside the problem, and this problem is read from no folder "
+                   "(give the groups as [[traffic.axles]] tables)");
+        try {
+          a.groups = axle_groups_of_csv(beside_(name), name, units_);
+        } catch (const std::runtime_error& e) {
+          fail(at, e.what());  // the file, and the line of a row that does not read
+        }
+        a.source = name;
+      } else {
+        a.groups = axle_groups(v, "traffic.axles", "per_day");
+        a.source = "[[traffic.axles]]";
+      }
+    } else {
+      if (!aadt) fail(at, "vehicle classes are shares of the AADT: give aadt too");
+      if (const toml::node* tr = t.get("trucks_per_day"))
+        fail({"traffic", "trucks_per_day", line_of(*tr)},
+             "the vehicles of the classes are counted by aadt and their percent; trucks_per_day goes with axle "
+             "groups");
+      checked("aadt", a.aadt);
+      const toml::array* cs = t.get("classes")->as_array();
+      if (!cs || !cs->is_array_of_tables() || cs->empty())
+        fail(at, "is written [[traffic.classes]], one table a vehicle class");
+      for (std::size_t k = 0; k < cs->size(); ++k) {
+        const std::string table = "traffic.classes " + std::to_string(k + 1);
+        const toml::table& c = *cs->get(k)->as_table();
+        for (auto&& [key, v] : c) {
+          const std::string name(key.str());
+          if (name != "name" && name != "percent" && name != "axles")
+            fail({table, name, static_cast<int>(key.source().begin.line)},
+                 "unknown key" + did_you_mean(name, std::vector<std::string>{"name", "percent", "axles"}) +
+                     " (a class has a name, its percent of the AADT and its [[traffic.classes.axles]])");
+        }
+        VehicleClass vc;
+        if (const toml::node* nm = c.get("name")) vc.name = string_of(*nm, {table, "name", line_of(*nm)});
+        const toml::node* pc = c.get("percent");
+        if (!pc) fail({table, "percent", line_of(*cs->get(k))}, "the key is missing (the class's percent of the AADT)");
+        vc.percent = number_of(*pc, {table, "percent", line_of(*pc)});
+        if (!(vc.percent >= 0 && vc.percent <= 100))
+          fail({table, "percent", line_of(*pc)}, "percent = " + number_text(vc.percent) + " is not from 0 to 100");
+        const toml::node* ax = c.get("axles");
+        if (!ax) fail({table, "axles", line_of(*cs->get(k))}, "the class has no [[traffic.classes.axles]]");
+        vc.groups = axle_groups(*ax, "traffic.classes.axles", "per_vehicle");
+        a.classes.push_back(std::move(vc));
+      }
+      a.groups = groups_of_classes(a.aadt, a.classes);
+      a.source = "[[traffic.classes]]";
+    }
+    if (auto why = traffic_misfit(a)) fail(at, *why);
+    axles_ = std::move(a);
+    axles_at_ = at;
+    // A placeholder the settling replaces.
+    value(input_named("ESAL0"), toml::value<double>(1.0), at, false);
+  }
+
+  const std::optional<AxleTraffic>& axles() const { return axles_; }
+  const Place& axles_place() const { return axles_at_; }
+  void set_beside(ReadBeside beside) { beside_ = std::move(beside); }
 
   // Keys and tables that no part of this problem reads.
   void refuse_the_rest(const Shape& s) {
@@ -592,6 +756,9 @@ class Reader {
   std::vector<TypedNumber> typed_;
   Units units_ = Units::Customary;
   engine::Context context_;
+  std::optional<AxleTraffic> axles_;
+  Place axles_at_;
+  ReadBeside beside_;
 };
 
 }  // namespace
@@ -708,10 +875,21 @@ void read_layers(Reader& r, const toml::table& doc) {
   }
 }
 
+// The ESAL0 of axle traffic settled with the design (see axle_traffic.h).
+std::optional<AxleLoads> settled_axles(const Reader& r, engine::Problem& p) {
+  if (!r.axles()) return std::nullopt;
+  try {
+    Settling s = settle_axle_traffic(p, *r.axles());
+    return AxleLoads{*r.axles(), std::move(s)};
+  } catch (const engine::InputError& e) {
+    r.fail(r.axles_place(), e.what());
+  }
+}
+
 }  // namespace
 
-engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
-                                       std::vector<TypedNumber>* typed) {
+TomlProblem read_toml_problem(const std::string& text, const std::string& file, const ReadBeside& beside,
+                              std::vector<TypedNumber>* typed) {
   refuse_beyond_toml_bounds(text, file);
   toml::table doc;
   try {
@@ -721,6 +899,7 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
                                      std::string(e.description()));
   }
   Reader r(file, doc);
+  r.set_beside(beside);
   r.read_units();
   r.note_units();
   const Shape s = read_codes(r);
@@ -740,11 +919,21 @@ engine::Problem problem_from_toml_text(const std::string& text, const std::strin
   const Shape got = p.shape();
   if (got.pavement != s.pavement || got.overlay != s.overlay)
     throw std::logic_error(file + ": the columns read as a " + got.name() + " problem, not " + s.name());
-  return p;
+  std::optional<AxleLoads> axles = settled_axles(r, p);
+  return {std::move(p), std::move(axles)};
+}
+
+engine::Problem problem_from_toml_text(const std::string& text, const std::string& file,
+                                       std::vector<TypedNumber>* typed) {
+  return read_toml_problem(text, file, {}, typed).problem;
+}
+
+ReadBeside beside_file(const std::filesystem::path& problem) {
+  return [folder = problem.parent_path()](const std::string& name) { return read_file(folder / name); };
 }
 
 engine::Problem problem_from_toml(const std::filesystem::path& path) {
-  return problem_from_toml_text(read_file(path), path.string());
+  return read_toml_problem(read_file(path), path.string(), beside_file(path)).problem;
 }
 
 }  // namespace tolvan::app

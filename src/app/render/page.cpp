@@ -2,6 +2,7 @@
 // one HTML file with its CSS and SVG inline: nothing is fetched and no script
 // runs, so it reads the same offline, in a mail and on paper.
 #include "app/render/page.h"
+#include "app/render/axle_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ std::string label_of(const Alternative& a) {
 }
 
 Alternative evaluate(std::string source, engine::Problem problem, std::string note) {
-  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}, {}};
+  Alternative a{std::move(source), std::move(note), std::move(problem), {}, {}, {}, {}, {}, {}};
   // The history fine enough that the chart can keep only the points the curves need.
   a.result = engine::solve(a.problem,
                            {.texts = true, .history = true, .history_step = 1.0f / 64, .cash_flows = true});
@@ -202,6 +203,11 @@ details { margin: 10px 0; border: 1px solid #c8c8c8; padding: 4px 8px; }
 summary { cursor: pointer; font-weight: bold; }
 pre.report { font-size: 11px; line-height: 1.25; overflow-x: auto; white-space: pre; }
 section.appendix { display: none; }
+pre.traffic { font-size: 11px; line-height: 1.3; white-space: pre-wrap; background: #f6f6f6; padding: 6px; }
+p.axles { font-size: 0.8em; color: #333333; margin: 0 0 6px 0; max-width: 40em; }
+div.traffic.axles h3 { margin: 8px 0 2px 0; font-size: 1em; }
+p.axles strong.printed { display: none; }
+@page { size: portrait; margin: 8mm 10mm; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 7.5pt; line-height: 1.2; }
   header.page, p.meta { display: none; }
@@ -240,6 +246,12 @@ section.appendix { display: none; }
   figcaption ul { margin: 0; padding-left: 3mm; }
   table.signature { margin-top: 1.5mm; }
   table.signature td { height: 7mm; }
+  div.traffic.axles h3, table.axles { display: none; }
+  p.axles { font-size: 6.5pt; margin: 2px 0 0 0; }
+  p.axles strong.printed { display: inline; }
+  figure.comparison { width: 75%; }
+  figcaption { font-size: 6.5pt; margin-top: 1px; }
+  figcaption ul { margin: 1px 0; }
   details.report { display: none; }
   section.appendix { display: block; break-before: page; page-break-before: always; }
   section.appendix pre.report { font-size: 6.6pt; line-height: 1.3; overflow: visible; }
@@ -395,6 +407,8 @@ std::string problem_section(const Alternative& a, std::size_t index, const PageO
   if (has_structure(r))
     s += "<h3>Results</h3><div class=\"outcome\">" + thickness_table(r, o.step, o.units, typed_units(a.problem)) + costs_table(r, o.units) +
          "<div class=\"lives\">" + performance_table(r) + section_table(a, o.units) + "</div></div>";
+  // The axle traffic its ESAL0 settled on, under the results.
+  if (a.axles) s += axle_html(*a.axles, a.problem.shape().pavement, a.problem.value("PTDES"));
   if (has_structure(r)) s += figures(a, index, o.units);
   s += signature_block();
   if (r.texts && !r.texts->report.empty()) {

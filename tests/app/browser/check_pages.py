@@ -25,6 +25,9 @@ with the built `tolvan` and opened headless:
     as a PNG (pdftoppm) for looking at; --appendix adds TOLVAN1A's report
     after the page, a sheet for each of its pages;
 On a five-layer problem with two bound asphalt layers, a treated base, a
+    with each paper size);
+The same for each design example whose ESAL0 settles on axle groups (the
+table of groups on its page). On a five-layer problem with two bound asphalt layers, a treated base, a
 granular base and a soil layer (FIVE.DAT beside this script), each band is
 drawn in its material's fill as the browser renders it, the materials'
 fills differ, the legend shows each with the same fill, and the fills stay
@@ -646,6 +649,33 @@ def main():
     # Printed on paper: one page a problem, one more for the comparison, in
     # customary units and in SI; the longest problem (five layers, 24
     # seasons, two overlays, a section of road) on one page too.
+    # Problems whose ESAL0 settles on axle loads: the table of groups on the
+    # page, no text on text, and still one printed page a problem.
+    groups = "".join('\n[[traffic.axles]]\ntype = "%s"\nload = %s\nper_day = %s\n' % g for g in
+                     [("single", 12, 800), ("single", 18, 300), ("tandem", 34, 600), ("tridem", 45, 50)])
+    for d, inp in inputs:
+        if d == "analysis":
+            continue
+        toml = os.path.join(out_dir, "axles-%s.toml" % d)
+        r = subprocess.run([tolvan, "convert", "--force", inp, "-o", toml], capture_output=True, text=True)
+        text = open(toml, encoding="utf-8").read() if r.returncode == 0 else ""
+        if "esal0 = 500000.0" not in text:
+            fail("axles %s: tolvan convert exits %d: %s" % (d, r.returncode, r.stderr))
+            continue
+        with open(toml, "w", encoding="utf-8") as f:
+            f.write(re.sub(r"esal0 = [^\n]*\n", "trucks_per_day = 1000\n", text) + groups)
+        page = os.path.join(out_dir, "axles-%s.html" % d)
+        r = subprocess.run([tolvan, "report", "-q", toml, "-o", page], capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("axles %s: tolvan report exits %d: %s" % (d, r.returncode, r.stderr))
+        elif '<table class="axles">' not in open(page, encoding="utf-8").read():
+            fail("axles %s: the page shows no table of axle groups" % d)
+        else:
+            check_page(browser, page, out_dir, len(re.findall(r'<rect class="band"', open(
+                os.path.join(out_dir, d + ".html"), encoding="utf-8").read())))
+            check_printed(tolvan, browser, [toml], "axles-" + d, out_dir, 1)
+
+    # Printed on paper: one page a problem, one more for the comparison.
     for d, inp in inputs:
         check_printed(tolvan, browser, [inp], d, out_dir, 1)
     everyone = [i for _, i in inputs]

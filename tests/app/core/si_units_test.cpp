@@ -30,6 +30,7 @@ TEST(SiUnits, EachFactorIsItsDefinition) {
       {"$/lane mile/year", "$/lane-km/year", 1 / 1.609344L},        // 1 mile = 1.609344 km exactly
       {"$/lane mile", "$/lane-km", 1 / 1.609344L},
       {"mile", "km", 1.609344L},                                    // a section's length
+      {"kips", "kN", 4.4482216152605L},                             // 1 kip = 4448.2216152605 N
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.customary);
