@@ -158,7 +158,14 @@ py::object get_input(const PyProblem& p, const std::string& name) {
   if (t.is_count()) return py::float_(app::value_by_name(p.problem(), p.count, name));
   switch (t.input->kind) {
     case engine::Kind::Integer: return py::int_(static_cast<long long>(p.problem().value(t.input->name)));
-    case engine::Kind::Real: return py::float_(value_of(static_cast<float>(p.problem().value(t.input->name))));
+    case engine::Kind::Real: {
+      const float stored = static_cast<float>(p.problem().value(t.input->name));
+      // In the units the problem is written in: of an SI problem the SI
+      // value in the fewest digits that come back to what the columns hold.
+      if (p.units == app::Units::SI && app::conversion_of(t.input->unit))
+        return py::float_(std::strtod(app::si_value_text(*t.input, stored).c_str(), nullptr));
+      return py::float_(value_of(stored));
+    }
     default: return py::str(p.problem().text_of(t.input->name));
   }
 }
@@ -200,7 +207,7 @@ std::string name_of(const py::handle& name) {
 // A change by any name of the input; a part of the traffic count changes
 // `count` and gives ESAL0.
 engine::Problem::Change change_of(std::optional<app::TrafficCount>& count, const std::string& name,
-                                  const py::handle& value) {
+                                  const py::handle& value, app::Units units = app::Units::Customary) {
   const app::NamedTarget t = app::target_named(name);
   const engine::NamedInput& in = *t.input;
   const bool text = !t.is_count() && (in.kind == engine::Kind::Code || in.kind == engine::Kind::Text);
@@ -218,7 +225,11 @@ engine::Problem::Change change_of(std::optional<app::TrafficCount>& count, const
     }
     return app::text_change_by_name(name, py::reinterpret_steal<py::bytes>(b).cast<std::string>());
   }
-  return app::change_by_name(count, name, number_of(in, value));
+  double v = number_of(in, value);
+  // A value of an SI problem is in SI, as its file gives it.
+  if (!t.is_count() && units == app::Units::SI && app::conversion_of(in.unit))
+    v = static_cast<double>(app::from_si(v, in.unit));
+  return app::change_by_name(count, name, v);
 }
 
 py::object read_failure_dict(const std::optional<engine::ReadFailure>& f) {
@@ -941,7 +952,7 @@ PYBIND11_MODULE(_tolvan, m) {
           "__setitem__",
           [](PyProblem& p, const py::object& name, const py::object& value) {
             std::optional<app::TrafficCount> count = p.count;
-            const engine::Problem::Change c = change_of(count, name_of(name), value);
+            const engine::Problem::Change c = change_of(count, name_of(name), value, p.units);
             p.change(std::span(&c, 1));
             p.count = count;
           },
@@ -965,7 +976,7 @@ PYBIND11_MODULE(_tolvan, m) {
           [](PyProblem& p, const py::dict& values) {
             std::optional<app::TrafficCount> count = p.count;
             std::vector<engine::Problem::Change> changes;
-            for (const auto& [k, v] : values) changes.push_back(change_of(count, name_of(k), v));
+            for (const auto& [k, v] : values) changes.push_back(change_of(count, name_of(k), v, p.units));
             p.change(changes);
             p.count = count;
           },

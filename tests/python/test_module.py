@@ -8,6 +8,7 @@ import json
 import math
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -644,3 +645,15 @@ def test_axle_traffic_reads_settles_and_sweeps_as_the_commands_do(tmp_path):
     with pytest.raises(Exception, match="its ESAL0 is settled with the design: convert it first"):
         tolvan.sweep(tolvan.Problem.from_file(path), {"RELIAB": [90, 99]}, frame=False)
     assert tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT").traffic is None
+
+
+def test_an_si_problem_reads_and_takes_its_values_in_si(tmp_path):
+    out = run_tolvan("new", "flexible", "--units", "si", "-o", tmp_path / "si.toml", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    p = tolvan.Problem.from_file(tmp_path / "si.toml")
+    assert p["LANEW"] == 3.658 and p.inputs()["LANEW"] == 3.658
+    p["LANEW"] = 3.3528  # 11 ft
+    us = tolvan.Problem.new("flexible")
+    us["LANEW"] = 11
+    assert p.solve().costs.total == us.solve().costs.total
+    assert re.search(r"(?m)^lanew = 3\.35", p.to_toml())

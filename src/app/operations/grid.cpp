@@ -303,12 +303,19 @@ std::size_t count_grid(std::span<const std::string> options, std::size_t most, c
   return static_cast<std::size_t>(n);
 }
 
+void vary_from_si(Vary& v) {
+  const engine::NamedInput* in = v.target.input();
+  if (v.target.is_factor() || !in || v.target.name() != in->name || !conversion_of(in->unit)) return;
+  for (double& x : v.values) x = static_cast<double>(from_si(x, in->unit));
+}
+
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
-               const std::optional<TrafficCount>& count) {
+               const std::optional<TrafficCount>& count, Units units) {
   Grid g;
   for (const std::string& o : options) {
     Vary v = parse_vary(o);
     for (const Vary& w : g.vary) refuse_set_twice(w.target, v.target, "--vary");
+    if (units == Units::SI) vary_from_si(v);
     bind_vary(v, base, count);
     g.vary.push_back(std::move(v));
   }

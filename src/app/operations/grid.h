@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/number.h"
+#include "app/core/si_units.h"
 #include "app/core/traffic_counts.h"
 #include "tolvan/engine.h"
 
@@ -117,8 +118,15 @@ std::size_t count_grid(std::span<const std::string> options, std::size_t most, c
 // Parses and binds each --vary option against the base problem: every value
 // is checked up front (see bind_vary), and one input varied twice (also RMOD
 // with one season's RMOD(k)) is refused. Throws std::runtime_error.
+// `units`: those of the problem, which the values are given in (SI values
+// are made the columns' customary ones before they are checked).
 Grid make_grid(std::span<const std::string> options, const engine::Problem& base,
-               const std::optional<TrafficCount>& count = std::nullopt);
+               const std::optional<TrafficCount>& count = std::nullopt, Units units = Units::Customary);
+
+// The values of a --vary given in SI (the units of an SI problem) made those
+// of the input's columns; a factor, a count and an input without an SI unit
+// keep theirs.
+void vary_from_si(Vary& v);
 
 // Writes the settings in their order. A named input that is not part of the
 // problem as it stands (an overlay's period after the initial period was made

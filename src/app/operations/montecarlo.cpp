@@ -193,4 +193,12 @@ std::vector<Stats> statistics_of(const std::vector<const std::vector<float>*>& s
   return out;
 }
 
+void dist_from_si(Dist& d) {
+  const engine::NamedInput* in = d.target.input();
+  if (d.relative || d.target.is_factor() || !in || d.target.name() != in->name || !conversion_of(in->unit)) return;
+  const double f = static_cast<double>(from_si(1, in->unit));
+  const std::size_t scaled = d.kind == DistKind::Lognormal ? 1 : d.kind == DistKind::Triangular ? 3 : 2;
+  for (std::size_t k = 0; k < scaled; ++k) d.a[k] *= f;
+}
+
 }  // namespace tolvan::app

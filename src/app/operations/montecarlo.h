@@ -40,6 +40,12 @@ struct Dist {
 // Throws std::runtime_error saying what is wrong with the option.
 Dist parse_dist(std::string_view option);
 
+// A --dist given in SI (the units of SI problems) made one of the input's
+// columns: the arguments of a normal, uniform or triangular draw and a
+// lognormal's median scaled; a relative draw, a factor and an input without
+// an SI unit keep theirs.
+void dist_from_si(Dist& d);
+
 // The uniform numbers in (0, 1) of sample `sample`: `count` of them, one per
 // --dist in order.
 std::vector<double> uniforms(std::uint64_t seed, std::uint64_t sample, std::size_t count);

@@ -103,14 +103,14 @@ void Plan::add(std::span<const int> indices) {
 }
 
 Plan grid_plan(std::span<const std::string> options, const engine::Problem& base, std::size_t most,
-               const std::optional<TrafficCount>& count) {
+               const std::optional<TrafficCount>& count, Units units) {
   if (options.empty()) throw std::runtime_error("no --vary given");
   Plan plan;
   // The number of combinations first: a grid too large is refused before
   // its values are checked one by one.
   const unsigned long long n = count_grid(options, most, "candidates");
   // Then every value checked against the problem, and no input varied twice.
-  plan.axes = make_grid(options, base, count).vary;
+  plan.axes = make_grid(options, base, count, units).vary;
   std::vector<int> idx(plan.axes.size());
   for (unsigned long long i = 0; i < n; ++i) {
     unsigned long long r = i;

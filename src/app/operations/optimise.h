@@ -63,7 +63,8 @@ class Plan {
 // its columns and an input varied twice are refused too. Throws
 // std::runtime_error.
 Plan grid_plan(std::span<const std::string> options, const engine::Problem& base,
-               std::size_t most = kMaxCandidates, const std::optional<TrafficCount>& count = std::nullopt);
+               std::size_t most = kMaxCandidates, const std::optional<TrafficCount>& count = std::nullopt,
+               Units units = Units::Customary);
 
 // The strategy question: the initial pavement's performance period (PPFIP
 // or PPRIP) in whole years from 5 up to the analysis period, the analysis

@@ -169,6 +169,8 @@ std::vector<GridAlternative> bind_alternatives(const GridRequest& r, std::vector
         applies[a][k] = false;
         continue;
       }
+      // Values in the units the problem is written in.
+      if (p.loaded.units == Units::SI) vary_from_si(v);
       try {
         bind_vary(v, p.loaded.problem, p.loaded.count);
       } catch (const std::exception& e) {

@@ -328,8 +328,13 @@ std::vector<Dist> check_monte_carlo(const MonteCarloRequest& r) {
 }
 
 MonteCarloOutcome run_monte_carlo(const MonteCarloRequest& r) {
-  const std::vector<Dist> dists = check_monte_carlo(r);
+  std::vector<Dist> dists = check_monte_carlo(r);
   if (r.problems.empty()) throw std::runtime_error("a Monte Carlo needs at least one problem");
+  // The draws in the units the problems are written in, when they all are
+  // in SI.
+  if (std::all_of(r.problems.begin(), r.problems.end(),
+                  [](const StudyProblem& p) { return p.loaded.units == Units::SI; }))
+    for (Dist& d : dists) dist_from_si(d);
   const std::size_t n = r.samples;
   const std::vector<OutputColumn>& columns = output_columns();
   MonteCarloOutcome out;

@@ -80,7 +80,7 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
   const engine::Problem& base = problem.loaded.problem;
   OptimiseOutcome out;
   out.objective = r.objective;
-  out.plan = r.vary.empty() ? strategy_plan(base) : grid_plan(r.vary, base, r.most, problem.loaded.count);
+  out.plan = r.vary.empty() ? strategy_plan(base) : grid_plan(r.vary, base, r.most, problem.loaded.count, problem.loaded.units);
   const Plan& plan = out.plan;
   const std::size_t n = plan.size();
   if (n > r.most)

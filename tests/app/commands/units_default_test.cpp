@@ -74,3 +74,44 @@ TEST(UnitsFollowTheProblem, OptimiseOfATomlProblemWritesItsWinnerAsTheAuthorsFil
 
 }  // namespace
 }  // namespace tolvan::testing
+
+namespace tolvan::testing {
+namespace {
+
+// --vary and --dist of an SI problem are in SI: the same design as the
+// customary twin given the same values in its own units.
+TEST(UnitsFollowTheProblem, VaryAndDistOfAnSiProblemAreInSi) {
+  Scratch s;
+  ASSERT_EQ(tolvan(s.dir(), {"new", "flexible", "--units", "si", "-o", "si.toml"}).status, 0);
+  ASSERT_EQ(tolvan(s.dir(), {"new", "flexible", "-o", "us.toml"}).status, 0);
+  // 3.3528 m is 11 ft; 152.4 mm is 6 in.
+  Tolvan a = tolvan(s.dir(), {"sweep", "si.toml", "--vary", "lanew=3.3528,3.6576", "-o", "si", "-q", "--units", "customary"});
+  Tolvan b = tolvan(s.dir(), {"sweep", "us.toml", "--vary", "lanew=11,12", "-o", "us", "-q"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto x = read_csv(s / "si/sweep.csv"), y = read_csv(s / "us/sweep.csv");
+  ASSERT_EQ(x.size(), 3u);
+  ASSERT_EQ(x[0], y[0]);
+  for (std::size_t r = 1; r < 3; ++r)
+    for (std::size_t c = 0; c < x[0].size(); ++c)
+      if (x[0][c] != "input" && x[0][c] != "message") EXPECT_EQ(x[r][c], y[r][c]) << x[0][c];
+  a = tolvan(s.dir(), {"optimise", "si.toml", "--vary", "THSPEC(1)=177.8,203.2", "-o", "osi", "-q", "--units", "customary"});
+  b = tolvan(s.dir(), {"optimise", "us.toml", "--vary", "THSPEC(1)=7,8", "-o", "ous", "-q"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  std::vector<std::string> si = read_csv(s / "osi/candidates.csv")[1], us = read_csv(s / "ous/candidates.csv")[1];
+  si[3] = us[3] = "";  // the input's name
+  EXPECT_EQ(si, us);
+  // A normal draw of the lane width in metres against the same in feet.
+  a = tolvan(s.dir(), {"sweep", "si.toml", "--dist", "lanew=normal(3.6576,0.03048)", "--samples", "20", "-o", "msi",
+                       "-q", "--units", "customary"});
+  b = tolvan(s.dir(), {"sweep", "us.toml", "--dist", "lanew=normal(12,0.1)", "--samples", "20", "-o", "mus", "-q"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto p = read_csv(s / "msi/samples.csv"), q = read_csv(s / "mus/samples.csv");
+  ASSERT_EQ(p.size(), q.size());
+  for (std::size_t r = 1; r < p.size(); ++r) EXPECT_EQ(p[r][1], q[r][1]) << "sample " << r;
+}
+
+}  // namespace
+}  // namespace tolvan::testing
