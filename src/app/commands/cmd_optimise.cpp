@@ -325,9 +325,9 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
   CLI::Option* units = add_units_option(
       cmd, o->units,
       "The units of the answer, candidates.csv and optimise.svg, and of --min, --max and --round: customary or si "
-      "(each figure the customary result converted, never a separate design; --vary values stay in the inputs' "
-      "own units; best.DAT and best/ stay as TOLVAN1A reads and writes them); by default those the problem is "
-      "written in (a TOML problem's units)");
+      "(each figure the customary result converted, never a separate design; best.DAT and best/ stay as TOLVAN1A "
+      "reads and writes them); by default those the problem is written in (a TOML problem's units). --vary values "
+      "are in the units the problem is written in");
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
       "Ties go to the thinner initial structure, then the thinner overlays, then the earlier candidate. A "

@@ -91,8 +91,9 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
   CLI::Option* units = add_units_option(
       cmd, o->units,
       "The units of the tables, charts and printed summary: customary or si (each figure the customary result "
-      "converted, never a separate design; --vary and --dist values stay in the inputs' own units); by default "
-      "those the problems are written in (SI when every one is a TOML problem written in SI)");
+      "converted, never a separate design); by default those the problems are written in (SI when every one is a "
+      "TOML problem written in SI). --vary and --dist values are in the units the problems are written in (a "
+      "--dist over alternatives of both systems in customary units)");
   cmd->add_option("-o,--output", o->dir, "the folder of the files written")->capture_default_str();
   add_pool_options(cmd, o->threads, o->quiet);
   cmd->footer(
