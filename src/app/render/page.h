@@ -26,7 +26,7 @@ struct Alternative {
   std::optional<TrafficCount> count;  // the traffic count its ESAL0 was worked out from, when it came from one
   std::string sha256 = {};             // of the input file's bytes ("" when it came from no file)
   std::optional<RoadSection> section = {};  // the section of road it is for, when the problem gives one
-  std::optional<AxleLoads> axles;     // the axle traffic its ESAL0 settled on, when it came from axle loads
+  std::optional<AxleLoads> axles = {};  // the axle traffic its ESAL0 settled on, when it came from axle loads
 };
 
 // The alternative's name in tables, headings and charts: its label, or the
