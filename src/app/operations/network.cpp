@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,17 +31,6 @@ std::string count_key(const std::string& c) {
   for (const char* k : kCountKeys)
     if (l == k) return k;
   return "";
-}
-
-// A cell as a number: the whole text, digits with a point and an exponent
-// (a leading + taken), finite.
-std::optional<double> number_of(const std::string& t) {
-  double v = 0;
-  const char* first = t.data();
-  if (!t.empty() && t[0] == '+') ++first;
-  const auto r = std::from_chars(first, t.data() + t.size(), v);
-  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
 }
 
 constexpr double kFeetPerMile = 5280;
@@ -179,17 +167,25 @@ SectionOutcome Network::solve(std::size_t i) const {
     out.reason = "the section has no id";
     return out;
   }
-  // Values that do not parse fail the whole section, whichever alternative
-  // would take them.
+  // Values that do not read fail the whole section, whichever alternative
+  // would take them: a number (an input's may carry a unit of its own,
+  // "3.65 m", read per alternative below), the others plain numbers.
   std::vector<std::optional<double>> numbers(cells.cells.size());
+  const auto fault = [&](std::size_t c, const std::string& why) {
+    out.fault = request_.sections->columns()[c] + ": " + why;
+    out.reason = "the section does not read: " + out.fault;
+  };
   for (std::size_t c = 0; c < cells.cells.size(); ++c) {
     if (c == id_column_ || ignored_[c] || !cells.cells[c]) continue;
-    numbers[c] = number_of(*cells.cells[c]);
-    if (!numbers[c]) {
-      out.fault = request_.sections->columns()[c] + ": \"" + *cells.cells[c] + "\" is not a number";
-      out.reason = "the section does not read: " + out.fault;
+    const bool input = std::any_of(bound_.begin(), bound_.end(),
+                                   [&](const std::vector<Bound>& b) { return b[c].use == Bound::Use::Input; });
+    const TypedValue v = typed_value(*cells.cells[c], "", Units::Customary);
+    // An input's unit is the alternative's to judge; the number must read.
+    if (!v.error.empty() && (!input || v.error.find("is not a number") != std::string::npos)) {
+      fault(c, v.error);
       return out;
     }
+    numbers[c] = v.customary;
   }
   float best = INFINITY;
   std::size_t acceptable = 0, solved = 0;
@@ -220,9 +216,14 @@ SectionOutcome Network::solve(std::size_t i) const {
             set_count(*count, b.count, v);
             break;
           case Bound::Use::Input: {
-            const double customary =
-                b.si && conversion_of(b.unit) ? static_cast<double>(from_si(v, b.unit)) : v;
-            values.push_back(customary);
+            // In the alternative's units, or a unit of its own.
+            const TypedValue t = typed_value(*cells.cells[c], b.unit, b.si ? Units::SI : Units::Customary,
+                                             b.target->input()->meaning);
+            if (!t.error.empty()) {
+              fault(c, t.error);
+              return out;
+            }
+            values.push_back(t.customary);
             settings.push_back({&*b.target, 0});
             break;
           }

@@ -291,6 +291,12 @@ TEST(Network, AnSiAlternativeTakesItsValuesInSiAndGivesTheSameDesign) {
   EXPECT_NEAR(std::stod(si.at("flex: layer1 thickness (mm)")),
               std::stod(us.at("A").at("flex: layer1 thickness (in.)")) * 25.4, 0.01);
   EXPECT_NEAR(std::stod(si.at("flex: section cost ($)")), std::stod(us.at("A").at("flex: section cost ($)")), 0.01);
+  // A value with a unit of its own reads in either alternative; a unit the
+  // input has not fails its row.
+  spit(s / "unit.csv", "id,RMOD(1),section_length\nA,34.4737865 MPa,1\nB,5000 kg,1\n");
+  const auto with_unit = solve_all(s / "unit.csv", {s / "flex.toml"});
+  EXPECT_EQ(with_unit.at("A").at("flex: layer1 thickness (in.)"), us.at("A").at("flex: layer1 thickness (in.)"));
+  EXPECT_NE(with_unit.at("B").at("chosen because").find("kg is not a unit of"), std::string::npos);
 }
 
 TEST(Network, ThreadsStreamTheSectionsInOrderWhateverTheirNumber) {
