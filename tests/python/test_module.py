@@ -16,6 +16,7 @@ import numpy
 import pytest
 
 import tolvan
+from tables import same_table as assert_same_table
 
 TOLVAN = os.environ.get("TOLVAN_APP_EXE", "tolvan")
 EXAMPLES = pathlib.Path(os.environ.get("TOLVAN_EXAMPLES", "examples"))
@@ -34,23 +35,6 @@ def read_csv(path):
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     return rows[0], rows[1:]
-
-
-def assert_same_table(table, path):
-    """A structured array equals the CSV file: the same columns in order and
-    every cell (a number column's cell read as a number, NaN when empty). The
-    command names the input as it was given, the module by its file name."""
-    header, rows = read_csv(path)
-    assert list(table.dtype.names) == header
-    assert len(table) == len(rows)
-    for c, name in enumerate(header):
-        column = table[name]
-        if column.dtype.kind == "f":
-            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
-            numpy.testing.assert_array_equal(column, expected, err_msg=name)
-        else:
-            cells = [pathlib.Path(r[c]).name if name == "input" else r[c] for r in rows]
-            assert list(column) == cells, name
 
 
 def example_id(p):

@@ -6,7 +6,6 @@ module under threads: no deadlock when two threads' first call is a study,
 no torn problem when threads set inputs of a problem others study."""
 
 import csv
-import math
 import os
 import pathlib
 import re
@@ -14,10 +13,10 @@ import subprocess
 import sys
 import textwrap
 
-import numpy
 import pytest
 
 import tolvan
+from tables import same_table
 
 TOLVAN = os.environ.get("TOLVAN_APP_EXE", "tolvan")
 EXAMPLES = pathlib.Path(os.environ.get("TOLVAN_EXAMPLES", "examples"))
@@ -27,26 +26,6 @@ def run_tolvan(*args, cwd):
     out = subprocess.run([TOLVAN, *map(str, args)], cwd=cwd, capture_output=True, timeout=120)
     assert out.returncode in (0, 2), out.stderr
     return out
-
-
-def same_table(table, path):
-    """The structured array holds the CSV file's cells: the same columns in
-    order, each number cell the number its text reads as (NaN when empty),
-    each text the same, an input named by its file name on both sides."""
-    with open(path, newline="") as f:
-        rows = list(csv.reader(f))
-    header, rows = rows[0], rows[1:]
-    assert list(table.dtype.names) == header
-    assert len(table) == len(rows)
-    for c, name in enumerate(header):
-        column = table[name]
-        if column.dtype.kind == "f":
-            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
-            numpy.testing.assert_array_equal(column, expected, err_msg=name)
-        else:
-            def cell(x):
-                return pathlib.Path(x).name if name == "input" else x
-            assert [cell(x) for x in column] == [cell(r[c]) for r in rows], name
 
 
 @pytest.fixture(scope="module")
