@@ -5,6 +5,10 @@
 # options, run alternately in a scratch copy of the problem's directory.
 # Prints the median wall time of each, the ratio of the medians and the
 # median of the ratios of the pairs (the figure to hold at 1.08 or below).
+# Two more lines part the difference: the checked floor (the floor with the
+# calls that keep TOLVAN1A's run safe) against the plain one, and TOLVAN1A
+# against the checked floor, which leaves the reading, the design and the
+# writing of the texts alone.
 #
 #   bench/pair_bench.sh             # 100 pairs, repeated 5 times
 #   RUNS=1000 REPEAT=3 bench/pair_bench.sh
@@ -16,7 +20,7 @@ runs=${RUNS:-100}
 repeat=${REPEAT:-5}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAN_BENCH=ON -DTOLVAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target tolvan1a tolvan_io_floor tolvan_process_runner >/dev/null
+cmake --build "$build" -j4 --target tolvan1a tolvan_io_floor tolvan_io_floor_checked tolvan_process_runner >/dev/null
 
 problem=$root/tests/fixtures/e2e/flexible_two_overlays
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-pair-XXXXXX")
@@ -30,5 +34,10 @@ for ((i = 0; i < repeat; ++i)); do
   "$build/bench/tolvan_process_runner" "$(basename "$problem")" "$runs" "$scratch/work" \
     "$build/tolvan1a" "$build/bench/tolvan_io_floor"
 done
+echo "the checked floor against the floor, then tolvan1a against the checked floor:"
+"$build/bench/tolvan_process_runner" "checked/floor" "$runs" "$scratch/work" \
+  "$build/bench/tolvan_io_floor_checked" "$build/bench/tolvan_io_floor"
+"$build/bench/tolvan_process_runner" "tolvan1a/checked" "$runs" "$scratch/work" \
+  "$build/tolvan1a" "$build/bench/tolvan_io_floor_checked"
 # The files that tolvan1a wrote last are those of the fixture.
 for f in TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT; do cmp -s "$problem/$f" "$scratch/work/$f" || echo "$f differs"; done
