@@ -221,7 +221,12 @@ inline std::vector<std::pair<std::string, std::string>> random_problems(std::siz
       double v = u(rng);
       if (n.kind == engine::Kind::Integer) v = std::round(v);
       else if (rng() % 2) v = std::round(v * 100) / 100;  // two decimals, else as many as fit
-      p.set(n.name, v);
+      // A value its columns would not hold (a small one in few columns)
+      // is left out; the draws that follow are those they would have been.
+      try {
+        p.set(n.name, v);
+      } catch (const engine::InputError&) {
+      }
     }
     char name[32];
     std::snprintf(name, sizeof name, "R%04zu.DAT", i);
