@@ -108,7 +108,10 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
       row.push_back(study::number_cell_of(static_cast<double>(i + 1)));
       for (std::size_t a = 0; a < plan.axes.size(); ++a) {
         const int k = plan.index(i, a);
-        row.push_back(k < 0 ? Cell{} : study::number_cell_of(plan.axes[a].stored[static_cast<std::size_t>(k)]));
+        const Vary& axis = plan.axes[a];
+        const auto at = static_cast<std::size_t>(k);
+        row.push_back(k < 0 ? Cell{}
+                            : study::varied_cell_of(axis.target, axis.stored[at], axis.values[at], problem.loaded.units));
       }
       std::string why;
       if (s.unbuildable) {
