@@ -152,7 +152,7 @@ Sample solve_sample(const SampledProblem& p, const std::vector<double>& drawn) {
   Sample s{solve_variant(p.base, settings), std::vector<double>(p.dists.size(), NAN), std::move(values)};
   for (std::size_t j = 0; j < p.dists.size(); ++j)
     if (s.variant.outcome != VariantOutcome::NotFitting && p.applies[j])
-      s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, values[j]);
+      s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, s.values[j]);
   return s;
 }
 
