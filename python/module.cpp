@@ -425,7 +425,9 @@ std::vector<PyProblem> problems_of(const py::object& sequence) {
 }
 
 app::StudyProblem study_problem(const PyProblem& p) {
-  app::Loaded l{p.problem(), p.note, p.count};
+  // In the units the problem is written in: the values of vary and dist
+  // are, as the command's --vary and --dist.
+  app::Loaded l{p.problem(), p.note, p.count, p.units};
   if (p.axles) l.axles = *p.axles;  // refused by the studies: its ESAL0 is settled with the design
   return {p.problem().file_name(), std::move(l)};
 }
@@ -1368,7 +1370,7 @@ PYBIND11_MODULE(_tolvan, m) {
             if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.axes[a].stored[static_cast<std::size_t>(k)];
           }
           d["values"] = values;
-          d["problem"] = make_problem(*out->best_problem, p.note, p.count);
+          d["problem"] = make_problem(*out->best_problem, p.note, p.count, p.units);
           d["result"] = result_of(out->best_result);
         } else {
           d["candidate"] = py::none();
