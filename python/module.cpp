@@ -1367,7 +1367,7 @@ PYBIND11_MODULE(_tolvan, m) {
           py::dict values;
           for (std::size_t a = 0; a < out->plan.axes.size(); ++a) {
             const int k = out->plan.index(out->best->index, a);
-            if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.axes[a].stored[static_cast<std::size_t>(k)];
+            if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.value(a, static_cast<std::size_t>(k));
           }
           d["values"] = values;
           d["problem"] = make_problem(*out->best_problem, p.note, p.count, p.units);

@@ -343,7 +343,7 @@ nlohmann::json values_of(const Plan& plan, std::size_t i) {
   nlohmann::json values = nlohmann::json::object();
   for (std::size_t a = 0; a < plan.axes.size(); ++a) {
     const int k = plan.index(i, a);
-    if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
+    if (k >= 0) values[plan.axes[a].target.name()] = plan.value(a, static_cast<std::size_t>(k));
   }
   return values;
 }

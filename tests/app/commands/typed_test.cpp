@@ -203,8 +203,10 @@ TEST(Typed, CheckWarnsOfANumberItsColumnsHoldMoreThanHalfAPercentOff) {
 // The rows of a study of an SI problem show what `tolvan run --units si`
 // shows of each variant written out by hand: the varied values as given
 // (the grid's points, the draws), the thicknesses as typed and designed,
-// and the costs, value for value. Before, a study converted every figure in
-// full: 99.9998 for a layer of 100 mm, 3.651504 for a lane of 3.651 m.
+// and the costs, value for value; the answer of a least cost names the
+// values as given too. Before, a study converted every figure in full:
+// 99.9998 for a layer of 100 mm, 3.651504 for a lane of 3.651 m, and the
+// answer gave THSPEC(1) = 9.843 (inches) for 250 mm.
 TEST(Typed, StudyRowsOfAnSiProblemAreWhatRunShowsOfEachVariantWrittenOut) {
   const struct {
     const char* what;
@@ -212,14 +214,17 @@ TEST(Typed, StudyRowsOfAnSiProblemAreWhatRunShowsOfEachVariantWrittenOut) {
     const char* table;
     // The values the varied columns may show, as typed (none: drawn).
     std::vector<std::string> thicknesses, lanes;
+    std::vector<std::string> answer;  // what the printed answer says of them
   } cases[] = {
       {"grid", {"sweep", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"}, "sweep.csv",
-       {"100", "150", "200"}, {"3.5", "3.651"}},
+       {"100", "150", "200"}, {"3.5", "3.651"}, {}},
       {"least cost", {"optimise", "--vary", "THSPEC(1)=100:250:4", "--vary", "lanew=3.5,3.65"}, "candidates.csv",
-       {"100", "150", "200", "250"}, {"3.5", "3.65"}},
+       {"100", "150", "200", "250"}, {"3.5", "3.65"},
+       {"8 candidates (THSPEC(1) 100 to 250 (4 values), LANEW 3.5 to 3.65 (2 values))", "LANEW = 3.65 (candidate ",
+        "input as given: THSPEC(1) = 0, LANEW = 3.658 (not a candidate)"}},
       {"Monte Carlo",
        {"sweep", "--samples", "4", "--dist", "THSPEC(1)=normal(150,5)", "--dist", "lanew=uniform(3.4,3.7)"},
-       "samples.csv", {}, {}},
+       "samples.csv", {}, {}, {}},
   };
   const std::string base = si_example("flexible/FLEX.DAT");
   for (const auto& c : cases) {
@@ -231,6 +236,7 @@ TEST(Typed, StudyRowsOfAnSiProblemAreWhatRunShowsOfEachVariantWrittenOut) {
     args.insert(args.end(), {"-o", "study", "-q"});
     const Tolvan t = tolvan(s.dir(), args);
     ASSERT_EQ(t.status, 0) << t.err;
+    for (const std::string& a : c.answer) EXPECT_NE(t.out.find(a), std::string::npos) << a << "\n" << t.out;
     const auto study = read_csv(s / "study" / c.table);
     const auto& h = study.at(0);
     const auto column = [&](const std::string& name) {
