@@ -313,6 +313,62 @@ std::shared_ptr<const app::AxleLoads> axles_of_state(const py::tuple& s, const e
   return std::make_shared<const app::AxleLoads>(std::move(a));
 }
 
+// What the problem was given with beyond its columns, in a pickle: the
+// class of road and its setting, the drainage stated of each layer, the slab
+// and the overlay (quality, saturated share), the CBR of each season and
+// whether it was given in SI.
+py::object drainage_state(const std::optional<engine::Drainage>& d) {
+  if (!d) return py::none();
+  return py::make_tuple(static_cast<int>(d->quality),
+                        d->saturated_percent ? py::object(py::float_(*d->saturated_percent)) : py::object(py::none()));
+}
+
+std::optional<engine::Drainage> drainage_of_state(const py::handle& h) {
+  if (h.is_none()) return std::nullopt;
+  const auto t = h.cast<py::tuple>();
+  const int q = t.size() == 2 ? t[0].cast<int>() : -1;
+  if (q < static_cast<int>(engine::DrainageQuality::Excellent) || q > static_cast<int>(engine::DrainageQuality::VeryPoor))
+    throw std::runtime_error("not the state of a tolvan.Problem");
+  engine::Drainage d;
+  d.quality = static_cast<engine::DrainageQuality>(q);
+  if (!t[1].is_none()) d.saturated_percent = t[1].cast<float>();
+  return d;
+}
+
+py::object context_state(const engine::Context& c) {
+  py::list layers;
+  for (const auto& d : c.layer_drainage) layers.append(drainage_state(d));
+  py::list cbr;
+  for (float x : c.cbr) cbr.append(py::float_(x));
+  return py::make_tuple(c.road_class ? py::object(py::int_(static_cast<int>(*c.road_class))) : py::object(py::none()),
+                        c.setting ? py::object(py::int_(static_cast<int>(*c.setting))) : py::object(py::none()), layers,
+                        drainage_state(c.slab_drainage), drainage_state(c.overlay_drainage), cbr, c.si);
+}
+
+engine::Context context_of_state(const py::tuple& t) {
+  const auto bad = [] { return std::runtime_error("not the state of a tolvan.Problem"); };
+  if (t.size() != 7) throw bad();
+  engine::Context c;
+  if (!t[0].is_none()) {
+    const int k = t[0].cast<int>();
+    if (k < static_cast<int>(engine::RoadClass::Interstate) || k > static_cast<int>(engine::RoadClass::Local)) throw bad();
+    c.road_class = static_cast<engine::RoadClass>(k);
+  }
+  if (!t[1].is_none()) {
+    const int k = t[1].cast<int>();
+    if (k < static_cast<int>(engine::Setting::Urban) || k > static_cast<int>(engine::Setting::Rural)) throw bad();
+    c.setting = static_cast<engine::Setting>(k);
+  }
+  const auto layers = t[2].cast<py::list>();
+  if (layers.size() != c.layer_drainage.size()) throw bad();
+  for (std::size_t k = 0; k < c.layer_drainage.size(); ++k) c.layer_drainage[k] = drainage_of_state(layers[k]);
+  c.slab_drainage = drainage_of_state(t[3]);
+  c.overlay_drainage = drainage_of_state(t[4]);
+  for (const py::handle& x : t[5].cast<py::list>()) c.cbr.push_back(x.cast<float>());
+  c.si = t[6].cast<bool>();
+  return c;
+}
+
 // "customary" or "si" (any case) as a Python argument.
 app::Units units_of(const std::string& text) {
   const std::optional<app::Units> u = app::units_named(text);
@@ -369,7 +425,9 @@ std::vector<PyProblem> problems_of(const py::object& sequence) {
 }
 
 app::StudyProblem study_problem(const PyProblem& p) {
-  app::Loaded l{p.problem(), p.note, p.count};
+  // In the units the problem is written in: the values of vary and dist
+  // are, as the command's --vary and --dist.
+  app::Loaded l{p.problem(), p.note, p.count, p.units};
   if (p.axles) l.axles = *p.axles;  // refused by the studies: its ESAL0 is settled with the design
   return {p.problem().file_name(), std::move(l)};
 }
@@ -985,17 +1043,24 @@ PYBIND11_MODULE(_tolvan, m) {
           // The fixed-column text, the file name, the note and, for a TOML
           // problem that gives a traffic count, the count its ESAL0 follows
           // (None otherwise; a state of three items has none), and its axle
-          // traffic likewise (axles_state).
+          // traffic likewise (axles_state); then the units it is written in,
+          // the text of the TOML file it was read from (None for none) and
+          // what it was given with beyond its columns (context_state). A
+          // state of three to five items (an older pickle) has none of
+          // these: customary, no source.
           [](const PyProblem& p) {
             py::object count = py::none();
             if (p.count)
               count = py::make_tuple(p.count->aadt, p.count->truck_percent, p.count->truck_factor,
                                      p.count->days_per_year);
             return py::make_tuple(py::bytes(p.problem().text()), p.problem().file_name(), p.note, count,
-                                  axles_state(p));
+                                  axles_state(p), p.units == app::Units::SI ? "si" : "customary",
+                                  p.source ? py::object(py::bytes(*p.source)) : py::object(py::none()),
+                                  context_state(p.problem().context()));
           },
           [](const py::tuple& t) {
-            if (t.size() < 3 || t.size() > 5) throw std::runtime_error("not the state of a tolvan.Problem");
+            if (t.size() < 3 || (t.size() > 5 && t.size() != 8))
+              throw std::runtime_error("not the state of a tolvan.Problem");
             PyProblem p = make_problem(engine::Problem::read(t[0].cast<std::string>(), t[1].cast<std::string>()),
                                        t[2].cast<std::string>());
             if (t.size() >= 4 && !t[3].is_none()) {
@@ -1004,7 +1069,16 @@ PYBIND11_MODULE(_tolvan, m) {
               p.count = app::TrafficCount{c[0].cast<double>(), c[1].cast<double>(), c[2].cast<double>(),
                                           c[3].cast<double>()};
             }
-            if (t.size() == 5 && !t[4].is_none()) p.axles = axles_of_state(t[4].cast<py::tuple>(), p.problem());
+            if (t.size() == 8) {
+              // The context first: the axle traffic settles on the problem
+              // as it was given.
+              auto q = std::make_shared<engine::Problem>(p.problem());
+              q->set_context(context_of_state(t[7].cast<py::tuple>()));
+              p.shared = std::move(q);
+              p.units = units_of(t[5].cast<std::string>());
+              if (!t[6].is_none()) p.source = std::make_shared<const std::string>(t[6].cast<std::string>());
+            }
+            if (t.size() >= 5 && !t[4].is_none()) p.axles = axles_of_state(t[4].cast<py::tuple>(), p.problem());
             return p;
           }))
       .def(
@@ -1293,10 +1367,10 @@ PYBIND11_MODULE(_tolvan, m) {
           py::dict values;
           for (std::size_t a = 0; a < out->plan.axes.size(); ++a) {
             const int k = out->plan.index(out->best->index, a);
-            if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.axes[a].stored[static_cast<std::size_t>(k)];
+            if (k >= 0) values[py::str(out->plan.axes[a].target.name())] = out->plan.value(a, static_cast<std::size_t>(k));
           }
           d["values"] = values;
-          d["problem"] = make_problem(*out->best_problem, p.note, p.count);
+          d["problem"] = make_problem(*out->best_problem, p.note, p.count, p.units);
           d["result"] = result_of(out->best_result);
         } else {
           d["candidate"] = py::none();

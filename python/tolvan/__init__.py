@@ -132,8 +132,10 @@ def sweep(problem, vary, threads=0, frame=None, units="customary"):
     when frame=False or pandas is missing. With units="si" the columns are
     those of ``tolvan sweep --units si``: each column with a unit named for
     its SI unit ("layer1 thickness (mm)", "... ($/m²)") and holding the
-    customary figures converted. The values of ``vary`` are in the units the
-    problem is written in (SI for a TOML problem written in SI).
+    customary figures converted; of a problem typed in SI, the varied values
+    as given and the thicknesses its columns hold as typed (150, not
+    150.0124), as the command writes them. The values of ``vary`` are in the
+    units the problem is written in (SI for a TOML problem written in SI).
     """
     return _table(_tolvan._sweep_columns(_problems(problem), dict(vary), threads, units, _as_array(frame)), frame)
 

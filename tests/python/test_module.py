@@ -586,6 +586,50 @@ def test_a_toml_problem_saved_from_python_keeps_what_its_author_wrote(tmp_path):
     assert 'units = "SI"' not in p.to_toml(units="customary")
 
 
+# A pickle and a deep copy of an SI problem read from TOML keep its units,
+# its text and what it says of itself: they read and set in SI, save by
+# editing the text in place and review as the problem read. A state of
+# today's three to five items (an older pickle) still loads, in customary
+# units and without the text.
+def test_a_pickled_si_problem_keeps_its_units_its_text_and_its_review(tmp_path):
+    import copy
+    import pickle
+    out = run_tolvan("new", "flexible", "--units", "si", "-o", tmp_path / "si.toml", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    mine = (tmp_path / "si.toml").read_text().replace("# m: lane width", "# measured 2026")
+    mine = mine.replace("reliab = 95.0", 'reliab = 60.0\nfunctional_class = "interstate"\nsetting = "rural"')
+    (tmp_path / "si.toml").write_text(mine)
+    p = tolvan.Problem.from_file(tmp_path / "si.toml")
+    p["LANEW"] = 3.5
+    codes = [f.code for f in p.solve().findings]
+    assert "RELIABILITY_BELOW_CLASS" in codes
+    for again in (pickle.loads(pickle.dumps(p)), copy.deepcopy(p), pickle.loads(pickle.dumps(copy.copy(p)))):
+        assert again["LANEW"] == 3.5 and again.inputs()["LANEW"] == 3.5
+        assert again.text == p.text
+        assert again.solve().to_dict() == p.solve().to_dict()
+        assert [f.code for f in again.solve().findings] == codes
+        assert again.to_toml() == p.to_toml()
+        again["SHLDW"] = 2.5  # metres
+        assert again["SHLDW"] == 2.5
+        edited = again.to_toml()
+        changed = [(a, b) for a, b in zip(mine.splitlines(), edited.splitlines()) if a != b]
+        assert len(mine.splitlines()) == len(edited.splitlines())
+        assert [b.split(" ")[0] for a, b in changed] == ["lanew", "shldw"], changed
+        assert "lanew = 3.5  # measured 2026" in edited and 'functional_class = "interstate"' in edited
+    # The state of today: text, name, note, count, axles.
+    state = p.__getstate__()
+    assert len(state) == 8 and state[5] == "si"
+    for old in (state[:5], state[:3]):
+        q = tolvan.Problem.__new__(tolvan.Problem)
+        q.__setstate__(old)
+        assert q.text == p.text
+        assert q["LANEW"] == pytest.approx(3.5 / 0.3048, abs=0.01)  # customary: feet
+        assert 'units = "SI"' not in q.to_toml()
+        assert q.solve().costs.total == p.solve().costs.total
+    with pytest.raises(RuntimeError, match="not the state of a tolvan.Problem"):
+        tolvan.Problem.__new__(tolvan.Problem).__setstate__(state[:6])
+
+
 def axle_problem(tmp_path, example, name, reliab=None):
     """The example with axle groups in place of its esal0, as a TOML problem."""
     import re

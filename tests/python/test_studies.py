@@ -37,6 +37,7 @@ def folder(tmp_path_factory):
     text = re.sub(r"esal0 = [^\n]*", "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1",
                   (d / "flex.toml").read_text())
     (d / "count.toml").write_text(text)
+    run_tolvan("convert", "FLEX.DAT", "-o", "si.toml", "--units", "si", cwd=d)
     return d
 
 
@@ -70,6 +71,19 @@ STUDIES = [
                                    seed=9, frame=False, summary=True), "samples.csv"),
     ("least cost of a grid", ["optimise", "FLEX.DAT", "--vary", "RELIAB=85:99:8", "--vary", "RMOD=0.6:1.4:3"],
      lambda ps: tolvan.optimise(ps[0], {"RELIAB": "85:99:8", "RMOD": "0.6:1.4:3"}, frame=False), "candidates.csv"),
+    # A problem typed in SI (whose tables are in SI unless asked otherwise;
+    # Python's are asked for SI): its values as typed.
+    ("grid of a thickness and a lane width typed in SI",
+     ["sweep", "si.toml", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"],
+     lambda ps: tolvan.sweep(ps[0], {"THSPEC(1)": "100:200:3", "lanew": [3.5, 3.651]}, frame=False,
+                              units="si"), "sweep.csv"),
+    ("Monte Carlo of a thickness and a lane width typed in SI", ["sweep", "si.toml", "--samples", "30"] +
+     dist_args({"THSPEC(1)": "normal(150,5)", "lanew": "uniform(3.4,3.7)"}),
+     lambda ps: tolvan.monte_carlo(ps[0], 30, {"THSPEC(1)": "normal(150,5)", "lanew": "uniform(3.4,3.7)"},
+                                   frame=False, summary=True, units="si"), "samples.csv"),
+    ("least cost of a thickness typed in SI", ["optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4"],
+     lambda ps: tolvan.optimise(ps[0], {"THSPEC(1)": "100:250:4"}, frame=False, units="si"),
+     "candidates.csv"),
     ("least cost of the strategy in SI", ["optimise", "FLEXOV.DAT", "--units", "si"],
      lambda ps: tolvan.optimise(ps[0], frame=False, units="si"), "candidates.csv"),
     ("least cost of a traffic count with a bound", ["optimise", "count.toml", "--vary", "aadt=5000:30000:6",

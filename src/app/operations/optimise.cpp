@@ -102,6 +102,29 @@ void Plan::add(std::span<const int> indices) {
   ++count_;
 }
 
+namespace {
+
+// Whether an axis's values were given in SI: a named input with an SI unit
+// of a plan given in SI.
+bool given_in_si(const Plan& plan, const Vary& v) {
+  return plan.units == Units::SI && !v.target.exact() && conversion_of(v.target.input()->unit);
+}
+
+}  // namespace
+
+std::string Plan::value_text(std::size_t axis, std::size_t k) const {
+  const Vary& v = axes[axis];
+  if (given_in_si(*this, v)) return number(static_cast<float>(to_units(v.values[k], v.target.input()->unit, Units::SI)));
+  return v.target.cell(v.stored[k]);
+}
+
+double Plan::value(std::size_t axis, std::size_t k) const {
+  const Vary& v = axes[axis];
+  if (given_in_si(*this, v))
+    return number_value(static_cast<float>(to_units(v.values[k], v.target.input()->unit, Units::SI)));
+  return v.stored[k];
+}
+
 Plan grid_plan(std::span<const std::string> options, const engine::Problem& base, std::size_t most,
                const std::optional<TrafficCount>& count, Units units) {
   if (options.empty()) throw std::runtime_error("no --vary given");
@@ -111,6 +134,7 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
   const unsigned long long n = count_grid(options, most, "candidates");
   // Then every value checked against the problem, and no input varied twice.
   plan.axes = make_grid(options, base, count, units).vary;
+  plan.units = units;
   std::vector<int> idx(plan.axes.size());
   for (unsigned long long i = 0; i < n; ++i) {
     unsigned long long r = i;
@@ -122,10 +146,12 @@ Plan grid_plan(std::span<const std::string> options, const engine::Problem& base
     plan.add(idx);
   }
   std::string d;
-  for (const Vary& v : plan.axes) {
+  for (std::size_t a = 0; a < plan.axes.size(); ++a) {
+    const Vary& v = plan.axes[a];
     if (!d.empty()) d += ", ";
-    d += v.target.name() + " " + v.target.cell(v.stored.front());
-    if (v.values.size() > 1) d += " to " + v.target.cell(v.stored.back()) + " (" + std::to_string(v.values.size()) + " values)";
+    d += v.target.name() + " " + plan.value_text(a, 0);
+    if (v.values.size() > 1)
+      d += " to " + plan.value_text(a, v.values.size() - 1) + " (" + std::to_string(v.values.size()) + " values)";
   }
   plan.description = d;
   return plan;
@@ -294,7 +320,7 @@ std::string edge_notice(const Plan& plan, std::size_t winner) {
     if (k < 0 || v.stored.size() < 3) continue;
     const bool low = k == 0, high = static_cast<std::size_t>(k) + 1 == v.stored.size();
     if (!low && !high) continue;
-    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + v.target.cell(v.stored[static_cast<std::size_t>(k)]) +
+    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + plan.value_text(a, static_cast<std::size_t>(k)) +
          (low ? " (the lowest value)" : " (the highest value)");
   }
   if (s.empty()) return s;

@@ -43,6 +43,15 @@ class Plan {
   // The axes the chart draws the objective against: 1 when the others
   // follow from the first (a line chart), else a heat map of the first two.
   std::size_t chart_axes = 2;
+  // The units the axes' values were given in: the problem's.
+  Units units = Units::Customary;
+
+  // Value k of an axis as the texts of the answer give it, and as a number:
+  // given in SI (a named input of an SI problem), the value before its
+  // columns round it in SI, 3.65 for a lane width; else as the columns store
+  // it (a factor, a part of a traffic count as given).
+  std::string value_text(std::size_t axis, std::size_t k) const;
+  double value(std::size_t axis, std::size_t k) const;
 
   std::size_t size() const { return count_; }
   int index(std::size_t candidate, std::size_t axis) const { return points_[candidate * axes.size() + axis]; }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "app/core/columns.h"
 #include "app/core/si_results.h"
 #include "app/core/table.h"
 #include "app/files/inputs.h"
@@ -44,6 +46,7 @@ std::string column_name(const StudyColumn& c, Units units) { return header_in({c
 
 std::string cell_text(const StudyColumn& c, const Cell& cell, Units units) {
   if (cell.empty) return "";
+  if (units == Units::SI && cell.has_typed() && !c.text()) return number(cell.typed);
   if (const UnitConversion* conv = si_conversion(c, units))
     return number(static_cast<float>(to_units(customary_value(c, cell), conv->customary, Units::SI)));
   switch (c.kind) {
@@ -58,6 +61,7 @@ std::string cell_text(const StudyColumn& c, const Cell& cell, Units units) {
 
 double cell_value(const StudyColumn& c, const Cell& cell, Units units) {
   if (cell.empty || c.text()) return NAN;
+  if (units == Units::SI && cell.has_typed()) return number_value(cell.typed);
   const double v = customary_value(c, cell);
   if (const UnitConversion* conv = si_conversion(c, units))
     return number_value(static_cast<float>(to_units(v, conv->customary, Units::SI)));
@@ -80,6 +84,14 @@ CellKind kind_of(const Target& t) {
 
 Cell number_cell_of(double v) { return Cell{v, {}, false}; }
 
+Cell varied_cell_of(const Target& t, double stored, double value, Units typed) {
+  Cell c = number_cell_of(stored);
+  // A factor or a part of a traffic count is shown as given already.
+  if (typed != Units::SI || t.exact() || !conversion_of(t.input()->unit) || !std::isfinite(value)) return c;
+  c.typed = static_cast<float>(to_units(value, t.input()->unit, Units::SI));
+  return c;
+}
+
 void add_result_cells(CellRow& row, const std::string& input, const Variant& v, const std::string& note,
                       const std::string& extra_message) {
   ResultValues values = variant_values(input, v, note);
@@ -87,6 +99,7 @@ void add_result_cells(CellRow& row, const std::string& input, const Variant& v, 
     std::string& m = values.texts[kMessageText];
     m += (m.empty() ? "" : "; ") + extra_message;
   }
+  const Units typed = typed_units(v.problem);
   std::size_t t = 0, n = 0;
   for (const Column& c : result_columns()) {
     if (c.text) {
@@ -94,6 +107,11 @@ void add_result_cells(CellRow& row, const std::string& input, const Variant& v, 
     } else {
       const std::optional<float>& x = values.numbers[n++];
       row.push_back(x ? number_cell_of(*x) : Cell{});
+      // A thickness as `tolvan run` shows it (cells_in): as typed where its
+      // columns hold it exactly.
+      if (x && typed == Units::SI && unit_of_header(c.name) == "in.")
+        if (const auto text = typed_text(*x, "in.", Units::SI, &thickness_columns(), typed))
+          row.back().typed = std::strtof(text->c_str(), nullptr);
     }
   }
 }
@@ -235,7 +253,9 @@ GridOutcome run_grid(const GridRequest& r) {
       CellRow row;
       row.reserve(out.columns.size());
       for (std::size_t k = 0; k < g.vary.size(); ++k)
-        row.push_back(applies[a][k] ? study::number_cell_of(g.vary[k].stored[idx[k]]) : Cell{});
+        row.push_back(applies[a][k] ? study::varied_cell_of(g.vary[k].target, g.vary[k].stored[idx[k]],
+                                                            g.vary[k].values[idx[k]], r.problems[a].loaded.units)
+                                    : Cell{});
       study::add_result_cells(row, r.problems[a].input, v, r.problems[a].loaded.note);
       rows.push_back(std::move(row));
     }

@@ -12,6 +12,7 @@
 // request while the study runs, and each door keeps or writes them as it
 // needs. The outcome keeps what the summaries and the charts are made of.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,17 +69,25 @@ struct StudyColumn {
 };
 
 // One cell of a row: a text, or a number; `empty` when the row has none.
+// `typed`, of a problem typed in SI, is the figure in SI as `tolvan run`
+// shows it and the user gave it: a varied input's value before its columns
+// round it (3.65 m, not the 3.6515 m that 11.98 ft reads as), a thickness
+// its columns hold exactly as typed (150 mm, not 150.0124). NaN for a
+// figure shown converted in full.
 struct Cell {
   double number = 0;
   std::string text;
   bool empty = true;
+  float typed = NAN;
+  bool has_typed() const { return !std::isnan(typed); }
 };
 using CellRow = std::vector<Cell>;
 
 // The header of a column in the units asked for.
 std::string column_name(const StudyColumn& c, Units units);
-// The CSV cell, as the files write it: in SI a figure with a unit is the
-// customary figure converted, a 32-bit value in its shortest text.
+// The CSV cell, as the files write it: in SI a figure with a unit is its
+// value as typed (Cell::typed), else the customary figure converted, a
+// 32-bit value in its shortest text.
 std::string cell_text(const StudyColumn& c, const Cell& cell, Units units);
 // A number column's value: the double its cell's text reads as (NaN for an
 // empty cell), worked out without the text.

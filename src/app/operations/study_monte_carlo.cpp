@@ -139,6 +139,7 @@ std::vector<double> draws(const std::vector<Dist>& dists, std::uint64_t seed, st
 struct Sample {
   Variant variant;
   std::vector<double> stored;  // [dist]: the value as stored, NaN where none was written
+  std::vector<double> values;  // [dist]: the value written, before the columns round it
 };
 
 Sample solve_sample(const SampledProblem& p, const std::vector<double>& drawn) {
@@ -148,10 +149,10 @@ Sample solve_sample(const SampledProblem& p, const std::vector<double>& drawn) {
     if (p.dists[j].relative && !p.dists[j].target.is_factor()) values[j] *= p.own[j];
     if (p.applies[j]) settings.push_back({&p.dists[j].target, values[j]});
   }
-  Sample s{solve_variant(p.base, settings), std::vector<double>(p.dists.size(), NAN)};
+  Sample s{solve_variant(p.base, settings), std::vector<double>(p.dists.size(), NAN), std::move(values)};
   for (std::size_t j = 0; j < p.dists.size(); ++j)
     if (s.variant.outcome != VariantOutcome::NotFitting && p.applies[j])
-      s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, values[j]);
+      s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, s.values[j]);
   return s;
 }
 
@@ -212,8 +213,10 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Drawn>& al
       row.reserve(m.columns);
       row.push_back(study::number_cell_of(static_cast<double>(i + 1)));
       for (std::size_t j = 0; j < m.dists.size(); ++j)
-        row.push_back(v.outcome == VariantOutcome::NotFitting || !p.applies[j] ? Cell{}
-                                                                                 : study::number_cell_of(sample.stored[j]));
+        row.push_back(v.outcome == VariantOutcome::NotFitting || !p.applies[j]
+                          ? Cell{}
+                          : study::varied_cell_of(p.dists[j].target, sample.stored[j], sample.values[j],
+                                                  typed_units(p.base)));
       study::add_result_cells(row, p.input, v, p.note);
       rows.push_back(std::move(row));
     }

@@ -43,7 +43,11 @@ std::string given_text(const Plan& plan, const engine::Problem& p) {
     const Target& t = v.target;
     std::string value;
     if (t.is_factor()) value = "1";
-    else if (t.is_part(p)) value = t.cell(t.value_in(p));
+    else if (t.is_part(p))
+      // Of a plan given in SI, the problem's own value in SI as typed.
+      value = plan.units == Units::SI && !t.exact() && conversion_of(t.input()->unit)
+                  ? si_digits(*t.input(), static_cast<float>(t.value_in(p)))
+                  : t.cell(t.value_in(p));
     else continue;
     s += (s.empty() ? "" : ", ") + t.name() + " = " + value;
   }
@@ -69,7 +73,7 @@ std::string candidate_values_text(const Plan& plan, std::size_t i) {
     const int k = plan.index(i, a);
     if (k < 0) continue;
     const Vary& v = plan.axes[a];
-    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + v.target.cell(v.stored[static_cast<std::size_t>(k)]);
+    s += (s.empty() ? "" : ", ") + v.target.name() + " = " + plan.value_text(a, static_cast<std::size_t>(k));
   }
   return s;
 }
@@ -108,7 +112,10 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
       row.push_back(study::number_cell_of(static_cast<double>(i + 1)));
       for (std::size_t a = 0; a < plan.axes.size(); ++a) {
         const int k = plan.index(i, a);
-        row.push_back(k < 0 ? Cell{} : study::number_cell_of(plan.axes[a].stored[static_cast<std::size_t>(k)]));
+        const Vary& axis = plan.axes[a];
+        const auto at = static_cast<std::size_t>(k);
+        row.push_back(k < 0 ? Cell{}
+                            : study::varied_cell_of(axis.target, axis.stored[at], axis.values[at], problem.loaded.units));
       }
       std::string why;
       if (s.unbuildable) {

@@ -16,8 +16,14 @@ std::vector<StudyColumn> result_study_columns();
 // value as given (a factor, a part of a traffic count).
 CellKind kind_of(const Target& t);
 Cell number_cell_of(double v);
+// The cell of a varied input: the value as its columns store it and, for a
+// problem typed in SI (`typed`), the value written (`value`, in the columns'
+// unit, before they round it) in SI, as the user gave it.
+Cell varied_cell_of(const Target& t, double stored, double value, Units typed);
 // Appends the cells of the variant's results, with `extra_message` added to
-// its message (why a candidate is not ranked).
+// its message (why a candidate is not ranked). Of a problem typed in SI, a
+// thickness its columns hold exactly is kept as typed as well (Cell::typed),
+// as `tolvan run` shows it.
 void add_result_cells(CellRow& row, const std::string& input, const Variant& v, const std::string& note,
                       const std::string& extra_message = "");
 // The designed thicknesses by name: "layer 1 (ASPH CONC)", "slab", "overlay 1".

@@ -45,11 +45,15 @@ std::uint32_t RowStore::text_id(const std::string& s, std::size_t& added) {
 std::size_t RowStore::prepare(const CellRow& row) {
   pending_.clear();
   std::size_t texts = 0;
-  // Which cells are empty, a bit each.
-  std::string empty((columns_.size() + 7) / 8, '\0');
-  for (std::size_t c = 0; c < columns_.size(); ++c)
+  // Which cells are empty, a bit each, and which hold a value as typed
+  // (Cell::typed, after their number).
+  std::string empty((columns_.size() + 7) / 8, '\0'), typed = empty;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (row[c].empty) empty[c / 8] = static_cast<char>(empty[c / 8] | (1 << (c % 8)));
+    else if (row[c].has_typed() && !columns_[c].text()) typed[c / 8] = static_cast<char>(typed[c / 8] | (1 << (c % 8)));
+  }
   pending_ += empty;
+  pending_ += typed;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const Cell& cell = row[c];
     if (cell.empty) continue;
@@ -60,6 +64,7 @@ std::size_t RowStore::prepare(const CellRow& row) {
       case CellKind::Whole:
       case CellKind::Exact: put(pending_, cell.number); break;
     }
+    if (typed[c / 8] & (1 << (c % 8))) put(pending_, cell.typed);
   }
   // A new text is kept from now on, whether the row is or not.
   bytes_ += texts;
@@ -83,8 +88,10 @@ void RowStore::append() {
 nlohmann::json RowStore::row(std::size_t k) const {
   const std::uint64_t at = at_[k];
   const char* p = blocks_[at >> 32].data() + (at & 0xFFFFFFFFu);
+  const std::size_t bits = (columns_.size() + 7) / 8;
   const char* empty = p;
-  p += (columns_.size() + 7) / 8;
+  const char* typed = p + bits;
+  p += 2 * bits;
   nlohmann::json r = nlohmann::json::array();
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (empty[c / 8] & (1 << (c % 8))) {
@@ -100,6 +107,7 @@ nlohmann::json RowStore::row(std::size_t k) const {
       case CellKind::Whole: r.push_back(static_cast<std::uint64_t>(take<double>(p))); continue;
       case CellKind::Exact: cell.number = take<double>(p); break;
     }
+    if (typed[c / 8] & (1 << (c % 8))) cell.typed = take<float>(p);
     r.push_back(cell_value(col, cell, units_));
   }
   return r;

@@ -1,8 +1,9 @@
 #pragma once
 // The rows of a job's table kept compactly in memory: each row a few bytes
-// of which cells are empty, then each number as the 32-bit value or the
-// double it is and each text as the number of one copy kept of it, in
-// blocks of 1 MiB. A page of them is written as JSON when it is asked for.
+// of which cells are empty and which hold a value as typed, then each number
+// as the 32-bit value or the double it is (and its value as typed, where it
+// has one) and each text as the number of one copy kept of it, in blocks of
+// 1 MiB. A page of them is written as JSON when it is asked for.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -245,7 +245,7 @@ void add_rows_head(nlohmann::json& j, const JobRows& sink, const Job& job, Units
 }
 
 nlohmann::json result_of(const std::string& input, const Variant& v, const std::string& note, Units units) {
-  nlohmann::json r = json_in(result_json(Row{input, v.result, note}), units);
+  nlohmann::json r = json_in(result_json(Row{input, v.result, note}), units, typed_units(v.problem));
   r["outcome"] = outcome_text(v.outcome);
   if (!v.message.empty()) r["message"] = v.message;
   return r;
@@ -343,7 +343,7 @@ nlohmann::json values_of(const Plan& plan, std::size_t i) {
   nlohmann::json values = nlohmann::json::object();
   for (std::size_t a = 0; a < plan.axes.size(); ++a) {
     const int k = plan.index(i, a);
-    if (k >= 0) values[plan.axes[a].target.name()] = plan.axes[a].stored[static_cast<std::size_t>(k)];
+    if (k >= 0) values[plan.axes[a].target.name()] = plan.value(a, static_cast<std::size_t>(k));
   }
   return values;
 }
@@ -381,7 +381,8 @@ nlohmann::json run_optimise(const Prepared& w, JobRows& sink, Job& job, std::str
                       {"best", best},
                       {"winner", best.empty() ? nlohmann::json(nullptr) : best.front()},
                       {"given", {{"line", out.given_line},
-                                 {"result", json_in(result_json(Row{p.input, out.given, p.loaded.note}), w.units)}}}};
+                                 {"result", json_in(result_json(Row{p.input, out.given, p.loaded.note}), w.units,
+                                                    typed_units(p.loaded.problem))}}}};
   add_rows_head(j, sink, job, w.units);
   // The rows in the order of the ranking, as candidates.csv has them.
   for (std::size_t i : out.order)

@@ -6,6 +6,7 @@
 // `tolvan check` warns of a number its columns hold more than 0.5 % off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -195,6 +196,87 @@ TEST(Typed, CheckWarnsOfANumberItsColumnsHoldMoreThanHalfAPercentOff) {
     } else {
       EXPECT_NE(t.err.find(c.warning), std::string::npos) << t.err;
       EXPECT_EQ(t.status, 3) << t.err;
+    }
+  }
+}
+
+// The rows of a study of an SI problem show what `tolvan run --units si`
+// shows of each variant written out by hand: the varied values as given
+// (the grid's points, the draws), the thicknesses as typed and designed,
+// and the costs, value for value; the answer of a least cost names the
+// values as given too. Before, a study converted every figure in full:
+// 99.9998 for a layer of 100 mm, 3.651504 for a lane of 3.651 m, and the
+// answer gave THSPEC(1) = 9.843 (inches) for 250 mm.
+TEST(Typed, StudyRowsOfAnSiProblemAreWhatRunShowsOfEachVariantWrittenOut) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // after the problem
+    const char* table;
+    // The values the varied columns may show, as typed (none: drawn).
+    std::vector<std::string> thicknesses, lanes;
+    std::vector<std::string> answer;  // what the printed answer says of them
+  } cases[] = {
+      {"grid", {"sweep", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"}, "sweep.csv",
+       {"100", "150", "200"}, {"3.5", "3.651"}, {}},
+      {"least cost", {"optimise", "--vary", "THSPEC(1)=100:250:4", "--vary", "lanew=3.5,3.65"}, "candidates.csv",
+       {"100", "150", "200", "250"}, {"3.5", "3.65"},
+       {"8 candidates (THSPEC(1) 100 to 250 (4 values), LANEW 3.5 to 3.65 (2 values))", "LANEW = 3.65 (candidate ",
+        "input as given: THSPEC(1) = 0, LANEW = 3.658 (not a candidate)"}},
+      {"Monte Carlo",
+       {"sweep", "--samples", "4", "--dist", "THSPEC(1)=normal(150,5)", "--dist", "lanew=uniform(3.4,3.7)"},
+       "samples.csv", {}, {}, {}},
+  };
+  const std::string base = si_example("flexible/FLEX.DAT");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    spit(s / "si.toml", base);
+    std::vector<std::string> args = {c.args[0], "si.toml"};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    args.insert(args.end(), {"-o", "study", "-q"});
+    const Tolvan t = tolvan(s.dir(), args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    for (const std::string& a : c.answer) EXPECT_NE(t.out.find(a), std::string::npos) << a << "\n" << t.out;
+    const auto study = read_csv(s / "study" / c.table);
+    const auto& h = study.at(0);
+    const auto column = [&](const std::string& name) {
+      const auto at = std::find(h.begin(), h.end(), name);
+      if (at == h.end()) throw std::logic_error("no column " + name);
+      return static_cast<std::size_t>(at - h.begin());
+    };
+    const std::size_t thickness = column("THSPEC(1) (mm)"), lane = column("LANEW (m)");
+    ASSERT_GE(study.size(), 5u);
+    for (std::size_t r = 1; r < study.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      const auto typed = [](std::string v) { return v.find_first_of(".e") == std::string::npos ? v + ".0" : v; };
+      spit(s / "v.toml", with_value(with_value(base, "thspec", typed(study[r][thickness])), "lanew",
+                                    typed(study[r][lane])));
+      const Tolvan run = tolvan(s.dir(), {"run", "v.toml", "--units", "si", "-o", "run", "-q"});
+      ASSERT_TRUE(run.status == 0 || run.status == 2) << run.err;
+      const auto by_hand = read_csv(s / "run/results.csv");
+      std::size_t compared = 0;
+      for (std::size_t k = 0; k < by_hand[0].size(); ++k) {
+        const auto at = std::find(h.begin(), h.end(), by_hand[0][k]);
+        if (at == h.end() || *at == "input") continue;
+        const std::string& mine = study[r].at(static_cast<std::size_t>(at - h.begin()));
+        // A candidate's message says why it is not ranked as well.
+        if (*at == "message" && mine.rfind("not ranked", 0) == 0) {
+          ++compared;
+          continue;
+        }
+        EXPECT_EQ(mine, by_hand.at(1).at(k)) << by_hand[0][k];
+        ++compared;
+      }
+      EXPECT_EQ(compared, by_hand[0].size() - 5);  // all but input, section cost, SHA-256, program, units
+      // The layer given is shown as its value typed: 100, not 99.9998.
+      EXPECT_EQ(study[r][column("layer1 thickness (mm)")], cell(by_hand, "layer1 thickness (mm)"));
+      if (c.thicknesses.empty()) continue;
+      const auto one_of = [](const std::vector<std::string>& v, const std::string& x) {
+        return std::find(v.begin(), v.end(), x) != v.end();
+      };
+      EXPECT_TRUE(one_of(c.thicknesses, study[r][thickness])) << study[r][thickness];
+      EXPECT_TRUE(one_of(c.lanes, study[r][lane])) << study[r][lane];
+      EXPECT_EQ(study[r][column("layer1 thickness (mm)")], study[r][thickness]);
     }
   }
 }

@@ -111,6 +111,8 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
   ASSERT_NE(at, std::string::npos);
   counted.replace(at, counted.find('\n', at) - at, "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1");
   spit(dir / "count.toml", counted);
+  ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "FLEX.DAT", "-o", "si.toml", "--units", "si"}).status, 0);
+  const json si = {{"name", "si.toml"}, {"problem", slurp(dir / "si.toml")}, {"units", "si"}};
 
   auto fixed = [&](std::vector<std::string> names) {
     json problems = json::array();
@@ -151,6 +153,16 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
        with(fixed({"RIGID.DAT"}),
             {{"kind", "montecarlo"}, {"samples", 40}, {"dist", {"SC=normal(650,20)"}}, {"units", "si"}}),
        "samples.csv", "histogram.svg"},
+      // A problem typed in SI: its varied values and thicknesses as typed.
+      {"grid of a thickness and a lane width typed in SI",
+       {"sweep", "si.toml", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"},
+       with(si, {{"kind", "sweep"}, {"vary", {"THSPEC(1)=100:200:3", "lanew=3.5,3.651"}}}), "sweep.csv", "sweep.svg"},
+      {"Monte Carlo of a thickness and a lane width typed in SI",
+       {"sweep", "si.toml", "--samples", "30", "--dist", "THSPEC(1)=normal(150,5)", "--dist", "lanew=uniform(3.4,3.7)"},
+       with(si, {{"kind", "montecarlo"}, {"samples", 30}, {"dist", {"THSPEC(1)=normal(150,5)", "lanew=uniform(3.4,3.7)"}}}),
+       "samples.csv", "histogram.svg"},
+      {"least cost of a thickness typed in SI", {"optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4"},
+       with(si, {{"kind", "optimise"}, {"vary", {"THSPEC(1)=100:250:4"}}}), "candidates.csv", "optimise.svg"},
       {"least cost of a grid", {"optimise", "FLEX.DAT", "--vary", "RELIAB=85:99:8", "--vary", "RMOD=0.6:1.4:3"},
        with(fixed({"FLEX.DAT"}), {{"kind", "optimise"}, {"vary", {"RELIAB=85:99:8", "RMOD=0.6:1.4:3"}}}),
        "candidates.csv", "optimise.svg"},
