@@ -370,7 +370,7 @@ std::vector<PyProblem> problems_of(const py::object& sequence) {
 
 app::StudyProblem study_problem(const PyProblem& p) {
   app::Loaded l{p.problem(), p.note, p.count};
-  if (p.axles) l.axles = *p.axles;  // refused by the studies: its ESAL0 is settled with the design
+  if (p.axles) l.axles = *p.axles;  // each variant of a study settles its ESAL0 on it with its own design
   return {p.problem().file_name(), std::move(l)};
 }
 

@@ -73,14 +73,15 @@ void settle_variant(Variant& v, const AxleTraffic& axles, const engine::SolveOpt
   // The ESAL0 did not repeat: the last design is not that of its own
   // traffic, and no number of it is shown.
   const SettleRound& last = s.rounds.back();
+  const std::string before =
+      s.rounds.size() > 1 ? stored_text(s.rounds[s.rounds.size() - 2].esal0) + ", then " : std::string();
   engine::Result failed;
   failed.shape = v.result.shape;
   failed.problem_number = v.result.problem_number;
   failed.status = engine::Status::DesignFailure;
   failed.message = why + "the ESAL0 its columns hold did not repeat in " + std::to_string(s.rounds.size()) +
-                   " rounds (the last, ESAL0 " + stored_text(last.esal0) + " on " +
-                   structure_text(pavement, last.structure) + ", designed " +
-                   structure_text(pavement, last.designed) + ")";
+                   " rounds (the last rounds ESAL0 " + before + stored_text(last.esal0) + " on " +
+                   structure_text(pavement, last.structure) + ")";
   v.result = std::move(failed);
   v.outcome = VariantOutcome::DesignFailure;
   v.message = v.result.message;
