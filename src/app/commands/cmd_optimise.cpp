@@ -177,17 +177,12 @@ void compare_given(const engine::Result& given, const std::string& given_line, f
 // input's own text with the winning values changed where they stand), the
 // three files TOLVAN1A writes for it, and the answer.
 void write_winner_files(const OutputFolder& folder, const OptimiseOutcome& out, const fs::path& input,
-                        const Loaded& given) {
+                        const std::optional<TrafficCount>& count) {
   write_output(folder, "best.DAT", out.best_problem->text());
   if (input.extension() == ".toml") {
     std::string toml;
     try {
-      // The winner's ESAL0 settled on the axle loads is not the file's to
-      // write: best.toml keeps the groups, and its ESAL0 settles again as
-      // it is read (best.DAT holds it).
-      engine::Problem winner = *out.best_problem;
-      if (given.axles) winner.set("ESAL0", given.problem.value("ESAL0"));
-      toml = edited_toml(read_file(input), winner, given.count);
+      toml = edited_toml(read_file(input), *out.best_problem, count);
     } catch (const std::exception&) {
       toml = toml_of(*out.best_problem, units_of_toml(read_file(input)));  // a shape the edit cannot follow
     }
@@ -277,7 +272,7 @@ Exit run_optimise(const OptimiseOptions& o) {
                               {{"vary", o.vary}, {"objective", o.objective}, {"min", o.min}, {"max", o.max},
                                {"round", o.round}, {"candidates", out.plan.size()}, {"done", done}},
                               {"candidates.csv", "optimise.svg", "best.DAT", "best/"}));
-  if (out.best) write_winner_files(folder, out, o.input, request.problem.loaded);
+  if (out.best) write_winner_files(folder, out, o.input, request.problem.loaded.count);
   else remove_best(folder);
   write_ranked(folder, part, out);
   ::unlinkat(folder.fd(), part.path().filename().c_str(), 0);
