@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/number.h"
 #include "app/core/table.h"
 
 namespace tolvan::app {
@@ -54,7 +55,7 @@ void settle_variant(Variant& v, const AxleTraffic& axles, const engine::SolveOpt
     v.message = e.what();
     v.result = {};
     v.result.shape = v.problem.shape();
-    v.result.problem_number = v.problem.problem_number();
+    v.result.problem_number = trim(v.problem.problem_number());
     return;
   }
   if (s.settled) {
@@ -65,9 +66,11 @@ void settle_variant(Variant& v, const AxleTraffic& axles, const engine::SolveOpt
   }
   const std::string why = "ESAL0 of the axle loads did not settle with the design: ";
   if (v.result.status != engine::Status::Ok) {
-    // A round's design failed: its failure, and the round.
+    // A round's design failed: its failure, and the round (the ESAL0 it
+    // was the design of).
+    v.result.message += (v.result.message.empty() ? "" : "; ") + why + s.why;
     v.outcome = outcome_of(v.result.status);
-    v.message = one_line(v.result.message) + (v.result.message.empty() ? "" : "; ") + why + s.why;
+    v.message = one_line(v.result.message);
     return;
   }
   // The ESAL0 did not repeat: the last design is not that of its own

@@ -189,6 +189,34 @@ TEST(StudyOfAxleTraffic, AVariantThatDoesNotSettleFailsInItsRow) {
   EXPECT_EQ(g.rows[1][g.at("status")], "ok");
   expect_rows_are_runs(s, Table{g.header, {g.rows[1]}}, {{"F.toml", flex}},
                        {{"RELIAB (percent)", "reliab"}, {"SOFIP", "sofip"}});
+
+  // The other ways a variant's ESAL0 does not settle, each its own failed
+  // row beside one that settles: a round's design fails (its message, then
+  // the round's ESAL0), or the value leaves no load equivalency.
+  const struct {
+    std::string vary, status, message;
+  } failures[] = {
+      {"RELIAB=100,90", "design failure",
+       "? Error: Design error in ZRCALC, called by FLXDES   R = .10000E+03 is not below 100   Check RELIAB = 100 (the "
+       "reliability entered); ESAL0 of the axle loads did not settle with the design: the design of round 1 failed "
+       "(ESAL0 418942.5 on SN 5.00)"},
+      {"PTDES=4.3,2.5", "value does not fit",
+       "the load equivalency of an axle needs a design terminal serviceability below 4.2 on a flexible pavement "
+       "(PTDES = 4.3)"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.vary);
+    const Tolvan c = tolvan(s.dir(), {"sweep", "-q", "F.toml", "--vary", f.vary, "-o", "f"});
+    EXPECT_EQ(c.status, 2) << c.err;
+    const Table ft = table_of(s / "f/sweep.csv");
+    ASSERT_EQ(ft.rows.size(), 2u);
+    EXPECT_EQ(ft.rows[0][ft.at("status")], f.status);
+    EXPECT_EQ(ft.rows[0][ft.at("problem")], "EX-F1");
+    EXPECT_EQ(ft.rows[0][ft.at("message")], f.message);
+    EXPECT_EQ(ft.rows[0][ft.at("ESAL0 (ESAL)")], "");
+    EXPECT_NE(ft.rows[1][ft.at("ESAL0 (ESAL)")], "");
+    EXPECT_EQ(ft.rows[1][ft.at("status")], "ok");
+  }
 }
 
 // A Monte Carlo of an absolute and a relative draw over a flexible and a
