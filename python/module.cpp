@@ -428,7 +428,7 @@ app::StudyProblem study_problem(const PyProblem& p) {
   // In the units the problem is written in: the values of vary and dist
   // are, as the command's --vary and --dist.
   app::Loaded l{p.problem(), p.note, p.count, p.units};
-  if (p.axles) l.axles = *p.axles;  // refused by the studies: its ESAL0 is settled with the design
+  if (p.axles) l.axles = *p.axles;  // each variant of a study settles its ESAL0 on it with its own design
   return {p.problem().file_name(), std::move(l)};
 }
 

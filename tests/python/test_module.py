@@ -665,13 +665,14 @@ def test_axle_traffic_reads_settles_and_sweeps_as_the_commands_do(tmp_path):
     assert p.solve().to_dict()["costs_per_sy"] == want.solve().to_dict()["costs_per_sy"]
     assert again.solve().to_dict() == p.solve().to_dict()
     assert again.traffic["rounds"] == want.traffic["rounds"]
-    # The studies refuse it, as the commands do: each variant's ESAL0 would
-    # settle with its own design.
-    out = run_tolvan("sweep", path, "--vary", "RELIAB=90,99", "-o", tmp_path / "g", "-q", cwd=tmp_path)
-    assert out.returncode != 0
-    assert b"its ESAL0 is settled with the design: convert it first" in out.stderr
-    with pytest.raises(Exception, match="its ESAL0 is settled with the design: convert it first"):
-        tolvan.sweep(tolvan.Problem.from_file(path), {"RELIAB": [90, 99]}, frame=False)
+    # A study settles each variant's ESAL0 with its own design, as the
+    # command does (tests/python/test_studies.py holds the tables), and
+    # refuses ESAL0 itself as an input to vary.
+    rows = tolvan.sweep(tolvan.Problem.from_file(path), {"RELIAB": [90, 99]}, frame=False)
+    assert list(rows["ESAL0 (ESAL)"]) == [pytest.approx(p["ESAL0"], rel=0.05)] * 2
+    assert rows["ESAL0 (ESAL)"][0] != rows["ESAL0 (ESAL)"][1]
+    with pytest.raises(Exception, match="gives its traffic as axle loads"):
+        tolvan.sweep(tolvan.Problem.from_file(path), {"ESAL0": [1e5, 1e6]}, frame=False)
     assert tolvan.Problem.from_file(EXAMPLES / "flexible/FLEX.DAT").traffic is None
 
 

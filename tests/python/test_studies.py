@@ -38,6 +38,14 @@ def folder(tmp_path_factory):
                   (d / "flex.toml").read_text())
     (d / "count.toml").write_text(text)
     run_tolvan("convert", "FLEX.DAT", "-o", "si.toml", "--units", "si", cwd=d)
+    # The flexible and the rigid example with axle groups in place of their
+    # esal0: each study settles every variant's ESAL0 with its own design.
+    groups = "".join('\n[[traffic.axles]]\ntype = "%s"\nload = %s\nper_day = %s\n' % g
+                     for g in (("single", 12, 800), ("single", 18, 300), ("tandem", 34, 600), ("tridem", 45, 50)))
+    for example, name in (("FLEX.DAT", "axles.toml"), ("RIGID.DAT", "raxles.toml")):
+        run_tolvan("convert", example, "-o", name, cwd=d)
+        text = re.sub(r"esal0 = [^\n]*", "trucks_per_day = 1000", (d / name).read_text())
+        (d / name).write_text(text + groups)
     return d
 
 
@@ -90,6 +98,15 @@ STUDIES = [
                                                     "--max", "TH(1)=6.5", "--objective", "initial"],
      lambda ps: tolvan.optimise(ps[0], {"aadt": [5000, 10000, 15000, 20000, 25000, 30000]}, objective="initial",
                                 max=["TH(1)=6.5"], frame=False), "candidates.csv"),
+    ("grid of axle traffic over two alternatives, one not settling",
+     ["sweep", "axles.toml", "raxles.toml", "--vary", "RELIAB=50.17,90", "--vary", "SOFIP=0.4538,0.45"],
+     lambda ps: tolvan.sweep(ps, {"RELIAB": [50.17, 90], "SOFIP": [0.4538, 0.45]}, frame=False), "sweep.csv"),
+    ("Monte Carlo of axle traffic", ["sweep", "axles.toml", "--samples", "30"] +
+     dist_args({"RELIAB": "uniform(85,99)", "PTDES*": "normal(1,0.04)"}),
+     lambda ps: tolvan.monte_carlo(ps[0], 30, {"RELIAB": "uniform(85,99)", "PTDES*": "normal(1,0.04)"},
+                                   frame=False, summary=True), "samples.csv"),
+    ("least cost of axle traffic", ["optimise", "axles.toml", "--vary", "RELIAB=85:99:8"],
+     lambda ps: tolvan.optimise(ps[0], {"RELIAB": "85:99:8"}, frame=False), "candidates.csv"),
 ]
 
 

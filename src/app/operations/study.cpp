@@ -149,12 +149,28 @@ std::vector<std::string> labels_of(const std::vector<StudyProblem>& problems) {
 void refuse_unread(const StudyProblem& p) {
   if (!p.loaded.problem.ok())
     throw std::runtime_error(p.input + " does not read: " + p.loaded.problem.read_failure()->message);
-  // Each variant's ESAL0 would have to settle anew with its own design;
-  // the studies do not do that, and the problem's own ESAL0 would be stale.
-  if (p.loaded.axles)
-    throw std::runtime_error(p.input + " gives its traffic as axle loads, and its ESAL0 is settled with the design: "
-                             "convert it first (tolvan convert writes the settled ESAL0) and study the converted "
-                             "problem");
+}
+
+const AxleTraffic* axles_of(const StudyProblem& p) { return p.loaded.axles ? &p.loaded.axles->traffic : nullptr; }
+
+bool shows_esal0(const std::vector<StudyProblem>& problems) {
+  return std::any_of(problems.begin(), problems.end(), [](const StudyProblem& p) { return p.loaded.axles.has_value(); });
+}
+
+StudyColumn esal0_column() { return {Target::parse("ESAL0").column(), CellKind::Input}; }
+
+Cell esal0_cell(const Variant& v, bool axles) {
+  if (axles) return v.settled_esal0 ? number_cell_of(*v.settled_esal0) : Cell{};
+  if (v.outcome == VariantOutcome::NotFitting || !v.problem.ok() || v.problem.record_of(*engine::find_input("ESAL0")) == 0) return {};
+  return number_cell_of(v.problem.value("ESAL0"));
+}
+
+void refuse_esal0_of_axles(const StudyProblem& p, const Target& t, const std::string& what) {
+  if (!p.loaded.axles || t.is_factor() || t.input()->name != std::string_view("ESAL0")) return;
+  throw std::runtime_error(what + ": " + p.input + " gives its traffic as axle loads (" + p.loaded.axles->traffic.source +
+                           "), and each variant's ESAL0 is settled with its own design: ESAL0" +
+                           (t.name() == "ESAL0" ? std::string() : " and the traffic count's " + t.name()) +
+                           " are not inputs of it to vary or draw (each row shows the ESAL0 it settled at)");
 }
 
 }  // namespace study
@@ -183,6 +199,7 @@ std::vector<GridAlternative> bind_alternatives(const GridRequest& r, std::vector
     GridAlternative alt{p.input, labels[a], Grid{parsed}, "", {}, {}};
     for (std::size_t k = 0; k < parsed.size(); ++k) {
       Vary& v = alt.grid.vary[k];
+      study::refuse_esal0_of_axles(p, v.target, "--vary " + r.vary[k]);
       if (alternatives && !v.target.is_factor() && p.loaded.problem.record_of(*v.target.input()) == 0) {
         applies[a][k] = false;
         continue;
@@ -220,6 +237,8 @@ GridOutcome run_grid(const GridRequest& r) {
   out.variants = variants;
   for (const Vary& v : out.alternatives.front().grid.vary)
     out.columns.push_back({v.target.column(), study::kind_of(v.target)});
+  const bool esal0 = study::shows_esal0(r.problems);
+  if (esal0) out.columns.push_back(study::esal0_column());
   for (StudyColumn& c : study::result_study_columns()) out.columns.push_back(std::move(c));
   for (GridAlternative& a : out.alternatives) a.points.resize(variants);
   // Each variant's thicknesses by name, from its worker until the names are
@@ -238,7 +257,8 @@ GridOutcome run_grid(const GridRequest& r) {
       std::vector<Setting> settings;
       for (std::size_t k = 0; k < g.vary.size(); ++k)
         if (applies[a][k]) settings.push_back({&g.vary[k].target, g.vary[k].values[idx[k]]});
-      const Variant v = solve_variant(r.problems[a].loaded.problem, settings);
+      const AxleTraffic* axles = study::axles_of(r.problems[a]);
+      const Variant v = solve_variant(r.problems[a].loaded.problem, settings, {}, axles);
       GridPoint& p = alt.points[i];
       p.outcome = v.outcome;
       if (v.outcome == VariantOutcome::Ok) {
@@ -256,6 +276,7 @@ GridOutcome run_grid(const GridRequest& r) {
         row.push_back(applies[a][k] ? study::varied_cell_of(g.vary[k].target, g.vary[k].stored[idx[k]],
                                                             g.vary[k].values[idx[k]], r.problems[a].loaded.units)
                                     : Cell{});
+      if (esal0) row.push_back(study::esal0_cell(v, axles != nullptr));
       study::add_result_cells(row, r.problems[a].input, v, r.problems[a].loaded.note);
       rows.push_back(std::move(row));
     }

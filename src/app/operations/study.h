@@ -192,6 +192,9 @@ struct SampledProblem {
   std::vector<bool> applies;  // [dist]: the input is part of this problem
   std::vector<double> own;    // [dist]: the input's own value, for a relative draw (NaN for RMOD)
   std::string note;           // how the input was read (see Loaded)
+  // The axle traffic each sample's ESAL0 is settled on with its own design
+  // (none: the problem gives ESAL0 or a count).
+  std::optional<AxleTraffic> axles = std::nullopt;
 };
 
 // The counts of the samples' outcomes for one alternative.

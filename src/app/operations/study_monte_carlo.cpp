@@ -88,8 +88,10 @@ std::vector<SampledProblem> sampled_problems(const std::vector<StudyProblem>& pr
     const std::string& in = p.input;
     SampledProblem a{in, p.loaded.problem, dists, std::vector<bool>(dists.size(), true),
                      std::vector<double>(dists.size(), NAN), p.loaded.note};
+    if (const AxleTraffic* t = study::axles_of(p)) a.axles = *t;
     for (std::size_t j = 0; j < a.dists.size(); ++j) {
       Dist& d = a.dists[j];
+      study::refuse_esal0_of_axles(p, d.target, "--dist " + d.text);
       if (alternatives && !d.target.is_factor() && a.base.record_of(*d.target.input()) == 0) {
         a.applies[j] = false;
         continue;
@@ -149,7 +151,8 @@ Sample solve_sample(const SampledProblem& p, const std::vector<double>& drawn) {
     if (p.dists[j].relative && !p.dists[j].target.is_factor()) values[j] *= p.own[j];
     if (p.applies[j]) settings.push_back({&p.dists[j].target, values[j]});
   }
-  Sample s{solve_variant(p.base, settings), std::vector<double>(p.dists.size(), NAN), std::move(values)};
+  Sample s{solve_variant(p.base, settings, {}, p.axles ? &*p.axles : nullptr),
+           std::vector<double>(p.dists.size(), NAN), std::move(values)};
   for (std::size_t j = 0; j < p.dists.size(); ++j)
     if (s.variant.outcome != VariantOutcome::NotFitting && p.applies[j])
       s.stored[j] = p.dists[j].target.stored_in(s.variant.problem, s.values[j]);
@@ -190,6 +193,7 @@ struct Sampling {
   std::uint64_t seed;
   bool annual;
   std::size_t columns;  // of the samples' rows
+  bool esal0;           // the rows show each one's ESAL0 (see study::shows_esal0)
   RowSink* rows;
 };
 
@@ -217,6 +221,7 @@ bool solve_alternatives(std::size_t i, const Sampling& m, std::vector<Drawn>& al
                           ? Cell{}
                           : study::varied_cell_of(p.dists[j].target, sample.stored[j], sample.values[j],
                                                   typed_units(p.base)));
+      if (m.esal0) row.push_back(study::esal0_cell(v, p.axles.has_value()));
       study::add_result_cells(row, p.input, v, p.note);
       rows.push_back(std::move(row));
     }
@@ -348,6 +353,8 @@ MonteCarloOutcome run_monte_carlo(const MonteCarloRequest& r) {
   for (const OutputColumn& c : columns) out.outputs.push_back(c.name);
   out.columns.push_back({"sample", CellKind::Whole});
   for (const Dist& d : dists) out.columns.push_back({d.target.column(), study::kind_of(d.target)});
+  const bool esal0 = study::shows_esal0(r.problems);
+  if (esal0) out.columns.push_back(study::esal0_column());
   for (StudyColumn& c : study::result_study_columns()) out.columns.push_back(std::move(c));
 
   std::vector<Drawn> drawn(problems.size());
@@ -361,7 +368,7 @@ MonteCarloOutcome run_monte_carlo(const MonteCarloRequest& r) {
   }
   if (r.rows) r.rows->begin(out.columns, n, problems.size());
   std::vector<std::int8_t> lowest(n, -1);
-  const Sampling m{dists, problems, r.seed, out.annual, out.columns.size(), r.rows};
+  const Sampling m{dists, problems, r.seed, out.annual, out.columns.size(), esal0, r.rows};
   auto work = [&](std::size_t i) { return solve_alternatives(i, m, drawn, lowest[i]); };
   auto consume = [&](std::size_t i) {
     if (r.rows) r.rows->ready(i + 1);

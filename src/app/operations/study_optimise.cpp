@@ -2,6 +2,7 @@
 // ranked, the winner's input kept and the input as given compared.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "app/operations/study.h"
@@ -82,6 +83,20 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
   const StudyProblem& problem = r.problem;
   study::refuse_unread(problem);
   const engine::Problem& base = problem.loaded.problem;
+  // ESAL0 of axle traffic is settled with each candidate's design: it is
+  // refused as an axis before the plan binds it (a part of a count, which
+  // such a problem does not have, would be refused less clearly).
+  if (problem.loaded.axles)
+    for (const std::string& o : r.vary) {
+      std::optional<Vary> v;
+      try {
+        v = parse_vary(o);
+      } catch (const std::exception&) {
+        continue;  // said by the plan
+      }
+      study::refuse_esal0_of_axles(problem, v->target, "--vary " + o);
+    }
+  const AxleTraffic* axles = study::axles_of(problem);
   OptimiseOutcome out;
   out.objective = r.objective;
   out.plan = r.vary.empty() ? strategy_plan(base) : grid_plan(r.vary, base, r.most, problem.loaded.count, problem.loaded.units);
@@ -92,6 +107,7 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
                              " are solved: give --vary with narrower ranges");
   out.columns.push_back({"candidate", CellKind::Whole});
   for (const Vary& v : plan.axes) out.columns.push_back({v.target.column(), study::kind_of(v.target)});
+  if (axles) out.columns.push_back(study::esal0_column());
   for (StudyColumn& c : study::result_study_columns()) out.columns.push_back(std::move(c));
   out.scores.resize(n);
   out.points.resize(n);
@@ -101,7 +117,7 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
   const Objective other = r.objective == Objective::Total ? Objective::Initial : Objective::Total;
   std::vector<std::unique_ptr<Variant>> slots(n);
   auto work = [&](std::size_t i) {
-    slots[i] = std::make_unique<Variant>(solve_variant(base, plan.settings(i)));
+    slots[i] = std::make_unique<Variant>(solve_variant(base, plan.settings(i), {}, axles));
     const Variant& v = *slots[i];
     const Score s = score_of(i, v, r.objective, r.bounds);
     out.scores[i] = s;
@@ -117,6 +133,7 @@ OptimiseOutcome run_optimise(const OptimiseRequest& r) {
         row.push_back(k < 0 ? Cell{}
                             : study::varied_cell_of(axis.target, axis.stored[at], axis.values[at], problem.loaded.units));
       }
+      if (axles) row.push_back(study::esal0_cell(v, true));
       std::string why;
       if (s.unbuildable) {
         const std::optional<std::string> u = unbuildable(v.result);

@@ -31,8 +31,28 @@ std::vector<std::pair<std::string, float>> thicknesses_of(const engine::Result& 
 PoolOptions pool_options(const StudyControl& c, const char* what);
 // The problems by name, with folders where two share a file name.
 std::vector<std::string> labels_of(const std::vector<StudyProblem>& problems);
-// Throws std::runtime_error for a problem that does not read, or whose
-// ESAL0 is settled on axle traffic with the design.
+// Throws std::runtime_error for a problem that does not read.
 void refuse_unread(const StudyProblem& p);
+
+// A problem that gives its traffic as axle loads settles each variant's
+// ESAL0 with the variant's own design (solve_variant with its traffic): the
+// traffic to settle on, or nullptr for a problem that gives ESAL0 (or a
+// count) and is solved as it stands.
+const AxleTraffic* axles_of(const StudyProblem& p);
+// Whether a study of these problems shows the ESAL0 of each row: when one
+// gives axle traffic, as its ESAL0 is none of the inputs the row shows.
+bool shows_esal0(const std::vector<StudyProblem>& problems);
+// The column of the ESAL0 a row's design is of, "ESAL0 (ESAL)", after the
+// varied inputs.
+StudyColumn esal0_column();
+// The variant's ESAL0: settled on its axle traffic, or (without axle
+// traffic) as its columns hold it; empty when it has none (it did not
+// settle, a value did not fit, an analysis problem).
+Cell esal0_cell(const Variant& v, bool axles);
+// Throws std::runtime_error when the option (`what`, "--vary ESAL0=...")
+// varies or draws the ESAL0 of a problem with axle traffic, or a part of a
+// traffic count it does not have: its ESAL0 is settled with each variant's
+// design, not an input.
+void refuse_esal0_of_axles(const StudyProblem& p, const Target& t, const std::string& what);
 
 }  // namespace tolvan::app::study

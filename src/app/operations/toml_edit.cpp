@@ -128,12 +128,26 @@ bool same_input(const engine::Problem& a, const engine::Problem& b, const std::s
 }
 
 // Whether two problems hold the same inputs as stored (records past those
-// the problem reads do not count).
-bool same_problem(const engine::Problem& a, const engine::Problem& b) {
+// the problem reads do not count), ESAL0 aside with `but_esal0`.
+bool same_problem(const engine::Problem& a, const engine::Problem& b, bool but_esal0) {
   if (!a.ok() || !b.ok() || a.shape().name() != b.shape().name()) return false;
   for (const engine::NamedInput& n : engine::named_inputs())
-    if (!same_input(a, b, std::string(n.name))) return false;
+    if (!(but_esal0 && n.name == std::string_view("ESAL0")) && !same_input(a, b, std::string(n.name))) return false;
   return true;
+}
+
+// Whether the document gives its traffic as axle loads (axle groups or
+// vehicle classes): its ESAL0 then settles with the design as it is read.
+bool gives_axle_traffic(const toml::table& doc) {
+  const toml::table* t = doc["traffic"].as_table();
+  return t && (t->contains("axles") || t->contains("classes"));
+}
+
+bool is_axle_traffic_key(const Path& p) {
+  if (p.table != "traffic") return false;
+  for (const char* k : {"axles", "classes", "trucks_per_day", "days_per_year", "aadt"})
+    if (p.key == k) return true;
+  return false;
 }
 
 bool same_value(const toml::node& a, const toml::node& b) {
@@ -229,6 +243,9 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
   std::string appended;
 
   const bool keep_count = counted.has_value();
+  // ESAL0 settled on the axle loads the text gives follows them and the
+  // design, as the edited text is read: it is neither written nor compared.
+  const bool axle_traffic = gives_axle_traffic(old_doc);
   for (const Leaf& n : news) {
     if (n.path.element == -1) continue;
     if (whole.count({n.path.table, n.path.layer, n.path.key, 0})) continue;
@@ -236,7 +253,7 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
     // road): as the author wrote it.
     if (inputs_of({n.path.table, n.path.layer, n.path.key, 0}).empty() && !is_code_key(n.path)) continue;
     // ESAL0 follows the count the text gives.
-    if (keep_count && n.path.table == "traffic" && n.path.key == "esal0") continue;
+    if ((keep_count || axle_traffic) && n.path.table == "traffic" && n.path.key == "esal0") continue;
     const auto o = old_at.find(n.path);
     if (o != old_at.end()) {
       const std::vector<std::string> ins = inputs_of(n.path);
@@ -315,6 +332,7 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
     }
     if (new_at.count(o.path) || new_at.count({o.path.table, o.path.layer, o.path.key, -1})) continue;
     if (is_count_key(o.path) && keep_count) continue;
+    if (axle_traffic && is_axle_traffic_key(o.path)) continue;
     if (inputs_of(o.path).empty() && o.path.table != "problem" && o.path.table != "overlay") continue;  // not the format's
     dropped_lines.emplace_back(o.at.line, o.at.last_line);
   }
@@ -395,7 +413,7 @@ std::string edited_toml(const std::string& text, const engine::Problem& after, c
   // The edited text must read as the problem; where it would not (a shape
   // this edit cannot follow), the problem is written whole.
   try {
-    if (same_problem(problem_from_toml_text(out, "problem.toml"), after)) return out;
+    if (same_problem(problem_from_toml_text(out, "problem.toml"), after, axle_traffic)) return out;
   } catch (const std::exception&) {
   }
   throw std::runtime_error("the changes cannot be made in the text as it stands");

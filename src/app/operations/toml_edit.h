@@ -19,7 +19,9 @@ namespace tolvan::app {
 // it; every other byte stays. Where the text works ESAL0 out from a traffic
 // count, `count` is the count `after` follows: its parts that differ are
 // edited, and ESAL0 is left to follow them; without a count given, an ESAL0
-// that changed replaces the count (its lines kept as comments). Throws
+// that changed replaces the count (its lines kept as comments). Where the
+// text gives axle traffic, ESAL0 settles on it as the text is read: the
+// groups stay and ESAL0 is not written. Throws
 // std::runtime_error when the text does not read as a problem.
 std::string edited_toml(const std::string& text, const engine::Problem& after,
                         const std::optional<TrafficCount>& count = std::nullopt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/number.h"
 #include "app/core/table.h"
 
 namespace tolvan::app {
@@ -38,8 +39,61 @@ VariantOutcome outcome_of(engine::Status status) {
   return VariantOutcome::ProgramFault;
 }
 
+namespace {
+
+// The variant's ESAL0 settled on its axle traffic with its own design; the
+// result is the last round's design (that of the ESAL0 the problem holds).
+void settle_variant(Variant& v, const AxleTraffic& axles, const engine::SolveOptions& options) {
+  const engine::Pavement pavement = v.problem.shape().pavement;
+  Settling s;
+  try {
+    s = settle_axle_traffic(v.problem, axles, options, &v.result);
+  } catch (const engine::InputError& e) {
+    // An ESAL0 beyond its columns, or a terminal serviceability without a
+    // load equivalency.
+    v.outcome = VariantOutcome::NotFitting;
+    v.message = e.what();
+    v.result = {};
+    v.result.shape = v.problem.shape();
+    v.result.problem_number = trim(v.problem.problem_number());
+    return;
+  }
+  if (s.settled) {
+    v.settled_esal0 = s.stored;
+    v.outcome = outcome_of(v.result.status);
+    v.message = one_line(v.result.message);
+    return;
+  }
+  const std::string why = "ESAL0 of the axle loads did not settle with the design: ";
+  if (v.result.status != engine::Status::Ok) {
+    // A round's design failed: its failure, and the round (the ESAL0 it
+    // was the design of).
+    v.result.message += (v.result.message.empty() ? "" : "; ") + why + s.why;
+    v.outcome = outcome_of(v.result.status);
+    v.message = one_line(v.result.message);
+    return;
+  }
+  // The ESAL0 did not repeat: the last design is not that of its own
+  // traffic, and no number of it is shown.
+  const SettleRound& last = s.rounds.back();
+  const std::string before =
+      s.rounds.size() > 1 ? stored_text(s.rounds[s.rounds.size() - 2].esal0) + ", then " : std::string();
+  engine::Result failed;
+  failed.shape = v.result.shape;
+  failed.problem_number = v.result.problem_number;
+  failed.status = engine::Status::DesignFailure;
+  failed.message = why + "the ESAL0 its columns hold did not repeat in " + std::to_string(s.rounds.size()) +
+                   " rounds (the last rounds ESAL0 " + before + stored_text(last.esal0) + " on " +
+                   structure_text(pavement, last.structure) + ")";
+  v.result = std::move(failed);
+  v.outcome = VariantOutcome::DesignFailure;
+  v.message = v.result.message;
+}
+
+}  // namespace
+
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
-                      const engine::SolveOptions& options) {
+                      const engine::SolveOptions& options, const AxleTraffic* axles) {
   Variant v{base, {}, VariantOutcome::Ok, {}, {}};
   try {
     v.skipped = apply_settings(v.problem, settings);
@@ -48,6 +102,10 @@ Variant solve_variant(const engine::Problem& base, std::span<const Setting> sett
     v.message = e.what();
     v.result.shape = base.shape();
     v.result.problem_number = base.problem_number();
+    return v;
+  }
+  if (axles) {
+    settle_variant(v, *axles, options);
     return v;
   }
   v.result = engine::solve(v.problem, options);

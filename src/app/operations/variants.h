@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "app/operations/axle_traffic.h"
 #include "app/operations/grid.h"
 #include "app/operations/pool.h"
 #include "app/core/table.h"
@@ -27,6 +29,9 @@ struct Variant {
   VariantOutcome outcome = VariantOutcome::Ok;
   std::string message;                // why it failed, on one line ("" when Ok)
   std::vector<std::string> skipped;   // inputs not part of this variant (see apply_settings)
+  // Of a problem with axle traffic: the ESAL0 settled with this variant's
+  // own design, as its columns hold it (nullopt when it did not settle).
+  std::optional<float> settled_esal0 = std::nullopt;
 };
 
 // How a variant that was solved ended, by the engine's status.
@@ -36,9 +41,14 @@ VariantOutcome outcome_of(engine::Status status);
 // "value does not fit", "program fault".
 std::string outcome_text(VariantOutcome o);
 
-// Copies the problem, writes the settings and solves it.
+// Copies the problem, writes the settings and solves it. With axle traffic
+// (`axles`) the variant's ESAL0 is settled with its own design, as `tolvan
+// run` settles a problem's (settle_axle_traffic), and the result is the
+// design of the settled ESAL0. One that does not settle is a design failure
+// saying why (a round's design failed, or the ESAL0 did not repeat); one
+// whose ESAL0 does not fit its columns does not fit.
 Variant solve_variant(const engine::Problem& base, std::span<const Setting> settings,
-                      const engine::SolveOptions& options = {});
+                      const engine::SolveOptions& options = {}, const AxleTraffic* axles = nullptr);
 
 // Solves variants 0 .. count-1 on the pool's workers, variant i being the
 // base with settings_of(i) written (settings_of is called on the workers

@@ -384,26 +384,12 @@ TEST(AxleTraffic, ThroughTheProgram) {
   EXPECT_NE(html.find("<table class=\"axles\">"), std::string::npos);
   EXPECT_NE(html.find("Truck factor 1.141 ESAL a truck (1000 trucks a day)"), std::string::npos);
 
-  // The studies refuse a problem of axle traffic (each variant's ESAL0
-  // would settle with its own design): nothing is written, and the
-  // message says to convert it first; the converted problem sweeps.
-  const struct {
-    std::vector<std::string> args;
-  } studies[] = {
-      {{"sweep", "-q", "--vary", "RELIAB=90,99", "-o", "sw", "AX.toml"}},
-      {{"sweep", "-q", "--samples", "6", "--dist", "RELIAB=normal(95,1)", "-o", "mc", "AX.toml"}},
-      {{"optimise", "-q", "--vary", "RELIAB=90,99", "-o", "op", "AX.toml"}},
-  };
-  for (const auto& st : studies) {
-    SCOPED_TRACE(st.args[0] + " " + st.args[2]);
-    const Tolvan r = tolvan(s.dir(), st.args);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("AX.toml gives its traffic as axle loads, and its ESAL0 is settled with the design: "
-                         "convert it first"),
-              std::string::npos)
-        << r.err;
-  }
-  EXPECT_FALSE(fs::exists(s / "sw/sweep.csv"));
+  // The studies settle each variant anew (tests/app/operations/
+  // study_axles_test.cpp holds their rows against runs of the variants);
+  // the converted problem, whose ESAL0 is fixed, sweeps as any other.
+  const Tolvan swept = tolvan(s.dir(), {"sweep", "-q", "--vary", "RELIAB=90,99", "-o", "sw", "AX.toml"});
+  EXPECT_EQ(swept.status, 0) << swept.err;
+  EXPECT_EQ(read_csv(s / "sw/sweep.csv")[0][1], "ESAL0 (ESAL)");
   const Tolvan conv = tolvan(s.dir(), {"convert", "AX.toml", "-o", "AXC.DAT"});
   ASSERT_EQ(conv.status, 0) << conv.err;
   const Tolvan converted = tolvan(s.dir(), {"sweep", "-q", "--vary", "RELIAB=90,99", "-o", "swc", "AXC.DAT"});

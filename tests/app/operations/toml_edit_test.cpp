@@ -150,6 +150,29 @@ TEST(TomlEdit, ATrafficCountIsEditedAsACountAndAnEsal0GivenInstead) {
   EXPECT_EQ(problem_from_toml_text(out, "m.toml").value("ESAL0"), 400000);
 }
 
+// A problem of axle traffic: its ESAL0 settles with the design as the text
+// is read, so an edit keeps the groups and writes no esal0, and the text
+// edited settles to the problem's design with the value changed (the
+// winner's best.toml of a least-cost study, Python's save).
+TEST(TomlEdit, AxleTrafficStaysAndItsEsal0SettlesAgain) {
+  std::string t = app::toml_of(app::template_problem("flexible"), app::Units::Customary);
+  t = std::regex_replace(t, std::regex("esal0 = [^\n]*"), "trucks_per_day = 400  # our count") +
+      "\n[[traffic.axles]]\ntype = \"single\"\nload = 18.0\nper_day = 300\n"
+      "[[traffic.axles]]\ntype = \"tandem\"\nload = 30.0\nper_day = 200\n";
+  const engine::Problem p = problem_from_toml_text(t, "ax.toml");
+  EXPECT_EQ(edited_toml(t, p), t);
+  engine::Problem q = p;
+  q.set("RELIAB", 80);
+  q.set("ESAL0", 123456);  // a stale ESAL0 is not written
+  const std::string out = edited_toml(t, q);
+  const std::vector<std::string> d = changed_lines(t, out);
+  ASSERT_EQ(d.size(), 2u) << out;
+  EXPECT_EQ(d[1].substr(0, 14), "+reliab = 80.0");
+  const engine::Problem back = problem_from_toml_text(out, "ax.toml");
+  EXPECT_EQ(back.value("RELIAB"), 80);
+  EXPECT_NE(back.value("ESAL0"), p.value("ESAL0")) << "settled anew with the design of RELIAB 80";
+}
+
 TEST(TomlEdit, AKeyTheProblemNowNeedsIsAddedAndOneItNoLongerHasGoes) {
   // A flexible problem whose initial period now ends before the analysis
   // period needs an overlay; the same in reverse takes it away.

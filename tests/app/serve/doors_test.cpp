@@ -113,6 +113,23 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
   spit(dir / "count.toml", counted);
   ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "FLEX.DAT", "-o", "si.toml", "--units", "si"}).status, 0);
   const json si = {{"name", "si.toml"}, {"problem", slurp(dir / "si.toml")}, {"units", "si"}};
+  // The flexible and the rigid example with axle groups in place of esal0.
+  const std::string groups =
+      "\n[[traffic.axles]]\ntype = \"single\"\nload = 12.0\nper_day = 800\n"
+      "[[traffic.axles]]\ntype = \"single\"\nload = 18\nper_day = 300\n"
+      "[[traffic.axles]]\ntype = \"tandem\"\nload = 34.0\nper_day = 600\n"
+      "[[traffic.axles]]\ntype = \"tridem\"\nload = 45.0\nper_day = 50\n";
+  ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "RIGID.DAT", "-o", "rigid.toml"}).status, 0);
+  json axle_problems = json::array();
+  for (const char* f : {"flex.toml", "rigid.toml"}) {
+    std::string text = slurp(dir / f);
+    const std::size_t e = text.find("esal0 = ");
+    ASSERT_NE(e, std::string::npos);
+    text.replace(e, text.find('\n', e) - e, "trucks_per_day = 1000");
+    const std::string name = std::string("axles-") + f;
+    spit(dir / name, text + groups);
+    axle_problems.push_back({{"name", name}, {"problem", text + groups}});
+  }
 
   auto fixed = [&](std::vector<std::string> names) {
     json problems = json::array();
@@ -136,6 +153,10 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
       {"grid over two alternatives", {"sweep", "FLEX.DAT", "RIGID.DAT", "--vary", "ESAL0=1e5:1e7:5"},
        with(fixed({"FLEX.DAT", "RIGID.DAT"}), {{"kind", "sweep"}, {"vary", {"ESAL0=1e5:1e7:5"}}}), "sweep.csv",
        "sweep.svg"},
+      {"grid of axle traffic over two alternatives, one variant not settling",
+       {"sweep", "axles-flex.toml", "axles-rigid.toml", "--vary", "RELIAB=50.17,90", "--vary", "SOFIP=0.4538,0.45"},
+       {{"kind", "sweep"}, {"problems", axle_problems}, {"vary", {"RELIAB=50.17,90", "SOFIP=0.4538,0.45"}}},
+       "sweep.csv", "sweep.svg"},
       {"Monte Carlo of a relative draw",
        {"sweep", "FLEX.DAT", "--samples", "50", "--dist", "ESAL0*=normal(1,0.05)"},
        with(fixed({"FLEX.DAT"}), {{"kind", "montecarlo"}, {"samples", 50}, {"dist", {"ESAL0*=normal(1,0.05)"}}}),
