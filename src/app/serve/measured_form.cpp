@@ -82,14 +82,14 @@ class TextEdit {
 
   // The key's value set to `value` (TOML text): replaced where it stands, or
   // a line of its own at the end of its table.
-  void set(const Place& p, const std::string& key, const std::string& value) {
+  void set(const Place& p, const std::string& key, const std::string& value, const std::string& comment = "") {
     const toml::table& t = table(p);
     if (const toml::node* v = t.get(key)) {
       const toml::source_region& r = v->source();
       edits_.push_back({lines_.offset(r.begin.line, r.begin.column), lines_.offset(r.end.line, r.end.column), value});
       return;
     }
-    add_line(t, key + " = " + value + "\n");
+    add_line(t, key + " = " + value + (comment.empty() ? "" : "  " + comment) + "\n");
   }
 
   // The key's line(s) taken out; `instead` (whole lines) standing where they were.
@@ -173,6 +173,10 @@ std::string with_measured_change(const std::string& text, const nlohmann::json& 
   TextEdit edit(text);
   const nlohmann::json none;
   const nlohmann::json& value = change.contains("value") ? change["value"] : none;
+  const std::string class_comment = key == "functional_class"
+                                        ? "# the class of road: the review holds reliab, the standard deviation and "
+                                          "ptdes against its ranges"
+                                        : "# urban or rural";
   if (key == "functional_class" || key == "setting") {
     const Place design{"design", 0, "", false};
     if (value.is_null()) {
@@ -184,7 +188,7 @@ std::string with_measured_change(const std::string& text, const nlohmann::json& 
         throw std::runtime_error(key == "functional_class"
                                      ? "functional_class is \"interstate\", \"principal arterial\", \"collector\" or \"local\""
                                      : "setting is \"urban\" or \"rural\"");
-      edit.set(design, key, in_quotes(v));
+      edit.set(design, key, in_quotes(v), class_comment);
     }
     return edit.result();
   }
@@ -208,19 +212,23 @@ std::string with_measured_change(const std::string& text, const nlohmann::json& 
       v += ", saturated_percent = " + toml_format::toml_real(x);
     }
     v += " }";
+    const std::string line = "drainage = " + v + "  # the quality of drainage behind " + p.plain +
+                             (percent ? " (worked out from it)\n" : " (held against its range)\n");
     if (percent && edit.has(p, p.plain)) {
       // Worked out from the drainage: the drainage in the coefficient's place.
       if (edit.has(p, "drainage")) {
         edit.set(p, "drainage", v);
         edit.remove(p, p.plain);
       } else {
-        edit.remove(p, p.plain, "drainage = " + v + "\n");
+        edit.remove(p, p.plain, line);
       }
     } else if (!percent && !edit.has(p, p.plain)) {
       // The quality alone gives no coefficient: the one the drainage gave stays, given.
-      edit.remove(p, "drainage", fresh_lines(problem, units, p, p.plain) + "drainage = " + v + "\n");
-    } else {
+      edit.remove(p, "drainage", fresh_lines(problem, units, p, p.plain) + line);
+    } else if (edit.has(p, "drainage")) {
       edit.set(p, "drainage", v);
+    } else {
+      edit.add_line(edit.table(p), line);
     }
     return edit.result();
   }
@@ -244,13 +252,14 @@ std::string with_measured_change(const std::string& text, const nlohmann::json& 
       v += (k ? ", " : "") + toml_format::toml_real(cbr[k]);
     }
     v += "]";
+    const std::string line = "cbr = " + v + "  # the CBR of each season: the moduli are 1500 x CBR psi\n";
     if (edit.has(roadbed, "cbr")) {
       edit.set(roadbed, "cbr", v);
       edit.remove(roadbed, "moduli");
     } else if (edit.has(roadbed, "moduli")) {
-      edit.remove(roadbed, "moduli", "cbr = " + v + "\n");
+      edit.remove(roadbed, "moduli", line);
     } else {
-      edit.set(roadbed, "cbr", v);
+      edit.add_line(edit.table(roadbed), line);
     }
     return edit.result();
   }
@@ -318,8 +327,8 @@ nlohmann::json measured_json(const engine::Problem& problem, const std::string* 
           d->saturated_percent ? std::optional<int>(engine::saturation_band(*d->saturated_percent)) : std::nullopt;
       const engine::GuideRange r = engine::drainage_range(d->quality, band, p.rigid);
       e["range"] = range_json(r);
-      std::string why = std::string(p.rigid ? "Cd" : "m") + " of " + std::string(engine::name_of(d->quality)) +
-                        " drainage";
+      std::string why = std::string("table of ") + (p.rigid ? "Cd" : "m") + " for " +
+                        std::string(engine::name_of(d->quality)) + " drainage";
       if (d->saturated_percent) {
         e["saturated_percent"] = number_value(*d->saturated_percent);
         e["band"] = std::string(engine::kSaturationBands[*band]);
@@ -327,9 +336,11 @@ nlohmann::json measured_json(const engine::Problem& problem, const std::string* 
                std::string(engine::kSaturationBands[*band]) + ")";
       }
       e["derived"] = d->saturated_percent && !given(p, p.plain);
+      e["range_text"] = range_text(r);
       if (e["derived"].get<bool>()) {
-        derived[input] = "worked out from the " + why + ": the middle of " + range_text(r) + ", " +
-                         number(engine::drainage_coefficient(d->quality, *d->saturated_percent, p.rigid));
+        const float m = engine::drainage_coefficient(d->quality, *d->saturated_percent, p.rigid);
+        e["coefficient"] = number_value(m);
+        derived[input] = "worked out from the " + why + ": the middle of " + range_text(r) + ", " + number(m);
       } else {
         e["note"] = "given; the table of " + why + " gives " + range_text(r);
       }
@@ -354,13 +365,13 @@ nlohmann::json measured_json(const engine::Problem& problem, const std::string* 
       nlohmann::json moduli = nlohmann::json::array();
       for (std::size_t k = 0; k < c.cbr.size(); ++k) {
         const float m = engine::modulus_of_cbr(c.cbr[k]);
+        const std::string name = "RMOD(" + std::to_string(k + 1) + ")";
+        // In SI as the field shows the value its columns hold.
+        const engine::NamedInput* n = engine::find_input(name);
         const std::string psi = number(m) + " psi";
         const std::string shown =
-            units == Units::SI
-                ? number(static_cast<float>(to_units(m, "psi", Units::SI))) + " MPa (" + psi + ")"
-                : psi;
+            units == Units::SI && n ? psi + " (" + si_digits(*n, static_cast<float>(problem.value(name))) + " MPa)" : psi;
         moduli.push_back(shown);
-        const std::string name = "RMOD(" + std::to_string(k + 1) + ")";
         derived[name] = std::string(worked ? "worked out from " : "given; it is ") + "CBR " + number(c.cbr[k]) +
                         ": 1500 x " + number(c.cbr[k]) + " = " + shown +
                         (c.cbr[k] > engine::kCbrLimit ? " (CBR above 10: the correlation is not meant for it)" : "");
@@ -371,8 +382,8 @@ nlohmann::json measured_json(const engine::Problem& problem, const std::string* 
         // The seasons after the last CBR hold no modulus.
         for (int k = static_cast<int>(c.cbr.size()) + 1; k <= 24; ++k) {
           const engine::NamedInput* n = engine::find_input("RMOD(" + std::to_string(k) + ")");
-          if (n && problem.record_of(*n) != 0) derived["RMOD(" + std::to_string(k) + ")"] = "no season: cbr gives " +
-                                                                                           std::to_string(c.cbr.size());
+          if (n && problem.record_of(*n) != 0) derived["RMOD(" + std::to_string(k) + ")"] = "no season (cbr gives " +
+                                                                                           std::to_string(c.cbr.size()) + ")";
         }
       }
       cbr["moduli"] = moduli;
