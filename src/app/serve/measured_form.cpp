@@ -340,7 +340,8 @@ nlohmann::json measured_json(const engine::Problem& problem, const std::string* 
       if (e["derived"].get<bool>()) {
         const float m = engine::drainage_coefficient(d->quality, *d->saturated_percent, p.rigid);
         e["coefficient"] = number_value(m);
-        derived[input] = "worked out from the " + why + ": the middle of " + range_text(r) + ", " + number(m);
+        derived[input] = "worked out from the " + why + ": " +
+                         (r.low == r.high ? std::string() : "the middle of " + range_text(r) + ", ") + number(m);
       } else {
         e["note"] = "given; the table of " + why + " gives " + range_text(r);
       }

@@ -179,7 +179,8 @@
   // coefficient given is held to.
   function drainageNote(entry) {
     if (!entry || !entry.quality) return 'not stated: the coefficient as typed above';
-    if (entry.derived) return 'gives ' + entry.input + ' = ' + entry.coefficient + ', the middle of ' + entry.range_text +
+    if (entry.derived) return 'gives ' + entry.input + ' = ' + entry.coefficient +
+      (/ to /.test(entry.range_text) ? ', the middle of ' + entry.range_text : '') +
       ' (' + entry.quality + ' drainage, ' + entry.band + ' of the time near saturation)';
     return entry.note || '';
   }
