@@ -417,11 +417,26 @@ def main():
                 if f.read() != command_csv:
                     fail("the downloaded table is not the command's sweep.csv")
 
+        # A rigid pavement: the slab's Cd from its own table, no layer's drainage.
+        choose(driver, "template", "rigid")
+        driver.find_element(By.ID, "new").send_keys(Keys.ENTER)
+        if wait_until(driver, "no rigid problem", lambda d: "(rigid)" in text(d, "shape")):
+            if not driver.find_element(By.ID, "f-measured:drainage:CD").is_displayed():
+                fail("a rigid problem offers no drainage for its Cd")
+            if driver.find_element(By.ID, "f-measured:drainage:DCOEF(2)").is_displayed():
+                fail("a rigid problem offers a flexible layer's drainage")
+            choose(driver, "f-measured:drainage:CD", "fair")
+            type_into(driver, "f-measured:percent:CD", "10")
+            wait_until(driver, "CD is not the middle of 0.90 to 1.00 for fair drainage 5 to 25 %%: %s" % value(driver, "f-CD"),
+                       lambda d: value(d, "f-CD") == "0.95" and "the middle of 0.90 to 1.00" in text(d, "n-CD"))
+            driver.execute_script("document.getElementById('f-measured:drainage:CD').scrollIntoView({block: 'center'});")
+            driver.save_screenshot(os.path.join(out_dir, "11-rigid-cd.png"))
+
         # Narrow: half the width (200 % zoom) and a phone's.
         for width, shot in ((640, "8-narrow-640.png"), (400, "9-narrow-400.png")):
             driver.set_window_size(width, 1000)
             time.sleep(0.3)
-            driver.execute_script("document.getElementById('f-measured:drainage:DCOEF(2)').scrollIntoView({block: 'center'});")
+            driver.execute_script("document.getElementById('f-measured:drainage:CD').scrollIntoView({block: 'center'});")
             no_overflow(driver, "at %d px" % width)
             driver.save_screenshot(os.path.join(out_dir, shot))
         driver.find_element(By.ID, "job-table").location_once_scrolled_into_view

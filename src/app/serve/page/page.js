@@ -54,6 +54,17 @@
     return data;
   }
 
+  // A file of the server as its bytes (a CSV downloaded as the server wrote
+  // it, whatever its text holds).
+  async function apiBytes(path) {
+    const res = await fetch(path, { headers: { Authorization: 'Bearer ' + token }, credentials: 'omit' });
+    if (!res.ok) {
+      const data = await res.json().catch(() => null);
+      throw new Error(data && data.error ? data.error : String(res.status));
+    }
+    return res.blob();
+  }
+
   function el(tag, attrs, text) {
     const e = document.createElement(tag);
     for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
@@ -410,7 +421,8 @@
   }
 
   function download(name, text) {
-    const a = el('a', { download: name, href: URL.createObjectURL(new Blob([text], { type: 'application/octet-stream' })) });
+    const blob = text instanceof Blob ? text : new Blob([text], { type: 'application/octet-stream' });
+    const a = el('a', { download: name, href: URL.createObjectURL(blob) });
     document.body.append(a);
     a.click();
     a.remove();
@@ -552,7 +564,7 @@
     prev.addEventListener('click', () => go(prev.dataset.to));
     next.addEventListener('click', () => go(next.dataset.to));
     csv.addEventListener('click', async () => {
-      try { download(name, await api('GET', '/api/jobs/' + id + '/csv')); } catch (e) { range.textContent = 'not downloaded: ' + e.message; }
+      try { download(name, await apiBytes('/api/jobs/' + id + '/csv')); } catch (e) { range.textContent = 'not downloaded: ' + e.message; }
     });
     show(r.rows.slice(0, kTablePage), r.offset || 0);
     section.dataset.busy = 'no';
