@@ -23,6 +23,7 @@
 #include "app/core/si_results.h"
 #include "app/core/table.h"
 #include "app/serve/json_body.h"
+#include "app/serve/measured_form.h"
 
 namespace tolvan::app::serve {
 
@@ -283,9 +284,39 @@ Reply edit(const std::string& body) {
   } catch (...) {
     return error_reply(failure_of(std::current_exception()));
   }
+  nlohmann::json refused = nlohmann::json::array();
+  // The measured forms changed (the class of road, a drainage, the CBR):
+  // edits of the TOML text where it stands, the problem read again from it.
+  // A change the text or the reading refuses is said beside its field and
+  // leaves the text as it was.
+  if (req.contains("measured")) {
+    if (!req["measured"].is_array() || req["measured"].size() > 100)
+      return error_reply(400, "\"measured\": a list of changes");
+    for (const auto& c : req["measured"]) {
+      const std::string field = c.is_object() ? "measured:" + c.value("key", std::string()) +
+                                                    (c.contains("input") && c["input"].is_string()
+                                                         ? ":" + c["input"].get<std::string>()
+                                                         : std::string())
+                                              : std::string("measured");
+      if (!toml_text) {
+        refused.push_back({{"field", field}, {"line", "a measured input needs the problem's TOML text"}});
+        continue;
+      }
+      try {
+        std::string changed = with_measured_change(*toml_text, c, *p);
+        engine::Problem q = problem_of(changed, "toml", name);
+        p = std::move(q);
+        count = count_of_toml(changed);
+        toml_text = std::move(changed);
+      } catch (...) {
+        const Failure f = failure_of(std::current_exception());
+        if (f.kind == ErrorKind::Program) return error_reply(f);
+        refused.push_back({{"field", field}, {"line", f.message}});
+      }
+    }
+  }
   const engine::Shape shape_before = p->shape();
   std::vector<const NamedInput*> set_now;
-  nlohmann::json refused = nlohmann::json::array();
   if (req.contains("set")) {
     if (!req["set"].is_array() || req["set"].size() > 1000) return error_reply(400, "\"set\": a list of changes");
     for (const auto& c : req["set"]) {
@@ -379,6 +410,10 @@ Reply edit(const std::string& body) {
   } catch (const std::exception& e) {
     j["toml"] = nullptr;
     j["toml_error"] = e.what();
+  }
+  {
+    const std::string* text = j["toml"].is_string() ? &j["toml"].get_ref<const std::string&>() : nullptr;
+    j["measured"] = measured_json(*p, text, units);
   }
   j["pictures"] = {
       {"section", a.result.status == engine::Status::Ok

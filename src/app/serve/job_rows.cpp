@@ -113,4 +113,30 @@ nlohmann::json RowStore::row(std::size_t k) const {
   return r;
 }
 
+std::vector<std::string> RowStore::cells(std::size_t k) const {
+  const std::uint64_t at = at_[k];
+  const char* p = blocks_[at >> 32].data() + (at & 0xFFFFFFFFu);
+  const char* empty = p;
+  p += (columns_.size() + 7) / 8;
+  std::vector<std::string> out;
+  out.reserve(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (empty[c / 8] & (1 << (c % 8))) {
+      out.emplace_back();
+      continue;
+    }
+    const StudyColumn& col = columns_[c];
+    Cell cell{0, {}, false};
+    switch (col.kind) {
+      case CellKind::Text: cell.text = texts_[take<std::uint32_t>(p)]; break;
+      case CellKind::Result:
+      case CellKind::Input: cell.number = take<float>(p); break;
+      case CellKind::Whole:
+      case CellKind::Exact: cell.number = take<double>(p); break;
+    }
+    out.push_back(cell_text(col, cell, units_));
+  }
+  return out;
+}
+
 }  // namespace tolvan::app::serve

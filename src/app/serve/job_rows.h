@@ -21,6 +21,7 @@ class RowStore {
 
   void set_columns(std::vector<StudyColumn> columns, Units units);
   const std::vector<StudyColumn>& columns() const { return columns_; }
+  Units units() const { return units_; }
 
   // Encodes the row and gives the bytes that keeping it adds (a new block,
   // its place, the texts not kept before, which stay kept); append() then
@@ -34,6 +35,9 @@ class RowStore {
   // Row k as JSON: texts as strings, numbers as numbers in the units asked
   // for, an empty cell as null.
   nlohmann::json row(std::size_t k) const;
+  // Row k's cells as the command's CSV writes them (cell_text), in the
+  // units asked for.
+  std::vector<std::string> cells(std::size_t k) const;
 
  private:
   std::uint32_t text_id(const std::string& s, std::size_t& added);

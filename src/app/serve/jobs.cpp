@@ -611,6 +611,80 @@ std::optional<nlohmann::json> Jobs::state(const std::string& id, std::size_t off
   return nlohmann::json::parse(r->joined());
 }
 
+namespace {
+
+// The command's name for a job's table.
+std::string table_name(const std::string& kind) {
+  return kind == "sweep" ? "sweep.csv" : kind == "montecarlo" ? "samples.csv" : "candidates.csv";
+}
+
+}  // namespace
+
+std::shared_ptr<Jobs::Job> Jobs::finished_job(const std::string& id, Table& refused) const {
+  std::shared_ptr<Job> job;
+  {
+    std::lock_guard lock(m_);
+    const auto it = jobs_.find(id);
+    if (it != jobs_.end()) job = it->second;
+  }
+  if (!job) {
+    refused = {404, "", "", "no such job"};
+    return nullptr;
+  }
+  bool has_table = false;
+  {
+    std::lock_guard l(job->m);
+    has_table = job->head && *job->head != "null";
+  }
+  if (!job->finished || !has_table) {
+    refused = {409, "", "", job->finished ? "the job kept no table" : "the job is still running"};
+    return nullptr;
+  }
+  return job;
+}
+
+Jobs::Table Jobs::rows_page(const std::string& id, std::size_t offset, std::size_t limit) const {
+  Table t;
+  const std::shared_ptr<Job> job = finished_job(id, t);
+  if (!job) return t;
+  const nlohmann::json head = nlohmann::json::parse(*job->head);
+  nlohmann::json j = {{"id", job->id},
+                      {"columns", head.value("columns", nlohmann::json::array())},
+                      {"row_count", head.value("row_count", 0)},
+                      {"rows_kept", head.value("rows_kept", 0)},
+                      {"offset", offset},
+                      {"limit", limit}};
+  const std::string text = j.dump();
+  t.body = text.substr(0, text.size() - 1) + ",\"rows\":" + page_of(*job, offset, limit) + "}";
+  t.name = table_name(job->kind);
+  return t;
+}
+
+Jobs::Table Jobs::table_csv(const std::string& id) const {
+  Table t;
+  const std::shared_ptr<Job> job = finished_job(id, t);
+  if (!job) return t;
+  const bool ranked = job->kind == "optimise";
+  const Units units = job->rows.units();
+  std::vector<std::string> header;
+  if (ranked) header.push_back("rank");
+  for (const StudyColumn& c : job->rows.columns()) header.push_back(column_name(c, units));
+  std::string& out = t.body;
+  out = csv_line(header);
+  // As the command writes candidates.csv: the rank of a ranked row, an empty
+  // cell before one that is not.
+  const std::size_t n = ranked ? job->order.size() : job->rows.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = ranked ? job->order[k] : k;
+    if (ranked) out += job->ranks[i] ? std::to_string(job->ranks[i]) + "," : std::string(",");
+    out += csv_line(job->rows.cells(i));
+  }
+  t.name = table_name(job->kind);
+  const nlohmann::json head = nlohmann::json::parse(*job->head);
+  if (head.contains("rows_note")) t.message = head["rows_note"].get<std::string>();
+  return t;
+}
+
 bool Jobs::cancel(const std::string& id) {
   std::lock_guard lock(m_);
   const auto it = jobs_.find(id);

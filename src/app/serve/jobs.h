@@ -105,6 +105,21 @@ class Jobs {
   // The same as one JSON value.
   std::optional<nlohmann::json> state(const std::string& id, std::size_t offset = 0,
                                       std::size_t limit = kJobPage) const;
+  // A finished job's table alone, for the page's table and the download:
+  // `rows_page` {"id", "columns", "row_count", "rows_kept", "offset",
+  // "limit", "rows"} (the rows as the result gives them); `table_csv` the
+  // whole table as the command writes it (sweep.csv, samples.csv,
+  // candidates.csv: the header, then every row kept, byte for byte the
+  // command's file when every row is kept). Status 404 for no such job, 409
+  // for one still running or that kept no table.
+  struct Table {
+    int status = 200;
+    std::string body;     // JSON, or the CSV
+    std::string name;     // of the command's file: "sweep.csv", ...
+    std::string message;  // why not, or a note: the rows not kept
+  };
+  Table rows_page(const std::string& id, std::size_t offset, std::size_t limit) const;
+  Table table_csv(const std::string& id) const;
   // Cancels the job (it stops after the variants under way); false: no such job.
   bool cancel(const std::string& id);
   // Cancels every job and waits until none runs.
@@ -122,6 +137,9 @@ class Jobs {
   // With the lock held: forgets the oldest finished jobs while more than
   // `kept` are kept or `room` bytes more would pass the budget.
   void forget_old(std::size_t kept, std::size_t room);
+  // The job of that id once it has ended with a table; nullptr, with why
+  // in `refused`, otherwise.
+  std::shared_ptr<Job> finished_job(const std::string& id, Table& refused) const;
   std::size_t running_, kept_, most_bytes_;
   std::atomic<std::size_t> bytes_{0};  // before the jobs: they give theirs back as they go
   mutable std::mutex m_;

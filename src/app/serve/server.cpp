@@ -407,6 +407,25 @@ struct Server::Impl {
     });
   }
 
+  // A page of a job's rows asked for: ?offset=O&limit=L into `at`; false
+  // (the refusal sent) for anything but whole numbers, L up to the largest page.
+  static bool page_params(const httplib::Request& req, httplib::Response& res, std::size_t (&at)[2]) {
+    const char* names[2] = {"offset", "limit"};
+    for (int k = 0; k < 2; ++k) {
+      if (!req.has_param(names[k])) continue;
+      const std::string v = req.get_param_value(names[k]);
+      std::size_t n = 0;
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || (k == 1 && n > kLargestJobPage)) {
+        send(res, error_reply(400, std::string(names[k]) + ": a whole number" +
+                                       (k == 1 ? " up to " + std::to_string(kLargestJobPage) : "")));
+        return false;
+      }
+      at[k] = n;
+    }
+    return true;
+  }
+
   // Jobs started, followed and cancelled.
   void job_routes() {
     http.Post("/api/jobs", [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
@@ -432,17 +451,7 @@ struct Server::Impl {
     // rows (?offset=&limit=); the result's pieces are sent as they are kept.
     http.Get("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {
       std::size_t at[2] = {0, kJobPage};
-      const char* names[2] = {"offset", "limit"};
-      for (int k = 0; k < 2; ++k) {
-        if (!req.has_param(names[k])) continue;
-        const std::string v = req.get_param_value(names[k]);
-        std::size_t n = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || (k == 1 && n > kLargestJobPage))
-          return send(res, error_reply(400, std::string(names[k]) + ": a whole number" +
-                                                (k == 1 ? " up to " + std::to_string(kLargestJobPage) : "")));
-        at[k] = n;
-      }
+      if (!page_params(req, res, at)) return;
       auto reply = jobs.reply(req.matches[1].str(), at[0], at[1]);
       if (!reply) return send(res, error_reply(404, "no such job"));
       auto pieces = std::make_shared<const JobReply>(std::move(*reply));
@@ -455,6 +464,27 @@ struct Server::Impl {
                                  if (!reader->read(offset, std::min(length, std::size_t{1} << 16), chunk))
                                    return false;
                                  return sink.write(chunk.data(), chunk.size());
+                               });
+    });
+    // A finished job's rows alone (?offset=&limit=), without its statistics
+    // and chart: what the page's table fetches for each of its pages.
+    http.Get("/api/jobs/([0-9]+)/rows", [this](const httplib::Request& req, httplib::Response& res) {
+      std::size_t at[2] = {0, kJobPage};
+      if (!page_params(req, res, at)) return;
+      const Jobs::Table t = jobs.rows_page(req.matches[1].str(), at[0], at[1]);
+      if (t.status != 200) return send(res, error_reply(t.status, t.message));
+      res.set_content(t.body, "application/json");
+    });
+    // A finished job's whole table as the command writes it.
+    http.Get("/api/jobs/([0-9]+)/csv", [this](const httplib::Request& req, httplib::Response& res) {
+      Jobs::Table t = jobs.table_csv(req.matches[1].str());
+      if (t.status != 200) return send(res, error_reply(t.status, t.message));
+      res.set_header("Content-Disposition", "attachment; filename=\"" + t.name + "\"");
+      if (!t.message.empty()) res.set_header("X-Rows-Note", t.message);
+      auto text = std::make_shared<const std::string>(std::move(t.body));
+      res.set_content_provider(text->size(), "text/csv; charset=utf-8",
+                               [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(text->data() + offset, std::min(length, text->size() - offset));
                                });
     });
     http.Delete("/api/jobs/([0-9]+)", [this](const httplib::Request& req, httplib::Response& res) {

@@ -211,7 +211,23 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
     const json& result = state["result"];
     const std::size_t count = result["row_count"];
     EXPECT_EQ(result["rows_kept"], count);
-    expect_same_table(dir / out / d.table, result["columns"], all_rows(jobs, started.id, count), d.table);
+    const json rows = all_rows(jobs, started.id, count);
+    expect_same_table(dir / out / d.table, result["columns"], rows, d.table);
+    // The whole table as the page downloads it: the command's file, byte for
+    // byte; and a page of the rows alone, as the page's table fetches it.
+    const tolvan::app::serve::Jobs::Table csv = jobs.table_csv(started.id);
+    EXPECT_EQ(csv.status, 200);
+    EXPECT_EQ(csv.name, d.table);
+    EXPECT_EQ(csv.body, slurp(dir / out / d.table));
+    const std::size_t from = count > 4 ? count - 4 : 0;
+    const tolvan::app::serve::Jobs::Table page = jobs.rows_page(started.id, from, 3);
+    ASSERT_EQ(page.status, 200);
+    const json p = json::parse(page.body);
+    EXPECT_EQ(p["columns"], result["columns"]);
+    EXPECT_EQ(p["row_count"], count);
+    EXPECT_EQ(p["offset"], from);
+    ASSERT_EQ(p["rows"].size(), std::min<std::size_t>(3, count - from));
+    for (std::size_t i = 0; i < p["rows"].size(); ++i) EXPECT_EQ(p["rows"][i], rows[from + i]);
     EXPECT_EQ(result["chart"].get<std::string>(), slurp(dir / out / d.chart)) << d.chart;
     if (d.table == "samples.csv")
       expect_same_table(dir / out / "summary.csv", result["summary"]["columns"], result["summary"]["rows"],

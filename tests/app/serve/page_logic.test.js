@@ -146,6 +146,84 @@ test('the job request from the job fields', () => {
     { kind: 'sweep', problem: 'T', vary: ['RELIAB=80:99:20'], units: 'customary' });
   assert.deepEqual(page.jobRequest('optimise', '', '1000', 'initial', 'customary', 'T'),
     { kind: 'optimise', problem: 'T', vary: [], objective: 'initial', units: 'customary' });
+  // The problem's name, for the input column the command writes.
+  assert.equal(page.jobRequest('sweep', 'RELIAB=80:99:20', '', 'total', 'si', 'T', 'a.toml').name, 'a.toml');
+  assert.equal('name' in page.jobRequest('sweep', 'RELIAB=80:99:20', '', 'total', 'si', 'T', undefined), false);
+});
+
+test('a measured form typed becomes the change /api/edit takes, or says what is wrong', () => {
+  for (const [kind, fields, want] of [
+    ['functional_class', { value: 'collector' }, { change: { key: 'functional_class', value: 'collector' } }],
+    ['functional_class', { value: '' }, { change: { key: 'functional_class', value: null } }],
+    ['setting', { value: 'rural' }, { change: { key: 'setting', value: 'rural' } }],
+    // a quality and a percent: the coefficient worked out
+    ['drainage', { input: 'DCOEF(2)', quality: 'good', percent: ' 3 ' },
+      { change: { key: 'drainage', input: 'DCOEF(2)', quality: 'good', saturated_percent: 3 } }],
+    ['drainage', { input: 'CD', quality: 'very poor', percent: '0' },
+      { change: { key: 'drainage', input: 'CD', quality: 'very poor', saturated_percent: 0 } }],
+    // the quality alone: the coefficient as given, held to the quality's range
+    ['drainage', { input: 'DCOEF(3)', quality: 'fair', percent: '' },
+      { change: { key: 'drainage', input: 'DCOEF(3)', quality: 'fair' } }],
+    // not stated: back to the plain coefficient, whatever the percent holds
+    ['drainage', { input: 'DCOEF(2)', quality: '', percent: '3' },
+      { change: { key: 'drainage', input: 'DCOEF(2)', quality: null } }],
+    ['cbr', { text: '5' }, { change: { key: 'cbr', value: [5] } }],
+    ['cbr', { text: ' 5, 6.5;4 ' }, { change: { key: 'cbr', value: [5, 6.5, 4] } }],
+    ['cbr', { text: '  ' }, { change: { key: 'cbr', value: null } }],
+  ])
+    assert.deepEqual(page.measuredChange(kind, fields), want, kind + ' ' + JSON.stringify(fields));
+  for (const [kind, fields] of [
+    ['drainage', { input: 'DCOEF(2)', quality: 'good', percent: 'x' }],
+    ['drainage', { input: 'DCOEF(2)', quality: 'good', percent: '101' }],
+    ['drainage', { input: 'DCOEF(2)', quality: 'good', percent: '-1' }],
+    ['cbr', { text: '5, a' }],
+    ['cbr', { text: '0' }],
+    ['cbr', { text: '-3' }],
+    ['wind', {}],
+  ])
+    assert.ok(page.measuredChange(kind, fields).invalid, kind + ' ' + JSON.stringify(fields));
+});
+
+test('the notes of the measured forms', () => {
+  const cls = { functional_class: 'collector', setting: 'urban', reliability: [80, 95], deviation: [0.4, 0.5],
+    least_serviceability: 2 };
+  assert.equal(page.classNote(cls, false), 'recommended reliability 80 to 95 percent; usual standard deviation ' +
+    '0.40 to 0.50 (flexible); terminal serviceability 2.0 or more');
+  assert.match(page.classNote(Object.assign({}, cls, { setting: null, deviation: [0.3, 0.4] }), true),
+    /\(no setting: urban and rural together\); usual standard deviation 0\.30 to 0\.40 \(rigid\)/);
+  assert.match(page.classNote({ functional_class: null, setting: 'urban' }), /^not stated/);
+  assert.equal(page.drainageNote({ input: 'DCOEF(2)', quality: 'good', derived: true, coefficient: 1.2,
+    range_text: '1.15 to 1.25', band: '1 to 5 %' }), 'gives DCOEF(2) = 1.2, the middle of 1.15 to 1.25 (good drainage, ' +
+    '1 to 5 % of the time near saturation)');
+  // a band of one value has no middle
+  assert.equal(page.drainageNote({ input: 'DCOEF(3)', quality: 'poor', derived: true, coefficient: 0.6,
+    range_text: '0.60', band: 'more than 25 %' }), 'gives DCOEF(3) = 0.6 (poor drainage, more than 25 % of the time near saturation)');
+  assert.equal(page.drainageNote({ input: 'CD', quality: 'fair', derived: false, note: 'given; the table ...' }),
+    'given; the table ...');
+  assert.match(page.drainageNote({ input: 'CD', quality: null }), /^not stated/);
+  assert.equal(page.cbrText({ values: [5, 6.5] }), '5, 6.5');
+  assert.equal(page.cbrText({ values: null }), '');
+  assert.match(page.cbrNote({ values: [5], derived: true, moduli: ['7500 psi'] }), /^gives the moduli 7500 psi \(MR/);
+  assert.match(page.cbrNote({ values: null }), /^not stated/);
+});
+
+test('a page of a job\'s table: the range shown and the pages around it', () => {
+  for (const [offset, limit, total, made, want] of [
+    [0, 50, 60, undefined, { text: 'rows 1 to 50 of 60', previous: null, next: 50 }],
+    [50, 50, 60, 60, { text: 'rows 51 to 60 of 60', previous: 0, next: null }],
+    [50, 50, 150, undefined, { text: 'rows 51 to 100 of 150', previous: 0, next: 100 }],
+    [100, 50, 150, undefined, { text: 'rows 101 to 150 of 150', previous: 50, next: null }],
+    [0, 50, 50, undefined, { text: 'rows 1 to 50 of 50', previous: null, next: null }],
+    [0, 50, 0, 0, { text: 'no rows', previous: null, next: null }],
+    // an offset between pages: the previous page starts at the first row
+    [20, 50, 150, undefined, { text: 'rows 21 to 70 of 150', previous: 0, next: 70 }],
+    // fewer rows kept than made
+    [0, 50, 70, 90, { text: 'rows 1 to 50 of 70 kept (of 90 made)', previous: null, next: 50 }],
+  ])
+    assert.deepEqual(page.pageOf(offset, limit, total, made), want, JSON.stringify([offset, limit, total, made]));
+  assert.equal(page.cellText(null), '');
+  assert.equal(page.cellText(146.05211), '146.05211');
+  assert.equal(page.cellText('ASPH CONC'), 'ASPH CONC');
 });
 
 test('the Monte Carlo line and the progress line', () => {

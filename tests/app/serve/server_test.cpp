@@ -643,10 +643,45 @@ TEST_F(ServeApi, JobsAreCountedBeforeTheyStartAndTheirRowsPaged) {
   ASSERT_TRUE(past);
   EXPECT_EQ(json::parse(past->body)["result"]["rows"], json::array());
   for (const char* bad : {"?offset=-1", "?limit=10001", "?offset=x", "?limit="}) {
-    auto r = c->Get("/api/jobs/" + id + bad);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 400) << bad;
+    for (const char* route : {"", "/rows"}) {
+      auto r = c->Get("/api/jobs/" + id + route + bad);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 400) << route << bad;
+    }
   }
+  // The rows alone, without the statistics and the chart.
+  auto rows = c->Get("/api/jobs/" + id + "/rows?offset=35&limit=3");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->status, 200) << rows->body;
+  const json r = json::parse(rows->body);
+  EXPECT_EQ(r["rows"], p["rows"]);
+  EXPECT_EQ(r["columns"], all["result"]["columns"]);
+  EXPECT_EQ(r["row_count"], 40);
+  EXPECT_FALSE(r.contains("chart"));
+  // The whole table to download, as the command names it.
+  auto csv = c->Get("/api/jobs/" + id + "/csv");
+  ASSERT_TRUE(csv);
+  ASSERT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(csv->get_header_value("Content-Disposition"), "attachment; filename=\"sweep.csv\"");
+  EXPECT_EQ(tolvan::testing::lines_of(csv->body).size(), 41u);
+  for (const char* route : {"/csv", "/rows"}) {
+    auto none = c->Get(std::string("/api/jobs/999") + route);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404) << route;
+  }
+  // A job still running has no table yet.
+  const json slow = {{"kind", "montecarlo"}, {"problem", toml}, {"dist", {"RELIAB=normal(90,2)"}}, {"samples", 200000}};
+  auto running = c->Post("/api/jobs", slow.dump(), "application/json");
+  ASSERT_TRUE(running);
+  ASSERT_EQ(running->status, 202) << running->body;
+  const std::string slow_id = json::parse(running->body)["id"];
+  auto early = c->Get("/api/jobs/" + slow_id + "/csv");
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->status, 409);
+  EXPECT_NE(early->body.find("still running"), std::string::npos) << early->body;
+  c->Delete("/api/jobs/" + slow_id);
+  finished_job(slow_id);
 }
 
 // The rows a job keeps are bounded: past the server's budget a job keeps its

@@ -15,6 +15,7 @@
   let problem = null;          // the last answer of /api/edit
   let names = [];              // the inputs of the form, in order
   const dirty = new Map();     // name -> the text typed, not yet sent
+  const measuredDirty = new Map();  // a measured form's key -> the fields it reads, changed, not yet sent
   let timer = null, inflight = false;
   const alternatives = [];
   let job = null;
@@ -53,6 +54,17 @@
     return data;
   }
 
+  // A file of the server as its bytes (a CSV downloaded as the server wrote
+  // it, whatever its text holds).
+  async function apiBytes(path) {
+    const res = await fetch(path, { headers: { Authorization: 'Bearer ' + token }, credentials: 'omit' });
+    if (!res.ok) {
+      const data = await res.json().catch(() => null);
+      throw new Error(data && data.error ? data.error : String(res.status));
+    }
+    return res.blob();
+  }
+
   function el(tag, attrs, text) {
     const e = document.createElement(tag);
     for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
@@ -83,18 +95,124 @@
       const row = el('div', { class: 'field' });
       const id = fieldId(name);
       const label = el('label', { for: id }, name);
-      const input = el('input', { type: 'text', id, name, 'aria-describedby': 'm-' + name + ' w-' + name,
+      const input = el('input', { type: 'text', id, name, 'aria-describedby': 'm-' + name + ' d-' + name + ' w-' + name,
                                   spellcheck: 'false' });
       if (m.kind === 'real' || m.kind === 'integer') input.setAttribute('inputmode', 'decimal');
       if (m.kind === 'text') { input.className = 'text'; row.className = 'field wide'; }
       row.append(label, input, el('span', { class: 'unit', id: 'u-' + name }));
       row.append(el('div', { class: 'meaning', id: 'm-' + name }));
+      row.append(el('div', { class: 'derived-note', id: 'd-' + name }));
       row.append(el('div', { class: 'warn', id: 'w-' + name, 'aria-live': 'polite' }));
       input.addEventListener('input', () => { dirty.set(name, input.value); schedule(); });
       row.hidden = true;
       fs.hidden = true;
       rows.set(name, row);
       fs.append(row);
+    }
+    buildMeasured();
+  }
+
+  // The measured forms, each beside the input it works out: the class of
+  // road before the reliability, a quality of drainage and a percent of
+  // time near saturation after each drainage coefficient, the CBR before
+  // the moduli. Their ids are "f-measured:KEY[:INPUT]", as /api/edit names
+  // a refused measured change; each has a note ("n-...") of what it gives.
+  const measuredRows = [];     // {rows, show(answer) -> bool}
+  function measuredRow(id, labelText, control, unitText, noteId) {
+    const row = el('div', { class: 'field measured' });
+    control.id = id;
+    control.setAttribute('aria-describedby', (noteId ? noteId + ' ' : '') + 'w-' + id.slice(2));
+    row.append(el('label', { for: id }, labelText), control, el('span', { class: 'unit' }, unitText || ''));
+    if (noteId) row.append(el('div', { class: 'meaning', id: noteId }));
+    row.append(el('div', { class: 'warn', id: 'w-' + id.slice(2), 'aria-live': 'polite' }));
+    row.hidden = true;
+    return row;
+  }
+  function select(options) {
+    const s = el('select');
+    for (const [v, t] of options) s.append(el('option', { value: v }, t));
+    return s;
+  }
+  function textField() { const i = el('input', { type: 'text', inputmode: 'decimal', spellcheck: 'false' }); return i; }
+  function changed(key, kind, fields) {
+    return () => { measuredDirty.set(key, () => logic.measuredChange(kind, fields())); schedule(); };
+  }
+  function buildMeasured() {
+    const reliab = rows.get('RELIAB');
+    if (reliab) {
+      const cls = select([['', 'not stated'], ['interstate', 'interstate or other freeway'],
+        ['principal arterial', 'principal arterial'], ['collector', 'collector'], ['local', 'local']]);
+      const setting = select([['', 'not stated'], ['urban', 'urban'], ['rural', 'rural']]);
+      const a = measuredRow('f-measured:functional_class', 'class of road', cls, '', null);
+      const b = measuredRow('f-measured:setting', 'setting', setting, '', 'n-class');
+      cls.addEventListener('change', changed('functional_class', 'functional_class', () => ({ value: cls.value })));
+      setting.addEventListener('change', changed('setting', 'setting', () => ({ value: setting.value })));
+      reliab.before(a, b);
+      measuredRows.push({ rows: [a, b], show: (ans) => !!(ans.measured && ans.measured.class) && !rows.get('RELIAB').hidden });
+    }
+    for (const name of ['DCOEF(1)', 'DCOEF(2)', 'DCOEF(3)', 'DCOEF(4)', 'DCOEF(5)', 'CD', 'CDOV']) {
+      const anchor = rows.get(name);
+      if (!anchor) continue;
+      const q = select([['', 'not stated'], ['excellent', 'excellent'], ['good', 'good'],
+        ['fair', 'fair'], ['poor', 'poor'], ['very poor', 'very poor']]);
+      const pct = textField();
+      const what = name === 'CD' ? 'of the slab' : name === 'CDOV' ? 'of the overlay' : 'of layer ' + name.slice(6, 7);
+      const a = measuredRow('f-measured:drainage:' + name, 'quality of drainage ' + what, q, '', null);
+      const b = measuredRow('f-measured:percent:' + name, 'time near saturation ' + what, pct, '% of the time', 'n-' + name);
+      const fields = () => ({ input: name, quality: q.value, percent: pct.value });
+      q.addEventListener('change', changed('drainage:' + name, 'drainage', fields));
+      pct.addEventListener('input', changed('drainage:' + name, 'drainage', fields));
+      anchor.after(a, b);
+      measuredRows.push({ rows: [a, b], show: (ans) => !rows.get(name).hidden && !!drainageOf(ans, name) });
+    }
+    const rmod = rows.get('RMOD(1)');
+    if (rmod) {
+      const cbr = textField();
+      const a = measuredRow('f-measured:cbr', 'CBR of the roadbed', cbr, 'one a season', 'n-cbr');
+      cbr.addEventListener('input', changed('cbr', 'cbr', () => ({ text: cbr.value })));
+      rmod.before(a);
+      measuredRows.push({ rows: [a], show: (ans) => !!(ans.measured && ans.measured.cbr) && !rows.get('RMOD(1)').hidden });
+    }
+  }
+  function drainageOf(answer, name) {
+    const list = answer.measured && answer.measured.drainage;
+    return Array.isArray(list) ? list.find((d) => d.input === name) : undefined;
+  }
+
+  // The measured fields and notes as the answer has them (a field being
+  // typed in, or changed and not yet answered, keeps what it holds), and each
+  // input worked out from one read-only with what it comes from.
+  function fillMeasured(answer) {
+    const m = answer.measured || {};
+    const keep = (id, key) => document.activeElement === $(id) || measuredDirty.has(key);
+    const put = (id, key, v) => { const f = $(id); if (f && !keep(id, key) && f.value !== v) f.value = v; };
+    const rigid = answer.shape.startsWith('rigid');
+    if (m.class) {
+      put('f-measured:functional_class', 'functional_class', m.class.functional_class || '');
+      put('f-measured:setting', 'setting', m.class.setting || '');
+      $('n-class').textContent = logic.classNote(m.class, rigid);
+    }
+    for (const d of m.drainage || []) {
+      if (!$('n-' + d.input)) continue;
+      put('f-measured:drainage:' + d.input, 'drainage:' + d.input, d.quality || '');
+      put('f-measured:percent:' + d.input, 'drainage:' + d.input, d.saturated_percent === null ? '' : String(d.saturated_percent));
+      $('n-' + d.input).textContent = logic.drainageNote(d);
+    }
+    if (m.cbr && $('n-cbr')) {
+      put('f-measured:cbr', 'cbr', logic.cbrText(m.cbr));
+      $('n-cbr').textContent = logic.cbrNote(m.cbr);
+    }
+    const derived = m.derived || {};
+    for (const name of names) {
+      const input = $(fieldId(name));
+      const note = $('d-' + name);
+      if (!input || !note) continue;
+      const why = derived[name];
+      const ro = why !== undefined;
+      if (input.readOnly !== ro) input.readOnly = ro;
+      input.classList.toggle('derived', ro);
+      const text = !ro ? '' : why.startsWith('worked out') ? why + ' (read-only: it follows the measured form; set that to not stated, or clear it, to type a value)' : why;
+      if (note.textContent !== text) note.textContent = text;
     }
   }
 
@@ -110,6 +228,10 @@
       const unit = i.unit !== undefined ? i.unit : help.unit;
       if ($('u-' + name).textContent !== unit) $('u-' + name).textContent = unit;
       if ($('m-' + name).textContent !== help.meaning) $('m-' + name).textContent = help.meaning;
+    }
+    for (const mr of measuredRows) {
+      const show = mr.show(answer);
+      for (const r of mr.rows) if (r.hidden !== !show) r.hidden = !show;
     }
     for (const fs of document.querySelectorAll('#form fieldset'))
       fs.hidden = ![...fs.querySelectorAll('.field')].some((r) => !r.hidden);
@@ -128,8 +250,9 @@
       const v = i.value === null ? '' : String(i.value);
       if (input.value !== v && document.activeElement !== input) input.value = v;
     }
+    fillMeasured(answer);
     for (const w of document.querySelectorAll('.warn')) w.textContent = '';
-    for (const input of document.querySelectorAll('#form input')) input.removeAttribute('aria-invalid');
+    for (const input of document.querySelectorAll('#form input, #form select')) input.removeAttribute('aria-invalid');
     const general = [];
     for (const w of answer.warnings.concat(answer.refused)) {
       const box = w.field ? $('w-' + w.field) : null;
@@ -204,7 +327,7 @@
   // The page is busy while a change waits to be sent or is under way
   // (body data-busy, for whoever waits on the page).
   function busy() {
-    document.body.dataset.busy = inflight || timer !== null || dirty.size > 0 ? 'yes' : 'no';
+    document.body.dataset.busy = inflight || timer !== null || dirty.size > 0 || measuredDirty.size > 0 ? 'yes' : 'no';
   }
 
   function schedule() {
@@ -215,7 +338,7 @@
 
   // Resolves once every change typed so far is sent and answered.
   async function settle() {
-    for (let i = 0; i < 200 && (inflight || dirty.size > 0); ++i) {
+    for (let i = 0; i < 200 && (inflight || dirty.size > 0 || measuredDirty.size > 0); ++i) {
       if (!inflight) { clearTimeout(timer); timer = null; await send(); }
       else await new Promise((r) => setTimeout(r, 50));
     }
@@ -223,13 +346,27 @@
 
   async function send() {
     if (inflight || !problem) { if (!problem) return; schedule(); return; }
-    if (dirty.size === 0) { busy(); return; }
+    if (dirty.size === 0 && measuredDirty.size === 0) { busy(); return; }
     const { set, invalid } = logic.changesOf(dirty, meta);
     for (const name of invalid) {
       $('w-' + name).textContent = 'not a number';
       $(fieldId(name)).setAttribute('aria-invalid', 'true');
     }
-    if (set.length === 0) {
+    // The measured forms changed, each as its fields stand now.
+    const measured = [], measuredSent = new Map();
+    for (const [key, read] of measuredDirty) {
+      const c = read();
+      const id = key.startsWith('drainage:') ? 'measured:drainage:' + key.slice(9) : 'measured:' + key;
+      if (c.invalid) {
+        $('w-' + id).textContent = c.invalid;
+        $('f-' + id).setAttribute('aria-invalid', 'true');
+        measuredDirty.delete(key);
+        continue;
+      }
+      measured.push(c.change);
+      measuredSent.set(key, read);
+    }
+    if (set.length === 0 && measured.length === 0) {
       for (const name of [...dirty.keys()]) dirty.delete(name);
       busy();
       return;
@@ -238,11 +375,16 @@
     inflight = true;
     busy();
     try {
-      const answer = await api('POST', '/api/edit', Object.assign(logic.sourceOf(problem), { set, units }));
+      const body = Object.assign(logic.sourceOf(problem), { set, units });
+      if (measured.length) body.measured = measured;
+      const answer = await api('POST', '/api/edit', body);
       for (const [name, text] of sent) if (dirty.get(name) === text) dirty.delete(name);
+      // A measured form changed again while this was under way waits for the next send.
+      for (const [key, read] of measuredSent) if (measuredDirty.get(key) === read) measuredDirty.delete(key);
       fill(answer);
     } catch (e) {
       status('The change could not be made: ' + e.message);
+      for (const [key, read] of measuredSent) if (measuredDirty.get(key) === read) measuredDirty.delete(key);
     } finally {
       inflight = false;
     }
@@ -256,6 +398,7 @@
   // a new one and one shown again in the units chosen.
   async function load(body, ownUnits) {
     dirty.clear();
+    measuredDirty.clear();
     fill(await api('POST', '/api/edit', ownUnits ? body : Object.assign({ units }, body)));
     busy();
   }
@@ -278,7 +421,8 @@
   }
 
   function download(name, text) {
-    const a = el('a', { download: name, href: URL.createObjectURL(new Blob([text], { type: 'application/octet-stream' })) });
+    const blob = text instanceof Blob ? text : new Blob([text], { type: 'application/octet-stream' });
+    const a = el('a', { download: name, href: URL.createObjectURL(blob) });
     document.body.append(a);
     a.click();
     a.remove();
@@ -323,7 +467,8 @@
     if (!problem || job) return;
     await settle();
     const req = logic.jobRequest($('job-kind').value, $('job-lines').value, $('job-samples').value,
-                                 $('job-objective').value, units, problem.toml);
+                                 $('job-objective').value, units, problem.toml,
+                                 problem.result && problem.result.input);
     $('job-result').replaceChildren();
     try {
       const started = await api('POST', '/api/jobs', req);
@@ -338,7 +483,7 @@
   async function poll() {
     if (!job) return;
     let s;
-    try { s = await api('GET', '/api/jobs/' + job); } catch (e) { $('job-status').textContent = e.message; job = null; return; }
+    try { s = await api('GET', '/api/jobs/' + job + '?limit=' + kTablePage); } catch (e) { $('job-status').textContent = e.message; job = null; return; }
     const p = $('job-progress');
     p.max = Math.max(1, s.total);
     p.value = s.done;
@@ -353,6 +498,7 @@
     if (r.rows) box.append(el('p', {}, r.variants + ' variants, ' + r.failed + ' failed, ' + r.unacceptable + ' unacceptable'));
     if (r.plan) box.append(el('p', {}, r.candidates + ' candidates: ' + r.plan + '; the objective: ' + r.objective));
     if (r.chart) { const fig = el('figure', { class: 'picture', id: 'job-chart' }); fig.innerHTML = r.chart; box.append(fig); }
+    if (Array.isArray(r.columns)) box.append(jobTable(s.id, s.kind, r));
     if (r.best && r.best.length) {
       const values = (v) => Object.entries(v).map(([k, x]) => k + ' ' + x).join(', ');
       const costs = (c) => c.result.costs_per_sy || c.result.costs_per_m2;
@@ -361,6 +507,68 @@
         r.best.slice(0, 10).map((c) => [String(c.rank), values(c.values),
           costs(c) ? costs(c).TNPV : '', costs(c) ? costs(c).CCIP : ''])));
     }
+  }
+
+  // A finished job's whole table, a page at a time: the first page comes
+  // with the result, each other is fetched alone (GET /api/jobs/ID/rows) when
+  // it is asked for; the download is the command's CSV of every row
+  // (GET /api/jobs/ID/csv).
+  const kTablePage = 50;
+  function jobTable(id, kind, r) {
+    const total = r.rows_kept, made = r.row_count;
+    const name = kind === 'sweep' ? 'sweep.csv' : kind === 'montecarlo' ? 'samples.csv' : 'candidates.csv';
+    const section = el('div', { id: 'job-table' });
+    section.append(el('h3', {}, 'The table (' + name + ')'));
+    const nav = el('div', { class: 'row' });
+    const prev = el('button', { type: 'button', id: 'job-prev' }, 'Previous page');
+    const next = el('button', { type: 'button', id: 'job-next' }, 'Next page');
+    const range = el('span', { id: 'job-range', role: 'status', 'aria-live': 'polite' });
+    const csv = el('button', { type: 'button', id: 'job-csv' }, 'Download the whole table (' + name + ')');
+    nav.append(prev, range, next, csv);
+    const scroll = el('div', { class: 'scroll', tabindex: '0', role: 'region', 'aria-labelledby': 'job-range' });
+    section.append(nav, scroll);
+    if (r.rows_note) section.append(el('p', { class: 'help' }, r.rows_note));
+    let offset = 0;
+    const show = (rowsOfPage, at) => {
+      offset = at;
+      const t = el('table', { id: 'job-rows' });
+      const head = el('tr');
+      for (const c of r.columns) head.append(el('th', { scope: 'col' }, c));
+      t.append(head);
+      rowsOfPage.forEach((row) => {
+        const tr = el('tr');
+        row.forEach((v) => tr.append(el('td', typeof v === 'number' ? { class: 'num' } : {}, logic.cellText(v))));
+        t.append(tr);
+      });
+      scroll.replaceChildren(t);
+      const pg = logic.pageOf(at, kTablePage, total, made);
+      range.textContent = pg.text;
+      prev.disabled = pg.previous === null;
+      next.disabled = pg.next === null;
+      prev.dataset.to = pg.previous === null ? '' : String(pg.previous);
+      next.dataset.to = pg.next === null ? '' : String(pg.next);
+      section.dataset.offset = String(at);
+    };
+    const go = async (to) => {
+      if (to === '') return;
+      section.dataset.busy = 'yes';
+      try {
+        const page = await api('GET', '/api/jobs/' + id + '/rows?offset=' + to + '&limit=' + kTablePage);
+        show(page.rows, page.offset);
+      } catch (e) {
+        range.textContent = 'the page could not be fetched: ' + e.message;
+      } finally {
+        section.dataset.busy = 'no';
+      }
+    };
+    prev.addEventListener('click', () => go(prev.dataset.to));
+    next.addEventListener('click', () => go(next.dataset.to));
+    csv.addEventListener('click', async () => {
+      try { download(name, await apiBytes('/api/jobs/' + id + '/csv')); } catch (e) { range.textContent = 'not downloaded: ' + e.message; }
+    });
+    show(r.rows.slice(0, kTablePage), r.offset || 0);
+    section.dataset.busy = 'no';
+    return section;
   }
 
   async function compare() {

@@ -99,9 +99,12 @@
 
   // The request of POST /api/jobs from the job's fields: the lines of the
   // text area (blank ones left out) as "dist" or "vary".
-  function jobRequest(kind, linesText, samplesText, objective, units, toml) {
+  // With the problem's name, the table's input column is the one the command
+  // run on the file writes.
+  function jobRequest(kind, linesText, samplesText, objective, units, toml, name) {
     const lines = String(linesText).split('\n').map((s) => s.trim()).filter(Boolean);
     const req = { kind, problem: toml };
+    if (name) req.name = name;
     if (kind === 'montecarlo') { req.dist = lines; req.samples = Number(String(samplesText).trim()); }
     else req.vary = lines;
     if (kind === 'optimise') req.objective = objective;
@@ -123,7 +126,98 @@
     return s.state + ': ' + s.done + ' of ' + s.total + (s.state !== 'running' && s.message ? ' (' + s.message + ')' : '');
   }
 
+  // A number typed in a measured field: the number, null for a blank field,
+  // undefined for anything else.
+  function typedNumber(text) {
+    const t = String(text).trim();
+    if (t === '') return null;
+    const v = Number(t);
+    return Number.isFinite(v) ? v : undefined;
+  }
+
+  // The change of a measured form for /api/edit's "measured", from the
+  // fields as typed, or { invalid: why } when a field holds no number:
+  //   classOf('functional_class', 'collector') and ('setting', '') (blank: not stated);
+  //   drainage: the quality chosen ('' gives the plain coefficient back) and
+  //     the percent of time near saturation (blank: the quality alone);
+  //   cbr: one value, or one a season separated by commas or spaces (blank:
+  //     the moduli back as plain values).
+  function measuredChange(kind, fields) {
+    if (kind === 'functional_class' || kind === 'setting')
+      return { change: { key: kind, value: fields.value ? fields.value : null } };
+    if (kind === 'drainage') {
+      if (!fields.quality) return { change: { key: 'drainage', input: fields.input, quality: null } };
+      const p = typedNumber(fields.percent);
+      if (p === undefined || (p !== null && (p < 0 || p > 100)))
+        return { invalid: 'the percent of time near saturation is a number from 0 to 100' };
+      const change = { key: 'drainage', input: fields.input, quality: fields.quality };
+      if (p !== null) change.saturated_percent = p;
+      return { change };
+    }
+    if (kind === 'cbr') {
+      const parts = String(fields.text).split(/[\s,;]+/).filter(Boolean);
+      if (parts.length === 0) return { change: { key: 'cbr', value: null } };
+      const values = parts.map(Number);
+      if (values.some((v) => !Number.isFinite(v) || v <= 0)) return { invalid: 'a CBR is a positive number (one a season, separated by commas)' };
+      return { change: { key: 'cbr', value: values } };
+    }
+    return { invalid: 'no such measured input: ' + kind };
+  }
+
+  // The line under the class of road: the ranges the review holds the
+  // reliability, the standard deviation and the terminal serviceability to.
+  function classNote(cls, rigid) {
+    if (!cls || !cls.functional_class) return 'not stated: the review holds the design to no class of road';
+    const r = cls.reliability, d = cls.deviation;
+    return 'recommended reliability ' + r[0] + ' to ' + r[1] + ' percent' +
+      (cls.setting ? '' : ' (no setting: urban and rural together)') +
+      '; usual standard deviation ' + d[0].toFixed(2) + ' to ' + d[1].toFixed(2) + (rigid ? ' (rigid)' : ' (flexible)') +
+      '; terminal serviceability ' + cls.least_serviceability.toFixed(1) + ' or more';
+  }
+
+  // The line under a drainage: the coefficient it gives, or the range a
+  // coefficient given is held to.
+  function drainageNote(entry) {
+    if (!entry || !entry.quality) return 'not stated: the coefficient as typed above';
+    if (entry.derived) return 'gives ' + entry.input + ' = ' + entry.coefficient +
+      (/ to /.test(entry.range_text) ? ', the middle of ' + entry.range_text : '') +
+      ' (' + entry.quality + ' drainage, ' + entry.band + ' of the time near saturation)';
+    return entry.note || '';
+  }
+
+  // The line under the CBR: the moduli it gives.
+  function cbrNote(cbr) {
+    if (!cbr || !Array.isArray(cbr.values)) return 'not stated: the moduli as typed below';
+    const m = cbr.moduli || [];
+    return (cbr.derived ? 'gives the moduli ' : 'stated beside the moduli given: 1500 x CBR = ') + m.join(', ') +
+      ' (MR = 1500 x CBR psi, for fine-grained soils of soaked CBR 10 or less)';
+  }
+
+  // The CBR as the field shows it: "5" or "5, 6".
+  function cbrText(cbr) { return cbr && Array.isArray(cbr.values) ? cbr.values.join(', ') : ''; }
+
+  // A page of a job's table: the range shown ("rows 51 to 100 of 441"), and
+  // where the previous and next pages start (null: none).
+  function pageOf(offset, limit, total, made) {
+    const first = total === 0 ? 0 : offset + 1;
+    const last = Math.min(total, offset + limit);
+    let text = total === 0 ? 'no rows' : 'rows ' + first + ' to ' + last + ' of ' + total;
+    if (made !== undefined && made > total) text += ' kept (of ' + made + ' made)';
+    return { text, previous: offset > 0 ? Math.max(0, offset - limit) : null, next: last < total ? offset + limit : null };
+  }
+
+  // A cell of a job's table as the page shows it: as the CSV writes it
+  // where the JSON number reads back to the same (an empty cell blank).
+  function cellText(v) { return v === null || v === undefined ? '' : String(v); }
+
   page.tokenFrom = tokenFrom;
+  page.measuredChange = measuredChange;
+  page.classNote = classNote;
+  page.drainageNote = drainageNote;
+  page.cbrNote = cbrNote;
+  page.cbrText = cbrText;
+  page.pageOf = pageOf;
+  page.cellText = cellText;
   page.unitsOf = unitsOf;
   page.summaryOf = summaryOf;
   page.findingText = findingText;
