@@ -1,6 +1,7 @@
 #include "app/serve/job_rows.h"
 
 #include <cstring>
+#include <optional>
 
 namespace tolvan::app::serve {
 
@@ -85,57 +86,49 @@ void RowStore::append() {
   b += pending_;
 }
 
-nlohmann::json RowStore::row(std::size_t k) const {
+std::vector<std::optional<Cell>> RowStore::decoded(std::size_t k) const {
   const std::uint64_t at = at_[k];
   const char* p = blocks_[at >> 32].data() + (at & 0xFFFFFFFFu);
   const std::size_t bits = (columns_.size() + 7) / 8;
   const char* empty = p;
   const char* typed = p + bits;
   p += 2 * bits;
-  nlohmann::json r = nlohmann::json::array();
+  std::vector<std::optional<Cell>> out(columns_.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    if (empty[c / 8] & (1 << (c % 8))) {
-      r.push_back(nullptr);
-      continue;
-    }
-    const StudyColumn& col = columns_[c];
+    if (empty[c / 8] & (1 << (c % 8))) continue;
     Cell cell{0, {}, false};
-    switch (col.kind) {
-      case CellKind::Text: r.push_back(texts_[take<std::uint32_t>(p)]); continue;
-      case CellKind::Result:
-      case CellKind::Input: cell.number = take<float>(p); break;
-      case CellKind::Whole: r.push_back(static_cast<std::uint64_t>(take<double>(p))); continue;
-      case CellKind::Exact: cell.number = take<double>(p); break;
-    }
-    if (typed[c / 8] & (1 << (c % 8))) cell.typed = take<float>(p);
-    r.push_back(cell_value(col, cell, units_));
-  }
-  return r;
-}
-
-std::vector<std::string> RowStore::cells(std::size_t k) const {
-  const std::uint64_t at = at_[k];
-  const char* p = blocks_[at >> 32].data() + (at & 0xFFFFFFFFu);
-  const char* empty = p;
-  p += (columns_.size() + 7) / 8;
-  std::vector<std::string> out;
-  out.reserve(columns_.size());
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    if (empty[c / 8] & (1 << (c % 8))) {
-      out.emplace_back();
-      continue;
-    }
-    const StudyColumn& col = columns_[c];
-    Cell cell{0, {}, false};
-    switch (col.kind) {
+    switch (columns_[c].kind) {
       case CellKind::Text: cell.text = texts_[take<std::uint32_t>(p)]; break;
       case CellKind::Result:
       case CellKind::Input: cell.number = take<float>(p); break;
       case CellKind::Whole:
       case CellKind::Exact: cell.number = take<double>(p); break;
     }
-    out.push_back(cell_text(col, cell, units_));
+    if (typed[c / 8] & (1 << (c % 8))) cell.typed = take<float>(p);
+    out[c] = std::move(cell);
   }
+  return out;
+}
+
+nlohmann::json RowStore::row(std::size_t k) const {
+  nlohmann::json r = nlohmann::json::array();
+  const std::vector<std::optional<Cell>> cells = decoded(k);
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const std::optional<Cell>& cell = cells[c];
+    if (!cell) r.push_back(nullptr);
+    else if (columns_[c].kind == CellKind::Text) r.push_back(cell->text);
+    else if (columns_[c].kind == CellKind::Whole) r.push_back(static_cast<std::uint64_t>(cell->number));
+    else r.push_back(cell_value(columns_[c], *cell, units_));
+  }
+  return r;
+}
+
+std::vector<std::string> RowStore::cells(std::size_t k) const {
+  std::vector<std::string> out;
+  out.reserve(columns_.size());
+  const std::vector<std::optional<Cell>> cells = decoded(k);
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    out.push_back(cells[c] ? cell_text(columns_[c], *cells[c], units_) : std::string());
   return out;
 }
 

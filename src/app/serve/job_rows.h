@@ -6,6 +6,7 @@
 // 1 MiB. A page of them is written as JSON when it is asked for.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,8 @@ class RowStore {
   std::vector<std::string> cells(std::size_t k) const;
 
  private:
+  // Row k's cells, an empty one as nothing.
+  std::vector<std::optional<Cell>> decoded(std::size_t k) const;
   std::uint32_t text_id(const std::string& s, std::size_t& added);
   bool needs_block() const;
   std::vector<StudyColumn> columns_;
