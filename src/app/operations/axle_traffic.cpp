@@ -61,6 +61,10 @@ std::string structure_text(engine::Pavement pavement, double structure) {
 std::string settling_text(engine::Pavement pavement, const Settling& s) {
   const std::size_t n = s.rounds.size();
   const std::string rounds = std::to_string(n) + (n == 1 ? " round" : " rounds");
+  if (s.settled && s.round_of > 0)
+    return "settled in " + rounds + " on the largest of the " + std::to_string(s.round_of) +
+           " values of ESAL0 the last rounds went round, " + stored_text(s.stored) + ", at " +
+           structure_text(pavement, s.structure) + " (the structure designed for it)";
   if (s.settled)
     return "settled in " + rounds + " at " + structure_text(pavement, s.structure) + " (the structure designed for it)";
   return "did not settle: " + s.why;
@@ -76,7 +80,7 @@ Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const eng
   const engine::NamedInput& n = *engine::find_input("ESAL0");
   Settling s;
   double structure = starting_structure(pavement);
-  std::optional<std::string> previous;
+  std::vector<std::string> held;  // ESAL0 as its columns held it in each round
   for (;;) {
     const long double e = esal0_of(t, pavement, structure, pt);
     const float f = static_cast<float>(e);
@@ -85,10 +89,30 @@ Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const eng
       throw engine::InputError("ESAL0", "the axle groups give ESAL0 = " + rough(e) + " on " +
                                             structure_text(pavement, structure) + ", which does not fit its " +
                                             std::to_string(n.width) + " columns");
-    if (previous && *text == *previous) {
+    if (!held.empty() && *text == held.back()) {
       s.settled = true;
       s.structure = structure;
       s.esal0 = e;
+      break;
+    }
+    // Held in an earlier round: the rounds go round (two values a unit of
+    // the last column apart, each design's traffic the other's), and would
+    // for ever. The largest ESAL0 of the round is kept, with its design:
+    // the design of the most traffic they give.
+    if (const auto at = std::find(held.begin(), held.end(), *text); at != held.end()) {
+      const std::size_t from = static_cast<std::size_t>(at - held.begin());
+      std::size_t most = from;
+      for (std::size_t k = from; k < s.rounds.size(); ++k)
+        if (s.rounds[k].esal0 > s.rounds[most].esal0) most = k;
+      if (most + 1 != s.rounds.size()) {
+        p.set(n.name, static_cast<double>(s.rounds[most].esal0));
+        engine::Result r = engine::solve(p, options);
+        if (last) *last = std::move(r);
+      }
+      s.settled = true;
+      s.round_of = s.rounds.size() - from;
+      s.structure = s.rounds[most].designed;
+      s.esal0 = esal0_of(t, pavement, s.rounds[most].structure, pt);
       break;
     }
     if (s.rounds.size() >= static_cast<std::size_t>(most_rounds)) {
@@ -97,7 +121,7 @@ Settling settle_axle_traffic(engine::Problem& p, const AxleTraffic& t, const eng
       break;
     }
     p.set(n.name, static_cast<double>(f));
-    previous = text;
+    held.push_back(*text);
     s.rounds.push_back({structure, static_cast<float>(p.value(n.name)), NAN});
     engine::Result r = engine::solve(p, options);
     const std::optional<double> designed = designed_structure(r);

@@ -5,7 +5,10 @@
 // (rigid), ESAL0 is worked out on that structure and written into its
 // columns, the problem designed, ESAL0 worked out again on the structure
 // designed, and so on until the ESAL0 its columns would hold repeats: the
-// design is then the design of its own traffic. At most kMostRounds designs.
+// design is then the design of its own traffic. Where the rounds go round
+// instead (ESAL0 alternating between values a unit of its last column
+// apart), the largest of them is kept with its design. At most kMostRounds
+// designs.
 // Also the axle groups of a CSV file and the table of groups shown by check,
 // the page and the JSON.
 #include <cstddef>
@@ -41,6 +44,10 @@ struct Settling {
   long double esal0 = 0;
   float stored = 0;  // ESAL0 as its columns hold it
   std::string why;   // when not settled: why not
+  // Settled on the largest ESAL0 of the last rounds, which went round
+  // among this many values (each design's traffic another's): 0 when the
+  // last two rounds held the same.
+  std::size_t round_of = 0;
 };
 
 // The structure of a result: the structural number of the flexible initial

@@ -129,6 +129,35 @@ TEST(AxleTraffic, TheSettledEsal0IsTheEquationsOnTheDesignsOwnStructure) {
   EXPECT_GT(r.stored, 1.3f * f.stored) << f.stored << " " << r.stored;
 }
 
+// Rounds that go round (ESAL0 alternating between two values a unit of
+// its last column apart, each design's traffic the other's) settle on the
+// largest value with its design, and say so.
+TEST(AxleTraffic, RoundsThatGoRoundSettleOnTheLargestEsal0) {
+  engine::Problem p = engine::Problem::read(example_file("flexible/FLEX.DAT"));
+  p.set("RELIAB", 50.17);
+  p.set("SOFIP", 0.4538);
+  engine::Result last;
+  const app::Settling s = app::settle_axle_traffic(p, mixed(), {}, &last);
+  ASSERT_TRUE(s.settled) << s.why;
+  EXPECT_EQ(s.round_of, 2u);
+  ASSERT_GE(s.rounds.size(), 2u);
+  const std::size_t n = s.rounds.size();
+  const float larger = std::max(s.rounds[n - 1].esal0, s.rounds[n - 2].esal0);
+  EXPECT_NE(s.rounds[n - 1].esal0, s.rounds[n - 2].esal0);
+  EXPECT_EQ(s.stored, larger);
+  EXPECT_EQ(static_cast<float>(p.value("ESAL0")), larger);
+  // The result handed back and the structure are the design of what is held.
+  const engine::Result r = engine::solve(p);
+  ASSERT_EQ(r.status, engine::Status::Ok) << r.message;
+  EXPECT_EQ(app::designed_structure(r), s.structure);
+  EXPECT_EQ(app::designed_structure(last), s.structure);
+  EXPECT_EQ(r.allowable_esal, last.allowable_esal);
+  EXPECT_EQ(app::settling_text(engine::Pavement::Flexible, s),
+            "settled in " + std::to_string(n) + " rounds on the largest of the 2 values of ESAL0 the last rounds went "
+            "round, " + app::stored_text(larger) + ", at " + app::structure_text(engine::Pavement::Flexible, s.structure) +
+            " (the structure designed for it)");
+}
+
 // Not settled within the rounds allowed: said, and the last round's ESAL0
 // kept (the one its design was made for); an ESAL0 that does not fit its
 // columns and a terminal serviceability with no load equivalency refused.

@@ -164,31 +164,23 @@ TEST(StudyOfAxleTraffic, GridRowsAreRunsOfTheirVariants) {
   EXPECT_EQ(m.rows[1][1], "500000");
 }
 
-// A variant whose ESAL0 alternates between two values its columns hold
-// (found by a sweep of RELIAB and SOFIP) fails in its row, saying why and
-// showing no design, and the next variant is solved; `tolvan run` of it
-// says it did not settle.
-TEST(StudyOfAxleTraffic, AVariantThatDoesNotSettleFailsInItsRow) {
+// A variant whose ESAL0 goes round between two values its columns hold
+// (found by a sweep of RELIAB and SOFIP) settles on the larger with its
+// design, in its row as in `tolvan run` of it.
+TEST(StudyOfAxleTraffic, AVariantWhoseEsal0GoesRoundSettlesOnTheLarger) {
   Scratch s;
   const std::string flex = axle_problem("flexible/FLEX.DAT");
   spit(s / "F.toml", flex);
   const Tolvan t =
       tolvan(s.dir(), {"sweep", "-q", "F.toml", "--vary", "RELIAB=50.17", "--vary", "SOFIP=0.4538,0.45", "-o", "g"});
-  EXPECT_EQ(t.status, 2) << "some variant failed: " << t.err;
+  ASSERT_EQ(t.status, 0) << t.err;
   const Table g = table_of(s / "g/sweep.csv");
   ASSERT_EQ(g.rows.size(), 2u);
-  const std::vector<std::string>& failed = g.rows[0];
-  EXPECT_EQ(failed[g.at("status")], "design failure");
-  EXPECT_EQ(failed[g.at("message")],
-            "ESAL0 of the axle loads did not settle with the design: the ESAL0 its columns hold did not repeat in 20 "
-            "rounds (the last rounds ESAL0 429076.6, then 429076.7 on SN 4.13)");
-  for (const char* c : {"ESAL0 (ESAL)", "layer1 thickness (in.)", "total net present value ($/SY)"})
-    EXPECT_EQ(failed[g.at(c)], "") << c;
+  EXPECT_EQ(g.rows[0][g.at("status")], "ok");
+  EXPECT_EQ(g.rows[0][g.at("ESAL0 (ESAL)")], "429076.7") << "the larger of 429076.6 and 429076.7";
   const RunOfVariant r = run_of(s, with_values(flex, {{"reliab", "50.17"}, {"sofip", "0.4538"}}));
-  EXPECT_FALSE(r.settled);
-  EXPECT_EQ(g.rows[1][g.at("status")], "ok");
-  expect_rows_are_runs(s, Table{g.header, {g.rows[1]}}, {{"F.toml", flex}},
-                       {{"RELIAB (percent)", "reliab"}, {"SOFIP", "sofip"}});
+  EXPECT_TRUE(r.settled);
+  expect_rows_are_runs(s, g, {{"F.toml", flex}}, {{"RELIAB (percent)", "reliab"}, {"SOFIP", "sofip"}});
 
   // The other ways a variant's ESAL0 does not settle, each its own failed
   // row beside one that settles: a round's design fails (its message, then
