@@ -26,18 +26,26 @@ problem=$root/tests/fixtures/e2e/flexible_two_overlays
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-pair-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$problem" "$scratch/work"
+# Each program is timed from a copy made the same way: how a file came into
+# the page cache moves its time. A binary as the linker wrote it ran 8 %
+# slower than a byte-identical copy of it made by cp (the same program
+# against itself: within 0.2 %), so builds and floors are only compared as
+# copies.
+mkdir "$scratch/bin"
+for p in tolvan1a bench/tolvan_io_floor bench/tolvan_io_floor_checked; do cp "$build/$p" "$scratch/bin/"; done
+tolvan1a=$scratch/bin/tolvan1a floor=$scratch/bin/tolvan_io_floor checked=$scratch/bin/tolvan_io_floor_checked
 
 echo "scratch directory: $scratch ($(df -PT "$scratch" | awk 'NR == 2 { print $2 }'))"
 echo "pairs per line: $runs (after 20 warm-up pairs); wall time in microseconds, peak RSS in KiB"
 printf '%-22s %6s %10s %10s %7s %7s %10s %10s %9s\n' problem runs tolvan1a floor ratio pairs rss rss-floor rss-diff
 for ((i = 0; i < repeat; ++i)); do
   "$build/bench/tolvan_process_runner" "$(basename "$problem")" "$runs" "$scratch/work" \
-    "$build/tolvan1a" "$build/bench/tolvan_io_floor"
+    "$tolvan1a" "$floor"
 done
 echo "the checked floor against the floor, then tolvan1a against the checked floor:"
 "$build/bench/tolvan_process_runner" "checked/floor" "$runs" "$scratch/work" \
-  "$build/bench/tolvan_io_floor_checked" "$build/bench/tolvan_io_floor"
+  "$checked" "$floor"
 "$build/bench/tolvan_process_runner" "tolvan1a/checked" "$runs" "$scratch/work" \
-  "$build/tolvan1a" "$build/bench/tolvan_io_floor_checked"
+  "$tolvan1a" "$checked"
 # The files that tolvan1a wrote last are those of the fixture.
 for f in TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT; do cmp -s "$problem/$f" "$scratch/work/$f" || echo "$f differs"; done

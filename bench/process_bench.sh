@@ -19,13 +19,17 @@ runs=${RUNS:-1000}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAN_BENCH=ON -DTOLVAN_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target tolvan1a tolvan_noop tolvan_io_floor tolvan_process_runner >/dev/null
 
-program=$build/tolvan1a
-noop=$build/bench/tolvan_noop
-floor=$build/bench/tolvan_io_floor
 runner=$build/bench/tolvan_process_runner
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+# The programs are timed from copies made the same way (see pair_bench.sh:
+# how a file came into the page cache moves its time).
+mkdir "$scratch/bin"
+for p in tolvan1a bench/tolvan_noop bench/tolvan_io_floor; do cp "$build/$p" "$scratch/bin/"; done
+program=$scratch/bin/tolvan1a
+noop=$scratch/bin/tolvan_noop
+floor=$scratch/bin/tolvan_io_floor
 
 echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" \
      "$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/tolvan1a.dir/flags.make")"

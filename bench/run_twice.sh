@@ -20,9 +20,10 @@ problem=$root/tests/fixtures/e2e/flexible_two_overlays
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvan-twice-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$problem" "$scratch/work"
+cp "$build/bench/tolvan_run_twice" "$scratch/"  # timed as a copy, as pair_bench.sh says why
 cd "$scratch/work"
 for ((i = 0; i < runs; ++i)); do
-  "$build/bench/tolvan_run_twice" </dev/null >/dev/null 2>>"$scratch/times"
+  "$scratch/tolvan_run_twice" </dev/null >/dev/null 2>>"$scratch/times"
 done
 for f in TOLVAN1P.DAT TOLVAN1S.DAT TOLVAN1X.DAT; do cmp -s "$problem/$f" "$f" || echo "$f differs"; done
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] / 1000 }'; }
