@@ -12,6 +12,7 @@
 #include "app/core/number.h"
 #include "app/operations/load.h"
 #include "app/operations/toml_format.h"
+#include "app/operations/toml_lines.h"
 #include "app/operations/toml_problem.h"
 
 namespace tolvan::app {
@@ -25,40 +26,16 @@ struct Region {
   std::size_t last_line = 0;
 };
 
-// Byte offsets of a text's lines and the conversion of the parser's
-// positions (1-based lines, columns counted in characters) to them.
-class Lines {
+// A text's lines, and where a value of it stands.
+class Lines : public TomlLines {
  public:
-  explicit Lines(std::string_view t) : t_(t) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i] == '\n') starts_.push_back(i + 1);
-  }
-  std::size_t offset(std::size_t line, std::size_t column) const {
-    if (line == 0 || line > starts_.size()) return t_.size();
-    std::size_t at = starts_[line - 1];
-    for (std::size_t c = 1; c < column && at < t_.size() && t_[at] != '\n'; ++c) {
-      ++at;
-      while (at < t_.size() && (static_cast<unsigned char>(t_[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-  }
+  using TomlLines::TomlLines;
   Region region(const toml::node& n) const {
     const toml::source_region& r = n.source();
     return {offset(r.begin.line, r.begin.column), offset(r.end.line, r.end.column), r.begin.line, r.end.line};
   }
   // The whole of line n (1-based) with its line end.
-  std::pair<std::size_t, std::size_t> line(std::size_t n) const {
-    const std::size_t b = starts_[n - 1];
-    const std::size_t e = n < starts_.size() ? starts_[n] : t_.size();
-    return {b, e};
-  }
-  std::size_t count() const { return starts_.size(); }
-  std::string_view text() const { return t_; }
-
- private:
-  std::string_view t_;
-  std::vector<std::size_t> starts_;
+  std::pair<std::size_t, std::size_t> line(std::size_t n) const { return {begin(n), end(n)}; }
 };
 
 // One value of a document: its table (with the [[layer]] entry, from 1),

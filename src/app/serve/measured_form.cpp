@@ -11,38 +11,12 @@
 #include "app/core/number.h"
 #include "app/core/road_section.h"
 #include "app/operations/toml_format.h"
+#include "app/operations/toml_lines.h"
 #include "app/operations/toml_problem.h"
 
 namespace tolvan::app::serve {
 
 namespace {
-
-// The byte offsets of a text's lines; the parser's positions (1-based lines,
-// columns counted in characters) as byte offsets.
-class LineStarts {
- public:
-  explicit LineStarts(std::string_view t) : t_(t) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i] == '\n') starts_.push_back(i + 1);
-  }
-  std::size_t offset(std::size_t line, std::size_t column) const {
-    if (line == 0 || line > starts_.size()) return t_.size();
-    std::size_t at = starts_[line - 1];
-    for (std::size_t c = 1; c < column && at < t_.size() && t_[at] != '\n'; ++c) {
-      ++at;
-      while (at < t_.size() && (static_cast<unsigned char>(t_[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-  }
-  // The first byte of line n and the byte after its line end.
-  std::size_t begin(std::size_t n) const { return starts_[n - 1]; }
-  std::size_t end(std::size_t n) const { return n < starts_.size() ? starts_[n] : t_.size(); }
-
- private:
-  std::string_view t_;
-  std::vector<std::size_t> starts_;
-};
 
 // Where a measured form stands: its table in the text, the key it takes
 // the place of, and whether the table is the rigid pavement's Cd.
@@ -132,7 +106,7 @@ class TextEdit {
   };
   const std::string& text_;
   toml::table doc_;
-  LineStarts lines_;
+  TomlLines lines_;
   std::vector<Edit> edits_;
 };
 
@@ -150,7 +124,7 @@ std::string fresh_lines(const engine::Problem& problem, Units units, const Place
   const toml::table* t = table_of(doc, p);
   const toml::node* v = t ? t->get(key) : nullptr;
   if (!v) throw std::runtime_error("the problem has no " + key + " in " + table_name(p));
-  const LineStarts lines(fresh);
+  const TomlLines lines(fresh);
   std::string s = fresh.substr(lines.begin(v->source().begin.line),
                                lines.end(v->source().end.line) - lines.begin(v->source().begin.line));
   if (s.empty() || s.back() != '\n') s += '\n';

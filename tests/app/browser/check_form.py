@@ -24,34 +24,18 @@ both units systems. Exits 0 when all is well.
 """
 import csv
 import io
-import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import Select
 
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAIL: " + what, file=sys.stderr)
-
-
-def wait_for(driver, timeout, poll_frequency=0.1):
-    return WebDriverWait(driver, timeout, poll_frequency=poll_frequency,
-                         ignored_exceptions=(NoSuchElementException, StaleElementReferenceException))
-
+from serve_page import stop, chrome, expected, fail, failures, open_page, run_json, serve, shown, wait_for
 
 def settled(driver):
     return driver.find_element(By.TAG_NAME, "body").get_attribute("data-busy") == "no"
@@ -59,7 +43,7 @@ def settled(driver):
 
 def wait_until(driver, what, cond, timeout=60):
     try:
-        wait_for(driver, timeout).until(lambda d: settled(d) and cond(d))
+        wait_for(driver, timeout, 0.1).until(lambda d: settled(d) and cond(d))
         return True
     except Exception:
         fail(what)
@@ -72,31 +56,6 @@ def value(driver, id_):
 
 def text(driver, id_):
     return driver.find_element(By.ID, id_).text
-
-
-def run_json(tolvan, path, out, units):
-    r = subprocess.run([tolvan, "run", path, "-o", out, "--table", os.path.join(out, "t.csv"), "--json", "-", "-q",
-                        "--units", units], capture_output=True, text=True, timeout=60)
-    if r.returncode != 0:
-        raise RuntimeError("tolvan run " + path + ": " + r.stderr)
-    return json.loads(r.stdout)[0]
-
-
-def shown(driver):
-    layers = []
-    for k in range(1, 6):
-        cells = driver.find_elements(By.ID, "res-layer-%d" % k)
-        if not cells:
-            break
-        layers.append(float(cells[0].text))
-    tnpv = driver.find_elements(By.ID, "res-tnpv")
-    return layers, float(tnpv[0].text) if tnpv else None
-
-
-def expected(result):
-    if "costs_per_m2" in result:
-        return [l["thickness_mm"] for l in result["layers"]], result["costs_per_m2"]["TNPV"]
-    return [l["thickness_in"] for l in result["layers"]], result["costs_per_sy"]["TNPV"]
 
 
 def type_into(driver, id_, text_):
@@ -192,29 +151,12 @@ def main():
     shutil.copy(original_path, project)
     with open(original_path, newline="") as f:
         original = f.read()
-    server = subprocess.Popen([tolvan, "serve", project, "--port", "0"], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
+    server, address = serve(tolvan, project)
     profile = tempfile.mkdtemp(prefix="tolvan-selenium-")
     driver = None
     try:
-        address = server.stdout.readline().strip()
-        if "/#token=" not in address:
-            raise RuntimeError("tolvan serve printed no address: " + address)
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = chromium
-        for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                  "--window-size=1280,1000"]:
-            opts.add_argument(a)
-        if os.geteuid() == 0:
-            opts.add_argument("--no-sandbox")
-        opts.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                               "download.prompt_for_download": False})
-        driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
-        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-        driver.set_page_load_timeout(30)
-        driver.get(address)
-        wait_for(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
+        driver = chrome(chromium, chromedriver, profile, downloads)
+        open_page(driver, address)
 
         # The SI problem opened in its own units.
         Select(driver.find_element(By.ID, "open-name")).select_by_value("flexible-si.toml")
@@ -449,12 +391,7 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        server.terminate()
-        try:
-            server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            fail("tolvan serve did not end on SIGTERM")
+        stop(server)
         shutil.rmtree(profile, ignore_errors=True)
     if failures:
         print("%d failures" % len(failures), file=sys.stderr)

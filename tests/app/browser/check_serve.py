@@ -18,70 +18,17 @@ still works), and as an engineer would:
 Every field has a label tied to it; at 200 % zoom (half the width) nothing
 runs off the side. Screenshots go to OUT_DIR. Exits 0 when all is well.
 """
-import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import Select
 
-
-def wait_for(driver, timeout, poll_frequency=0.5):
-    # The page replaces its results while they are read: an element gone
-    # stale (or not there yet) means "not yet", not a failure.
-    return WebDriverWait(driver, timeout, poll_frequency=poll_frequency,
-                         ignored_exceptions=(NoSuchElementException, StaleElementReferenceException))
-
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAIL: " + what, file=sys.stderr)
-
-
-def api(address, token, method, path, body=None):
-    base = address.split("/#")[0]
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method,
-                                 headers={"Authorization": "Bearer " + token, "Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=10) as r:
-        return json.loads(r.read())
-
-
-def run_json(tolvan, path, out, units="customary"):
-    r = subprocess.run([tolvan, "run", path, "-o", out, "--table", os.path.join(out, "t.csv"), "--json", "-", "-q",
-                        "--units", units], capture_output=True, text=True, timeout=60)
-    if r.returncode != 0:
-        raise RuntimeError("tolvan run " + path + ": " + r.stderr)
-    return json.loads(r.stdout)[0]
-
-
-def shown(driver):
-    """The layer thicknesses and the total net present value on the page."""
-    layers = []
-    for k in range(1, 6):
-        cells = driver.find_elements(By.ID, "res-layer-%d" % k)
-        if not cells:
-            break
-        layers.append(float(cells[0].text))
-    tnpv = driver.find_elements(By.ID, "res-tnpv")
-    return layers, float(tnpv[0].text) if tnpv else None
-
-
-def expected(result):
-    if "costs_per_m2" in result:
-        return [l["thickness_mm"] for l in result["layers"]], result["costs_per_m2"]["TNPV"]
-    return [l["thickness_in"] for l in result["layers"]], result["costs_per_sy"]["TNPV"]
+from serve_page import stop, api, chrome, expected, fail, failures, open_page, run_json, serve, shown, wait_for
 
 
 def wait_shown(driver, want, what, timeout=90):
@@ -100,14 +47,10 @@ def main():
     os.makedirs(scratch)
     shutil.copy(os.path.join(examples, "flexible", "FLEX.DAT"), project)
     shutil.copy(os.path.join(examples, "engineer", "flexible-si.toml"), project)
-    server = subprocess.Popen([tolvan, "serve", project, "--port", "0"], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
+    server, address = serve(tolvan, project)
     profile = tempfile.mkdtemp(prefix="tolvan-selenium-")
     driver = None
     try:
-        address = server.stdout.readline().strip()
-        if not address.startswith("http://127.0.0.1:") or "/#token=" not in address:
-            raise RuntimeError("tolvan serve printed no address with the token in its fragment: " + address)
         token = address.split("#token=")[1]
 
         # The problem to type in: the flexible template with other values,
@@ -120,18 +63,8 @@ def main():
         want = expected(run_json(tolvan, os.path.join(scratch, "REF.DAT"), os.path.join(scratch, "ref")))
         meta = {i["name"]: i for i in api(address, token, "GET", "/api/inputs")["inputs"]}
 
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = chromium
-        for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                  "--window-size=1280,1000"]:
-            opts.add_argument(a)
-        if os.geteuid() == 0:
-            opts.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(chromedriver), options=opts)
-        driver.set_page_load_timeout(30)
-        driver.get(address)
-        wait_for(driver, 90).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
+        driver = chrome(chromium, chromedriver, profile)
+        open_page(driver, address)
         if "token=" in driver.current_url:
             fail("the token stays in the address bar: " + driver.current_url)
         if driver.get_cookies():
@@ -387,14 +320,7 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        server.terminate()
-        try:
-            server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            fail("tolvan serve did not end on SIGTERM")
-        if server.returncode not in (130, None):
-            fail("tolvan serve ended with %s on SIGTERM" % server.returncode)
+        stop(server)
         shutil.rmtree(profile, ignore_errors=True)
     if failures:
         print("%d failures" % len(failures), file=sys.stderr)

@@ -14,6 +14,7 @@
 #include "app/companion_support.h"
 #include "app/operations/axle_traffic.h"
 #include "app/operations/grid.h"
+#include "app/operations/mixed_axles.h"
 #include "app/operations/toml_problem.h"
 #include "app/operations/variants.h"
 #include "support/review_cases.h"
@@ -35,24 +36,7 @@ app::AxleTraffic mixed(double scale = 1) {
   return t;
 }
 
-constexpr const char* kMixed = R"(
-[[traffic.axles]]
-type = "single"
-load = 12.0
-per_day = 800
-[[traffic.axles]]
-type = "single"
-load = 18
-per_day = 300
-[[traffic.axles]]
-type = "tandem"
-load = 34.0
-per_day = 600
-[[traffic.axles]]
-type = "tridem"
-load = 45.0
-per_day = 50
-)";
+constexpr const char* kMixed = kMixedAxles;
 
 // The TOML of a problem with `traffic` in place of its esal0: keys of
 // [traffic] first, tables of it (`tables`) at the end.

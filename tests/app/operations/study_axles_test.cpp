@@ -15,6 +15,7 @@
 
 #include "app/companion_support.h"
 #include "app/core/table.h"
+#include "app/operations/mixed_axles.h"
 #include "app/operations/toml_problem.h"
 #include "tolvan/engine.h"
 
@@ -23,24 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kGroups = R"(
-[[traffic.axles]]
-type = "single"
-load = 12.0
-per_day = 800
-[[traffic.axles]]
-type = "single"
-load = 18
-per_day = 300
-[[traffic.axles]]
-type = "tandem"
-load = 34.0
-per_day = 600
-[[traffic.axles]]
-type = "tridem"
-load = 45.0
-per_day = 50
-)";
+constexpr const char* kGroups = kMixedAxles;
 
 // An example written in TOML with the axle groups above in place of its
 // esal0.
