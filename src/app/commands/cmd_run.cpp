@@ -128,6 +128,7 @@ struct Done {
   Row row;
   std::optional<engine::Texts> texts;  // until the worker has written them
   std::optional<nlohmann::json> traffic;  // the axle traffic its ESAL0 settled on
+  std::string unsettled;  // why the ESAL0 of its axle traffic did not settle, when it did not
   bool loaded = true;  // false: the file could not be read as a problem at all
   Units typed = Units::Customary;  // the units the problem was typed in
 };
@@ -160,6 +161,12 @@ Done solve_file(const fs::path& file) {
     d.row.sha256 = std::move(l.sha256);
     d.typed = typed_units(l.problem);
     if (l.axles) d.traffic = axle_json(*l.axles, l.problem.shape().pavement, l.problem.value("PTDES"));
+    // Designed for the last round's ESAL0, which its own design does not
+    // give: said beside the row and on standard error, never silently.
+    if (l.axles && !l.axles->settling.settled) {
+      d.unsettled = "the ESAL0 of its axle traffic " + settling_text(l.problem.shape().pavement, l.axles->settling);
+      d.row.note += (d.row.note.empty() ? "" : "; ") + d.unsettled;
+    }
     engine::Result r = engine::solve(l.problem, {.texts = true});
     if (l.section) d.row.section = section_cost(*l.section, l.problem, r);
     d.texts = std::move(r.texts);
@@ -258,6 +265,7 @@ Exit run(const RunOptions& o) {
       ++unloadable;
       say_error("tolvan run", d.row.result.message);
     }
+    if (!d.unsettled.empty()) say_error("tolvan run", d.row.input + ": " + d.unsettled);
     table.add(csv_line(run_cells(d.row, units, d.typed)));
     if (json_sink) {
       nlohmann::json j = result_json(d.row);

@@ -416,6 +416,16 @@ TEST(AxleTraffic, ThroughTheProgram) {
   ASSERT_EQ(tolvan(s.dir(), {"run", "-q", "RO.toml", "-o", "out"}).status, 0);
   expect_same_as_tolvan1a(s / "out/RO", tolvan1a("RO.DAT", slurp(s / "RO.DAT")));
 
+  // An ESAL0 that did not settle is said on standard error and beside the
+  // row, not left to the JSON.
+  engine::Problem certain = flex;
+  certain.set("RELIAB", 100);  // no design in the first round
+  spit(s / "C.toml", axle_toml(certain, "", kMixed));
+  const Tolvan unsettled = tolvan(s.dir(), {"run", "-q", "C.toml", "-o", "out3"});
+  EXPECT_EQ(unsettled.status, 2) << unsettled.err;
+  const std::string said = "C.toml: the ESAL0 of its axle traffic did not settle: the design of round 1 failed";
+  EXPECT_NE(unsettled.err.find("tolvan run: " + said), std::string::npos) << unsettled.err;
+  EXPECT_NE(slurp(s / "out3/results.csv").find("the ESAL0 of its axle traffic did not settle"), std::string::npos);
 }
 
 }  // namespace
