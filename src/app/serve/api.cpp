@@ -50,8 +50,8 @@ nlohmann::json warnings_json(const engine::Problem& p, const std::string& name) 
 
 }  // namespace
 
-Units units_of_request(const nlohmann::json& req) {
-  if (!req.contains("units")) return Units::Customary;
+Units units_of_request(const nlohmann::json& req, Units otherwise) {
+  if (!req.contains("units")) return otherwise;
   const std::optional<Units> u =
       req["units"].is_string() ? units_named(req["units"].get<std::string>()) : std::nullopt;
   if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
@@ -390,7 +390,7 @@ Reply edit(const std::string& body) {
                       {"inputs", values},             {"refused", refused},
                       {"warnings", warnings_json(*p, name)},
                       {"result", json_in(result_json(row), units, typed_units(*p))},
-                      {"units", units == Units::SI ? "si" : "customary"}};
+                      {"units", units_word(units)}};
   // The TOML the request gave, edited where it stands (its units, count,
   // comments and order kept); the whole problem written afresh when the
   // change is one the text cannot follow, and the reply says so.
