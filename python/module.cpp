@@ -1261,8 +1261,7 @@ PYBIND11_MODULE(_tolvan, m) {
         req.sections = sections.get();
         req.pool = pool_options(threads, "sections");
         req.ignored = ignored;
-        req.units = units.empty() ? (req.alternatives.empty() ? app::Units::Customary : req.alternatives[0].loaded.units)
-                                  : units_of(units);
+        req.units = units.empty() ? app::units_of_results(req.alternatives) : units_of(units);
         const app::Network network(req);
         // The cells as sections.csv writes them (in the units asked for),
         // each number column's as the double its text reads as.

@@ -237,8 +237,9 @@ def network(sections, alternatives, threads=0, frame=None, units=None, ignore=()
     section whose values do not read or fit fails in its row; a column that
     names no input raises RuntimeError before anything is solved.
 
-    ``units``: "customary" or "si" for the results; by default those of the
-    first alternative. A DataFrame or a structured array as for sweep().
+    ``units``: "customary" or "si" for the results; by default those the
+    alternatives are written in, as ``tolvan network`` decides without
+    ``--units`` (SI when every one is written in SI, customary otherwise). A DataFrame or a structured array as for sweep().
     """
     import math
     import os
