@@ -1,7 +1,5 @@
 #include "app/commands/commands.h"
-#include <filesystem>
 #include "app/files/inputs.h"
-#include "app/core/road_section.h"
 
 #include <exception>
 #include <string>
