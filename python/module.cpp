@@ -87,6 +87,8 @@ struct Solved {
   engine::Result result;
   std::string input;  // the problem's file name
   std::string note;
+  app::Units units = app::Units::Customary;  // those the problem is written in
+  app::Units typed = app::Units::Customary;  // those its values were typed in (typed_units)
 };
 
 // The results of one call: solve_many's fill one block on the workers, and
@@ -374,6 +376,12 @@ app::Units units_of(const std::string& text) {
   const std::optional<app::Units> u = app::units_named(text);
   if (!u) throw py::value_error("units is \"customary\" or \"si\", not \"" + text + "\"");
   return *u;
+}
+
+// The units asked for, or (None) those the problems are written in, as the
+// commands decide without --units.
+app::Units units_of(const std::optional<std::string>& text, const std::vector<app::StudyProblem>& problems) {
+  return text ? units_of(*text) : app::units_of_results(problems);
 }
 
 // A --vary option's text from a Python value: "FROM:TO:COUNT" or "v1,v2,..."
@@ -861,9 +869,11 @@ PYBIND11_MODULE(_tolvan, m) {
                              "the report, summary, trace and console of TOLVAN1A (solve(texts=True)), or None")
       .def(
           "to_dict",
-          [](const PyResult& r, const std::string& units) {
-            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(
-                app::json_in(app::result_json({r.get().input, r.get().result, r.get().note}), units_of(units))));
+          [](const PyResult& r, const std::optional<std::string>& units) {
+            const Solved& item = r.get();
+            py::dict d = py::reinterpret_borrow<py::dict>(json_to_python(app::json_in(
+                app::result_json({item.input, item.result, item.note}), units ? units_of(*units) : item.units,
+                item.typed)));
             if (r.get().result.texts) {
               py::dict t;
               t["report"] = text_str(r.get().result.texts->report);
@@ -875,10 +885,12 @@ PYBIND11_MODULE(_tolvan, m) {
             }
             return d;
           },
-          py::arg("units") = "customary",
+          py::arg("units") = py::none(),
           "The result as `tolvan run --json` writes it for the problem (nested layers, overlays and "
-          "costs_per_sy), and the texts when they were asked for; units=\"si\" as `tolvan run --json --units si` "
-          "writes it (thickness_mm, costs_per_m2, each figure the customary result converted).")
+          "costs_per_sy), and the texts when they were asked for. In the units the problem is written in unless "
+          "units ('customary' or 'si') says otherwise, as `tolvan run` decides without --units; units=\"si\" as "
+          "`tolvan run --json --units si` writes it (thickness_mm, costs_per_m2, each figure the customary result "
+          "converted).")
       .def("__repr__", [](const PyResult& r) {
         std::string s = "<tolvan.Result " + r.get().input + ": " + app::status_text(r.get().result.status);
         if (r.get().result.status == engine::Status::Ok)
@@ -1123,7 +1135,7 @@ PYBIND11_MODULE(_tolvan, m) {
           "solve",
           [](const PyProblem& p, bool texts) {
             auto block = std::make_shared<Block>();
-            block->items.push_back({{}, p.problem().file_name(), p.note});
+            block->items.push_back({{}, p.problem().file_name(), p.note, p.units, app::typed_units(p.problem())});
             const std::shared_ptr<const engine::Problem> problem = p.shared;  // as it stands now
             const std::shared_ptr<const app::AxleLoads> axles = p.axles;
             {
@@ -1159,6 +1171,8 @@ PYBIND11_MODULE(_tolvan, m) {
                 out.result = solved(ps[i].problem(), ps[i].axles, engine::SolveOptions{texts});
                 out.input = ps[i].problem().file_name();
                 out.note = ps[i].note;
+                out.units = ps[i].units;
+                out.typed = app::typed_units(ps[i].problem());
                 return out.result.status != engine::Status::Ok;
               },
               [](std::size_t) {});
@@ -1172,8 +1186,10 @@ PYBIND11_MODULE(_tolvan, m) {
 
   m.def(
       "_results_columns",
-      [](const PyResults& r, const std::string& units, bool as_array) {
-        const app::Units u = units_of(units);
+      [](const PyResults& r, const std::optional<std::string>& units, bool as_array) {
+        std::vector<app::Units> written_in;
+        for (const Solved& item : r.block->items) written_in.push_back(item.units);
+        const app::Units u = units ? units_of(*units) : app::units_of_results(written_in);
         ColumnSink sink(u);
         const std::vector<app::Column> result_columns = app::result_columns();
         std::vector<app::StudyColumn> columns;
@@ -1201,15 +1217,15 @@ PYBIND11_MODULE(_tolvan, m) {
         }
         return sink.result(as_array);
       },
-      py::arg("results"), py::arg("units") = "customary", py::arg("as_array") = false);
+      py::arg("results"), py::arg("units") = py::none(), py::arg("as_array") = false);
 
   m.def(
       "_sweep_columns",
-      [](const py::object& problems, const py::dict& vary, unsigned threads, const std::string& units,
+      [](const py::object& problems, const py::dict& vary, unsigned threads, const std::optional<std::string>& units,
          bool as_array) {
-        const app::Units u = units_of(units);
         app::GridRequest request;
         for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
+        const app::Units u = units_of(units, request.problems);
         for (const auto& [k, v] : vary) request.vary.push_back(option_text(name_of(k), v));
         request.control = control_of(threads);
         ColumnSink sink(u);
@@ -1222,7 +1238,7 @@ PYBIND11_MODULE(_tolvan, m) {
         check_interrupted(out.run);
         return sink.result(as_array);
       },
-      py::arg("problems"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = "customary",
+      py::arg("problems"), py::arg("vary"), py::arg("threads") = 0, py::arg("units") = py::none(),
       py::arg("as_array") = false);
 
   m.def(
@@ -1245,8 +1261,7 @@ PYBIND11_MODULE(_tolvan, m) {
         req.sections = sections.get();
         req.pool = pool_options(threads, "sections");
         req.ignored = ignored;
-        req.units = units.empty() ? (req.alternatives.empty() ? app::Units::Customary : req.alternatives[0].loaded.units)
-                                  : units_of(units);
+        req.units = units.empty() ? app::units_of_results(req.alternatives) : units_of(units);
         const app::Network network(req);
         // The cells as sections.csv writes them (in the units asked for),
         // each number column's as the double its text reads as.
@@ -1281,10 +1296,10 @@ PYBIND11_MODULE(_tolvan, m) {
   m.def(
       "_monte_carlo_columns",
       [](const py::object& problems, std::size_t samples, std::uint64_t seed, const py::dict& dist,
-         unsigned threads, const std::string& units, bool as_array) {
-        const app::Units u = units_of(units);
+         unsigned threads, const std::optional<std::string>& units, bool as_array) {
         app::MonteCarloRequest request;
         for (const PyProblem& p : problems_of(problems)) request.problems.push_back(study_problem(p));
+        const app::Units u = units_of(units, request.problems);
         for (const auto& [k, v] : dist) request.dist.push_back(dist_text(name_of(k), v));
         request.samples = samples;
         request.seed = seed;
@@ -1319,14 +1334,15 @@ PYBIND11_MODULE(_tolvan, m) {
         return py::make_tuple(sink.result(as_array), summary);
       },
       py::arg("problems"), py::arg("samples"), py::arg("seed"), py::arg("dist"), py::arg("threads") = 0,
-      py::arg("units") = "customary", py::arg("as_array") = false);
+      py::arg("units") = py::none(), py::arg("as_array") = false);
 
   m.def(
       "_optimise",
       [](const PyProblem& p, const py::object& vary, const std::string& objective, const std::vector<std::string>& min,
-         const std::vector<std::string>& max, unsigned threads, const std::string& units, bool as_array) {
-        const app::Units u = units_of(units);
+         const std::vector<std::string>& max, unsigned threads, const std::optional<std::string>& units,
+         bool as_array) {
         app::OptimiseRequest request(study_problem(p));
+        const app::Units u = units_of(units, {request.problem});
         if (!vary.is_none())
           for (const auto& [k, v] : py::reinterpret_borrow<py::dict>(vary))
             request.vary.push_back(option_text(name_of(k), v));
@@ -1358,7 +1374,7 @@ PYBIND11_MODULE(_tolvan, m) {
         d["given_line"] = out->given_line;
         auto result_of = [&](const engine::Result& r) {
           auto block = std::make_shared<Block>();
-          block->items.push_back({r, p.problem().file_name(), p.note});
+          block->items.push_back({r, p.problem().file_name(), p.note, p.units, app::typed_units(p.problem())});
           return PyResult{std::move(block), 0};
         };
         d["given"] = result_of(out->given);

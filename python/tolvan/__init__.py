@@ -97,19 +97,22 @@ def _problems(problems):
     return [problems] if isinstance(problems, Problem) else list(problems)
 
 
-def _results_table(self, frame=None, units="customary"):
+def _results_table(self, frame=None, units=None):
     """The results as one table: the columns of ``tolvan run``'s CSV table
     (input, problem, shape, status, message, findings, the layers, slab,
     subbase, overlays and the ten costs), one row a problem in order; a
-    DataFrame or a structured array as for sweep(), units="si" as ``tolvan
-    run --units si`` writes it."""
+    DataFrame or a structured array as for sweep(). In the units the problems
+    are written in unless ``units`` ("customary" or "si") says otherwise, as
+    ``tolvan run`` decides without ``--units`` (SI when every problem is
+    written in SI, customary otherwise); units="si" as ``tolvan run --units
+    si`` writes it."""
     return _table(_tolvan._results_columns(self, units, _as_array(frame)), frame)
 
 
 Results.table = _results_table
 
 
-def sweep(problem, vary, threads=0, frame=None, units="customary"):
+def sweep(problem, vary, threads=0, frame=None, units=None):
     """The designs and costs over a grid of one or two inputs: the rows of
     ``tolvan sweep``'s sweep.csv.
 
@@ -129,8 +132,11 @@ def sweep(problem, vary, threads=0, frame=None, units="customary"):
     subbase, overlays and the ten costs. Number columns are float64 (NaN where
     the variant has no such value), the others text. A pandas DataFrame when
     pandas is importable (frame=None) or frame=True; a NumPy structured array
-    when frame=False or pandas is missing. With units="si" the columns are
-    those of ``tolvan sweep --units si``: each column with a unit named for
+    when frame=False or pandas is missing. The columns are in the units the
+    problems are written in unless ``units`` ("customary" or "si") says
+    otherwise, as ``tolvan sweep`` decides without ``--units`` (SI when every
+    problem is written in SI, customary otherwise). In SI they are those of
+    ``tolvan sweep --units si``: each column with a unit named for
     its SI unit ("layer1 thickness (mm)", "... ($/m²)") and holding the
     customary figures converted; of a problem typed in SI, the varied values
     as given and the thicknesses its columns hold as typed (150, not
@@ -140,7 +146,7 @@ def sweep(problem, vary, threads=0, frame=None, units="customary"):
     return _table(_tolvan._sweep_columns(_problems(problem), dict(vary), threads, units, _as_array(frame)), frame)
 
 
-def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="customary", summary=False):
+def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units=None, summary=False):
     """A Monte Carlo of drawn inputs: the rows of ``tolvan sweep``'s
     samples.csv, for the same seed the same samples.
 
@@ -157,7 +163,8 @@ def monte_carlo(problems, samples, dist, seed=1, threads=0, frame=None, units="c
     The rows: sample 1 of every alternative, then sample 2, ...; the columns
     those of samples.csv (sample, the drawn inputs as stored, then the result
     columns). A pandas DataFrame or a NumPy structured array as for sweep(),
-    and units="si" as for sweep(). With summary=True a pair: the samples and
+    and ``units`` as for sweep() (by default those the problems are written
+    in). With summary=True a pair: the samples and
     the rows of summary.csv (the statistics of every output of each
     alternative over its acceptable samples, the shares of failures and of
     the lowest cost).
@@ -195,16 +202,19 @@ class Optimum:
             self.candidate, self.done, ", ".join("%s = %s" % kv for kv in self.values.items()))
 
 
-def optimise(problem, vary=None, objective="total", min=(), max=(), threads=0, frame=None, units="customary"):
+def optimise(problem, vary=None, objective="total", min=(), max=(), threads=0, frame=None, units=None):
     """The least-cost design, as ``tolvan optimise`` finds it: every
     combination of the varied inputs (``vary`` as for sweep(), any number of
     them) or, without ``vary``, every strategy of the initial pavement's and
     the first overlay's performance periods, solved and ranked by
     ``objective`` ("total": the total net present value, or "initial": the
     initial construction cost). ``min`` and ``max`` are bounds as
-    ``--min``/``--max`` take them ("TH(1)=3"; in mm with units="si"). A
-    candidate the engineering review finds unacceptable, or outside the
-    bounds, is never ranked. Gives an :class:`Optimum`.
+    ``--min``/``--max`` take them ("TH(1)=3"; in mm when the results are in
+    SI). The candidates, bounds and results are in the units the problem is
+    written in unless ``units`` ("customary" or "si") says otherwise, as
+    ``tolvan optimise`` decides without ``--units``. A candidate the
+    engineering review finds unacceptable, or outside the bounds, is never
+    ranked. Gives an :class:`Optimum`.
     """
     d = _tolvan._optimise(problem, None if vary is None else dict(vary), objective, list(min), list(max),
                           threads, units, _as_array(frame))
@@ -227,8 +237,9 @@ def network(sections, alternatives, threads=0, frame=None, units=None, ignore=()
     section whose values do not read or fit fails in its row; a column that
     names no input raises RuntimeError before anything is solved.
 
-    ``units``: "customary" or "si" for the results; by default those of the
-    first alternative. A DataFrame or a structured array as for sweep().
+    ``units``: "customary" or "si" for the results; by default those the
+    alternatives are written in, as ``tolvan network`` decides without
+    ``--units`` (SI when every one is written in SI, customary otherwise). A DataFrame or a structured array as for sweep().
     """
     import math
     import os

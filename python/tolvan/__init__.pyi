@@ -147,13 +147,15 @@ class Result:
     def review_status(self) -> Literal["ok", "review", "unacceptable", "read failure", "design failure"]: ...
     @property
     def texts(self) -> Texts | None: ...
-    def to_dict(self, units: Literal["customary", "si"] = "customary") -> dict[str, Any]:
-        """The result as `tolvan run --json` writes it (with units="si", as `--units si` writes it)."""
+    def to_dict(self, units: Literal["customary", "si"] | None = None) -> dict[str, Any]:
+        """The result as `tolvan run --json` writes it: in the units the problem is written in unless `units`
+        says otherwise (with units="si", as `--units si` writes it)."""
 
 class Results(Sequence[Result]):
     """The results of solve_many, in the order of the problems."""
-    def table(self, frame: bool | None = None, units: Literal["customary", "si"] = "customary") -> Table:
-        """The results as one table: the columns of `tolvan run`'s CSV table, one row a problem."""
+    def table(self, frame: bool | None = None, units: Literal["customary", "si"] | None = None) -> Table:
+        """The results as one table: the columns of `tolvan run`'s CSV table, one row a problem; in the units
+        the problems are written in (SI when every one is in SI) unless `units` says otherwise."""
     def __len__(self) -> int: ...
     @overload
     def __getitem__(self, index: int) -> Result: ...
@@ -226,17 +228,18 @@ Values = Union[str, Sequence[Number], numpy.ndarray]
 Distribution = Union[str, tuple[str, Number, Number], tuple[str, Number, Number, Number]]
 
 def sweep(problem: Problem | Sequence[Problem], vary: Mapping[str, Values], threads: int = 0,
-          frame: bool | None = None, units: Literal["customary", "si"] = "customary") -> Table:
-    """The rows of `tolvan sweep`'s sweep.csv for a grid of one or two inputs (of each alternative)."""
+          frame: bool | None = None, units: Literal["customary", "si"] | None = None) -> Table:
+    """The rows of `tolvan sweep`'s sweep.csv for a grid of one or two inputs (of each alternative); in the
+    units the problems are written in (SI when every one is in SI) unless `units` says otherwise."""
 
 @overload
 def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mapping[str, Distribution],
                 seed: int = 1, threads: int = 0, frame: bool | None = None,
-                units: Literal["customary", "si"] = "customary", summary: Literal[False] = False) -> Table: ...
+                units: Literal["customary", "si"] | None = None, summary: Literal[False] = False) -> Table: ...
 @overload
 def monte_carlo(problems: Problem | Sequence[Problem], samples: int, dist: Mapping[str, Distribution],
                 seed: int = 1, threads: int = 0, frame: bool | None = None,
-                units: Literal["customary", "si"] = "customary", *, summary: Literal[True]) -> tuple[Table, Table]:
+                units: Literal["customary", "si"] | None = None, *, summary: Literal[True]) -> tuple[Table, Table]:
     """The rows of `tolvan sweep`'s samples.csv (and with summary=True of its summary.csv); the same seed gives
     the same samples."""
 
@@ -258,10 +261,9 @@ class Optimum:
 def optimise(problem: Problem, vary: Mapping[str, Values] | None = None,
              objective: Literal["total", "initial"] = "total", min: Sequence[str] = (), max: Sequence[str] = (),
              threads: int = 0, frame: bool | None = None,
-             units: Literal["customary", "si"] = "customary") -> Optimum:
-    """The least-cost design: every combination of `vary` (none: the strategy of the performance periods)."""
-                units: Literal["customary", "si"] = "customary") -> Table:
-    """The rows of `tolvan sweep`'s samples.csv; the same seed gives the same samples."""
+             units: Literal["customary", "si"] | None = None) -> Optimum:
+    """The least-cost design: every combination of `vary` (none: the strategy of the performance periods).
+    Candidates, bounds and results in the problem's own units unless `units` says otherwise."""
 
 
 def network(sections: Any, alternatives: Sequence[Problem] | Mapping[str, Problem], threads: int = 0,

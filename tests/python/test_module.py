@@ -466,6 +466,39 @@ def counted_alternatives(tmp_path):
     return files
 
 
+def same_as_sections_csv(table, path):
+    header, rows = read_csv(path)
+    assert list(table.dtype.names) == header
+    for c, name in enumerate(header):
+        if name == "where":  # a row of the list, a line of the file
+            assert list(table[name]) == ["row %d" % (i + 1) for i in range(len(rows))]
+        elif table[name].dtype.kind == "f":
+            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
+            numpy.testing.assert_array_equal(table[name], expected, err_msg=name)
+        else:
+            assert list(table[name]) == [r[c] for r in rows], name
+
+
+# Without units a network's results are in the alternatives' units when all
+# are in SI, and in customary units when they are of both systems, whichever
+# comes first: as `tolvan network` without --units.
+@pytest.mark.parametrize("systems,given", [(("si", "si"), "(mm)"), (("si", "customary"), "(in.)"),
+                                           (("customary", "si"), "(in.)")])
+def test_network_without_units_follows_the_alternatives(tmp_path, systems, given):
+    files = []
+    for k, (dat, units) in enumerate(zip(("flexible/FLEX.DAT", "rigid/RIGID.DAT"), systems)):
+        files.append(tmp_path / ("alt%d.toml" % k))
+        out = run_tolvan("convert", EXAMPLES / dat, "-o", files[-1], "--units", units, cwd=tmp_path)
+        assert out.returncode == 0, out.stderr
+    (tmp_path / "s.csv").write_text("id,reliab\nA,95\nB,90\n")
+    out = run_tolvan("network", "s.csv", "-a", files[0], "-a", files[1], "-o", "net", "-q", cwd=tmp_path)
+    assert out.returncode == 0, out.stderr
+    table = tolvan.network([{"id": "A", "reliab": 95}, {"id": "B", "reliab": 90}],
+                           [tolvan.Problem.from_file(f) for f in files], frame=False)
+    same_as_sections_csv(table, tmp_path / "net/sections.csv")
+    assert any(given in name for name in table.dtype.names)
+
+
 def test_network_gives_the_rows_of_sections_csv(tmp_path):
     flex, rigid = counted_alternatives(tmp_path)
     sections = [{"id": "A", "aadt": 15000, "truck_percent": 8, "section_length": 2.5, "reliab": 95},
@@ -480,16 +513,7 @@ def test_network_gives_the_rows_of_sections_csv(tmp_path):
     out = run_tolvan("network", "s.csv", "-a", flex, "-a", rigid, "-o", "net", "-q", cwd=tmp_path)
     assert out.returncode == 2, out.stderr  # the section C does not read
     table = tolvan.network(sections, [tolvan.Problem.from_file(flex), tolvan.Problem.from_file(rigid)], frame=False)
-    header, rows = read_csv(tmp_path / "net/sections.csv")
-    assert list(table.dtype.names) == header
-    for c, name in enumerate(header):
-        if name == "where":  # a row of the list, a line of the file
-            assert list(table[name]) == ["row 1", "row 2", "row 3"]
-        elif table[name].dtype.kind == "f":
-            expected = numpy.array([float(r[c]) if r[c] else math.nan for r in rows])
-            numpy.testing.assert_array_equal(table[name], expected, err_msg=name)
-        else:
-            assert list(table[name]) == [r[c] for r in rows], name
+    same_as_sections_csv(table, tmp_path / "net/sections.csv")
     assert list(table["chosen"])[:2] != ["", ""]
     with pytest.raises(RuntimeError, match="there is no input named county"):
         tolvan.network([{"id": "A", "county": "Dakota"}], [tolvan.Problem.from_file(flex)])

@@ -6,6 +6,7 @@ module under threads: no deadlock when two threads' first call is a study,
 no torn problem when threads set inputs of a problem others study."""
 
 import csv
+import json
 import os
 import pathlib
 import re
@@ -38,6 +39,7 @@ def folder(tmp_path_factory):
                   (d / "flex.toml").read_text())
     (d / "count.toml").write_text(text)
     run_tolvan("convert", "FLEX.DAT", "-o", "si.toml", "--units", "si", cwd=d)
+    run_tolvan("convert", "RIGID.DAT", "-o", "rigid-si.toml", "--units", "si", cwd=d)
     # The flexible and the rigid example with axle groups in place of their
     # esal0: each study settles every variant's ESAL0 with its own design.
     groups = "".join('\n[[traffic.axles]]\ntype = "%s"\nload = %s\nper_day = %s\n' % g
@@ -79,19 +81,33 @@ STUDIES = [
                                    seed=9, frame=False, summary=True), "samples.csv"),
     ("least cost of a grid", ["optimise", "FLEX.DAT", "--vary", "RELIAB=85:99:8", "--vary", "RMOD=0.6:1.4:3"],
      lambda ps: tolvan.optimise(ps[0], {"RELIAB": "85:99:8", "RMOD": "0.6:1.4:3"}, frame=False), "candidates.csv"),
-    # A problem typed in SI (whose tables are in SI unless asked otherwise;
-    # Python's are asked for SI): its values as typed.
+    # A problem typed in SI, asked for no units by either door: its tables in
+    # SI, its values as typed.
     ("grid of a thickness and a lane width typed in SI",
      ["sweep", "si.toml", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"],
-     lambda ps: tolvan.sweep(ps[0], {"THSPEC(1)": "100:200:3", "lanew": [3.5, 3.651]}, frame=False,
-                              units="si"), "sweep.csv"),
+     lambda ps: tolvan.sweep(ps[0], {"THSPEC(1)": "100:200:3", "lanew": [3.5, 3.651]}, frame=False),
+     "sweep.csv"),
     ("Monte Carlo of a thickness and a lane width typed in SI", ["sweep", "si.toml", "--samples", "30"] +
      dist_args({"THSPEC(1)": "normal(150,5)", "lanew": "uniform(3.4,3.7)"}),
      lambda ps: tolvan.monte_carlo(ps[0], 30, {"THSPEC(1)": "normal(150,5)", "lanew": "uniform(3.4,3.7)"},
-                                   frame=False, summary=True, units="si"), "samples.csv"),
+                                   frame=False, summary=True), "samples.csv"),
     ("least cost of a thickness typed in SI", ["optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4"],
-     lambda ps: tolvan.optimise(ps[0], {"THSPEC(1)": "100:250:4"}, frame=False, units="si"),
+     lambda ps: tolvan.optimise(ps[0], {"THSPEC(1)": "100:250:4"}, frame=False), "candidates.csv"),
+    ("least cost typed in SI, with a bound in mm",
+     ["optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4", "--min", "TH(2)=150"],
+     lambda ps: tolvan.optimise(ps[0], {"THSPEC(1)": "100:250:4"}, min=["TH(2)=150"], frame=False),
      "candidates.csv"),
+    ("grid of two alternatives in SI", ["sweep", "si.toml", "rigid-si.toml", "--vary", "RELIAB=85:95:3"],
+     lambda ps: tolvan.sweep(ps, {"RELIAB": "85:95:3"}, frame=False), "sweep.csv"),
+    ("grid of alternatives in SI and customary units: customary",
+     ["sweep", "si.toml", "RIGID.DAT", "--vary", "RELIAB=85:95:3"],
+     lambda ps: tolvan.sweep(ps, {"RELIAB": "85:95:3"}, frame=False), "sweep.csv"),
+    ("Monte Carlo typed in SI asked for in customary units",
+     ["sweep", "si.toml", "--samples", "20", "--units", "customary"] + dist_args({"lanew": "uniform(3.4,3.7)"}),
+     lambda ps: tolvan.monte_carlo(ps[0], 20, {"lanew": "uniform(3.4,3.7)"}, frame=False, units="customary",
+                                   summary=True), "samples.csv"),
+    ("grid typed in SI asked for in SI", ["sweep", "si.toml", "--vary", "RELIAB=85:95:3", "--units", "si"],
+     lambda ps: tolvan.sweep(ps[0], {"RELIAB": "85:95:3"}, frame=False, units="si"), "sweep.csv"),
     ("least cost of the strategy in SI", ["optimise", "FLEXOV.DAT", "--units", "si"],
      lambda ps: tolvan.optimise(ps[0], frame=False, units="si"), "candidates.csv"),
     ("least cost of a traffic count with a bound", ["optimise", "count.toml", "--vary", "aadt=5000:30000:6",
@@ -133,22 +149,45 @@ def test_python_gives_the_numbers_of_the_commands_files(folder, tmp_path, kind, 
     same_table(got, out / table)
 
 
-def test_results_table_is_tolvan_runs_table(folder, tmp_path):
-    names = ["FLEX.DAT", "RIGID.DAT", "FLEXOV.DAT"]
-    for units in ("customary", "si"):
-        run_tolvan("run", *names, "-o", tmp_path / units, "--table", tmp_path / (units + ".csv"), "-q",
-                   "--units", units, cwd=folder)
-        results = tolvan.solve_many(problems(folder, *names))
-        # The run's table ends with what names its file (the section's cost,
-        # the input's SHA-256, the program and the units), which a problem in
-        # memory has not: the rest is the table's.
-        with open(tmp_path / (units + ".csv"), newline="") as f:
-            rows = list(csv.reader(f))
-        own = len([c for c in rows[0] if c in ("section cost ($)", "input SHA-256", "program", "units")])
-        assert rows[0][-own:] == ["section cost ($)", "input SHA-256", "program", "units"]
-        with open(tmp_path / (units + "-results.csv"), "w", newline="") as f:
-            csv.writer(f, lineterminator="\n").writerows(r[:-own] for r in rows)
-        same_table(results.table(frame=False, units=units), tmp_path / (units + "-results.csv"))
+# The problems, the units asked for (None: neither door asks) and those both
+# doors give: the problems' own when every one is in SI or every one in
+# customary units, customary for a mix.
+RUNS = [
+    (["FLEX.DAT", "RIGID.DAT", "FLEXOV.DAT"], "customary", "customary"),
+    (["FLEX.DAT", "RIGID.DAT", "FLEXOV.DAT"], "si", "SI"),
+    (["FLEX.DAT", "RIGID.DAT", "flex.toml"], None, "customary"),
+    (["si.toml", "rigid-si.toml"], None, "SI"),
+    (["si.toml", "rigid-si.toml"], "customary", "customary"),
+    (["si.toml", "RIGID.DAT", "flex.toml"], None, "customary"),
+]
+
+
+@pytest.mark.parametrize("names,units,given", RUNS)
+def test_results_table_and_dicts_are_tolvan_runs(folder, tmp_path, names, units, given):
+    asked = ["--units", units] if units else []
+    run_tolvan("run", *names, "-o", tmp_path / "run", "--table", tmp_path / "run.csv", "--json",
+               tmp_path / "run.json", "-q", *asked, cwd=folder)
+    results = tolvan.solve_many(problems(folder, *names))
+    written = json.loads((tmp_path / "run.json").read_text())
+    written = written if isinstance(written, list) else [written]
+    # A result alone is in its own problem's units unless asked: in a mix, the
+    # run's choice is asked for.
+    mixed = units is None and len({r.to_dict().get("costs_per_m2") is None for r in results}) > 1
+    for got, expected in zip(results, written, strict=True):
+        assert expected["manifest"]["units"] == given
+        assert {k: v for k, v in got.to_dict(units=given.lower() if mixed else units).items() if k != "input"} == \
+            {k: v for k, v in expected.items() if k not in ("input", "manifest")}
+    # The run's table ends with what names its file (the section's cost, the
+    # input's SHA-256, the program and the units), which a problem in memory
+    # has not: the rest is the table's.
+    with open(tmp_path / "run.csv", newline="") as f:
+        rows = list(csv.reader(f))
+    own = len([c for c in rows[0] if c in ("section cost ($)", "input SHA-256", "program", "units")])
+    assert rows[0][-own:] == ["section cost ($)", "input SHA-256", "program", "units"]
+    assert {r[-1] for r in rows[1:]} == {given}
+    with open(tmp_path / "results.csv", "w", newline="") as f:
+        csv.writer(f, lineterminator="\n").writerows(r[:-own] for r in rows)
+    same_table(results.table(frame=False, units=units), tmp_path / "results.csv")
 
 
 def in_a_fresh_python(script, timeout=120):

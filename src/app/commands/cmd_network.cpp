@@ -44,10 +44,9 @@ Exit run_network_command(const NetworkOptions& o) {
   if (!o.units.empty()) {
     req.units = *units_named(o.units);
   } else {
-    req.units = req.alternatives.front().loaded.units;
+    req.units = units_of_results(req.alternatives);
     for (const NetworkAlternative& a : req.alternatives)
       if (a.loaded.units != req.units) {
-        req.units = Units::Customary;
         std::printf("the alternatives are written in different units: the results are in customary units "
                     "(--units si for SI)\n");
         break;

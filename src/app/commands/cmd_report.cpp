@@ -112,10 +112,10 @@ Exit report(const ReportOptions& o) {
     throw std::runtime_error(s.interrupted ? "stopped by Ctrl-C before a problem was done: no page written"
                                            : "no input could be read as a problem: no page written");
   // The page in the units the problems are written in, unless asked for.
-  bool all_si = true;
+  std::vector<Units> read_in;  // of the problems that read (a page leaves the others out)
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (errors[i].empty()) all_si = all_si && written_in[i] == Units::SI;
-  const Units units = o.units_given ? asked : all_si ? Units::SI : Units::Customary;
+    if (errors[i].empty()) read_in.push_back(written_in[i]);
+  const Units units = o.units_given ? asked : units_of_results(read_in);
   const double step = o.step_given ? o.step : default_step(units);
   if (units == Units::SI ? !(step > 0) || step > 300 : !(step > 0) || step > 12)
     throw std::runtime_error(units == Units::SI ? "--round takes a step over 0 and up to 300 mm in SI"

@@ -1,7 +1,5 @@
 #include "app/commands/commands.h"
-#include <filesystem>
 #include "app/files/inputs.h"
-#include "app/core/road_section.h"
 
 #include <exception>
 #include <string>
@@ -64,16 +62,9 @@ CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::stri
 }
 
 std::string units_of_inputs(const std::vector<std::string>& inputs) {
-  std::size_t si = 0;
-  for (const std::string& in : inputs) {
-    if (std::filesystem::path(in).extension() != ".toml") return "customary";
-    try {
-      si += units_of_toml(read_file(in)) == Units::SI;
-    } catch (const std::exception&) {
-      return "customary";  // said when the problem is read
-    }
-  }
-  return si > 0 && si == inputs.size() ? "si" : "customary";
+  std::vector<Units> written_in;
+  for (const std::string& in : inputs) written_in.push_back(units_of_file(in));
+  return std::string(units_word(units_of_results(written_in)));
 }
 
 }  // namespace tolvan::app

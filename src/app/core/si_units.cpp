@@ -115,6 +115,15 @@ std::optional<Units> units_named(std::string_view name) {
   return std::nullopt;
 }
 
+Units units_of_results(std::span<const Units> written_in) {
+  if (written_in.empty()) return Units::Customary;
+  for (Units u : written_in)
+    if (u != Units::SI) return Units::Customary;
+  return Units::SI;
+}
+
+std::string_view units_word(Units units) { return units == Units::SI ? "si" : "customary"; }
+
 namespace {
 
 // A unit as typed, for comparison: lower case, without blanks and a final

@@ -64,4 +64,14 @@ Units typed_units(const engine::Problem& problem);
 // for anything else.
 std::optional<Units> units_named(std::string_view name);
 
+// The units every door shows results in when none are asked for, from the
+// units each problem is written in: SI when every one is written in SI;
+// customary when any is not (a mix of both systems, which the door says) or
+// there are none.
+Units units_of_results(std::span<const Units> written_in);
+
+// "si" or "customary": the units as --units and a request's "units" name
+// them, and as the JSON API answers which it used.
+std::string_view units_word(Units units);
+
 }  // namespace tolvan::app

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/core/error.h"
+#include "app/core/road_section.h"
 
 namespace tolvan::app {
 
@@ -165,6 +166,15 @@ std::optional<std::string> lf_as_crlf(const std::string& text) {
     t += c;
   }
   return t;
+}
+
+Units units_of_file(const fs::path& path) {
+  if (path.extension() != ".toml") return Units::Customary;
+  try {
+    return units_of_toml(read_file(path));
+  } catch (const std::exception&) {
+    return Units::Customary;  // said when the problem is read
+  }
 }
 
 }  // namespace tolvan::app

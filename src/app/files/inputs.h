@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/si_units.h"
 #include "tolvan/engine.h"
 
 namespace tolvan::app {
@@ -54,5 +55,10 @@ inline constexpr long long kLargestInput = 16LL << 20;
 // The bytes of a regular file of at most kLargestInput bytes. Throws
 // std::runtime_error naming it (also for a folder, FIFO or device).
 std::string read_file(const std::filesystem::path& path);
+
+// The units a problem file is written in: SI for a .toml problem that says
+// `units = "SI"`, customary for any other, and for one that cannot be read
+// (that is said when the problem is read).
+Units units_of_file(const std::filesystem::path& path);
 
 }  // namespace tolvan::app

@@ -50,8 +50,8 @@ nlohmann::json warnings_json(const engine::Problem& p, const std::string& name) 
 
 }  // namespace
 
-Units units_of_request(const nlohmann::json& req) {
-  if (!req.contains("units")) return Units::Customary;
+Units units_of_request(const nlohmann::json& req, Units otherwise) {
+  if (!req.contains("units")) return otherwise;
   const std::optional<Units> u =
       req["units"].is_string() ? units_named(req["units"].get<std::string>()) : std::nullopt;
   if (!u) throw std::runtime_error("\"units\": \"customary\" or \"si\"");
@@ -151,12 +151,11 @@ Reply report(const std::string& body, std::string_view format, const std::string
     PageOptions options;
     if (type.starts_with("application/json")) {
       const nlohmann::json j = parse_json_body(body);
-      options.units = units_of_request(j);
-      options.step = default_step(options.units);
       const auto& list = j.at("problems");
       if (!list.is_array() || list.empty() || list.size() > 16)
         return error_reply(400, "\"problems\": 1 to 16 problems as TOML texts");
       // Each a TOML text, or {"name": ..., "problem": TOML}.
+      std::vector<Units> written_in;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const bool named = list[i].is_object();
         const std::string alt = named ? list[i].value("name", std::string()) : "alternative " + std::to_string(i + 1);
@@ -164,12 +163,18 @@ Reply report(const std::string& body, std::string_view format, const std::string
         all.push_back(evaluate(alt, problem_of(text, "toml", alt)));
         all.back().sha256 = sha256_hex(text);
         all.back().section = section_of_toml(text);
+        written_in.push_back(units_of_toml(text));
       }
+      // Those asked for, or those the problems are written in, as `tolvan
+      // report` decides without --units.
+      options.units = units_of_request(j, units_of_results(written_in));
     } else {
       all.push_back(evaluate(name, problem_of(body, format, name)));
       all.back().sha256 = sha256_hex(body);
       if (format != "fixed") all.back().section = section_of_toml(body);
+      if (format != "fixed") options.units = units_of_toml(body);
     }
+    options.step = default_step(options.units);
     return {200, "text/html; charset=utf-8", page_html(all, options)};
   } catch (const std::exception& e) {
     return error_reply(400, e.what());
@@ -390,7 +395,7 @@ Reply edit(const std::string& body) {
                       {"inputs", values},             {"refused", refused},
                       {"warnings", warnings_json(*p, name)},
                       {"result", json_in(result_json(row), units, typed_units(*p))},
-                      {"units", units == Units::SI ? "si" : "customary"}};
+                      {"units", units_word(units)}};
   // The TOML the request gave, edited where it stands (its units, count,
   // comments and order kept); the whole problem written afresh when the
   // change is one the text cannot follow, and the reply says so.

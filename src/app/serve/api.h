@@ -37,10 +37,10 @@ Reply json_reply(const nlohmann::json& j, int status = 200);
 // message (naming the line and key of a TOML problem).
 engine::Problem problem_of(const std::string& body, std::string_view format, const std::string& name);
 
-// The "units" of a JSON request: "customary" (the default) or "si", as the
-// results, pictures and charts are given. Throws std::runtime_error for
-// anything else.
-Units units_of_request(const nlohmann::json& req);
+// The "units" of a JSON request: "customary" or "si", as the results,
+// pictures and charts are given; `otherwise` when it gives none. Throws
+// std::runtime_error for anything else.
+Units units_of_request(const nlohmann::json& req, Units otherwise = Units::Customary);
 
 // GET /api/inputs[?shape=NAME]: {"shapes": [...], "inputs": [...]}, each
 // input described as `tolvan inputs --json` describes it

@@ -108,6 +108,7 @@ bool JobReply::Reader::read(std::size_t offset, std::size_t most, std::string& o
 struct Jobs::Job {
   Jobs* owner = nullptr;
   std::string id, kind;
+  Units units = Units::Customary;  // of its rows, statistics and chart
   std::atomic<std::size_t> total{0};  // the tasks (variants, samples, candidates), once checked
   std::atomic<std::size_t> done{0};
   std::atomic<bool> cancelled{false};
@@ -400,10 +401,12 @@ Prepared prepare(const nlohmann::json& req, unsigned threads) {
   w.kind = req.at("kind").get<std::string>();
   if (w.kind != "sweep" && w.kind != "montecarlo" && w.kind != "optimise")
     throw std::runtime_error("\"kind\": sweep, montecarlo or optimise");
-  w.units = units_of_request(req);
   w.control.threads = threads;
   w.control.interruptible = false;
   w.problems = problems_of(req);
+  // Those asked for, or those the problems are written in (as the commands
+  // decide when --units is not given).
+  w.units = units_of_request(req, units_of_results(w.problems));
   if (w.kind == "montecarlo") {
     w.lines = strings_of(req, "dist");
     if (w.lines.empty()) throw std::runtime_error("a Monte Carlo draws at least one input (\"dist\")");
@@ -491,6 +494,7 @@ Jobs::Started Jobs::start(const nlohmann::json& request) {
   job->owner = this;
   job->id = std::to_string(next_++);
   job->kind = work.kind;
+  job->units = work.units;
   Job* raw = job.get();
   work.control.cancelled = [raw] { return raw->cancelled.load(); };
   work.control.on_done = [raw](std::size_t n) { raw->done.store(n); };
@@ -554,7 +558,7 @@ Jobs::Started Jobs::start(const nlohmann::json& request) {
     return {"", 400, refused};
   }
   forget_old(kept_, 0);
-  return {job->id, 202, ""};
+  return {job->id, 202, "", job->units};
 }
 
 std::optional<JobReply> Jobs::reply(const std::string& id, std::size_t offset, std::size_t limit) const {
@@ -565,7 +569,11 @@ std::optional<JobReply> Jobs::reply(const std::string& id, std::size_t offset, s
     if (it == jobs_.end()) return std::nullopt;
     job = it->second;
   }
-  nlohmann::json j = {{"id", job->id}, {"kind", job->kind}, {"total", job->total.load()}, {"done", job->done.load()}};
+  nlohmann::json j = {{"id", job->id},
+                      {"kind", job->kind},
+                      {"units", units_word(job->units)},
+                      {"total", job->total.load()},
+                      {"done", job->done.load()}};
   std::shared_ptr<const std::string> head, chart;
   std::size_t chart_sent = 0;
   {

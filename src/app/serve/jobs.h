@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/si_units.h"
+
 namespace tolvan::app::serve {
 
 // The most variants (samples, grid points times alternatives, candidates)
@@ -88,14 +90,16 @@ class Jobs {
   // "problem", "vary" (none: the strategy), "objective", "min", "max"}.
   // "problems": [TOML or {"name", "problem"}, ...] in place of "problem"
   // gives alternatives (a sweep's or a Monte Carlo's); "format": "fixed"
-  // reads the texts in fixed columns; "units": "si" gives the rows,
-  // statistics and charts in SI. Gives the job's id, or the HTTP status and
-  // the message of a refusal (400 a request that cannot run, 429 too many
-  // jobs).
+  // reads the texts in fixed columns; "units": "si" or "customary" gives the
+  // rows, statistics and charts in those units (without it, in those the
+  // problems are written in: SI when every one is written in SI). Gives the
+  // job's id and units, or the HTTP status and the message of a refusal (400
+  // a request that cannot run, 429 too many jobs).
   struct Started {
     std::string id;
     int status = 202;
     std::string message;
+    Units units = Units::Customary;  // of the job's result
   };
   Started start(const nlohmann::json& request);
 

@@ -445,7 +445,7 @@ struct Server::Impl {
       }
       if (s.id.empty()) return send(res, error_reply(s.status, s.message));
       res.set_header("Location", "/api/jobs/" + s.id);
-      send(res, json_reply({{"id", s.id}}, 202));
+      send(res, json_reply({{"id", s.id}, {"units", units_word(s.units)}}, 202));
     });
     // A job's state and, once it has ended, its result with a page of its
     // rows (?offset=&limit=); the result's pieces are sent as they are kept.

@@ -76,6 +76,7 @@ struct Door {
   std::vector<std::string> args;  // of the command, in the folder, without -o
   json request;                   // of the job
   std::string table, chart;       // the files of the command
+  std::string units = "customary";  // the job says it gave its result in them
 };
 
 json finished(tolvan::app::serve::Jobs& jobs, const std::string& id) {
@@ -112,7 +113,9 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
   counted.replace(at, counted.find('\n', at) - at, "aadt = 8000\ntruck_percent = 15\ntruck_factor = 1.1");
   spit(dir / "count.toml", counted);
   ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "FLEX.DAT", "-o", "si.toml", "--units", "si"}).status, 0);
-  const json si = {{"name", "si.toml"}, {"problem", slurp(dir / "si.toml")}, {"units", "si"}};
+  // Without "units": the job's results in those the problem is written in,
+  // as the command's without --units.
+  const json si = {{"name", "si.toml"}, {"problem", slurp(dir / "si.toml")}};
   // The flexible and the rigid example with axle groups in place of esal0.
   const std::string groups =
       "\n[[traffic.axles]]\ntype = \"single\"\nload = 12.0\nper_day = 800\n"
@@ -146,7 +149,7 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
       {"grid of two inputs, in SI",
        {"sweep", "FLEX.DAT", "--vary", "RELIAB=85:95:3", "--vary", "RMOD=0.5:1.5:4", "--units", "si"},
        with(fixed({"FLEX.DAT"}), {{"kind", "sweep"}, {"vary", {"RELIAB=85:95:3", "RMOD=0.5:1.5:4"}}, {"units", "si"}}),
-       "sweep.csv", "sweep.svg"},
+       "sweep.csv", "sweep.svg", "si"},
       {"grid of a traffic count", {"sweep", "count.toml", "--vary", "aadt=10000:30000:3"},
        {{"kind", "sweep"}, {"name", "count.toml"}, {"problem", counted}, {"vary", {"aadt=10000:30000:3"}}},
        "sweep.csv", "sweep.svg"},
@@ -173,28 +176,52 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
       {"Monte Carlo in SI", {"sweep", "RIGID.DAT", "--samples", "40", "--dist", "SC=normal(650,20)", "--units", "si"},
        with(fixed({"RIGID.DAT"}),
             {{"kind", "montecarlo"}, {"samples", 40}, {"dist", {"SC=normal(650,20)"}}, {"units", "si"}}),
-       "samples.csv", "histogram.svg"},
+       "samples.csv", "histogram.svg", "si"},
       // A problem typed in SI: its varied values and thicknesses as typed.
       {"grid of a thickness and a lane width typed in SI",
        {"sweep", "si.toml", "--vary", "THSPEC(1)=100:200:3", "--vary", "lanew=3.5,3.651"},
-       with(si, {{"kind", "sweep"}, {"vary", {"THSPEC(1)=100:200:3", "lanew=3.5,3.651"}}}), "sweep.csv", "sweep.svg"},
+       with(si, {{"kind", "sweep"}, {"vary", {"THSPEC(1)=100:200:3", "lanew=3.5,3.651"}}}), "sweep.csv", "sweep.svg",
+       "si"},
       {"Monte Carlo of a thickness and a lane width typed in SI",
        {"sweep", "si.toml", "--samples", "30", "--dist", "THSPEC(1)=normal(150,5)", "--dist", "lanew=uniform(3.4,3.7)"},
        with(si, {{"kind", "montecarlo"}, {"samples", 30}, {"dist", {"THSPEC(1)=normal(150,5)", "lanew=uniform(3.4,3.7)"}}}),
-       "samples.csv", "histogram.svg"},
+       "samples.csv", "histogram.svg", "si"},
       {"least cost of a thickness typed in SI", {"optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4"},
-       with(si, {{"kind", "optimise"}, {"vary", {"THSPEC(1)=100:250:4"}}}), "candidates.csv", "optimise.svg"},
+       with(si, {{"kind", "optimise"}, {"vary", {"THSPEC(1)=100:250:4"}}}), "candidates.csv", "optimise.svg", "si"},
+      {"least cost of a problem in SI, with a bound in mm",
+       {"optimise", "si.toml", "--vary", "THSPEC(1)=100:250:4", "--min", "TH(2)=150"},
+       with(si, {{"kind", "optimise"}, {"vary", {"THSPEC(1)=100:250:4"}}, {"min", {"TH(2)=150"}}}), "candidates.csv",
+       "optimise.svg", "si"},
+      {"a problem in SI asked for in SI", {"sweep", "si.toml", "--vary", "RELIAB=85:95:3", "--units", "si"},
+       with(si, {{"kind", "sweep"}, {"vary", {"RELIAB=85:95:3"}}, {"units", "si"}}), "sweep.csv", "sweep.svg", "si"},
+      {"a problem in SI asked for in customary units",
+       {"sweep", "si.toml", "--samples", "20", "--dist", "lanew=uniform(3.4,3.7)", "--units", "customary"},
+       with(si, {{"kind", "montecarlo"}, {"samples", 20}, {"dist", {"lanew=uniform(3.4,3.7)"}}, {"units", "customary"}}),
+       "samples.csv", "histogram.svg"},
+      {"alternatives in SI and in customary units: customary",
+       {"sweep", "si.toml", "flex.toml", "--vary", "RELIAB=85:95:3"},
+       {{"kind", "sweep"},
+        {"problems", {si, {{"name", "flex.toml"}, {"problem", slurp(dir / "flex.toml")}}}},
+        {"vary", {"RELIAB=85:95:3"}}},
+       "sweep.csv", "sweep.svg"},
+      {"alternatives all in SI", {"sweep", "si.toml", "si2.toml", "--vary", "RELIAB=85:95:3"},
+       {{"kind", "sweep"},
+        {"problems", {si, {{"name", "si2.toml"}, {"problem", slurp(dir / "si.toml")}}}},
+        {"vary", {"RELIAB=85:95:3"}}},
+       "sweep.csv", "sweep.svg", "si"},
       {"least cost of a grid", {"optimise", "FLEX.DAT", "--vary", "RELIAB=85:99:8", "--vary", "RMOD=0.6:1.4:3"},
        with(fixed({"FLEX.DAT"}), {{"kind", "optimise"}, {"vary", {"RELIAB=85:99:8", "RMOD=0.6:1.4:3"}}}),
        "candidates.csv", "optimise.svg"},
       {"least cost of the strategy, in SI", {"optimise", "FLEXOV.DAT", "--units", "si"},
-       with(fixed({"FLEXOV.DAT"}), {{"kind", "optimise"}, {"units", "si"}}), "candidates.csv", "optimise.svg"},
+       with(fixed({"FLEXOV.DAT"}), {{"kind", "optimise"}, {"units", "si"}}), "candidates.csv", "optimise.svg",
+       "si"},
       {"least cost with a bound and the initial cost",
        {"optimise", "FLEX.DAT", "--vary", "THSPEC(1)=0:6:7", "--min", "TH(2)=3", "--objective", "initial"},
        with(fixed({"FLEX.DAT"}),
             {{"kind", "optimise"}, {"vary", {"THSPEC(1)=0:6:7"}}, {"min", {"TH(2)=3"}}, {"objective", "initial"}}),
        "candidates.csv", "optimise.svg"},
   };
+  fs::copy_file(dir / "si.toml", dir / "si2.toml");
   tolvan::app::serve::Jobs jobs(2, 16);
   for (std::size_t k = 0; k < doors.size(); ++k) {
     const Door& d = doors[k];
@@ -206,8 +233,10 @@ TEST(Doors, TheCommandAndTheJobGiveTheSameRowsStatisticsAndCharts) {
     ASSERT_TRUE(t.status == 0 || t.status == 2) << t.err;
     const auto started = jobs.start(d.request);
     ASSERT_EQ(started.status, 202) << started.message;
+    EXPECT_EQ(tolvan::app::units_word(started.units), d.units);
     const json state = finished(jobs, started.id);
     ASSERT_EQ(state["state"], "done") << state.dump().substr(0, 400);
+    EXPECT_EQ(state["units"], d.units);
     const json& result = state["result"];
     const std::size_t count = result["row_count"];
     EXPECT_EQ(result["rows_kept"], count);

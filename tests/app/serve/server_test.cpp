@@ -415,6 +415,62 @@ TEST_F(ServeApi, EditAndReportInSi) {
   }
 }
 
+// Without "units", a page and a job are in the units the problems are
+// written in, as `tolvan report` and `tolvan sweep` decide without --units:
+// SI when every one is in SI, customary for a mix; a job says which.
+TEST_F(ServeApi, PagesAndJobsWithoutUnitsFollowTheProblems) {
+  ASSERT_EQ(tolvan::testing::tolvan(dir.dir(), {"convert", "FLEX.DAT", "-o", "si.toml", "--units", "si"}).status, 0);
+  const std::string si = slurp(dir / "si.toml");
+  auto c = client();
+  const std::string in_si = "In SI (mm, MPa, $ per square metre)";
+  struct Case {
+    std::string what;
+    json request;  // of the page; a job's is the same with "kind" and "vary"
+    bool si;
+  };
+  const std::vector<Case> cases = {
+      {"in SI", {{"problems", {si}}}, true},
+      {"two in SI", {{"problems", {si, si}}}, true},
+      {"in customary units", {{"problems", {toml}}}, false},
+      {"a mix", {{"problems", {si, toml}}}, false},
+      {"in SI asked for customary units", {{"problems", {si}}, {"units", "customary"}}, false},
+      {"in customary units asked for SI", {{"problems", {toml}}, {"units", "si"}}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto page = c->Post("/api/report", k.request.dump(), "application/json");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200) << page->body;
+    EXPECT_EQ(page->body.find(in_si) != std::string::npos, k.si);
+    json job = k.request;
+    job["kind"] = "sweep";
+    job["vary"] = {"RELIAB=90,95"};
+    auto started = c->Post("/api/jobs", job.dump(), "application/json");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->status, 202) << started->body;
+    const json id = json::parse(started->body);
+    EXPECT_EQ(id["units"], k.si ? "si" : "customary");
+    json state;
+    for (int i = 0; i < 400; ++i) {
+      auto got = c->Get("/api/jobs/" + id["id"].get<std::string>());
+      ASSERT_TRUE(got);
+      state = json::parse(got->body);
+      if (state["state"] != "running") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(state["state"], "done") << state.dump().substr(0, 300);
+    EXPECT_EQ(state["units"], id["units"]);
+    const std::string columns = state["result"]["columns"].dump();
+    EXPECT_EQ(columns.find("(mm)") != std::string::npos, k.si) << columns;
+    EXPECT_EQ(columns.find("(in.)") != std::string::npos, !k.si) << columns;
+  }
+  // A page of one TOML problem sent as it stands is in its own units.
+  auto page = c->Post("/api/report", si, "application/toml");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200) << page->body;
+  EXPECT_NE(page->body.find(in_si), std::string::npos);
+}
+
 TEST_F(ServeApi, ProblemsAreLoadedAndSavedInTheFolder) {
   auto c = client();
   auto get = c->Get("/api/problems/FLEX.DAT");
