@@ -196,15 +196,9 @@ void write_problem_files(const InputFiles& inputs, const OutputFolder& run, cons
 // The units the problems are written in: SI when every one is a TOML
 // problem written in SI; customary otherwise, said when some are in SI.
 Units units_of_problems(const std::vector<fs::path>& files) {
-  std::vector<Units> written_in;
-  for (const fs::path& f : files) written_in.push_back(units_of_file(f));
-  const Units units = units_of_results(written_in);
-  const auto si = static_cast<std::size_t>(std::count(written_in.begin(), written_in.end(), Units::SI));
-  if (si > 0 && units != Units::SI)
-    std::fprintf(stderr, "tolvan run: %zu of the %zu problems are written in SI, the others in customary units: the "
-                         "table and JSON are in customary units (--units si for SI)\n",
-                 si, files.size());
-  return units;
+  std::vector<std::string> names;
+  for (const fs::path& f : files) names.push_back(f.string());
+  return *units_named(units_of_inputs(names, "run", "the table and JSON are"));
 }
 
 Exit run(const RunOptions& o) {

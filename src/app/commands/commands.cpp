@@ -1,6 +1,8 @@
 #include "app/commands/commands.h"
 #include "app/files/inputs.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -61,10 +63,16 @@ CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::stri
           ""));
 }
 
-std::string units_of_inputs(const std::vector<std::string>& inputs) {
+std::string units_of_inputs(const std::vector<std::string>& inputs, const char* command, const char* outputs) {
   std::vector<Units> written_in;
   for (const std::string& in : inputs) written_in.push_back(units_of_file(in));
-  return std::string(units_word(units_of_results(written_in)));
+  const Units units = units_of_results(written_in);
+  const auto si = static_cast<std::size_t>(std::count(written_in.begin(), written_in.end(), Units::SI));
+  if (si > 0 && units != Units::SI)
+    std::fprintf(stderr, "tolvan %s: %zu of the %zu problems are written in SI, the others in customary units: %s "
+                         "in customary units (--units si for SI)\n",
+                 command, si, inputs.size(), outputs);
+  return std::string(units_word(units));
 }
 
 }  // namespace tolvan::app

@@ -45,6 +45,24 @@ TEST(UnitsFollowTheProblem, RunAndDrawOfAnSiProblemWriteSiUnlessAsked) {
   EXPECT_FALSE(has(slurp(s / "pictures-us/cross-section.svg"), " mm"));
 }
 
+// A sweep over alternatives of both systems says, as a run does, that its
+// tables are in customary units; one of SI alternatives alone says nothing.
+TEST(UnitsFollowTheProblem, ASweepOfBothSystemsSaysWhichItChose) {
+  Scratch s;
+  ASSERT_EQ(tolvan(s.dir(), {"new", "flexible", "--units", "si", "-o", "si.toml"}).status, 0);
+  ASSERT_EQ(tolvan(s.dir(), {"new", "flexible", "-o", "us.toml"}).status, 0);
+  const Tolvan mixed = tolvan(s.dir(), {"sweep", "-q", "si.toml", "us.toml", "--vary", "RELIAB=90,95", "-o", "m"});
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_TRUE(has(mixed.err, "tolvan sweep: 1 of the 2 problems are written in SI, the others in customary units: "
+                             "the tables and charts are in customary units (--units si for SI)"))
+      << mixed.err;
+  EXPECT_TRUE(has(slurp(s / "m/sweep.csv"), "layer1 thickness (in.)"));
+  const Tolvan si = tolvan(s.dir(), {"sweep", "-q", "si.toml", "--vary", "RELIAB=90,95", "-o", "si"});
+  ASSERT_EQ(si.status, 0) << si.err;
+  EXPECT_FALSE(has(si.err, "written in SI")) << si.err;
+  EXPECT_TRUE(has(slurp(s / "si/sweep.csv"), "layer1 thickness (mm)"));
+}
+
 TEST(UnitsFollowTheProblem, OptimiseOfATomlProblemWritesItsWinnerAsTheAuthorsFile) {
   Scratch s;
   ASSERT_EQ(tolvan(s.dir(), {"new", "flexible", "--units", "si", "-o", "si.toml"}).status, 0);
