@@ -342,7 +342,7 @@ void add_optimise(CLI::App& app, ExitStatus& status) {
                      {Exit::Failure, "a usage or file error"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the candidates under way (the files hold those done, the best of them written)"}}));
   on_run(cmd, status, [o, units] {
-    if (units->count() == 0) o->units = units_of_inputs({o->input}, "optimise", "the candidates are");
+    if (units->count() == 0) o->units = units_word(units_of_inputs({o->input}, "optimise", "the candidates are"));
     return run_optimise(*o);
   });
 }

@@ -198,7 +198,7 @@ void write_problem_files(const InputFiles& inputs, const OutputFolder& run, cons
 Units units_of_problems(const std::vector<fs::path>& files) {
   std::vector<std::string> names;
   for (const fs::path& f : files) names.push_back(f.string());
-  return *units_named(units_of_inputs(names, "run", "the table and JSON are"));
+  return units_of_inputs(names, "run", "the table and JSON are");
 }
 
 Exit run(const RunOptions& o) {

@@ -112,7 +112,7 @@ void add_sweep(CLI::App& app, ExitStatus& status) {
                      {Exit::Failure, "a usage or file error"},
                      {Exit::Interrupted, "stopped by Ctrl-C after the variants under way (the files hold those done)"}}));
   on_run(cmd, status, [o, units] {
-    if (units->count() == 0) o->units = units_of_inputs(o->inputs, "sweep", "the tables and charts are");
+    if (units->count() == 0) o->units = units_word(units_of_inputs(o->inputs, "sweep", "the tables and charts are"));
     return run_sweep(*o);
   });
 }

@@ -63,7 +63,7 @@ CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::stri
           ""));
 }
 
-std::string units_of_inputs(const std::vector<std::string>& inputs, const char* command, const char* outputs) {
+Units units_of_inputs(const std::vector<std::string>& inputs, const char* command, const char* outputs) {
   std::vector<Units> written_in;
   for (const std::string& in : inputs) written_in.push_back(units_of_file(in));
   const Units units = units_of_results(written_in);
@@ -72,7 +72,7 @@ std::string units_of_inputs(const std::vector<std::string>& inputs, const char* 
     std::fprintf(stderr, "tolvan %s: %zu of the %zu problems are written in SI, the others in customary units: %s "
                          "in customary units (--units si for SI)\n",
                  command, si, inputs.size(), outputs);
-  return std::string(units_word(units));
+  return units;
 }
 
 }  // namespace tolvan::app

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/error.h"
+#include "app/core/si_units.h"
 
 namespace tolvan::app {
 
@@ -56,11 +57,11 @@ void add_pool_options(CLI::App* cmd, unsigned& threads, bool& quiet);
 // --units customary|si (any case), the units the subcommand shows or writes;
 // `help` says what they apply to.
 CLI::Option* add_units_option(CLI::App* cmd, std::string& units, const std::string& help);
-// "si" when every input is a TOML problem written in SI, else "customary":
+// SI when every input is a TOML problem written in SI, else customary:
 // the units a command shows its results in unless --units is given. Some
 // but not all in SI is said on standard error, naming the command and what
 // it then writes in customary units (`outputs`: "the table and JSON are").
-std::string units_of_inputs(const std::vector<std::string>& inputs, const char* command, const char* outputs);
+Units units_of_inputs(const std::vector<std::string>& inputs, const char* command, const char* outputs);
 
 // A check of an option that takes a whole number from 0 to `most`, in
 // digits alone: no sign (-1 would wrap around to the largest count), no

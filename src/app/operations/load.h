@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/road_section.h"
 #include "app/core/si_units.h"
@@ -36,5 +37,16 @@ Loaded load_problem(const std::filesystem::path& path);
 // TOML problem's CSV file of axle groups is refused.
 Loaded load_text(std::string text, const std::string& name, bool toml, const ReadBeside& beside = {});
 
+// The units the results of problems loaded in `holders` (a study's
+// problems, a network's alternatives: each with its `loaded`) are shown in
+// when none are asked for: those they are written in, as units_of_results
+// decides (SI when every one is written in SI, customary otherwise).
+template <class Holder>
+  requires requires(const Holder& h) { h.loaded.units; }
+Units units_of_results(const std::vector<Holder>& holders) {
+  std::vector<Units> written_in;
+  for (const Holder& h : holders) written_in.push_back(h.loaded.units);
+  return units_of_results(written_in);
+}
 
 }  // namespace tolvan::app

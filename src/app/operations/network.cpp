@@ -13,12 +13,6 @@
 
 namespace tolvan::app {
 
-Units units_of_results(const std::vector<NetworkAlternative>& alternatives) {
-  std::vector<Units> written_in;
-  for (const NetworkAlternative& a : alternatives) written_in.push_back(a.loaded.units);
-  return units_of_results(written_in);
-}
-
 namespace {
 
 bool is_length(const std::string& c) {

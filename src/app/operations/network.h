@@ -29,11 +29,6 @@ struct NetworkAlternative {
   Loaded loaded;     // with the units it was written in
 };
 
-// The units a network of these alternatives shows its results in when none
-// are asked for: those they are written in, as units_of_results decides (SI
-// when every one is written in SI, customary otherwise).
-Units units_of_results(const std::vector<NetworkAlternative>& alternatives);
-
 struct NetworkRequest {
   const SectionSource* sections = nullptr;
   std::vector<NetworkAlternative> alternatives;

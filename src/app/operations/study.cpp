@@ -14,12 +14,6 @@
 
 namespace tolvan::app {
 
-Units units_of_results(const std::vector<StudyProblem>& problems) {
-  std::vector<Units> written_in;
-  for (const StudyProblem& p : problems) written_in.push_back(p.loaded.units);
-  return units_of_results(written_in);
-}
-
 // ------------------------------------------------------------------ cells
 
 namespace {

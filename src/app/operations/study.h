@@ -42,11 +42,6 @@ struct StudyProblem {
   Loaded loaded;
 };
 
-// The units a study of these problems shows its results in when none are
-// asked for: those the problems are written in, as units_of_results decides
-// (SI when every one is written in SI, customary otherwise).
-Units units_of_results(const std::vector<StudyProblem>& problems);
-
 // How a study runs: on how many threads, how it shows its progress and how
 // it is stopped.
 struct StudyControl {

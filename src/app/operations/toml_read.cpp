@@ -265,24 +265,7 @@ class Reader {
     if (std::string_view(e.input) == "ESAL0" && t && axles_given(*t)) return esal0_from_axles(*t);
     if (std::string_view(e.input) == "ESAL0" && t && t->get("aadt")) return esal0_from_count(*t);
     if (measured_entry(t, e)) return;
-    const toml::node* v = node(t, e.table, e.key, true);
-    const Place at{e.table, e.key, line_of(*v)};
-    if (e.count == 1) return value(input_named(e.input), *v, at);
-    if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
-    const toml::array& a = *v->as_array();
-    const bool moduli = e.input == "RMOD";
-    if (a.size() > static_cast<std::size_t>(e.count) || (!moduli && a.size() != static_cast<std::size_t>(e.count)))
-      fail(at, "holds " + std::to_string(a.size()) + " values, not " + (moduli ? "at most " : "") +
-                   std::to_string(e.count));
-    for (int k = 1; k <= e.count; ++k) {
-      const NamedInput& n = input_named(indexed(e.input, k));
-      if (static_cast<std::size_t>(k) <= a.size()) {
-        const toml::node& x = *a.get(static_cast<std::size_t>(k - 1));
-        value(n, x, {e.table, std::string(e.key) + "[" + std::to_string(k) + "]", line_of(x)});
-      } else {
-        value(n, toml::value<double>(0.0), at);  // the seasons not given are zero
-      }
-    }
+    entry_as_given(t, e);
   }
 
   // ESAL0 worked out from the traffic count, rounded to its columns.
@@ -710,14 +693,19 @@ class Reader {
     return std::strtof(t->c_str(), nullptr);
   }
 
-  // An entry read as it stands, whatever measured form stands beside it.
+  // An entry read as it stands, whatever measured form stands beside it:
+  // one value, or an array of its count (of the moduli, at most their
+  // count: the seasons not given are zero).
   void entry_as_given(const toml::table* t, const Entry& e) {
     const toml::node* v = node(t, e.table, e.key, true);
     const Place at{e.table, e.key, line_of(*v)};
+    if (e.count == 1) return value(input_named(e.input), *v, at);
     if (!v->is_array()) fail(at, std::string("an array is needed, not ") + type_name(*v));
     const toml::array& a = *v->as_array();
-    if (a.size() > static_cast<std::size_t>(e.count))
-      fail(at, "holds " + std::to_string(a.size()) + " values, not at most " + std::to_string(e.count));
+    const bool moduli = e.input == "RMOD";
+    if (a.size() > static_cast<std::size_t>(e.count) || (!moduli && a.size() != static_cast<std::size_t>(e.count)))
+      fail(at, "holds " + std::to_string(a.size()) + " values, not " + (moduli ? "at most " : "") +
+                   std::to_string(e.count));
     for (int k = 1; k <= e.count; ++k) {
       const NamedInput& n = input_named(indexed(e.input, k));
       if (static_cast<std::size_t>(k) <= a.size()) {
